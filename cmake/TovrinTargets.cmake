@@ -40,7 +40,10 @@ function(tovrin_add_test_area)
             set(target ${ARG_NAME}_${label}_tests)
             add_executable(${target} ${${label}_sources} ${ARG_SOURCES})
             target_link_libraries(${target} PRIVATE tovrin_test_support ${ARG_LIBS})
-            tovrin_speed_up(${target} WIDGETS TESTS BATCH 8)
+            # One precompiled header for every test executable: each of its own cost a compile
+            # and about 200 MB per executable.
+            target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 8)
             gtest_discover_tests(${target}
                 DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60
