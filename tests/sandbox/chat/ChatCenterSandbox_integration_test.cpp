@@ -70,13 +70,10 @@ public:
 };
 
 // The client's own chat client against the sandbox's chat server, trusting the sandbox's authority
-// through the client's configuration, as the sandbox's client is configured.
+// through the client's configuration (the world's), as the sandbox's client is configured.
 class ChatCenterSandboxTest : public test::SandboxTest {
 protected:
     void launch() override {
-        QVariantMap info = world->injector.get<Bundle>()->infoDictionary();
-        info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
-        world->injector.bindInstance(std::make_shared<Bundle>(info));
         world->launch();
         center = world->injector.get<ChatCenter>();
     }
