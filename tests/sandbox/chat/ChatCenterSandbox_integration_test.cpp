@@ -361,7 +361,7 @@ TEST_F(ChatCenterSandboxTest, AHundredAndTwentyArchivedMessagesPageBackFiftyFift
     EXPECT_EQ(newer->resultIDs.newestArchiveResultID(), back[0].resultIDs.newestArchiveResultID());
 }
 
-TEST_F(ChatCenterSandboxTest, ArchivedMarkersBecomeAcknowledgements) {
+TEST_F(ChatCenterSandboxTest, ArchivedMarkersBecomeAcknowledgementsAndTheMembersDeletionsStayOutOfThePage) {
     auto pair = signInPair();
     ASSERT_TRUE(pair);
     const QString incoming = pair->peer->send(pair->member.profileID, "text", "Hi");
@@ -372,6 +372,13 @@ TEST_F(ChatCenterSandboxTest, ArchivedMarkersBecomeAcknowledgements) {
     pair->peer->markDisplayed(pair->member.profileID, outgoing);
     const QString displayed = "ack " + outgoing + " " + peerID_ + " " + peerID_ + " 2";
     ASSERT_TRUE(runUntil([&] { return pair->reports->lines.contains(displayed); }, sandboxPatience));
+    const auto deleted = std::make_shared<TextMessage>("gone-1", pair->member.profileID, peerID_,
+                                                       QStringLiteral("gone"), Date(1), 0);
+    center->deleteMessages({deleted}, peerID_);
+    const QString deletion = "deletion " + peerID_ + " gone-1";
+    ASSERT_TRUE(runUntil([&] { return pair->reports->lines.count(deletion) == 2; }, sandboxPatience));
+    // The server files a deletion marker, addressed to the member, under the member's own address:
+    // a page exchanged with the partner never holds it (the scripted server shows how one would read).
 
     const std::optional<Reports::Page> archived = page(*pair->reports, true, std::nullopt);
     ASSERT_TRUE(archived);
