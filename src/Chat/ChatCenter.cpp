@@ -11,6 +11,7 @@
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/Conversation.h"
 #include "Chat/DirectedMessageCategorizer.h"
 #include "Chat/XMPPMessageBuilder.h"
 #include "Chat/XMPPMessageInterpreter.h"
@@ -18,6 +19,7 @@
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/TimerFactory.h"
 #include "Helpers/UUIDProvider.h"
+#include "Persistence/TovrinPersistence.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/Reachability.h"
@@ -45,6 +47,7 @@ constexpr quint32 StatusFailed = 1;
 constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
+constexpr quint64 PersistedMessagesPageSize = 50;
 
 }  // namespace
 
@@ -545,6 +548,29 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
         fetchingOlder ? xmpp::XMPPResultSet::resultSetWithMaxBefore(ArchivePageSize, id)
                       : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
+}
+
+Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
+    const std::shared_ptr<Conversation>& conversation) {
+    const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
+    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
+    // Signed out: no store and no peer to read for.
+    if (!tovrinPersistence || !peer) return Promise<quint64>::resolved(0);
+    const auto oldest = conversation->oldestMessage();
+    const Date olderThan = oldest ? oldest->sentDate() : currentDateProvider_->currentServerDate();
+    std::weak_ptr<Conversation> weakConversation = conversation;
+    return tovrinPersistence
+        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize)
+        .then([weakSelf = weakSelf(),
+               weakConversation](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+            const auto self = weakSelf.lock();
+            const auto conversation = weakConversation.lock();
+            const auto delegate = self ? self->messageSourceDelegate_.lock() : nullptr;
+            if (delegate && conversation) {
+                delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
+            }
+            return static_cast<quint64>(messages.size());
+        });
 }
 
 bool ChatCenter::hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query,
