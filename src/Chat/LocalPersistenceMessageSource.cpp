@@ -4,6 +4,7 @@
 
 #include "Chat/DirectedMessageCategorizer.h"
 #include "Chat/ImageMediaHashMessage.h"
+#include "Chat/TextMessage.h"
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Persistence/TovrinPersistence.h"
@@ -56,12 +57,32 @@ void LocalPersistenceMessageSource::messageSourceDidReceiveArchivedDirectedMessa
         source, messages, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection);
 }
 
+namespace {
+
+// The store refuses a whole transaction for one row it cannot hold (a photo without a hash, a text
+// message without text): such a message is left out so that the rest of its page is kept.
+bool isStorable(const DirectedMessage& message) {
+    if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+        return !photo->imageMediaHash().isEmpty();
+    }
+    if (const auto* text = dynamic_cast<const TextMessage*>(&message)) return text->text().has_value();
+    return true;
+}
+
+}  // namespace
+
 void LocalPersistenceMessageSource::saveDirectedMessages(
     const std::vector<std::shared_ptr<DirectedMessage>>& messages) {
-    if (messages.empty()) return;
-    persistence_->saveDirectedMessages(messages).then([count = messages.size()](bool saved) {
-        if (!saved) qWarning("%zu chat messages could not be saved in the store", count);
-    });
+    std::vector<std::shared_ptr<DirectedMessage>> storable;
+    storable.reserve(messages.size());
+    for (const auto& message : messages) {
+        if (message && isStorable(*message)) storable.push_back(message);
+    }
+    if (!storable.empty()) {
+        persistence_->saveDirectedMessages(storable).then([count = storable.size()](bool saved) {
+            if (!saved) qWarning("%zu chat messages could not be saved in the store", count);
+        });
+    }
 
     QStringList ownImageHashes;
     for (const auto& message : messages) {

@@ -6,7 +6,6 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Cascade/FavoritesManager.h"
 #include "Cascade/FavoritesService.h"
-#include "Preferences/LocalPreferences.h"
 #include "Chat/BlockMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
@@ -14,6 +13,7 @@
 #include "Chat/MessageSourceTestSupport.h"
 #include "Chat/SoundManager.h"
 #include "Chat/SoundPlayingMessageSource.h"
+#include "Preferences/LocalPreferences.h"
 #include "platform/system/AudioServices.h"
 
 namespace tovrin {
@@ -63,10 +63,12 @@ protected:
     std::shared_ptr<RecordingAudioServices> audio = std::make_shared<RecordingAudioServices>();
     std::shared_ptr<SoundManager> sounds = std::make_shared<SoundManager>(audio);
     std::shared_ptr<OpenChat> openChat = std::make_shared<OpenChat>("33");
-    std::shared_ptr<CurrentConversationManager> conversations = std::make_shared<CurrentConversationManager>();
+    std::shared_ptr<CurrentConversationManager> conversations =
+        std::make_shared<CurrentConversationManager>();
     TestMessageSource client;
     std::shared_ptr<SoundPlayingMessageSource> stage;
-    std::shared_ptr<RecordingMessageSourceDelegate> inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    std::shared_ptr<RecordingMessageSourceDelegate> inbox =
+        std::make_shared<RecordingMessageSourceDelegate>();
 };
 
 QStringList played(const QStringList& log) {

@@ -63,7 +63,8 @@ TEST(InboxManagementMessageSourceTest, OnlyAnotherMembersChatMessageOutsideTheOp
     }
 }
 
-TEST(InboxManagementMessageSourceTest, PagesAndStoredMessagesPassWithoutTheIndicatorAndTheNewestChainTakesOver) {
+TEST(InboxManagementMessageSourceTest,
+     PagesAndStoredMessagesPassWithoutTheIndicatorAndTheNewestChainTakesOver) {
     TestMessageSource client;
     auto conversations = std::make_shared<CurrentConversationManager>();
     auto first = InboxManagementMessageSource::create(client, conversations, "7");

@@ -16,7 +16,9 @@ namespace tovrin::test {
 // The chat client's place at the head of a chain: the test reports through it.
 class TestMessageSource : public ChatMessageSource {
 public:
-    std::shared_ptr<ChatMessageSourceDelegate> messageSourceDelegate() const override { return delegate_.lock(); }
+    std::shared_ptr<ChatMessageSourceDelegate> messageSourceDelegate() const override {
+        return delegate_.lock();
+    }
     void setMessageSourceDelegate(std::weak_ptr<ChatMessageSourceDelegate> delegate) override {
         delegate_ = std::move(delegate);
     }
@@ -24,8 +26,9 @@ public:
     void report(const std::shared_ptr<DirectedMessage>& message) {
         messageSourceDelegate()->messageSourceDidReceiveDirectedMessage(*this, message);
     }
-    void reportPage(const std::vector<std::shared_ptr<DirectedMessage>>& messages, const QString& queryID = "q1",
-                    bool exhausted = true, quint32 direction = ArchiveQueryFetchingDirectionNewer) {
+    void reportPage(const std::vector<std::shared_ptr<DirectedMessage>>& messages,
+                    const QString& queryID = "q1", bool exhausted = true,
+                    quint32 direction = ArchiveQueryFetchingDirectionNewer) {
         messageSourceDelegate()->messageSourceDidReceiveArchivedDirectedMessages(
             *this, messages, queryID, exhausted, ArchiveMessageResultIDs(QString("r-old"), QString("r-new")),
             direction);
@@ -57,14 +60,14 @@ public:
     }
     void messageSourceDidReceiveArchivedDirectedMessages(
         ChatMessageSource& source, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
-        const QString& queryID, bool hasExhaustedHistory, const ArchiveMessageResultIDs& archiveMessageResultIDs,
-        quint32 queryFetchingDirection) override {
-        reports.push_back(
-            {"page", &source, messages, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection});
+        const QString& queryID, bool hasExhaustedHistory,
+        const ArchiveMessageResultIDs& archiveMessageResultIDs, quint32 queryFetchingDirection) override {
+        reports.push_back({"page", &source, messages, queryID, hasExhaustedHistory, archiveMessageResultIDs,
+                           queryFetchingDirection});
     }
-    void messageSourceDidReceivePersistedChatMessages(ChatMessageSource& source,
-                                                      const std::vector<std::shared_ptr<ChatMessage>>& messages,
-                                                      const std::shared_ptr<Conversation>&) override {
+    void messageSourceDidReceivePersistedChatMessages(
+        ChatMessageSource& source, const std::vector<std::shared_ptr<ChatMessage>>& messages,
+        const std::shared_ptr<Conversation>&) override {
         reports.push_back({"stored", &source, {messages.begin(), messages.end()}});
     }
 
@@ -96,7 +99,8 @@ public:
 };
 
 inline std::shared_ptr<TextMessage> text(const QString& id, const QString& from, const QString& to,
-                                         quint32 status = ChatMessageStatusReceived, Date sent = Date(1.7e9)) {
+                                         quint32 status = ChatMessageStatusReceived,
+                                         Date sent = Date(1.7e9)) {
     return std::make_shared<TextMessage>(id, from, to, QString("hi " + id), sent, status, true);
 }
 
