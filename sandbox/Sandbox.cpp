@@ -261,19 +261,25 @@ Promise<void> Sandbox::seedDemoInbox() {
     }
     if (demoID.isEmpty() || peers.size() < 4) return Promise<void>::resolved();
 
-    std::vector<Promise<void>> sent{exchangeHistory(demoID, peers[0], 160)};
+    // One after another, so that the archive's order of arrival is the order of the times.
+    Promise<void> sent = exchangeHistory(demoID, peers[0], 160);
     const qint64 now = qint64(Date::now().millisecondsSince1970());
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
     const auto send = [&](const QString& senderID, const QString& type, const QString& text, qint64 age) {
-        if (std::optional<ChatBody> content = composer_->compose(senderID, type, text)) {
-            content->timestamp = now - age;
-            sent.push_back(sendThroughServer(senderID, demoID, std::move(*content)));
-        }
+        std::optional<ChatBody> content = composer_->compose(senderID, type, text);
+        if (!content) return;
+        content->timestamp = now - age;
+        sent = sent.then([weakSelf, senderID, demoID, content = *content] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(senderID, demoID, content)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
     };
+    send(peers[3], QStringLiteral("map"), QString(), 86400000);
+    send(peers[2], QStringLiteral("image"), QString(), 7200000);
     send(peers[1], QStringLiteral("text"), QStringLiteral("Are you around this weekend?"), 3600000);
     send(peers[1], QStringLiteral("text"), QStringLiteral("There is a concert by the river."), 3590000);
-    send(peers[2], QStringLiteral("image"), QString(), 7200000);
-    send(peers[3], QStringLiteral("map"), QString(), 86400000);
-    return when(sent);
+    return sent;
 }
 
 QUrl Sandbox::webURL() const {
