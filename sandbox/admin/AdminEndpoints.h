@@ -20,6 +20,8 @@ struct ServiceContext;
 //   POST   /admin/members/ID/system-messages       {"type", "message", "mediaHash"}
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text"}
 //   POST   /admin/client-deprecated                {"deprecated": true|false}
+//   POST   /admin/ads                              {"enabled": true|false}: the bootstrap's "adsEnabled"
+//   GET    /admin/collector/batches                {"batches": [...]}: what the collector received
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)

@@ -73,7 +73,8 @@ HTTPReply AccountEndpoints::bootstrap(ServiceContext& context, const HTTPRequest
     };
     const QJsonObject configuration{
         {"serverTime", Date::now().millisecondsSince1970()},
-        {"app", QJsonObject{{"maxCascadePages", context.options.maxCascadePages}}}};
+        {"app", QJsonObject{{"maxCascadePages", context.options.maxCascadePages},
+                            {"adsEnabled", context.adsEnabled}}}};
     return HTTPReply::json(QJsonObject{{"services", services}, {"configuration", configuration}});
 }
 

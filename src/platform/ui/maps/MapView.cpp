@@ -272,16 +272,20 @@ void MapView::requestVisibleTiles() {
                 .replace(QStringLiteral("{x}"), QString::number(x))
                 .replace(QStringLiteral("{y}"), QString::number(y));
             const std::shared_ptr<bool> alive = alive_;
+            ++pendingTiles_;
             tileSession_->dataTaskPromise(net::URLRequest(QUrl(address)))
                 .then([this, alive, key](const net::DataTaskResponse& answer) {
                     if (!*alive) return;
+                    --pendingTiles_;
                     const QImage image =
                         answer.response.statusCode() == 200 ? imaging::imageWithData(answer.data) : QImage();
                     if (image.isNull()) return;
                     tiles_.insert(key, image);
                     update();
                 })
-                .catchError([](const Error&) {});
+                .catchError([this, alive](const Error&) {
+                    if (*alive) --pendingTiles_;
+                });
         }
     }
 }

@@ -112,6 +112,8 @@ public:
 
     // Tiles shown from the network or its cache; for tests and the grid fallback.
     int loadedTileCount() const { return int(tiles_.size()); }
+    // Tile requests not answered yet.
+    int pendingTileCount() const { return pendingTiles_; }
     const QString& tileURLTemplate() const { return tileURLTemplate_; }
 
 protected:
@@ -137,6 +139,7 @@ private:
     std::vector<std::pair<std::shared_ptr<PointAnnotation>, QPointer<PinAnnotationView>>> annotations_;
     QHash<QString, QImage> tiles_;
     QSet<QString> requestedTiles_;
+    int pendingTiles_ = 0;
     std::unique_ptr<Gestures> gestures_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
