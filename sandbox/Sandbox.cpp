@@ -122,8 +122,8 @@ Promise<void> Sandbox::start() {
             return Promise<void>::rejected(
                 failure(QStringLiteral("The %1 port is not free: %2").arg(host->name()).arg(port)));
     }
-    for (const auto& [host, port] : {std::pair{outsideHost_.get(), options_.outsidePort},
-                                     std::pair{mapHost_.get(), options_.mapPort}}) {
+    for (const auto& [host, port] :
+         {std::pair{outsideHost_.get(), options_.outsidePort}, std::pair{mapHost_.get(), options_.mapPort}}) {
         if (!listen(*host, port, false))
             return Promise<void>::rejected(
                 failure(QStringLiteral("The %1 port is not free: %2").arg(host->name()).arg(port)));
