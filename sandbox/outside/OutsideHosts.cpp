@@ -16,7 +16,7 @@ namespace tovrin::sandbox {
 
 namespace {
 
-constexpr double metresPerDegree = 111320;
+constexpr double gazetteerMetresPerDegree = 111320;
 
 HTTPReply png(const QImage& image) {
     QByteArray data;
@@ -27,8 +27,8 @@ HTTPReply png(const QImage& image) {
 }
 
 Coordinate offset(const Coordinate& centre, double northMetres, double eastMetres) {
-    return {centre.latitude + northMetres / metresPerDegree,
-            centre.longitude + eastMetres / (metresPerDegree * std::cos(qDegreesToRadians(centre.latitude)))};
+    return {centre.latitude + northMetres / gazetteerMetresPerDegree,
+            centre.longitude + eastMetres / (gazetteerMetresPerDegree * std::cos(qDegreesToRadians(centre.latitude)))};
 }
 
 QImage bannerImage(int number) {
