@@ -16,6 +16,7 @@
 #include "sandbox/chat/ConversationLog.h"
 #include "sandbox/http/HTTPHost.h"
 #include "sandbox/media/MediaStore.h"
+#include "sandbox/outside/OutsideHosts.h"
 #include "sandbox/service/AccountEndpoints.h"
 #include "sandbox/service/AuthenticationWebPages.h"
 #include "sandbox/service/ConversationEndpoints.h"
@@ -74,7 +75,9 @@ Sandbox::Sandbox(SandboxOptions options)
       mediaHost_(std::make_unique<HTTPHost>("media", pageNotFound())),
       uploadHost_(std::make_unique<HTTPHost>("upload", errorReply(ServiceError::NotFound))),
       authenticationWebHost_(std::make_unique<HTTPHost>("authenticationWeb", pageNotFound())),
-      adminHost_(std::make_unique<HTTPHost>("admin", errorReply(ServiceError::NotFound))) {
+      adminHost_(std::make_unique<HTTPHost>("admin", errorReply(ServiceError::NotFound))),
+      outsideHost_(std::make_unique<HTTPHost>("outside", pageNotFound())),
+      mapHost_(std::make_unique<HTTPHost>("map", pageNotFound())) {
     context_->options = options_;
     context_->world = std::make_shared<World>();
     context_->media = std::make_shared<MediaStore>();
@@ -120,6 +123,12 @@ Promise<void> Sandbox::start() {
             return Promise<void>::rejected(
                 failure(QStringLiteral("The %1 port is not free: %2").arg(host->name()).arg(port)));
     }
+    for (const auto& [host, port] :
+         {std::pair{outsideHost_.get(), options_.outsidePort}, std::pair{mapHost_.get(), options_.mapPort}}) {
+        if (!listen(*host, port, false))
+            return Promise<void>::rejected(
+                failure(QStringLiteral("The %1 port is not free: %2").arg(host->name()).arg(port)));
+    }
     context_->webURL = webHost_->url();
     context_->mediaURL = mediaHost_->url();
     context_->uploadURL = uploadHost_->url();
@@ -153,6 +162,8 @@ void Sandbox::installEndpoints() {
     AuthenticationWebPages::install(*authenticationWebHost_);
     AdminEndpoints::install(*adminHost_, weak_from_this(), context_);
     SentMessageReports::install(*adminHost_, context_);
+    OutsideHosts::installOutside(*outsideHost_, context_);
+    OutsideHosts::installMap(*mapHost_, context_);
 }
 
 Promise<void> Sandbox::startAnsweringMembers() {
@@ -191,6 +202,8 @@ void Sandbox::stop() {
     uploadHost_.reset();
     authenticationWebHost_.reset();
     adminHost_.reset();
+    outsideHost_.reset();
+    mapHost_.reset();
 }
 
 Promise<void> Sandbox::reset(quint64 seed) {
@@ -302,6 +315,14 @@ QUrl Sandbox::adminURL() const {
     return adminHost_ ? adminHost_->url() : QUrl();
 }
 
+QUrl Sandbox::outsideURL() const {
+    return outsideHost_ ? outsideHost_->url() : QUrl();
+}
+
+QUrl Sandbox::mapURL() const {
+    return mapHost_ ? mapHost_->url() : QUrl();
+}
+
 QString Sandbox::chatHost() const {
     return context_->chat ? context_->chat->host() : QString();
 }
@@ -319,6 +340,11 @@ bool Sandbox::writeClientConfiguration(const QString& path) const {
         {"TovrinHostURL", webURL().toString()},
         {"TovrinExtraTrustedCAFile", certificateAuthorityFile()},
         {"RemoteNotificationDeviceToken", remoteNotificationDeviceToken},
+        {"TovrinCollectorURL", outsideURL().toString() + "/collect"},
+        {"TovrinAdsURL", outsideURL().toString() + "/ads"},
+        {"TovrinAppStoreURL", outsideURL().toString() + "/store"},
+        {"TovrinMapTileURLTemplate", mapURL().toString() + "/tiles/{z}/{x}/{y}.png"},
+        {"TovrinGeocoderURL", mapURL().toString()},
         // The phone stands where the seeded members live.
         {"TovrinFixedLocation", QJsonObject{{"latitude", options_.defaultPosition.latitude},
                                             {"longitude", options_.defaultPosition.longitude}}}};

@@ -48,6 +48,9 @@ public:
     QUrl uploadURL() const;
     QUrl authenticationWebURL() const;
     QUrl adminURL() const;
+    // The collector, ads and store page host, and the map host.
+    QUrl outsideURL() const;
+    QUrl mapURL() const;
     QString chatHost() const;
     QString chatDomain() const;
     qint64 chatServerProcessID() const;
@@ -60,7 +63,9 @@ public:
     static QByteArray certificateAuthority();
     // The client's configuration for this sandbox: the host address ("TovrinHostURL"), the
     // authority to trust ("TovrinExtraTrustedCAFile") and the device token
-    // ("RemoteNotificationDeviceToken"), as a JSON object for `--info`.
+    // ("RemoteNotificationDeviceToken"), the outside services ("TovrinCollectorURL", "TovrinAdsURL",
+    // "TovrinAppStoreURL") and the map ("TovrinMapTileURLTemplate", "TovrinGeocoderURL"), as a JSON
+    // object for `--info`.
     bool writeClientConfiguration(const QString& path) const;
 
     // Sends a chat message as the member ("text" with the text, "image" with a drawn photo, "map"
@@ -91,6 +96,8 @@ private:
     std::unique_ptr<HTTPHost> uploadHost_;
     std::unique_ptr<HTTPHost> authenticationWebHost_;
     std::unique_ptr<HTTPHost> adminHost_;
+    std::unique_ptr<HTTPHost> outsideHost_;
+    std::unique_ptr<HTTPHost> mapHost_;
     std::vector<std::shared_ptr<AnsweringMember>> answeringMembers_;
 };
 

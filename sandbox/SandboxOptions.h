@@ -25,6 +25,9 @@ struct SandboxOptions {
     quint16 uploadPort = 8482;
     quint16 authenticationWebPort = 8483;
     quint16 adminPort = 8489;
+    // The outside services (collector, ads, store page) and the map (tiles, search); plain HTTP.
+    quint16 outsidePort = 8484;
+    quint16 mapPort = 8485;
     // The web, media, upload and authentication web hosts speak HTTPS with the sandbox's
     // certificate (for 127.0.0.1 and localhost), which the admin interface can switch.
     bool secure = false;
@@ -53,6 +56,7 @@ struct SandboxOptions {
         options.answeringMemberCount = 2;
         options.webPort = options.mediaPort = options.uploadPort = options.authenticationWebPort = 0;
         options.adminPort = 0;
+        options.outsidePort = options.mapPort = 0;
         options.moderationDelay = -1;
         options.answerDelay = 0;
         options.demoInbox = false;

@@ -71,6 +71,7 @@ CommandLine parse(const QCoreApplication& application) {
     if (parser.isSet(anyPorts)) {
         options.webPort = options.mediaPort = options.uploadPort = options.authenticationWebPort = 0;
         options.adminPort = 0;
+        options.outsidePort = options.mapPort = 0;
     }
     options.secure = parser.isSet(secure);
     options.moderationDelay = parser.value(moderation).toDouble();
@@ -90,6 +91,8 @@ void printReady(const Sandbox& sandbox, const QString& infoFile) {
         << "  chat server         " << sandbox.chatHost() << ":5222 (domain " << sandbox.chatDomain()
         << ", process " << sandbox.chatServerProcessID() << ")\n"
         << "  admin interface     " << sandbox.adminURL().toString() << "/admin\n"
+        << "  collector, ads      " << sandbox.outsideURL().toString() << "\n"
+        << "  map tiles, search   " << sandbox.mapURL().toString() << "\n"
         << "  demo member         " << WorldSeed::demoEmail << " / " << WorldSeed::memberPassword << "\n"
         << "  other members       member<profile id>@tovrin.test / " << WorldSeed::memberPassword << "\n";
     if (!infoFile.isEmpty()) out << "  client configuration " << infoFile << " (the client's --info)\n";

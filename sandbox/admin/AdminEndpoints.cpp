@@ -119,6 +119,15 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
 
 void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<Sandbox>& sandbox,
                                             const std::shared_ptr<ServiceContext>& context) {
+    host.route("POST", "/admin/ads", [context](const HTTPRequest& request) {
+        const QJsonValue enabled = request.jsonBody().value_or(QJsonObject()).value("enabled");
+        if (!enabled.isBool()) return errorReply(ServiceError::InvalidRequest);
+        context->adsEnabled = enabled.toBool();
+        return done();
+    });
+    host.route("GET", "/admin/collector/batches", [context](const HTTPRequest&) {
+        return HTTPReply::json(QJsonObject{{"batches", context->collectorBatches}});
+    });
     host.route("POST", "/admin/client-deprecated", [context](const HTTPRequest& request) {
         context->world->setClientDeprecated(
             request.jsonBody().value_or(QJsonObject()).value("deprecated").toBool());
@@ -181,7 +190,9 @@ HTTPReply AdminEndpoints::overview(Sandbox& sandbox) {
                             {"media", sandbox.mediaURL().toString()},
                             {"upload", sandbox.uploadURL().toString()},
                             {"authenticationWeb", sandbox.authenticationWebURL().toString()},
-                            {"admin", sandbox.adminURL().toString()}};
+                            {"admin", sandbox.adminURL().toString()},
+                            {"outside", sandbox.outsideURL().toString()},
+                            {"map", sandbox.mapURL().toString()}};
     const QJsonObject chat{{"host", sandbox.chatHost()}, {"port", 5222}, {"domain", sandbox.chatDomain()}};
     const QJsonObject demo{{"email", WorldSeed::demoEmail}, {"password", WorldSeed::memberPassword}};
     return HTTPReply::json(QJsonObject{{"hosts", hosts},

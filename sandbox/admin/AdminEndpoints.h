@@ -22,6 +22,8 @@ struct ServiceContext;
 //   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
 //                                                   texts in turn, answered once all are sent
 //   POST   /admin/client-deprecated                {"deprecated": true|false}
+//   POST   /admin/ads                              {"enabled": true|false}: the bootstrap's "adsEnabled"
+//   GET    /admin/collector/batches                {"batches": [...]}: what the collector received
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)

@@ -71,9 +71,9 @@ HTTPReply AccountEndpoints::bootstrap(ServiceContext& context, const HTTPRequest
         {"web", hostEntry(context.webURL)},
         {"authenticationWeb", hostEntry(context.authenticationWebURL)},
     };
-    const QJsonObject configuration{
-        {"serverTime", Date::now().millisecondsSince1970()},
-        {"app", QJsonObject{{"maxCascadePages", context.options.maxCascadePages}}}};
+    const QJsonObject configuration{{"serverTime", Date::now().millisecondsSince1970()},
+                                    {"app", QJsonObject{{"maxCascadePages", context.options.maxCascadePages},
+                                                        {"adsEnabled", context.adsEnabled}}}};
     return HTTPReply::json(QJsonObject{{"services", services}, {"configuration", configuration}});
 }
 

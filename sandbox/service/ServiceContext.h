@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -50,6 +51,11 @@ struct ServiceContext {
     QUrl mediaURL;
     QUrl uploadURL;
     QUrl authenticationWebURL;
+    // The outside services: whether the bootstrap's "app" switches advertisements on, the house
+    // advertisements served, and the event batches the collector received, in order.
+    bool adsEnabled = false;
+    int adsServed = 0;
+    QJsonArray collectorBatches;
 
     // The gate of the web and upload hosts: an injected server error, or the refusal of a client
     // declared deprecated.

@@ -10,12 +10,16 @@ namespace tovrin {
 // The application rules of the server's configuration.
 class AppRules {
 public:
-    explicit AppRules(quint32 maxCascadePages) : maxCascadePages_(maxCascadePages) {}
+    explicit AppRules(quint32 maxCascadePages, bool adsEnabled = false)
+        : maxCascadePages_(maxCascadePages), adsEnabled_(adsEnabled) {}
     // The most pages of nearby users the grid may load (pages count from 1).
     quint32 maxCascadePages() const { return maxCascadePages_; }
+    // Whether the member sees advertisements; off unless the server says so.
+    bool adsEnabled() const { return adsEnabled_; }
 
 private:
     quint32 maxCascadePages_;
+    bool adsEnabled_;
 };
 
 // The "configuration" of a bootstrap answer. The server time is absent when the answer had none;

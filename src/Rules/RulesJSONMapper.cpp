@@ -15,6 +15,12 @@ quint32 maxCascadePagesFromApp(const QJsonValue& app) {
                                                                 : quint32(value);
 }
 
+// Only a JSON true switches advertisements on: absent, null or any other type is off.
+bool adsEnabledFromApp(const QJsonValue& app) {
+    const QJsonValue enabled = app.toObject().value(QStringLiteral("adsEnabled"));
+    return enabled.isBool() && enabled.toBool();
+}
+
 }  // namespace
 
 std::shared_ptr<ConfigurationRules> RulesJSONMapper::configurationRulesWithJSONDictionary(
@@ -22,7 +28,8 @@ std::shared_ptr<ConfigurationRules> RulesJSONMapper::configurationRulesWithJSOND
     std::optional<Date> serverTime;
     const auto time = objectOrNilForKey(dictionary, QStringLiteral("serverTime"));
     if (time && time->isDouble()) serverTime = tvr_dateWithMillisecondsSince1970(time->toDouble());
-    const AppRules app(maxCascadePagesFromApp(dictionary.value(QStringLiteral("app"))));
+    const QJsonValue appValue = dictionary.value(QStringLiteral("app"));
+    const AppRules app(maxCascadePagesFromApp(appValue), adsEnabledFromApp(appValue));
     return std::make_shared<ConfigurationRules>(serverTime, app);
 }
 
@@ -32,7 +39,8 @@ QJsonObject RulesJSONMapper::JSONDictionaryWithConfigurationRules(const Configur
         {QStringLiteral("serverTime"),
          serverTime ? QJsonValue(tvr_millisecondsSince1970(*serverTime)) : QJsonValue()},
         {QStringLiteral("app"),
-         QJsonObject{{QStringLiteral("maxCascadePages"), qint64(rules.app().maxCascadePages())}}},
+         QJsonObject{{QStringLiteral("maxCascadePages"), qint64(rules.app().maxCascadePages())},
+                     {QStringLiteral("adsEnabled"), rules.app().adsEnabled()}}},
     };
 }
 

@@ -90,8 +90,8 @@ TEST_F(ProfilesAndObjectsTest, EveryNamedObjectRoundTripsUnderItsOwnName) {
                         OptionsFilterOption(true, {3, 5}), OptionsFilterOption(false, {1}));
     ASSERT_TRUE(await(store->saveFilter(filter)));
     ASSERT_TRUE(await(store->saveCascadeFilter(CascadeFilter(true, false, true))));
-    ASSERT_TRUE(
-        await(store->saveConfigurationRules(ConfigurationRules(Date(1'500'000'000.0005), AppRules(7)))));
+    ASSERT_TRUE(await(
+        store->saveConfigurationRules(ConfigurationRules(Date(1'500'000'000.0005), AppRules(7, true)))));
     ASSERT_TRUE(await(store->saveLastSeenMessageInfo(LastSeenMessageInfo(Date(1.5), "m1"))));
     ASSERT_TRUE(await(store->saveImageHashes({"h2", "h1"})));
     ASSERT_TRUE(await(store->saveSavedPhrases({"Hi", "Bye"})));
@@ -104,6 +104,7 @@ TEST_F(ProfilesAndObjectsTest, EveryNamedObjectRoundTripsUnderItsOwnName) {
     const auto rules = await(store->getConfigurationRules());
     EXPECT_EQ(rules->serverTime(), Date(1'500'000'000.0005));
     EXPECT_EQ(rules->app().maxCascadePages(), 7u);
+    EXPECT_TRUE(rules->app().adsEnabled());
     const auto info = await(store->getLastSeenMessageInfo());
     EXPECT_EQ(info->sentDate(), Date(1.5));
     EXPECT_EQ(info->messageID(), "m1");
@@ -145,6 +146,7 @@ TEST_F(ProfilesAndObjectsTest, RulesWithoutAServerTimeKeepItAbsent) {
     const auto rules = await(store->getConfigurationRules());
     EXPECT_FALSE(rules->serverTime());
     EXPECT_EQ(rules->app().maxCascadePages(), 3u);
+    EXPECT_FALSE(rules->app().adsEnabled());
 }
 
 TEST_F(ProfilesAndObjectsTest, ASecondSaveReplacesTheFirstAndOnlyContainersAreAccepted) {

@@ -18,7 +18,7 @@ TEST(RulesJSONMapper, ReadsTheServerTimeAndThePageLimitAndWritesThemBack) {
     EXPECT_EQ(rules->serverTime(), Date(1.50025));
     EXPECT_EQ(rules->app().maxCascadePages(), 5u);
     EXPECT_EQ(mapper.JSONDictionaryWithConfigurationRules(*rules),
-              object(R"({"serverTime": 1500.25, "app": {"maxCascadePages": 5}})"));
+              object(R"({"serverTime": 1500.25, "app": {"maxCascadePages": 5, "adsEnabled": false}})"));
 }
 
 TEST(RulesJSONMapper, AnAbsentServerTimeStaysAbsentBothWays) {
@@ -28,7 +28,7 @@ TEST(RulesJSONMapper, AnAbsentServerTimeStaysAbsentBothWays) {
         EXPECT_FALSE(rules->serverTime()) << json;
         EXPECT_EQ(rules->app().maxCascadePages(), 0u) << json;
         EXPECT_EQ(mapper.JSONDictionaryWithConfigurationRules(*rules),
-                  object(R"({"serverTime": null, "app": {"maxCascadePages": 0}})"));
+                  object(R"({"serverTime": null, "app": {"maxCascadePages": 0, "adsEnabled": false}})"));
     }
 }
 
@@ -38,6 +38,28 @@ TEST(RulesJSONMapper, AMistypedAppReadsAsNoPages) {
                              R"({"app": {"maxCascadePages": -2}})"}) {
         EXPECT_EQ(mapper.configurationRulesWithJSONDictionary(object(json))->app().maxCascadePages(), 0u)
             << json;
+    }
+}
+
+TEST(RulesJSONMapper, OnlyATrueAdsFlagSwitchesAdvertisementsOnAndItIsWrittenBack) {
+    const RulesJSONMapper mapper;
+    const struct {
+        const char* json;
+        bool enabled;
+    } cases[] = {
+        {R"({"app": {"adsEnabled": true}})", true},
+        {R"({"app": {"adsEnabled": false}})", false},
+        {R"({"app": {}})", false},
+        {R"({"app": {"adsEnabled": null}})", false},
+        {R"({"app": {"adsEnabled": 1}})", false},
+        {R"({"app": {"adsEnabled": "true"}})", false},
+    };
+    for (const auto& row : cases) {
+        const auto rules = mapper.configurationRulesWithJSONDictionary(object(row.json));
+        EXPECT_EQ(rules->app().adsEnabled(), row.enabled) << row.json;
+        const auto again =
+            mapper.configurationRulesWithJSONDictionary(mapper.JSONDictionaryWithConfigurationRules(*rules));
+        EXPECT_EQ(again->app().adsEnabled(), row.enabled) << row.json;
     }
 }
 

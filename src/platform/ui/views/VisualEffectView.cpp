@@ -1,0 +1,99 @@
+#include "platform/ui/views/VisualEffectView.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/imaging/ImageBlur.h"
+
+namespace tovrin::ui {
+
+namespace {
+
+constexpr double grabScale = 0.25;
+
+}  // namespace
+
+VisualEffectView::VisualEffectView(Style style, QWidget* parent) : View(parent), style_(style) {}
+
+void VisualEffectView::setStyle(Style style) {
+    style_ = style;
+    update();
+}
+
+void VisualEffectView::setBlurRadius(double radius) {
+    blurRadius_ = std::max(0.0, radius);
+    setNeedsBackdropUpdate();
+}
+
+void VisualEffectView::setNeedsBackdropUpdate() {
+    if (updateScheduled_) return;
+    updateScheduled_ = true;
+    MainQueue::async([this, alive = alive_] {
+        if (!*alive) return;
+        updateScheduled_ = false;
+        updateBackdrop();
+    });
+}
+
+void VisualEffectView::updateBackdrop() {
+    QWidget* below = parentWidget();
+    if (!below || width() <= 0 || height() <= 0) {
+        backdrop_ = QImage();
+        update();
+        return;
+    }
+    const QSize pixels(std::max(1, int(std::ceil(width() * grabScale))),
+                       std::max(1, int(std::ceil(height() * grabScale))));
+    QImage grab(pixels, QImage::Format_ARGB32_Premultiplied);
+    grab.fill(Qt::transparent);
+    {
+        QPainter painter(&grab);
+        painter.scale(grabScale, grabScale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The superview's own drawing, then each sibling beneath this view, clipped to the frame.
+        const QRect frame = geometry();
+        below->render(&painter, QPoint(), QRegion(frame), QWidget::DrawWindowBackground);
+        for (QObject* child : below->children()) {
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (!sibling) continue;
+            if (sibling == this) break;
+            if (!sibling->isVisible() || !sibling->geometry().intersects(frame)) continue;
+            const QRect inSibling = frame.translated(-sibling->pos()).intersected(sibling->rect());
+            sibling->render(&painter, sibling->pos() - frame.topLeft() + inSibling.topLeft(),
+                            QRegion(inSibling));
+        }
+    }
+    backdrop_ = imaging::blurredImage(grab, int(std::round(blurRadius_ * grabScale)));
+    update();
+}
+
+QColor VisualEffectView::tint() const {
+    switch (style_) {
+        case Style::ExtraLight:
+            return QColor(255, 255, 255, 200);
+        case Style::Light:
+            return QColor(248, 248, 248, 150);
+        case Style::Dark:
+            return QColor(28, 28, 28, 170);
+    }
+    return Qt::transparent;
+}
+
+void VisualEffectView::drawRect(QPainter& painter, const QRectF&) {
+    const QRectF bounds(QPointF(), size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!backdrop_.isNull()) painter.drawImage(bounds, backdrop_);
+    painter.fillRect(bounds, tint());
+}
+
+void VisualEffectView::layoutSubviews() {
+    setNeedsBackdropUpdate();
+}
+
+void VisualEffectView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    setNeedsBackdropUpdate();
+}
+
+}  // namespace tovrin::ui

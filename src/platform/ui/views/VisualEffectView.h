@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+
+#include "platform/ui/views/View.h"
+
+namespace tovrin::ui {
+
+// A frosted backdrop: what lies behind the view (its superview's earlier subviews and the
+// superview itself), grabbed at a quarter of the resolution, blurred and tinted. The grab is taken
+// when the view is laid out or shown and whenever `setNeedsBackdropUpdate` is called (the next turn
+// of the main queue), never while painting.
+class VisualEffectView : public View {
+public:
+    enum class Style { ExtraLight, Light, Dark };
+
+    explicit VisualEffectView(Style style = Style::Light, QWidget* parent = nullptr);
+
+    Style style() const { return style_; }
+    void setStyle(Style style);
+    // Points of blur.
+    double blurRadius() const { return blurRadius_; }
+    void setBlurRadius(double radius);
+
+    void setNeedsBackdropUpdate();
+    // Grabs and blurs now.
+    void updateBackdrop();
+    // The blurred grab, at a quarter of the view's pixels.
+    const QImage& backdrop() const { return backdrop_; }
+
+protected:
+    void drawRect(QPainter& painter, const QRectF& rect) override;
+    void layoutSubviews() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QColor tint() const;
+
+    Style style_;
+    double blurRadius_ = 20;
+    QImage backdrop_;
+    bool updateScheduled_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
+    ~VisualEffectView() override { *alive_ = false; }
+};
+
+}  // namespace tovrin::ui

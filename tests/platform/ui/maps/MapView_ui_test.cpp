@@ -1,0 +1,170 @@
+#include "platform/ui/maps/MapView.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include "fixtures/http/LoopbackHTTPServer.h"
+#include "fixtures/net/FakeReachability.h"
+#include "platform/net/URLSession.h"
+#include "platform/ui/views/Window.h"
+#include "support/TestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin::ui {
+namespace {
+
+// A drawn 256-pixel tile naming itself, green with a road across.
+QByteArray tilePNG(const QString& name) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xDD, 0xEB, 0xD0));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xF5, 0xC2, 0x6B), 10));
+    painter.drawLine(0, 128, 256, 96);
+    painter.setPen(QColor(0x9A, 0xA8, 0x8E));
+    painter.drawRect(0, 0, 255, 255);
+    painter.drawText(QRect(0, 0, 256, 40), Qt::AlignCenter, name);
+    painter.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+class DragRecorder : public MapViewDelegate {
+public:
+    std::vector<std::pair<int, int>> changes;  // new, old
+    bool draggablePins = true;
+    PinAnnotationView* viewForAnnotation(MapView&,
+                                         const std::shared_ptr<PointAnnotation>& annotation) override {
+        auto* pin = new PinAnnotationView(annotation, "Pin");
+        pin->setDraggable(draggablePins);
+        return pin;
+    }
+    void didChangeDragState(MapView&, PinAnnotationView&, AnnotationViewDragState newState,
+                            AnnotationViewDragState oldState) override {
+        changes.emplace_back(int(newState), int(oldState));
+    }
+};
+
+class MapViewTest : public testing::Test {
+protected:
+    Window window{nullptr};
+    test::LoopbackHTTPServer server;
+    std::shared_ptr<net::URLSession> session = std::make_shared<net::URLSession>(
+        net::URLSessionConfiguration{}, std::make_shared<test::FakeReachability>());
+    std::shared_ptr<DragRecorder> recorder = std::make_shared<DragRecorder>();
+
+    MapView* map(const QString& tileTemplate) {
+        auto* view = new MapView(session, tileTemplate);
+        view->setDelegate(recorder);
+        view->setFrame(QRectF(0, 20, 320, 480));
+        window.addSubview(view);
+        window.show();
+        view->setCenterCoordinate({52.52, 13.405});
+        view->setZoomLevel(14);
+        view->layoutIfNeeded();
+        return view;
+    }
+};
+
+TEST_F(MapViewTest, PointsAndCoordinatesRoundTripAndTheCentreIsTheMiddle) {
+    MapView* view = map(QString());
+    EXPECT_NEAR(view->convertCoordinateToPoint({52.52, 13.405}).x(), 160, 1e-6);
+    EXPECT_NEAR(view->convertCoordinateToPoint({52.52, 13.405}).y(), 240, 1e-6);
+    for (const QPointF point : {QPointF(0, 0), QPointF(320, 480), QPointF(17.5, 301.25)}) {
+        const QPointF back = view->convertCoordinateToPoint(view->convertPointToCoordinate(point));
+        EXPECT_NEAR(back.x(), point.x(), 1e-6);
+        EXPECT_NEAR(back.y(), point.y(), 1e-6);
+    }
+    const auto [southWest, northEast] = view->region();
+    EXPECT_LT(southWest.latitude, 52.52);
+    EXPECT_GT(northEast.latitude, 52.52);
+    EXPECT_LT(southWest.longitude, 13.405);
+    EXPECT_GT(northEast.longitude, 13.405);
+
+    view->setRegion({52.52, 13.405}, 0.1, 0.1);
+    const auto [south, north] = view->region();
+    EXPECT_GE(north.longitude - south.longitude, 0.1 - 1e-9);
+    EXPECT_GE(north.latitude - south.latitude, 0.1 - 1e-9);
+    EXPECT_LT(north.longitude - south.longitude, 0.25);
+}
+
+TEST_F(MapViewTest, DraggingAPinGoesThroughTheDragStatesAndMovesItsAnnotation) {
+    MapView* view = map(QString());
+    auto annotation = std::make_shared<PointAnnotation>(Coordinate{52.52, 13.405});
+    view->addAnnotation(annotation);
+    PinAnnotationView* pin = view->viewForAnnotation(annotation);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->frame().center().x(), 160);
+    EXPECT_EQ(pin->frame().bottom(), 240);
+    const Coordinate centreBefore = view->centerCoordinate();
+
+    test::drag(view, QPointF(160, 225), QPointF(220, 125));
+
+    using S = AnnotationViewDragState;
+    EXPECT_EQ(recorder->changes, (std::vector<std::pair<int, int>>{{int(S::Starting), int(S::None)},
+                                                                   {int(S::Dragging), int(S::Starting)},
+                                                                   {int(S::Ending), int(S::Dragging)},
+                                                                   {int(S::None), int(S::Ending)}}));
+    const QPointF tip = view->convertCoordinateToPoint(annotation->coordinate());
+    EXPECT_NEAR(tip.x(), 220, 1.5);
+    EXPECT_NEAR(tip.y(), 140, 1.5);
+    EXPECT_EQ(view->centerCoordinate(), centreBefore);
+}
+
+TEST_F(MapViewTest, APinThatIsNotDraggableStaysAndTheMapPansAndPinches) {
+    recorder->draggablePins = false;
+    MapView* view = map(QString());
+    auto annotation = std::make_shared<PointAnnotation>(Coordinate{52.52, 13.405});
+    view->addAnnotation(annotation);
+    test::drag(view, QPointF(160, 225), QPointF(220, 125));
+    EXPECT_TRUE(recorder->changes.empty());
+    EXPECT_EQ(annotation->coordinate(), (Coordinate{52.52, 13.405}));
+
+    // The map's own drag moves what lies under the finger with it, from where the drag began to
+    // count (one step of the twelve).
+    const Coordinate under = view->convertPointToCoordinate(QPointF(60, 400));
+    test::drag(view, QPointF(60, 400), QPointF(160, 300), 12);
+    const QPointF now = view->convertCoordinateToPoint(under);
+    EXPECT_NEAR(now.x(), 160 - 100.0 / 12, 1);
+    EXPECT_NEAR(now.y(), 300 + 100.0 / 12, 1);
+    // The pin follows the map.
+    EXPECT_NEAR(view->viewForAnnotation(annotation)->frame().bottom(),
+                view->convertCoordinateToPoint(annotation->coordinate()).y(), 0.5);
+
+    const double zoom = view->zoomLevel();
+    test::pinch(view, QPointF(160, 240), 60, 240);
+    EXPECT_NEAR(view->zoomLevel(), zoom + 2, 0.2);
+}
+
+TEST_F(MapViewTest, TilesComeFromTheTemplateAndTheGridShowsWithoutThem) {
+    server.setHandler([](const test::RecordedRequest& request) {
+        test::ScriptedResponse response;
+        response.headers = {{"Content-Type", "image/png"}};
+        response.body = tilePNG(request.path);
+        return response;
+    });
+    MapView* view = map(server.url("/tiles").toString() + "/{z}/{x}/{y}.png");
+    view->addAnnotation(std::make_shared<PointAnnotation>(Coordinate{52.52, 13.405}));
+    ASSERT_TRUE(test::runUntil([&] { return view->loadedTileCount() >= 6; }));
+    const QRegularExpression tilePath(R"(^/tiles/\d+/\d+/\d+\.png$)");
+    for (const auto& request : server.requests())
+        EXPECT_TRUE(tilePath.match(request.path).hasMatch()) << request.path.toStdString();
+    EXPECT_TRUE(std::any_of(server.requests().begin(), server.requests().end(),
+                            [](const auto& request) { return request.path == "/tiles/14/8802/5373.png"; }));
+    ASSERT_TRUE(test::runUntil([&] { return view->loadedTileCount() == server.requests().size(); }));
+    test::saveScreenshot(&window, "map-tiles-pin");
+
+    MapView* plain = map(QString());
+    plain->raise();
+    plain->addAnnotation(std::make_shared<PointAnnotation>(Coordinate{52.52, 13.405}));
+    EXPECT_EQ(plain->loadedTileCount(), 0);
+    test::saveScreenshot(&window, "map-grid-pin");
+}
+
+}  // namespace
+}  // namespace tovrin::ui
