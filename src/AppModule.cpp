@@ -114,6 +114,7 @@
 #include "platform/ui/webengine/EngineWebView.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagement.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagementMemoryStorage.h"
+#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPStream.h"
 
 namespace tovrin {
@@ -343,6 +344,9 @@ void AppModule::configureChat(Injector& injector) const {
     });
     // Each chat client gets a throttler of its own.
     injector.bind<ChatConnectionThrottler>();
+    // And an archive module of its own, keeping its queries on a queue of its own.
+    injector.bindFactory<xmpp::XMPPMessageArchiveManagement>(
+        [](Injector&, const Arguments&) { return std::make_shared<xmpp::XMPPMessageArchiveManagement>(); });
     injector.bindFactory<ChatCenter>(
         [](Injector& injector, const Arguments&) { return ChatCenter::create(injector); }, Scope::Singleton);
     injector.bindFactory<ChatMessageSender>(
@@ -351,6 +355,10 @@ void AppModule::configureChat(Injector& injector) const {
         });
     injector.bindFactory<ChatConnector>(
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ChatConnector> {
+            return injector.get<ChatCenter>();
+        });
+    injector.bindFactory<ChatMessageRetriever>(
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<ChatMessageRetriever> {
             return injector.get<ChatCenter>();
         });
 }

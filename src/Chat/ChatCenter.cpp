@@ -44,10 +44,12 @@ constexpr quint32 StatusSent = 0;
 constexpr quint32 StatusFailed = 1;
 constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
+constexpr qint64 ArchivePageSize = 50;
 
 }  // namespace
 
 ChatCenter::ChatCenter(std::shared_ptr<xmpp::XMPPStream> xmppStream,
+                       std::shared_ptr<xmpp::XMPPMessageArchiveManagement> messageArchiveManagement,
                        std::shared_ptr<xmpp::XMPPStreamManagement> streamManagement,
                        std::shared_ptr<xmpp::XMPPReconnect> xmppReconnector,
                        std::shared_ptr<ServerCurrentDateProvider> currentDateProvider,
@@ -58,6 +60,7 @@ ChatCenter::ChatCenter(std::shared_ptr<xmpp::XMPPStream> xmppStream,
                        std::shared_ptr<NotificationCenter> notificationCenter,
                        std::shared_ptr<Application> application)
     : xmppStream_(std::move(xmppStream)),
+      messageArchiveManagement_(std::move(messageArchiveManagement)),
       streamManagement_(std::move(streamManagement)),
       xmppReconnector_(std::move(xmppReconnector)),
       currentDateProvider_(std::move(currentDateProvider)),
@@ -73,6 +76,8 @@ ChatCenter::~ChatCenter() {
     xmppStream_->removeDelegate(static_cast<xmpp::XMPPStreamDelegate*>(this));
     xmppReconnector_->removeDelegate(this);
     xmppReconnector_->deactivate();
+    messageArchiveManagement_->removeDelegate(this);
+    messageArchiveManagement_->deactivate();
     streamManagement_->removeDelegate(this);
     streamManagement_->deactivate();
 }
@@ -88,6 +93,9 @@ std::shared_ptr<ChatCenter> ChatCenter::create(Injector& injector) {
 void ChatCenter::setupXMPPStream() {
     xmppStream_->addDelegate(weakSelf<xmpp::XMPPStreamDelegate>(), nullptr);
     xmppStream_->setStartTLSPolicy(xmpp::XMPPStream::StartTLSPolicy::Required);
+
+    messageArchiveManagement_->addDelegate(weakSelf<xmpp::XMPPMessageArchiveManagementDelegate>(), nullptr);
+    messageArchiveManagement_->activate(xmppStream_);
 
     streamManagement_->automaticallyRequestAcksAfterStanzaCount(AckRequestStanzaCount, AckRequestTimeout);
     streamManagement_->addDelegate(weakSelf<xmpp::XMPPStreamManagementDelegate>(), nullptr);
@@ -512,6 +520,81 @@ bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMes
     if (DirectedMessageCategorizer::isBlockMessage(message.get())) return true;
     return !blockedUserManager_ ||
            !blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
+}
+
+// MARK: - Archive paging
+
+QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+    const QString& profileID, const std::optional<QString>& resultID) {
+    return queryArchive(profileID, true, resultID);
+}
+
+QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+    const QString& profileID, const std::optional<QString>& resultID) {
+    return queryArchive(profileID, false, resultID);
+}
+
+QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
+                                 const std::optional<QString>& resultID) {
+    const auto partner = jidForProfileID(profileID);
+    // Never connected: no address to ask about. The id stays unanswered, as for a lost query.
+    if (!partner) return xmpp::XMPPStream::generateUUID();
+    // An empty id asks for the newest page (older) or the oldest (newer).
+    const QString id = resultID.value_or(QString());
+    const xmpp::XMPPResultSet resultSet =
+        fetchingOlder ? xmpp::XMPPResultSet::resultSetWithMaxBefore(ArchivePageSize, id)
+                      : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
+    return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
+}
+
+bool ChatCenter::hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query,
+                                             quint32 returnedMessagesCount) {
+    if (!query.hasBefore() || returnedMessagesCount >= ArchivePageSize) return false;
+    if (!query.hasCount()) return true;
+    const std::optional<qint64> count = query.count();
+    return count && returnedMessagesCount < *count;
+}
+
+void ChatCenter::messageArchiveManagementDidReceiveMessages(
+    xmpp::XMPPMessageArchiveManagement&, const QList<xmpp::XMPPMessage>& messages,
+    const xmpp::XMPPResultSet& query, const QString& queryID, const xmpp::XMPPResultSet&,
+    const std::optional<QString>& oldestResultID, const std::optional<QString>& newestResultID,
+    quint32 queryFetchingDirection) {
+    const ArchiveMessageResultIDs resultIDs(oldestResultID, newestResultID);
+    std::vector<std::shared_ptr<DirectedMessage>> directedMessages;
+    directedMessages.reserve(messages.size());
+    for (const xmpp::XMPPMessage& message : messages) {
+        if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message))
+            directedMessages.push_back(std::move(directedMessage));
+    }
+    // Counted before conversion: a short page ends the history even when some of it reads as nothing.
+    const bool hasExhaustedHistory =
+        hasExhaustedHistoryForQuery(query, static_cast<quint32>(messages.size()));
+    if (auto delegate = messageSourceDelegate_.lock()) {
+        delegate->messageSourceDidReceiveArchivedDirectedMessages(
+            *this, directedMessages, queryID, hasExhaustedHistory, resultIDs, queryFetchingDirection);
+    }
+}
+
+std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMessage(
+    const xmpp::XMPPMessage& message) const {
+    if (message.isChatMessage()) return chatMessageFromXMPPMessage(message);
+    const QString currentUserProfileID = currentUserProfileID_.value_or(QString());
+    if (ChatMarkers::carriesChatMarker(message))
+        return ChatMarkers::directedMessageFromMarkableXMPPMessage(message, currentUserProfileID);
+    if (!xmpp::isDeletionMessage(message)) return nullptr;
+    // A deletion speaks for the member only in the member's own stanza.
+    const auto from = message.from();
+    const auto own = currentUserProfileID_ ? jidForProfileID(*currentUserProfileID_) : std::nullopt;
+    if (!from || !own || from->bare() != own->bare()) return nullptr;
+    return ChatMarkers::deletionFromXMPPMessage(message);
+}
+
+std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
+    const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+    if (!interpreter) return nullptr;
+    const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
+    return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }
 
 }  // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ChatMessageRetriever.h"
 #include "Chat/ChatMessageSender.h"
 #include "Chat/ChatMessageSource.h"
 #include "platform/di/Inject.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/SharedSelf.h"
 #include "platform/xmpp/Reconnect/XMPPReconnect.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagement.h"
+#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPStreamDelegate.h"
 
 namespace tovrin {
@@ -46,14 +48,17 @@ inline const QString ChatCenterDidAuthenticateXMPPNotification =
 // background and refused sign-ins. Made once by the container (`create`); main thread only.
 class ChatCenter : public ChatConnector,
                    public ChatMessageSender,
+                   public ChatMessageRetriever,
                    public ChatMessageSource,
                    public ChatConnectionThrottlerDelegate,
                    public xmpp::XMPPStreamDelegate,
                    public xmpp::XMPPStreamManagementDelegate,
                    public xmpp::XMPPReconnectDelegate,
+                   public xmpp::XMPPMessageArchiveManagementDelegate,
                    public EnableSharedSelf<ChatCenter> {
 public:
     ChatCenter(std::shared_ptr<xmpp::XMPPStream> xmppStream,
+               std::shared_ptr<xmpp::XMPPMessageArchiveManagement> messageArchiveManagement,
                std::shared_ptr<xmpp::XMPPStreamManagement> streamManagement,
                std::shared_ptr<xmpp::XMPPReconnect> xmppReconnector,
                std::shared_ptr<ServerCurrentDateProvider> currentDateProvider,
@@ -66,9 +71,9 @@ public:
     ~ChatCenter() override;
 
     using Dependencies =
-        Inject<xmpp::XMPPStream, xmpp::XMPPStreamManagement, xmpp::XMPPReconnect, ServerCurrentDateProvider,
-               UUIDProvider, TimerFactory, AuthStorage, DeferredBlockExecutor, ChatConnectionThrottler,
-               NotificationCenter, Application>;
+        Inject<xmpp::XMPPStream, xmpp::XMPPMessageArchiveManagement, xmpp::XMPPStreamManagement,
+               xmpp::XMPPReconnect, ServerCurrentDateProvider, UUIDProvider, TimerFactory, AuthStorage,
+               DeferredBlockExecutor, ChatConnectionThrottler, NotificationCenter, Application>;
 
     // Built from the container's keys, with the stream set up and the notifications observed.
     static std::shared_ptr<ChatCenter> create(Injector& injector);
@@ -96,6 +101,13 @@ public:
                         const QString& profileID) override;
     void acknowledgeMessageWithID(const QString& messageID, const QString& profileID) override;
     void markMessageAsDisplayedWithID(const QString& messageID, const QString& profileID) override;
+
+    QString retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+        const QString& profileID, const std::optional<QString>& resultID) override;
+    QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+        const QString& profileID, const std::optional<QString>& resultID) override;
+    // An older page that came back short has reached the start of the conversation.
+    static bool hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query, quint32 returnedMessagesCount);
 
     std::shared_ptr<ChatMessageSourceDelegate> messageSourceDelegate() const override {
         return messageSourceDelegate_.lock();
@@ -135,6 +147,13 @@ public:
     void xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement& sender,
                                                        const QStringList& stanzaIds) override;
     void xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconnect& sender) override;
+    void messageArchiveManagementDidReceiveMessages(xmpp::XMPPMessageArchiveManagement& sender,
+                                                    const QList<xmpp::XMPPMessage>& messages,
+                                                    const xmpp::XMPPResultSet& query, const QString& queryID,
+                                                    const xmpp::XMPPResultSet& finResultSet,
+                                                    const std::optional<QString>& oldestResultID,
+                                                    const std::optional<QString>& newestResultID,
+                                                    quint32 queryFetchingDirection) override;
 
     // The sent chat stanzas the server has not acknowledged yet, by id.
     const QHash<QString, xmpp::XMPPMessage>& unacknowledgedChatMessages() const {
@@ -161,6 +180,12 @@ private:
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
+    QString queryArchive(const QString& profileID, bool fetchingOlder,
+                         const std::optional<QString>& resultID);
+    // An archived stanza as a directed message; null for what no conversation reads.
+    std::shared_ptr<DirectedMessage> directedMessageFromArchivedXMPPMessage(
+        const xmpp::XMPPMessage& message) const;
+    std::shared_ptr<ChatMessage> chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const;
     void failedMessageTimerFired(Timer& timer);
     // Stops tracking the id; the stanza that was pending under it, if any.
     std::optional<xmpp::XMPPMessage> settlePendingMessage(const QString& messageID);
@@ -172,6 +197,7 @@ private:
     std::weak_ptr<ChatConnectorDelegate> connectorDelegate_;
     std::optional<QString> currentUserProfileID_;
     std::shared_ptr<xmpp::XMPPStream> xmppStream_;
+    std::shared_ptr<xmpp::XMPPMessageArchiveManagement> messageArchiveManagement_;
     std::shared_ptr<xmpp::XMPPStreamManagement> streamManagement_;
     std::shared_ptr<xmpp::XMPPReconnect> xmppReconnector_;
     std::shared_ptr<ServerCurrentDateProvider> currentDateProvider_;

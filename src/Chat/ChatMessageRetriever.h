@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tovrin {
+
+// How conversations page their history. A query's page arrives later, on the main thread, through
+// the message source's `messageSourceDidReceiveArchivedDirectedMessages` under the query id
+// returned here; a query that fails reports nothing (the caller guards it with a time-out).
+class ChatMessageRetriever {
+public:
+    virtual ~ChatMessageRetriever() = default;
+
+    // Up to 50 archived stanzas exchanged with the partner before the given archive result id; no
+    // id asks for the newest page. The query id.
+    virtual QString retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+        const QString& profileID, const std::optional<QString>& resultID) = 0;
+    // Up to 50 archived stanzas after the given archive result id; no id starts at the oldest.
+    virtual QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+        const QString& profileID, const std::optional<QString>& resultID) = 0;
+};
+
+}  // namespace tovrin
