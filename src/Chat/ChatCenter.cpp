@@ -11,6 +11,7 @@
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/Conversation.h"
 #include "Chat/DirectedMessageCategorizer.h"
 #include "Chat/XMPPMessageBuilder.h"
 #include "Chat/XMPPMessageInterpreter.h"
@@ -18,6 +19,7 @@
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/TimerFactory.h"
 #include "Helpers/UUIDProvider.h"
+#include "Persistence/TovrinPersistence.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/Reachability.h"
@@ -532,6 +534,24 @@ QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessa
 QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
     const QString& profileID, const std::optional<QString>& resultID) {
     return queryArchive(profileID, false, resultID);
+}
+
+Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
+    const std::shared_ptr<Conversation>& conversation) {
+    const auto store = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
+    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
+    if (!store || !peer) return Promise<quint64>::resolved(quint64(0));
+    const auto oldest = conversation->oldestMessage();
+    const Date olderThan = oldest ? oldest->sentDate() : Date::now();
+    const std::weak_ptr<ChatCenter> weakCenter = weakSelf();
+    return store->getChatMessagesExchangedWithProfileID(*peer, olderThan, quint64(ArchivePageSize))
+        .then([weakCenter, conversation](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+            if (auto self = weakCenter.lock()) {
+                if (auto delegate = self->messageSourceDelegate_.lock())
+                    delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
+            }
+            return quint64(messages.size());
+        });
 }
 
 QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,

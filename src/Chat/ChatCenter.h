@@ -106,6 +106,8 @@ public:
         const QString& profileID, const std::optional<QString>& resultID) override;
     QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) override;
+    Promise<quint64> retrievePersistedMessagesForConversation(
+        const std::shared_ptr<Conversation>& conversation) override;
     // An older page that came back short has reached the start of the conversation.
     static bool hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query, quint32 returnedMessagesCount);
 

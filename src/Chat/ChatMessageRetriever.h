@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+#include "platform/promise/Promise.h"
+
 namespace tovrin {
+
+class Conversation;
 
 // How conversations page their history. A query's page arrives later, on the main thread, through
 // the message source's `messageSourceDidReceiveArchivedDirectedMessages` under the query id
@@ -19,6 +24,10 @@ public:
     // Up to 50 archived stanzas after the given archive result id; no id starts at the oldest.
     virtual QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) = 0;
+    // Up to 50 stored chat messages exchanged with the conversation's peer, sent before its oldest
+    // row; they arrive through the message source. The number read.
+    virtual Promise<quint64> retrievePersistedMessagesForConversation(
+        const std::shared_ptr<Conversation>& conversation) = 0;
 };
 
 }  // namespace tovrin
