@@ -268,7 +268,8 @@ void Inbox::messageSourceDidReceivePersistedChatMessages(
 void Inbox::messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                    const std::shared_ptr<DirectedMessage>& message) {
     if (!message) return;
-    // Every kind whose test passes is handled; there is no early stop.
+    // Every kind whose test passes is handled; there is no early stop. The casts are dynamic: an
+    // object of two kinds holds a base of each.
     maybeHandleChatMessage(message);
     maybeHandleChatMessageDeletion(message);
     maybeHandleChatConversationDeletion(message);
@@ -278,27 +279,27 @@ void Inbox::messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
 
 void Inbox::maybeHandleChatMessage(const std::shared_ptr<DirectedMessage>& message) {
     if (!DirectedMessageCategorizer::isChatMessage(message.get())) return;
-    handleChatMessage(std::static_pointer_cast<ChatMessage>(message));
+    handleChatMessage(std::dynamic_pointer_cast<ChatMessage>(message));
 }
 
 void Inbox::maybeHandleChatMessageDeletion(const std::shared_ptr<DirectedMessage>& message) {
     if (!DirectedMessageCategorizer::isChatMessageDeletion(message.get())) return;
-    handleChatMessageDeletion(static_cast<const ChatMessageDeletion&>(*message));
+    handleChatMessageDeletion(dynamic_cast<const ChatMessageDeletion&>(*message));
 }
 
 void Inbox::maybeHandleChatConversationDeletion(const std::shared_ptr<DirectedMessage>& message) {
     if (!DirectedMessageCategorizer::isChatConversationDeletion(message.get())) return;
-    handleChatConversationMessageDeletion(static_cast<const ChatConversationDeletionMessage&>(*message));
+    handleChatConversationMessageDeletion(dynamic_cast<const ChatConversationDeletionMessage&>(*message));
 }
 
 void Inbox::maybeHandleChatMessageAcknowledgement(const std::shared_ptr<DirectedMessage>& message) {
     if (!DirectedMessageCategorizer::isChatMessageAcknowledgement(message.get())) return;
-    handleChatMessageAcknowledgement(static_cast<const ChatMessageAcknowledgement&>(*message));
+    handleChatMessageAcknowledgement(dynamic_cast<const ChatMessageAcknowledgement&>(*message));
 }
 
 void Inbox::maybeHandleBlockMessage(const std::shared_ptr<DirectedMessage>& message) {
     if (!DirectedMessageCategorizer::isBlockMessage(message.get())) return;
-    handleBlockMessage(static_cast<const ChatMessage&>(*message));
+    handleBlockMessage(dynamic_cast<const ChatMessage&>(*message));
 }
 
 void Inbox::handleChatMessage(const std::shared_ptr<ChatMessage>& message) {
