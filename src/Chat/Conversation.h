@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -242,6 +244,9 @@ private:
     std::optional<Promise<ArchiveMessageResultIDs>> pendingMarkerRead_;
     // The newest id the last newer query started from: a server that ignores it must not loop.
     std::optional<QString> newerQueryStartResultID_;
+    std::optional<QString> olderQueryStartResultID_;
+    // Every held message by id, deleted ones included.
+    QHash<QString, std::shared_ptr<ChatMessage>> messagesByID_;
 };
 
 }  // namespace tovrin

@@ -34,37 +34,106 @@ public:
 
 // What the chat client reports, one line each: "message ID status", "ack ID partner recipient
 // type", "deletion partner IDS", "conversation-deletion ID partner".
+QString describe(const std::shared_ptr<DirectedMessage>& message) {
+    if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message))
+        return QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status());
+    if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message)) {
+        return QStringLiteral("ack %1 %2 %3 %4")
+            .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
+                 ack->originalMessageRecipientProfileID())
+            .arg(ack->type());
+    }
+    if (const auto deletion = std::dynamic_pointer_cast<ChatMessageDeletion>(message)) {
+        return QStringLiteral("deletion %1 %2")
+            .arg(deletion->exchangedInConversationWithProfileID(), deletion->deletedMessageIDs().join(','));
+    }
+    if (const auto conversation = std::dynamic_pointer_cast<ChatConversationDeletionMessage>(message)) {
+        return QStringLiteral("conversation-deletion %1 %2")
+            .arg(conversation->deletionMessageID(), conversation->exchangedInConversationWithProfileID());
+    }
+    return QStringLiteral("other");
+}
+
+// One archive page as the chat client delivered it.
+struct DeliveredPage {
+    QStringList messages;
+    QString queryID;
+    bool hasExhaustedHistory = false;
+    std::optional<QString> oldestResultID;
+    std::optional<QString> newestResultID;
+    quint32 direction = 0;
+};
+
+// What the chat client reports, one line each: "message ID status", "ack ID partner recipient
+// type", "deletion partner IDS", "conversation-deletion ID partner"; and the archive pages.
 class RecordingSourceDelegate : public ChatMessageSourceDelegate {
 public:
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
-        if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message)) {
-            reports.append(QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status()));
-        } else if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message)) {
-            reports.append(QStringLiteral("ack %1 %2 %3 %4")
-                               .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
-                                    ack->originalMessageRecipientProfileID())
-                               .arg(ack->type()));
-        } else if (const auto deletion = std::dynamic_pointer_cast<ChatMessageDeletion>(message)) {
-            reports.append(QStringLiteral("deletion %1 %2")
-                               .arg(deletion->exchangedInConversationWithProfileID(),
-                                    deletion->deletedMessageIDs().join(',')));
-        } else if (const auto conversation =
-                       std::dynamic_pointer_cast<ChatConversationDeletionMessage>(message)) {
-            reports.append(QStringLiteral("conversation-deletion %1 %2")
-                               .arg(conversation->deletionMessageID(),
-                                    conversation->exchangedInConversationWithProfileID()));
-        }
+        reports.append(describe(message));
     }
-    void messageSourceDidReceiveArchivedDirectedMessages(ChatMessageSource&,
-                                                         const std::vector<std::shared_ptr<DirectedMessage>>&,
-                                                         const QString&, bool, const ArchiveMessageResultIDs&,
-                                                         quint32) override {}
+    void messageSourceDidReceiveArchivedDirectedMessages(
+        ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
+        const QString& queryID, bool hasExhaustedHistory, const ArchiveMessageResultIDs& resultIDs,
+        quint32 direction) override {
+        DeliveredPage page{{},
+                           queryID,
+                           hasExhaustedHistory,
+                           resultIDs.oldestArchiveResultID(),
+                           resultIDs.newestArchiveResultID(),
+                           direction};
+        for (const auto& message : messages) page.messages.append(describe(message));
+        pages.append(page);
+    }
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
                                                       const std::vector<std::shared_ptr<ChatMessage>>&,
                                                       const std::shared_ptr<Conversation>&) override {}
     QStringList reports;
+    QList<DeliveredPage> pages;
 };
+
+// One archived stanza as the server forwards it for the query.
+QString archived(const QString& queryID, const QString& resultID, const QString& stanza) {
+    return QStringLiteral(
+               "<message to='7@tovrin.test/r'><result xmlns='urn:xmpp:mam:0' queryid='%1' id='%2'>"
+               "<forwarded xmlns='urn:xmpp:forward:0'><delay xmlns='urn:xmpp:delay' "
+               "stamp='2026-12-11T10:00:00Z'/>%3</forwarded></result></message>")
+        .arg(queryID, resultID, stanza);
+}
+
+QString endOfPage(const QString& queryID, int count) {
+    return QStringLiteral(
+               "<message><fin xmlns='urn:xmpp:mam:0' queryid='%1' complete='true'>"
+               "<set xmlns='http://jabber.org/protocol/rsm'><count>%2</count></set></fin></message>")
+        .arg(queryID)
+        .arg(count);
+}
+
+// A chat stanza as archived: from a full address, to a bare one, with the client's body.
+QString chatStanza(const QString& id, const QString& from, const QString& to, const QString& type = "text") {
+    const QString body = QStringLiteral(R"({"messageId":"%1","type":"%2","body":"hi","sourceProfileId":"%3",)"
+                                        R"("targetProfileId":"%4","timestamp":1000})")
+                             .arg(id, type, from, to);
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='%2@tovrin.test/r' "
+               "to='%3@tovrin.test'><body>%4</body></message>")
+        .arg(id, from, to, body.toHtmlEscaped());
+}
+
+QString markerStanza(const QString& marker, const QString& id, const QString& from, const QString& to) {
+    return QStringLiteral(
+               "<message xmlns='jabber:client' from='%1@tovrin.test/r' to='%2@tovrin.test'>"
+               "<%3 xmlns='urn:xmpp:chat-markers:0' id='%4'/></message>")
+        .arg(from, to, marker, id);
+}
+
+QString deletionStanza(const QString& from, const QString& partner, const QString& id) {
+    return QStringLiteral(
+               "<message xmlns='jabber:client' from='%1@tovrin.test/r' to='%1@tovrin.test'>"
+               "<delete xmlns='urn:tovrin:delete-marker:0' jid='%2@tovrin.test'><id>%3</id></delete>"
+               "</message>")
+        .arg(from, partner, id);
+}
 
 // The member's own container over the loopback web service, its chat client pointed at a scripted
 // chat server; the throttler's timers, the background delays and the random value are the test's.
@@ -181,6 +250,20 @@ public:
             const xmpp::XMLElement element = server.nextElement();
             if (element.isNull() || element.name() != QLatin1String("r")) return element;
         }
+    }
+    // Asks the chat client for a page and reads the query off the wire: its iq id and query id.
+    std::pair<QString, QString> queryArchive(bool older, const std::optional<QString>& resultID = {}) {
+        const QString queryID =
+            older ? center->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+                        "8", resultID)
+                  : center->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+                        "8", resultID);
+        const xmpp::XMLElement iq = nextStanza();
+        EXPECT_EQ(iq.elementForName("query").attributeStringValueForName("queryid"), queryID);
+        return {iq.attributeStringValueForName("id"), queryID};
+    }
+    bool waitForPages(qsizetype count) {
+        return runUntil([&] { return sourceDelegate->pages.size() >= count; });
     }
     bool waitForReports(qsizetype count) {
         return runUntil([&] { return sourceDelegate->reports.size() >= count; });
@@ -539,6 +622,185 @@ TEST_F(ChatCenterTest, MarkersAndDeletionsTheMemberSendsAreReportedAsSent) {
     test::drainMainQueue();
     EXPECT_EQ(sourceDelegate->reports, (QStringList{"ack in-1 8 7 1", "ack in-1 8 7 2", "deletion 8 out-1"}));
     EXPECT_FALSE(timers->hasTimerWithInterval(10.0));
+}
+
+TEST_F(ChatCenterTest, APageQueryAsksForFiftyExchangedWithThePartnerBeforeOrAfterTheId) {
+    struct Case {
+        bool older;
+        std::optional<QString> resultID;
+        const char* boundary;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, "before", ""},
+        {false, std::nullopt, "after", ""},
+        {true, QStringLiteral("r7"), "before", "r7"},
+        {false, QStringLiteral("r7"), "after", "r7"},
+    };
+    signInMember();
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.boundary);
+        const QString queryID =
+            testCase.older
+                ? center->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+                      "8", testCase.resultID)
+                : center->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+                      "8", testCase.resultID);
+        const xmpp::XMLElement iq = nextStanza();
+        EXPECT_EQ(iq.attributeStringValueForName("type"), "set");
+        const xmpp::XMLElement query = iq.elementForName("query");
+        EXPECT_EQ(query.attributeStringValueForName("queryid"), queryID);
+        const xmpp::XMLElement form = query.elementForName("x");
+        EXPECT_EQ(form.attributeStringValueForName("type"), "submit");
+        QStringList fields;
+        for (const xmpp::XMLElement& field : form.elementsForName("field"))
+            fields << field.attributeStringValueForName("var") + "=" +
+                          field.elementForName("value").stringValue();
+        EXPECT_EQ(fields, (QStringList{"FORM_TYPE=urn:xmpp:mam:0", "with=8@tovrin.test"}));
+        const xmpp::XMLElement set = query.elementForName("set");
+        EXPECT_EQ(set.elementForName("max").stringValue(), "50");
+        ASSERT_FALSE(set.elementForName(testCase.boundary).isNull());
+        EXPECT_EQ(set.elementForName(testCase.boundary).stringValue(), testCase.text);
+        EXPECT_EQ(set.children().size(), 2);
+    }
+}
+
+TEST_F(ChatCenterTest, AnOlderPageShorterThanFiftyArchivedStanzasExhaustsTheHistory) {
+    struct Case {
+        const char* name;
+        bool older;
+        int readable;
+        int unreadable;
+        bool exhausted;
+    };
+    const Case cases[] = {
+        {"49 older", true, 49, 0, true},
+        {"50 older", true, 50, 0, false},
+        {"49 older, some reading as nothing", true, 40, 9, true},
+        {"50 older, some reading as nothing", true, 41, 9, false},
+        {"none older", true, 0, 0, true},
+        {"49 newer", false, 49, 0, false},
+        {"none newer", false, 0, 0, false},
+    };
+    signInMember();
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto [iqID, queryID] = queryArchive(testCase.older);
+        QString page;
+        int resultID = 0;
+        for (int index = 0; index < testCase.unreadable; ++index) {
+            page += archived(queryID, QString::number(++resultID),
+                             QStringLiteral("<message xmlns='jabber:client' type='chat' id='u%1' "
+                                            "from='8@tovrin.test/r' to='7@tovrin.test'><body>not json</body>"
+                                            "</message>")
+                                 .arg(index));
+        }
+        for (int index = 0; index < testCase.readable; ++index)
+            page += archived(queryID, QString::number(++resultID),
+                             chatStanza(QStringLiteral("m%1").arg(index), "8", "7"));
+        server.inject(page + endOfPage(queryID, resultID));
+        ASSERT_TRUE(runUntil([&] {
+            return !sourceDelegate->pages.isEmpty() && sourceDelegate->pages.last().queryID == queryID;
+        }));
+        const DeliveredPage& delivered = sourceDelegate->pages.last();
+        EXPECT_EQ(delivered.hasExhaustedHistory, testCase.exhausted);
+        EXPECT_EQ(delivered.messages.size(), testCase.readable);
+        EXPECT_EQ(delivered.direction, testCase.older ? 0u : 1u);
+    }
+}
+
+TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTheFirstAndLastIds) {
+    signInMember();
+    // Archived messages are history: a peer blocked since still shows.
+    const Promise<void> blocked = session->blockedUserManager()->blockUserWithProfileID("9");
+    ASSERT_TRUE(test::waitFor(blocked));
+    const auto [iqID, queryID] = queryArchive(false, QStringLiteral("r0"));
+    const QList<std::pair<QString, QString>> stanzas = {
+        {"30", chatStanza("own-1", "7", "8")},
+        {"10", chatStanza("in-1", "8", "7")},
+        {"20",
+         "<message xmlns='jabber:client' type='chat' id='bad' from='8@tovrin.test/r' "
+         "to='7@tovrin.test'><body>[1]</body></message>"},
+        {"05", markerStanza("received", "out-1", "8", "7")},
+        {"07", markerStanza("displayed", "in-1", "7", "8")},
+        {"08", markerStanza("acknowledged", "out-2", "8", "7")},
+        {"09", deletionStanza("7", "8", "a")},
+        // A peer's deletion marker speaks for nobody.
+        {"11", deletionStanza("8", "7", "b")},
+        {"12",
+         "<message xmlns='jabber:client' from='8@tovrin.test/r' to='7@tovrin.test'><body>plain</body>"
+         "</message>"},
+        {"40", chatStanza("blocked-1", "9", "7", "block")},
+        {"02", chatStanza("blocked-2", "9", "7")},
+    };
+    QString page;
+    for (const auto& [resultID, stanza] : stanzas) page += archived(queryID, resultID, stanza);
+    server.inject(page + endOfPage(queryID, int(stanzas.size())));
+    ASSERT_TRUE(waitForPages(1));
+    const DeliveredPage& delivered = sourceDelegate->pages[0];
+    EXPECT_EQ(delivered.queryID, queryID);
+    EXPECT_EQ(delivered.messages,
+              (QStringList{"message own-1 0", "message in-1 2", "ack out-1 8 8 1", "ack in-1 8 7 2",
+                           "conversation-deletion out-2 8", "deletion 8 a", "message blocked-1 2",
+                           "message blocked-2 2"}));
+    EXPECT_EQ(delivered.oldestResultID, "30");
+    EXPECT_EQ(delivered.newestResultID, "02");
+    EXPECT_EQ(delivered.direction, 1u);
+    EXPECT_FALSE(delivered.hasExhaustedHistory);
+    // Nothing of the page reaches the live path.
+    EXPECT_TRUE(sourceDelegate->reports.isEmpty());
+}
+
+TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnEmptyOne) {
+    signInMember();
+    const auto [iqID, queryID] = queryArchive(true);
+    server.inject(QStringLiteral("<iq type='error' id='%1'><error type='modify'>"
+                                 "<bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                      .arg(iqID));
+    server.inject(archived("unknown", "u1", chatStanza("stray", "8", "7")) + endOfPage("unknown", 1));
+    ASSERT_TRUE(waitForPages(1));
+    test::drainMainQueue();
+    ASSERT_EQ(sourceDelegate->pages.size(), 1);
+    const DeliveredPage& delivered = sourceDelegate->pages[0];
+    EXPECT_EQ(delivered.queryID, "unknown");
+    EXPECT_TRUE(delivered.messages.isEmpty());
+    EXPECT_FALSE(delivered.hasExhaustedHistory);
+    EXPECT_EQ(delivered.direction, 0u);
+    EXPECT_EQ(delivered.oldestResultID, std::nullopt);
+    EXPECT_EQ(delivered.newestResultID, std::nullopt);
+}
+
+TEST(ChatCenter, ReconnectsAfterADisconnectionOnlyForAKnownMemberNotBannedAndNotInTheBackground) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool forgetProfileID;
+        ApplicationState state;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {"active", false, false, ApplicationState::Active, true},
+        {"inactive", false, false, ApplicationState::Inactive, true},
+        {"background", false, false, ApplicationState::Background, false},
+        {"signed in", true, false, ApplicationState::Active, false},
+        {"no profile id", false, true, ApplicationState::Active, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OneCase fixture;
+        fixture.session = fixture.world.launchSignedIn("7", "token-0");
+        EXPECT_EQ(fixture.connectionUntilSignIn().second, "xmpp-0");
+        if (testCase.signedIn) ASSERT_TRUE(fixture.acceptSignIn());
+        if (testCase.forgetProfileID) fixture.center->setCurrentUserProfileID(std::nullopt);
+        fixture.world.application->setRefusesBackgroundTasks(true);
+        fixture.world.application->setApplicationState(testCase.state);
+        EXPECT_EQ(fixture.center->shouldReconnectAfterDisconnection(), testCase.reconnects);
+    }
+    // Without a token: after the member was forgotten.
+    OneCase fixture;
+    fixture.signInMember();
+    fixture.center->disconnect();
+    EXPECT_FALSE(fixture.center->shouldReconnectAfterDisconnection());
 }
 
 }  // namespace
