@@ -60,8 +60,11 @@
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/ConversationSummariesFetcher.h"
 #include "Inbox/ConversationSummariesService.h"
+#include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
+#include "Inbox/Inbox.h"
 #include "InjectorKeys.h"
 #include "Keychain/MFKeychain.h"
 #include "Media/DeferredImageLoader.h"
@@ -361,6 +364,22 @@ void AppModule::configureChat(Injector& injector) const {
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ChatMessageRetriever> {
             return injector.get<ChatCenter>();
         });
+    // The member's inbox over a presenter and fetcher of its own, with timers of its own. Until the
+    // message stages stand between them, it hears the chat client directly.
+    injector.bindFactory<Inbox>(
+        [](Injector& injector, const Arguments&) {
+            const auto chatCenter = injector.get<ChatCenter>();
+            const auto store = injector.get<TovrinPersistence>();
+            const auto blocked = injector.get<BlockedUserManager>();
+            auto presenter = std::make_shared<ConversationSummaryPresenter>(
+                store, injector.get<CurrentConversationManager>(), blocked,
+                std::make_shared<ConversationSummariesFetcher>(injector.get<ConversationSummariesManager>()));
+            return Inbox::create(chatCenter, chatCenter, chatCenter, *chatCenter,
+                                 std::make_shared<TimerFactory>(), std::move(presenter),
+                                 injector.get<NotificationCenter>(),
+                                 injector.get<LastSeenMessageInfoManager>(), store, blocked);
+        },
+        Scope::PerMember);
 }
 
 // One set of option lists for the whole process; the services are new at each request.

@@ -14,6 +14,7 @@
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/ServerCurrentDateProvider.h"
+#include "Inbox/Inbox.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/ManagedFieldsManager.h"
@@ -159,6 +160,9 @@ std::shared_ptr<UserImageHashManager> UserSession::userImageHashManager() const 
 std::shared_ptr<SavedPhrasesManager> UserSession::savedPhrasesManager() const {
     return memberObject<SavedPhrasesManager>();
 }
+std::shared_ptr<Inbox> UserSession::inbox() const {
+    return memberObject<Inbox>();
+}
 
 quint64 UserSession::currentSessionGeneration() const {
     return sessionGeneration_ ? sessionGeneration_->current() : 0;
@@ -177,6 +181,7 @@ void UserSession::setupSessionResources() {
     injector_->make<FavoritesManager>();
     injector_->make<NearbyUserManager>();
     injector_->make<BlockedUserManager>();
+    injector_->make<Inbox>();
     deviceRegistrationService_ = injector_->get<DeviceRegistrationService>();
     registerDeviceTokenWhenReady();
 }

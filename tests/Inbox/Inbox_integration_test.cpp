@@ -30,6 +30,7 @@ using test::inboxDate;
 using test::inboxMember;
 using test::receivedText;
 using test::runUntil;
+using test::ScriptedResponse;
 using test::sentText;
 using test::SessionTestWorld;
 
