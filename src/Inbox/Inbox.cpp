@@ -44,7 +44,8 @@ std::shared_ptr<Inbox> Inbox::create(
         std::move(timerFactory), std::move(conversationSummaryPresenter), std::move(notificationCenter),
         std::move(lastSeenMessageInfoManager), std::move(tovrinPersistence), std::move(blockedUserManager)));
     // Weak links only: the member session owns the inbox, and the chat client outlives it.
-    inbox->chatConnector_->setConnectorDelegate(std::weak_ptr<ChatConnectorDelegate>(inbox));
+    if (const auto connector = inbox->chatConnector_.lock())
+        connector->setConnectorDelegate(std::weak_ptr<ChatConnectorDelegate>(inbox));
     chatMessageSource.setMessageSourceDelegate(std::weak_ptr<ChatMessageSourceDelegate>(inbox));
     inbox->conversationSummaryPresenter_->setMessageAcknowledgementHandler(
         std::weak_ptr<MessageAcknowledgementHandler>(inbox));
@@ -100,61 +101,71 @@ std::optional<QString> Inbox::peerOf(const std::shared_ptr<Conversation>& conver
 }
 
 bool Inbox::isConnected() const {
-    return chatConnector_->isConnected();
+    const auto connector = chatConnector_.lock();
+    return connector && connector->isConnected();
 }
 
 xmpp::XMPPMessage Inbox::sendMessageWithText(const QString& text,
                                              const std::shared_ptr<Conversation>& conversation) {
     const auto peer = peerOf(conversation);
-    if (!peer) return {};
-    return chatMessageSender_->sendMessageWithText(text, *peer);
+    const auto sender = chatMessageSender_.lock();
+    if (!peer || !sender) return {};
+    return sender->sendMessageWithText(text, *peer);
 }
 
 xmpp::XMPPMessage Inbox::sendMessageWithID(const QString& messageID, const QString& imageMediaHash,
                                            const std::shared_ptr<Conversation>& conversation) {
     const auto peer = peerOf(conversation);
-    if (!peer) return {};
-    return chatMessageSender_->sendMessageWithImageMediaHash(messageID, imageMediaHash, *peer);
+    const auto sender = chatMessageSender_.lock();
+    if (!peer || !sender) return {};
+    return sender->sendMessageWithImageMediaHash(messageID, imageMediaHash, *peer);
 }
 
 xmpp::XMPPMessage Inbox::sendMessageWithLocation(const std::optional<Coordinate>& location,
                                                  const std::shared_ptr<Conversation>& conversation) {
     const auto peer = peerOf(conversation);
-    if (!peer) return {};
-    return chatMessageSender_->sendMessageWithLocation(location, *peer);
+    const auto sender = chatMessageSender_.lock();
+    if (!peer || !sender) return {};
+    return sender->sendMessageWithLocation(location, *peer);
 }
 
 void Inbox::deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& messages,
                            const std::shared_ptr<Conversation>& conversation) {
     const auto peer = peerOf(conversation);
-    if (!peer) return;
-    chatMessageSender_->deleteMessages(messages, *peer);
+    const auto sender = chatMessageSender_.lock();
+    if (!peer || !sender) return;
+    sender->deleteMessages(messages, *peer);
 }
 
 void Inbox::acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) {
-    if (!message) return;
-    chatMessageSender_->acknowledgeMessageWithID(message->messageID(), message->senderProfileID());
+    const auto sender = chatMessageSender_.lock();
+    if (!message || !sender) return;
+    sender->acknowledgeMessageWithID(message->messageID(), message->senderProfileID());
 }
 
 void Inbox::displayMessage(const std::shared_ptr<ChatMessage>& message) {
-    if (!message) return;
-    chatMessageSender_->markMessageAsDisplayedWithID(message->messageID(), message->senderProfileID());
+    const auto sender = chatMessageSender_.lock();
+    if (!message || !sender) return;
+    sender->markMessageAsDisplayedWithID(message->messageID(), message->senderProfileID());
 }
 
 Promise<quint64> Inbox::retrievePersistedMessagesForConversation(
     const std::shared_ptr<Conversation>& conversation) {
-    return chatMessageRetriever_->retrievePersistedMessagesForConversation(conversation);
+    const auto retriever = chatMessageRetriever_.lock();
+    if (!retriever) return Promise<quint64>::resolved(quint64(0));
+    return retriever->retrievePersistedMessagesForConversation(conversation);
 }
 
 void Inbox::retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                                  const std::optional<QString>& resultID) {
     if (retreivingOlderMessages_) return;
     const auto peer = peerOf(conversation);
-    if (!peer) return;
+    const auto retriever = chatMessageRetriever_.lock();
+    if (!peer || !retriever) return;
     retreivingOlderMessages_ = true;
     const QString queryID =
-        chatMessageRetriever_->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
-            *peer, resultID);
+        retriever->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(*peer,
+                                                                                              resultID);
     associateConversationWithArchivedMessagesQueryID(conversation, queryID);
 }
 
@@ -162,11 +173,12 @@ void Inbox::retrieveNewerMessagesForConversation(const std::shared_ptr<Conversat
                                                  const std::optional<QString>& resultID) {
     if (retreivingNewerMessages_) return;
     const auto peer = peerOf(conversation);
-    if (!peer) return;
+    const auto retriever = chatMessageRetriever_.lock();
+    if (!peer || !retriever) return;
     retreivingNewerMessages_ = true;
     const QString queryID =
-        chatMessageRetriever_->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
-            *peer, resultID);
+        retriever->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(*peer,
+                                                                                              resultID);
     associateConversationWithArchivedMessagesQueryID(conversation, queryID);
 }
 
@@ -391,7 +403,7 @@ void Inbox::addMessageToAcknowledgementPool(const std::shared_ptr<ChatMessage>& 
 }
 
 void Inbox::handleMessageAcknowledgementPool() {
-    if (!chatConnector_->isConnected()) return;
+    if (!isConnected()) return;
     const std::weak_ptr<Inbox> weakSelf = weak_from_this();
     for (const auto& message : acknowledgementPool_) {
         // Only what the member received gets a received marker, and only once the store has none.

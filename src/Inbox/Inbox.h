@@ -157,9 +157,10 @@ private:
 
     void loadNextPageWithCurrentMostRecentChatMessage(const std::shared_ptr<ChatMessage>& message);
 
-    std::shared_ptr<ChatConnector> chatConnector_;
-    std::shared_ptr<ChatMessageRetriever> chatMessageRetriever_;
-    std::shared_ptr<ChatMessageSender> chatMessageSender_;
+    // The chat client is the process's; the inbox must not keep it alive.
+    std::weak_ptr<ChatConnector> chatConnector_;
+    std::weak_ptr<ChatMessageRetriever> chatMessageRetriever_;
+    std::weak_ptr<ChatMessageSender> chatMessageSender_;
     std::shared_ptr<TimerFactory> timerFactory_;
     std::shared_ptr<ConversationSummaryPresenter> conversationSummaryPresenter_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
