@@ -49,6 +49,7 @@
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ConversationSummariesManager.h"
 #include "Chat/CurrentConversationManager.h"
+#include "Chat/ImageMessageSender.h"
 #include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LastSeenMessageInfoManager.h"
 #include "Chat/SavedPhrasesJSONMapper.h"
@@ -334,6 +335,8 @@ void AppModule::configureChat(Injector& injector) const {
     injector.bind<ConversationSummariesManager>();
     injector.bind<UploadImageService>();
     injector.bind<UserImageHashManager>(Scope::PerMember);
+    // Keeps nothing between photos; the sender is the signed-in member when a photo is sent.
+    injector.bind<ImageMessageSender>();
     injector.bind<SavedPhrasesService>();
     injector.bind<SavedPhrasesManager>(Scope::PerMember);
     // The chat server's certificate may come from the same extra authorities as the web service's.

@@ -47,6 +47,7 @@ constexpr quint32 StatusFailed = 1;
 constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
+constexpr quint64 PersistedMessagesPageSize = 50;
 
 }  // namespace
 
@@ -536,24 +537,6 @@ QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessa
     return queryArchive(profileID, false, resultID);
 }
 
-Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
-    const std::shared_ptr<Conversation>& conversation) {
-    const auto store = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
-    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
-    if (!store || !peer) return Promise<quint64>::resolved(quint64(0));
-    const auto oldest = conversation->oldestMessage();
-    const Date olderThan = oldest ? oldest->sentDate() : Date::now();
-    const std::weak_ptr<ChatCenter> weakCenter = weakSelf();
-    return store->getChatMessagesExchangedWithProfileID(*peer, olderThan, quint64(ArchivePageSize))
-        .then([weakCenter, conversation](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
-            if (auto self = weakCenter.lock()) {
-                if (auto delegate = self->messageSourceDelegate_.lock())
-                    delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
-            }
-            return quint64(messages.size());
-        });
-}
-
 QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
                                  const std::optional<QString>& resultID) {
     const auto partner = jidForProfileID(profileID);
@@ -565,6 +548,29 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
         fetchingOlder ? xmpp::XMPPResultSet::resultSetWithMaxBefore(ArchivePageSize, id)
                       : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
+}
+
+Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
+    const std::shared_ptr<Conversation>& conversation) {
+    const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
+    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
+    // Signed out: no store and no peer to read for.
+    if (!tovrinPersistence || !peer) return Promise<quint64>::resolved(0);
+    const auto oldest = conversation->oldestMessage();
+    const Date olderThan = oldest ? oldest->sentDate() : currentDateProvider_->currentServerDate();
+    std::weak_ptr<Conversation> weakConversation = conversation;
+    return tovrinPersistence
+        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize)
+        .then([weakSelf = weakSelf(),
+               weakConversation](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+            const auto self = weakSelf.lock();
+            const auto conversation = weakConversation.lock();
+            const auto delegate = self ? self->messageSourceDelegate_.lock() : nullptr;
+            if (delegate && conversation) {
+                delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
+            }
+            return static_cast<quint64>(messages.size());
+        });
 }
 
 bool ChatCenter::hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query,

@@ -24,8 +24,8 @@ public:
     // Up to 50 archived stanzas after the given archive result id; no id starts at the oldest.
     virtual QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) = 0;
-    // Up to 50 stored chat messages exchanged with the conversation's peer, sent before its oldest
-    // row; they arrive through the message source. The number read.
+    // Up to 50 stored chat messages with the conversation's peer, sent before its oldest row (before
+    // now without rows), handed to the message source's delegate; resolves with how many were read.
     virtual Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) = 0;
 };
