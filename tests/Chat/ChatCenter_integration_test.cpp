@@ -641,6 +641,9 @@ TEST_F(ChatCenterTest, APageQueryAsksForFiftyExchangedWithThePartnerBeforeOrAfte
         {false, QStringLiteral("r7"), "after", "r7"},
     };
     signInMember();
+    // Conversations page through the container's one chat client.
+    EXPECT_EQ(world.injector.get<ChatMessageRetriever>(),
+              std::static_pointer_cast<ChatMessageRetriever>(center));
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.boundary);
         const QString queryID =

@@ -10,6 +10,7 @@
 #include "Authentication/SessionInfo.h"
 #include "Authentication/SessionService.h"
 #include "Authentication/UserSession.h"
+#include "Chat/ChatCenter.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/world/WorldSeed.h"
 #include "support/TestSupport.h"
@@ -43,6 +44,16 @@ public:
     explicit SandboxTestWorld(const sandbox::Sandbox& sandbox)
         : AppTestWorld(sessionConfiguration(), sandboxPatience) {
         setHostURL(sandbox.webURL().toString());
+        // A signed-in member's chat connects to the sandbox's chat server, whose authority it trusts.
+        QVariantMap info = injector.get<Bundle>()->infoDictionary();
+        info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
+        injector.bindInstance(std::make_shared<Bundle>(info));
+    }
+
+    // The chat client is the process's: it lets go of the member's objects (and so of the store)
+    // only when told to forget the member.
+    ~SandboxTestWorld() override {
+        if (const auto center = injector.get<ChatCenter>()) center->disconnect();
     }
 
     // A launch with a seeded member signed in through the client's sign-in.

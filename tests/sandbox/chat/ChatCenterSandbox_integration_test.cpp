@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Authentication/SessionService.h"
+#include "Blocked/BlockedUserManager.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
+#include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/TextMessage.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "sandbox/SandboxTestSupport.h"
@@ -18,38 +21,59 @@ namespace {
 using test::runUntil;
 using test::sandboxPatience;
 
-// The chat messages and acknowledgements the chat client reports: "message ID status", "ack ID partner
-// recipient type".
+QString describe(const std::shared_ptr<DirectedMessage>& message) {
+    if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message))
+        return QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status());
+    if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message)) {
+        return QStringLiteral("ack %1 %2 %3 %4")
+            .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
+                 ack->originalMessageRecipientProfileID())
+            .arg(ack->type());
+    }
+    if (const auto deletion = std::dynamic_pointer_cast<ChatMessageDeletion>(message)) {
+        return QStringLiteral("deletion %1 %2")
+            .arg(deletion->exchangedInConversationWithProfileID(), deletion->deletedMessageIDs().join(','));
+    }
+    return QStringLiteral("other");
+}
+
+// What the chat client reports, one line each: "message ID status", "ack ID partner recipient type",
+// "deletion partner IDS"; and its archive pages by query id.
 class Reports : public ChatMessageSourceDelegate {
 public:
+    struct Page {
+        QStringList lines;
+        bool exhausted = false;
+        ArchiveMessageResultIDs resultIDs;
+    };
+
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
-        if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message))
-            lines.append(QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status()));
-        if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message))
-            lines.append(QStringLiteral("ack %1 %2 %3 %4")
-                             .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
-                                  ack->originalMessageRecipientProfileID())
-                             .arg(ack->type()));
+        lines.append(describe(message));
     }
-    void messageSourceDidReceiveArchivedDirectedMessages(ChatMessageSource&,
-                                                         const std::vector<std::shared_ptr<DirectedMessage>>&,
-                                                         const QString&, bool, const ArchiveMessageResultIDs&,
-                                                         quint32) override {}
+    void messageSourceDidReceiveArchivedDirectedMessages(
+        ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
+        const QString& queryID, bool hasExhaustedHistory, const ArchiveMessageResultIDs& resultIDs,
+        quint32) override {
+        Page page{{}, hasExhaustedHistory, resultIDs};
+        for (const auto& message : messages) page.lines.append(describe(message));
+        pages.insert(queryID, page);
+    }
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
                                                       const std::vector<std::shared_ptr<ChatMessage>>&,
                                                       const std::shared_ptr<Conversation>&) override {}
+    bool waitForLines(qsizetype count) const {
+        return runUntil([&] { return lines.size() >= count; }, sandboxPatience);
+    }
     QStringList lines;
+    QHash<QString, Page> pages;
 };
 
 // The client's own chat client against the sandbox's chat server, trusting the sandbox's authority
-// through the client's configuration, as the sandbox's client is configured.
+// through the client's configuration (the world's), as the sandbox's client is configured.
 class ChatCenterSandboxTest : public test::SandboxTest {
 protected:
     void launch() override {
-        QVariantMap info = world->injector.get<Bundle>()->infoDictionary();
-        info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
-        world->injector.bindInstance(std::make_shared<Bundle>(info));
         world->launch();
         center = world->injector.get<ChatCenter>();
     }
@@ -83,6 +107,34 @@ protected:
         auto peer = std::make_unique<test::ChatConnection>(*sandbox, peerID_);
         if (!peer->signIn(peerSession.value()->credentials().xmppToken())) return nullptr;
         return peer;
+    }
+
+    // An archive page exchanged with the peer, as the chat client delivers it.
+    std::optional<Reports::Page> page(Reports& reports, bool older, const std::optional<QString>& resultID) {
+        const QString queryID =
+            older ? center->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+                        peerID_, resultID)
+                  : center->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+                        peerID_, resultID);
+        if (!runUntil([&] { return reports.pages.contains(queryID); }, sandboxPatience)) return std::nullopt;
+        return reports.pages.value(queryID);
+    }
+
+    // The peer signed in, then the demo member with the client's reports recorded.
+    struct Pair {
+        std::unique_ptr<test::ChatConnection> peer;
+        test::SignedInMember member;
+        std::shared_ptr<Reports> reports;
+    };
+    std::optional<Pair> signInPair() {
+        Pair pair;
+        pair.peer = signInPeer();
+        if (!pair.peer) return std::nullopt;
+        pair.member = signInAsDemoMember();
+        if (!waitUntilSignedIn()) return std::nullopt;
+        pair.reports = std::make_shared<Reports>();
+        center->setMessageSourceDelegate(pair.reports);
+        return pair;
     }
 
     std::shared_ptr<ChatCenter> center;
@@ -177,6 +229,164 @@ TEST_F(ChatCenterSandboxTest, ReceivedAndDisplayedMarkersRoundTrip) {
                                            "message " + outgoing + " 0",
                                            "ack " + outgoing + " " + peerID + " " + peerID + " 0",
                                            "ack " + outgoing + " " + peerID + " " + peerID + " 2"}));
+}
+
+TEST_F(ChatCenterSandboxTest, PhotosAndLocationsReachThePeerWithEveryField) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const QString photo = center->sendMessageWithImageMediaHash("photo-1", "hash-1", peerID_).elementID();
+    const QString location = center->sendMessageWithLocation(Coordinate{52.52, 13.405}, peerID_).elementID();
+    const xmpp::XMLElement receivedPhoto = pair->peer->waitForChatMessage(pair->member.profileID, "image");
+    const xmpp::XMLElement receivedLocation = pair->peer->waitForChatMessage(pair->member.profileID, "map");
+    ASSERT_FALSE(receivedPhoto.isNull());
+    ASSERT_FALSE(receivedLocation.isNull());
+    for (const auto& [received, id] :
+         {std::pair{receivedPhoto, photo}, std::pair{receivedLocation, location}}) {
+        const QJsonObject body = test::chatBodyOf(received);
+        EXPECT_EQ(xmpp::XMPPMessage(received).elementID(), id);
+        EXPECT_EQ(body.value("messageId").toString(), id);
+        EXPECT_EQ(body.value("sourceProfileId").toString(), pair->member.profileID);
+        EXPECT_EQ(body.value("targetProfileId").toString(), peerID_);
+        EXPECT_EQ(body.value("sourceDisplayName").toString(), "TEMPORARY_VALUE");
+        EXPECT_GT(body.value("timestamp").toDouble(), 0);
+        EXPECT_FALSE(xmpp::XMPPMessage(received).elementForName("markable").isNull());
+    }
+    const QJsonObject photoPayload =
+        QJsonDocument::fromJson(test::chatBodyOf(receivedPhoto).value("body").toString().toUtf8()).object();
+    EXPECT_EQ(photoPayload.value("imageHash").toString(), "hash-1");
+    const QJsonObject locationPayload =
+        QJsonDocument::fromJson(test::chatBodyOf(receivedLocation).value("body").toString().toUtf8())
+            .object();
+    EXPECT_DOUBLE_EQ(locationPayload.value("lat").toDouble(), 52.52);
+    EXPECT_DOUBLE_EQ(locationPayload.value("lon").toDouble(), 13.405);
+    ASSERT_TRUE(pair->reports->waitForLines(4));
+    // Each is reported sent, then acknowledged by the server; the two may interleave.
+    const QString peer = " " + peerID_ + " " + peerID_ + " 0";
+    QStringList reported = pair->reports->lines;
+    reported.sort();
+    QStringList expected{"message " + photo + " 0", "ack " + photo + peer, "message " + location + " 0",
+                         "ack " + location + peer};
+    expected.sort();
+    EXPECT_EQ(reported, expected);
+    EXPECT_LT(pair->reports->lines.indexOf("message " + photo + " 0"),
+              pair->reports->lines.indexOf("ack " + photo + peer));
+}
+
+TEST_F(ChatCenterSandboxTest, TheMembersDeletionIsReportedWhenSentAndWhenDeliveredAndAPeersIgnored) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    // The peer's deletion marker, addressed to the member, speaks for nobody.
+    xmpp::XMPPMessage forged;
+    forged.setTo(*xmpp::XMPPJID::jidWithUser(pair->member.profileID, sandbox->chatDomain()));
+    xmpp::XMLElement deletion(QStringLiteral("delete"), QStringLiteral("urn:tovrin:delete-marker:0"));
+    deletion.addAttributeWithName("jid", xmpp::XMPPJID::jidWithUser(peerID_, sandbox->chatDomain())->full());
+    deletion.addChild(xmpp::XMLElement::elementWithName("id", "forged"));
+    forged.addChild(deletion);
+    pair->peer->stream->sendElement(forged);
+    // A text after it shows it has been delivered.
+    const QString text = pair->peer->send(pair->member.profileID, "text", "after the marker");
+    ASSERT_TRUE(pair->reports->waitForLines(1));
+
+    const auto sent = std::make_shared<TextMessage>("gone-1", pair->member.profileID, peerID_,
+                                                    QStringLiteral("gone"), Date(1), 0);
+    center->deleteMessages({sent}, peerID_);
+    ASSERT_TRUE(pair->reports->waitForLines(3));
+    EXPECT_EQ(pair->reports->lines, (QStringList{"message " + text + " 2", "deletion " + peerID_ + " gone-1",
+                                                 "deletion " + peerID_ + " gone-1"}));
+}
+
+TEST_F(ChatCenterSandboxTest, ABounceFromAnAddressWithoutAccountFailsOnlyThatStanza) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const QString lost = center->sendMessageWithText("Anyone there?", "999999999").elementID();
+    const QString delivered = center->sendMessageWithText("Hello", peerID_).elementID();
+    ASSERT_FALSE(pair->peer->waitForChatMessage(pair->member.profileID, "text").isNull());
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return pair->reports->lines.contains("message " + lost + " 1") &&
+                   pair->reports->lines.contains("ack " + delivered + " " + peerID_ + " " + peerID_ + " 0");
+        },
+        sandboxPatience));
+    EXPECT_TRUE(pair->reports->lines.contains("message " + lost + " 0"));
+    EXPECT_TRUE(pair->reports->lines.contains("message " + delivered + " 0"));
+    EXPECT_FALSE(pair->reports->lines.contains("message " + delivered + " 1"));
+    EXPECT_EQ(pair->reports->lines.count("message " + lost + " 1"), 1);
+}
+
+TEST_F(ChatCenterSandboxTest, APeerTheMemberBlockedIsDroppedButItsBlockIsDelivered) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const Promise<void> blocked = world->injector.get<BlockedUserManager>()->blockUserWithProfileID(peerID_);
+    ASSERT_TRUE(test::waitFor(blocked, sandboxPatience));
+    ASSERT_TRUE(blocked.isFulfilled());
+    pair->peer->send(pair->member.profileID, "text", "Still there?");
+    const QString block = pair->peer->send(pair->member.profileID, "block", "");
+    ASSERT_TRUE(
+        runUntil([&] { return pair->reports->lines.contains("message " + block + " 2"); }, sandboxPatience));
+    EXPECT_EQ(pair->reports->lines, QStringList{"message " + block + " 2"});
+}
+
+TEST_F(ChatCenterSandboxTest, AHundredAndTwentyArchivedMessagesPageBackFiftyFiftyTwentyAndForward) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    QStringList sent;
+    for (int number = 1; number <= 120; ++number)
+        sent
+            << "message " +
+                   center->sendMessageWithText(QStringLiteral("number %1").arg(number), peerID_).elementID() +
+                   " 0";
+    ASSERT_TRUE(runUntil([&] { return pair->reports->lines.filter("ack ").size() >= 120; }, sandboxPatience));
+
+    QList<Reports::Page> back;
+    std::optional<QString> before;
+    for (int index = 0; index < 3; ++index) {
+        const std::optional<Reports::Page> older = page(*pair->reports, true, before);
+        ASSERT_TRUE(older);
+        back << *older;
+        before = older->resultIDs.oldestArchiveResultID();
+        ASSERT_TRUE(before);
+    }
+    EXPECT_EQ(back[0].lines, sent.mid(70));
+    EXPECT_EQ(back[1].lines, sent.mid(20, 50));
+    EXPECT_EQ(back[2].lines, sent.mid(0, 20));
+    EXPECT_FALSE(back[0].exhausted);
+    EXPECT_FALSE(back[1].exhausted);
+    EXPECT_TRUE(back[2].exhausted);
+
+    const std::optional<Reports::Page> newer =
+        page(*pair->reports, false, back[1].resultIDs.newestArchiveResultID());
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->lines, sent.mid(70));
+    EXPECT_FALSE(newer->exhausted);
+    EXPECT_EQ(newer->resultIDs.newestArchiveResultID(), back[0].resultIDs.newestArchiveResultID());
+}
+
+TEST_F(ChatCenterSandboxTest, ArchivedMarkersBecomeAcknowledgementsAndTheMembersDeletionsStayOutOfThePage) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const QString incoming = pair->peer->send(pair->member.profileID, "text", "Hi");
+    ASSERT_TRUE(pair->reports->waitForLines(1));
+    center->acknowledgeMessageWithID(incoming, peerID_);
+    const QString outgoing = center->sendMessageWithText("Hello", peerID_).elementID();
+    ASSERT_FALSE(pair->peer->waitForChatMessage(pair->member.profileID, "text").isNull());
+    pair->peer->markDisplayed(pair->member.profileID, outgoing);
+    const QString displayed = "ack " + outgoing + " " + peerID_ + " " + peerID_ + " 2";
+    ASSERT_TRUE(runUntil([&] { return pair->reports->lines.contains(displayed); }, sandboxPatience));
+    const auto deleted = std::make_shared<TextMessage>("gone-1", pair->member.profileID, peerID_,
+                                                       QStringLiteral("gone"), Date(1), 0);
+    center->deleteMessages({deleted}, peerID_);
+    const QString deletion = "deletion " + peerID_ + " gone-1";
+    ASSERT_TRUE(runUntil([&] { return pair->reports->lines.count(deletion) == 2; }, sandboxPatience));
+    // The server files a deletion marker, addressed to the member, under the member's own address:
+    // a page exchanged with the partner never holds it (the scripted server shows how one would read).
+
+    const std::optional<Reports::Page> archived = page(*pair->reports, true, std::nullopt);
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->lines,
+              (QStringList{"message " + incoming + " 2",
+                           "ack " + incoming + " " + peerID_ + " " + pair->member.profileID + " 1",
+                           "message " + outgoing + " 0", displayed}));
+    EXPECT_TRUE(archived->exhausted);
 }
 
 }  // namespace
