@@ -55,6 +55,7 @@
 #include "Chat/SavedPhrasesJSONMapper.h"
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/SavedPhrasesService.h"
+#include "Chat/SoundManager.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
@@ -339,6 +340,9 @@ void AppModule::configureChat(Injector& injector) const {
     injector.bind<ImageMessageSender>();
     injector.bind<SavedPhrasesService>();
     injector.bind<SavedPhrasesManager>(Scope::PerMember);
+    // The named sounds of the process, loaded at first use.
+    injector.bind<AudioServices>();
+    injector.bind<SoundManager>(Scope::Singleton);
     // The chat server's certificate may come from the same extra authorities as the web service's.
     injector.bindFactory<xmpp::XMPPStream>([](Injector& injector, const Arguments&) {
         auto stream = std::make_shared<xmpp::XMPPStream>();

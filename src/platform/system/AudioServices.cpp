@@ -1,0 +1,96 @@
+#include "platform/system/AudioServices.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSoundEffect>
+#include <QThread>
+#include <QtEndian>
+#include <map>
+#include <memory>
+
+#include "platform/foundation/Error.h"
+
+namespace tovrin {
+namespace {
+
+// The sounds of the process by id, as the platform's service would keep them.
+struct SoundRegistry {
+    std::map<SystemSoundID, std::unique_ptr<QSoundEffect>> sounds;
+    SystemSoundID nextID = 1;
+};
+
+SoundRegistry& registry() {
+    TVR_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "system sounds are used on the main thread");
+    // Never destroyed: a sound effect must not outlive the application object's teardown order.
+    static auto* instance = new SoundRegistry;
+    return *instance;
+}
+
+QString localPath(const QUrl& url) {
+    if (url.scheme() == QLatin1String("qrc")) return QLatin1Char(':') + url.path();
+    if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+
+// A RIFF "WAVE" file whose format chunk says PCM, and which has data.
+bool isPCMWave(const QByteArray& data) {
+    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") return false;
+    bool pcm = false;
+    qsizetype offset = 12;
+    while (offset + 8 <= data.size()) {
+        const QByteArray chunk = data.mid(offset, 4);
+        const quint32 size = qFromLittleEndian<quint32>(data.constData() + offset + 4);
+        const qsizetype body = offset + 8;
+        if (size > quint32(data.size() - body)) return false;
+        if (chunk == "fmt ") {
+            if (size < 16) return false;
+            const quint16 format = qFromLittleEndian<quint16>(data.constData() + body);
+            const quint16 channels = qFromLittleEndian<quint16>(data.constData() + body + 2);
+            const quint16 bits = qFromLittleEndian<quint16>(data.constData() + body + 14);
+            pcm = format == 1 && channels > 0 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        } else if (chunk == "data") {
+            return pcm && size > 0;
+        }
+        offset = body + size + (size & 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
+    const QString path = localPath(soundURL);
+    if (path.isEmpty()) return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !isPCMWave(file.read(16 * 1024 * 1024))) return 0;
+
+    auto effect = std::make_unique<QSoundEffect>();
+    effect->setSource(soundURL);
+    SoundRegistry& sounds = registry();
+    const SystemSoundID soundID = sounds.nextID++;
+    sounds.sounds.emplace(soundID, std::move(effect));
+    return soundID;
+}
+
+void AudioServices::playSystemSound(SystemSoundID soundID) {
+    SoundRegistry& sounds = registry();
+    const auto found = sounds.sounds.find(soundID);
+    if (found == sounds.sounds.end()) return;
+    // Without an output device the effect reports an error status and stays silent.
+    found->second->play();
+}
+
+void AudioServices::vibrate() {
+    qDebug("Vibration is not available on this device");
+}
+
+void AudioServices::disposeSystemSoundID(SystemSoundID soundID) {
+    registry().sounds.erase(soundID);
+}
+
+bool AudioServices::isLoaded(SystemSoundID soundID) {
+    return registry().sounds.count(soundID) > 0;
+}
+
+}  // namespace tovrin

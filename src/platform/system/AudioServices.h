@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QUrl>
+#include <QtGlobal>
+
+namespace tovrin {
+
+// The platform's number for a loaded system sound; 0 is none.
+using SystemSoundID = quint32;
+
+// Short system sounds: load a WAV file once, play it by id, vibrate. Over Qt Multimedia's sound
+// effects; without an audio device a sound plays silently, and this machine has no vibrator, so
+// vibrating only logs. Main thread only. The loaded sounds belong to the process, as the phone's
+// system-sound service keeps them: this class has no state and any instance reaches them.
+class AudioServices {
+public:
+    virtual ~AudioServices() = default;
+
+    // The id of the sound in the file (a local file or a "qrc:" resource); 0 when it is missing
+    // or not a PCM WAV file.
+    virtual SystemSoundID systemSoundIDFromSoundURL(const QUrl& soundURL);
+    // Plays the sound once; an unknown id plays nothing.
+    virtual void playSystemSound(SystemSoundID soundID);
+    // The vibrate alert.
+    virtual void vibrate();
+    // Gives the sound back; the id plays nothing afterwards.
+    virtual void disposeSystemSoundID(SystemSoundID soundID);
+
+    // Whether the id names a loaded sound (the process's own bookkeeping, for diagnostics).
+    static bool isLoaded(SystemSoundID soundID);
+};
+
+}  // namespace tovrin

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <ctime>
+
+#include "Authentication/SessionTestWorld.h"
+#include "Chat/ChatMessageAcknowledgement.h"
+#include "Chat/ImageFetchingChatMessageSource.h"
+#include "Chat/LocalPersistenceMessageSource.h"
+#include "Chat/MessageSourceTestSupport.h"
+#include "Chat/UserImageHashManager.h"
+#include "Media/MediaService.h"
+#include "Persistence/TemporaryStore.h"
+#include "platform/foundation/OperationQueue.h"
+
+namespace tovrin {
+namespace {
+
+using test::await;
+using test::RecordingMessageSourceDelegate;
+using test::ScriptedResponse;
+using test::SessionTestWorld;
+using test::TemporaryStore;
+using test::TestMessageSource;
+
+QStringList storedIDs(TovrinPersistence& store, const QString& peer) {
+    QStringList ids;
+    for (const auto& message : await(store.getChatMessagesExchangedWithProfileID(peer, Date(4e9), 1000))) {
+        ids << message->messageID();
+    }
+    ids.sort();
+    return ids;
+}
+
+class LocalPersistenceMessageSourceTest : public testing::Test {
+protected:
+    std::shared_ptr<LocalPersistenceMessageSource> makeStage() {
+        auto stage = LocalPersistenceMessageSource::create(client, clock, store, hashes, "7");
+        stage->setMessageSourceDelegate(inbox);
+        return stage;
+    }
+
+    TemporaryStore files;
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<TovrinPersistence> store = files.make(clock);
+    std::shared_ptr<UserImageHashManager> hashes = std::make_shared<UserImageHashManager>(store);
+    TestMessageSource client;
+    std::shared_ptr<RecordingMessageSourceDelegate> inbox =
+        std::make_shared<RecordingMessageSourceDelegate>();
+};
+
+TEST_F(LocalPersistenceMessageSourceTest, LiveMessagesAndPagesAreStoredAndTheOwnPhotoHashesAddedInPageOrder) {
+    auto stage = makeStage();
+    client.report(test::text("live", "21", "7"));
+    client.report(std::make_shared<ChatMessageAcknowledgement>("live", "21", "21", 1));
+    client.reportPage(
+        {test::photo("p1", "7", "21", "own-b", ChatMessageStatusSent), test::photo("p2", "21", "7", "peer"),
+         test::text("t1", "21", "7"), test::photo("p3", "7", "21", "own-a", ChatMessageStatusSent),
+         test::photo("p4", "7", "21", "", ChatMessageStatusSent)},
+        "query-3", false, ArchiveQueryFetchingDirectionOlder);
+
+    EXPECT_EQ(inbox->lines(), QStringList({"message:live", "message:-", "page:p1,p2,t1,p3,p4"}));
+    const auto& page = inbox->reports[2];
+    EXPECT_EQ(page.source, stage.get());
+    EXPECT_EQ(page.queryID, "query-3");
+    EXPECT_FALSE(page.exhausted);
+    EXPECT_EQ(page.direction, quint32(ArchiveQueryFetchingDirectionOlder));
+    EXPECT_EQ(page.resultIDs.oldestArchiveResultID(), QString("r-old"));
+
+    EXPECT_EQ(hashes->imageHashes(), QStringList({"own-b", "own-a"}));
+    // The photo without a hash cannot be stored; the rest of its page is.
+    EXPECT_EQ(storedIDs(*store, "21"), QStringList({"live", "p1", "p2", "p3", "t1"}));
+    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("live")));
+}
+
+TEST_F(LocalPersistenceMessageSourceTest, MessagesReadFromTheStoreAreNotSavedAgain) {
+    auto stage = makeStage();
+    client.reportStored(
+        {test::text("s1", "21", "7"), test::photo("s2", "7", "21", "own", ChatMessageStatusSent)});
+
+    EXPECT_EQ(inbox->lines(), QStringList({"stored:s1,s2"}));
+    EXPECT_EQ(inbox->reports[0].source, stage.get());
+    EXPECT_TRUE(storedIDs(*store, "21").isEmpty());
+    EXPECT_TRUE(hashes->imageHashes().isEmpty());
+}
+
+// 27 March 2026 in Berlin: the 360 days before hold the end of summer time on 26 October 2025
+// but not its start on 30 March 2025, so they are one hour longer than 360 × 24 hours.
+TEST_F(LocalPersistenceMessageSourceTest, MessagesOlderThan360CalendarDaysGoWhenASessionSetsUp) {
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto berlin = [](int year, int month, int day, int hour, int minute) {
+        return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime));
+    };
+    const Date now = berlin(2026, 3, 27, 12, 0);
+    clock->setNow(now);
+    EXPECT_EQ(LocalPersistenceMessageSource::pruneCutOffDate(now), berlin(2025, 4, 1, 12, 0));
+    EXPECT_EQ(now.timeIntervalSinceDate(berlin(2025, 4, 1, 12, 0)), 360 * 86400.0 + 3600);
+
+    struct Case {
+        const char* id;
+        Date sent;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"361-days", berlin(2025, 3, 31, 12, 0), false},
+        {"cut-off-less-half-an-hour", berlin(2025, 4, 1, 11, 30), false},
+        // Gone by a count of 360 × 24 hours, kept by the calendar.
+        {"cut-off-and-half-an-hour", berlin(2025, 4, 1, 12, 30), true},
+        {"359-days", berlin(2025, 4, 2, 12, 0), true},
+        {"today", berlin(2026, 3, 27, 11, 0), true},
+    };
+    std::vector<std::shared_ptr<DirectedMessage>> messages;
+    for (const Case& testCase : cases)
+        messages.push_back(test::text(testCase.id, "21", "7", 2, testCase.sent));
+    ASSERT_TRUE(await(store->saveDirectedMessages(messages)));
+
+    auto stage = makeStage();
+    // A second store on the same file, as the next launch would open it.
+    auto reopened = files.make(clock);
+    await(store->getMostRecentChatMessage());
+    QStringList kept;
+    for (const Case& testCase : cases) {
+        if (testCase.stays) kept << testCase.id;
+    }
+    kept.sort();
+    EXPECT_EQ(storedIDs(*reopened, "21"), kept);
+
+    if (previousZone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", previousZone);
+    }
+    tzset();
+}
+
+// Photos from a loopback media host.
+class ImageFetchingChatMessageSourceTest : public testing::Test {
+protected:
+    ImageFetchingChatMessageSourceTest() {
+        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
+        QJsonObject services = answer["services"].toObject();
+        const QUrl host = world.server.url();
+        services["media"] = QJsonArray{
+            QJsonObject{{"protocol", host.scheme()}, {"host", host.host()}, {"port", host.port()}}};
+        answer["services"] = services;
+        world.route("GET /v3/bootstrap", ScriptedResponse::json(200, QJsonDocument(answer).toJson()));
+        session = world.launchSignedIn("7");
+        stage = ImageFetchingChatMessageSource::create(client, world.injector.get<MediaService>(),
+                                                       OperationQueue::main(),
+                                                       std::make_shared<OperationQueue>());
+        stage->setMessageSourceDelegate(inbox);
+    }
+    ~ImageFetchingChatMessageSourceTest() override {
+        world.server.releaseHeldResponses();
+        EXPECT_TRUE(test::runUntil([&] { return inFlight() == 0; }));
+    }
+
+    static ScriptedResponse picture(int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ScriptedResponse response = ScriptedResponse::empty(200);
+        response.headers = {{"Content-Type", "image/png"}};
+        QBuffer buffer(&response.body);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        return response;
+    }
+    // Reports not yet delivered: one per report sent minus those recorded.
+    qsizetype inFlight() const { return sent - qsizetype(inbox->reports.size()); }
+    void report(const std::shared_ptr<DirectedMessage>& message) {
+        ++sent;
+        client.report(message);
+    }
+    void reportPage(const std::vector<std::shared_ptr<DirectedMessage>>& messages) {
+        ++sent;
+        client.reportPage(messages, "query-5", true, ArchiveQueryFetchingDirectionNewer);
+    }
+
+    SessionTestWorld world;
+    std::shared_ptr<UserSession> session;
+    TestMessageSource client;
+    std::shared_ptr<ImageFetchingChatMessageSource> stage;
+    std::shared_ptr<RecordingMessageSourceDelegate> inbox =
+        std::make_shared<RecordingMessageSourceDelegate>();
+    qsizetype sent = 0;
+};
+
+TEST_F(ImageFetchingChatMessageSourceTest, ABatchPassesWholeInOrderWithItsPhotoSizes) {
+    world.route("GET /tovrin/chat/wide", picture(40, 30));
+    world.route("GET /tovrin/chat/gone", ScriptedResponse::empty(404));
+    auto wide = test::photo("p1", "21", "7", "wide");
+    auto gone = test::photo("p2", "21", "7", "gone");
+    auto unnamed = test::photo("p3", "21", "7", "");
+    reportPage({test::text("t1", "21", "7"), wide, gone, test::text("t2", "21", "7"), unnamed});
+    ASSERT_TRUE(test::runUntil([&] { return inFlight() == 0; }));
+
+    EXPECT_EQ(inbox->lines(), QStringList({"page:t1,p1,p2,t2,p3"}));
+    const auto& page = inbox->reports[0];
+    EXPECT_EQ(page.source, stage.get());
+    EXPECT_EQ(page.queryID, "query-5");
+    EXPECT_TRUE(page.exhausted);
+    EXPECT_EQ(page.direction, quint32(ArchiveQueryFetchingDirectionNewer));
+    EXPECT_EQ(page.resultIDs.newestArchiveResultID(), QString("r-new"));
+    EXPECT_EQ(wide->imageSize(), QSizeF(40, 30));
+    EXPECT_EQ(gone->imageSize(), QSizeF(1, 1));
+    EXPECT_EQ(unnamed->imageSize(), QSizeF(1, 1));
+}
+
+TEST_F(ImageFetchingChatMessageSourceTest, EmptyBatchesAndStoredMessagesPassWithTheirArguments) {
+    world.route("GET /tovrin/chat/tall", picture(10, 60));
+    reportPage({});
+    ++sent;
+    client.reportStored({test::photo("s1", "7", "21", "tall", ChatMessageStatusSent)});
+    ASSERT_TRUE(test::runUntil([&] { return inFlight() == 0; }));
+
+    EXPECT_EQ(inbox->lines(), QStringList({"page:", "stored:s1"}));
+    EXPECT_EQ(inbox->reports[0].queryID, "query-5");
+    EXPECT_EQ(inbox->reports[1].source, stage.get());
+    EXPECT_EQ(std::static_pointer_cast<ImageMediaHashMessage>(inbox->reports[1].messages[0])->imageSize(),
+              QSizeF(10, 60));
+}
+
+// A photo's batch held at the media host keeps its peer's later report behind it; another peer's
+// text passes. Both downloads run at once.
+TEST_F(ImageFetchingChatMessageSourceTest, ABatchWaitsOnlyForEarlierBatchesOfItsPeers) {
+    world.route("GET /tovrin/chat/slow", ScriptedResponse::held(picture(30, 20)));
+    world.route("GET /tovrin/chat/quick", picture(5, 5));
+    auto slow = test::photo("sent-photo", "7", "21", "slow", ChatMessageStatusSent);
+    report(slow);
+    // The same photo's failure, and a photo of the same peer that downloads at once.
+    report(std::make_shared<ChatMessageAcknowledgement>("sent-photo", "21", "21", 0));
+    report(test::photo("quick-photo", "21", "7", "quick"));
+    report(test::text("other-peer", "33", "7"));
+
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /tovrin/chat/quick").isEmpty(); }));
+    test::drainMainQueueUntilIdle();
+    EXPECT_EQ(inbox->lines(), QStringList({"message:other-peer"}));
+
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return inFlight() == 0; }));
+    EXPECT_EQ(inbox->lines(),
+              QStringList({"message:other-peer", "message:sent-photo", "message:-", "message:quick-photo"}));
+    EXPECT_EQ(slow->imageSize(), QSizeF(30, 20));
+}
+
+TEST_F(ImageFetchingChatMessageSourceTest, ABatchInFlightStillReachesALivingDelegateOnceTheStageIsDropped) {
+    world.route("GET /tovrin/chat/slow", ScriptedResponse::held(picture(8, 4)));
+    report(test::photo("p1", "21", "7", "slow"));
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    stage.reset();
+
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return inFlight() == 0; }));
+    EXPECT_EQ(inbox->lines(), QStringList({"message:p1"}));
+}
+
+}  // namespace
+}  // namespace tovrin
