@@ -20,6 +20,7 @@ class DeviceRegistrationService;
 class FavoritesManager;
 class FilterManager;
 class Inbox;
+class InboxManagementMessageSource;
 class NearbyUserManager;
 class SavedPhrasesManager;
 class UserImageHashManager;
@@ -92,6 +93,8 @@ public:
     std::shared_ptr<UserImageHashManager> userImageHashManager() const;
     std::shared_ptr<SavedPhrasesManager> savedPhrasesManager() const;
     std::shared_ptr<Inbox> inbox() const;
+    // The first message stage; the tab bar becomes its delegate.
+    std::shared_ptr<InboxManagementMessageSource> inboxManagementMessageSource() const;
     // Changes at every session start and sign-out: what began under one value belongs to that
     // member session only.
     quint64 currentSessionGeneration() const;
