@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "Authentication/SessionTestWorld.h"
+#include "Chat/ChatCenter.h"
+#include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/Conversation.h"
+#include "Chat/TextMessage.h"
+#include "Helpers/DeferredBlockExecutor.h"
+#include "Helpers/TimerFactory.h"
+#include "Persistence/TemporaryStore.h"
+#include "Persistence/TovrinPersistence.h"
+#include "support/FakeTimerFactory.h"
+#include "support/ManualDeferredBlockExecutor.h"
+
+namespace tovrin::chat_center_stored_messages_test {
+namespace {
+
+using test::SessionTestWorld;
+
+const QString Member = QStringLiteral("7");
+const QString Peer = QStringLiteral("8");
+
+std::shared_ptr<ChatMessage> chatMessage(const QString& id, double second, bool throughChat = true) {
+    return std::make_shared<TextMessage>(id, Peer, Member, QStringLiteral("hi"), Date(1'600'000'000 + second),
+                                         ChatMessageStatusReceived, throughChat);
+}
+
+class PeerInbox : public ConversationInbox {
+public:
+    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override { return Peer; }
+    bool isConnected() const override { return false; }
+    xmpp::XMPPMessage sendMessageWithText(const QString&, const std::shared_ptr<Conversation>&) override {
+        return {};
+    }
+    xmpp::XMPPMessage sendMessageWithID(const QString&, const QString&,
+                                        const std::shared_ptr<Conversation>&) override {
+        return {};
+    }
+    xmpp::XMPPMessage sendMessageWithLocation(const std::optional<Coordinate>&,
+                                              const std::shared_ptr<Conversation>&) override {
+        return {};
+    }
+    void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
+                        const std::shared_ptr<Conversation>&) override {}
+    void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
+    void displayMessage(const std::shared_ptr<ChatMessage>&) override {}
+    Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {
+        return Promise<quint64>::resolved(0);
+    }
+    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
+                                              const std::optional<QString>&) override {}
+    void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
+                                              const std::optional<QString>&) override {}
+};
+
+// Hands stored messages to their conversation, as the inbox does.
+class StoredMessagesDelegate : public ChatMessageSourceDelegate {
+public:
+    void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
+                                                const std::shared_ptr<DirectedMessage>&) override {}
+    void messageSourceDidReceiveArchivedDirectedMessages(ChatMessageSource&,
+                                                         const std::vector<std::shared_ptr<DirectedMessage>>&,
+                                                         const QString&, bool, const ArchiveMessageResultIDs&,
+                                                         quint32) override {}
+    void messageSourceDidReceivePersistedChatMessages(
+        ChatMessageSource&, const std::vector<std::shared_ptr<ChatMessage>>& messages,
+        const std::shared_ptr<Conversation>& conversation) override {
+        ++deliveries;
+        conversation->addMessages(messages, true);
+    }
+    int deliveries = 0;
+};
+
+// The chat client of a signed-in member's container; it never reaches a chat server here.
+class ChatCenterStoredMessagesTest : public testing::Test {
+protected:
+    ChatCenterStoredMessagesTest() {
+        world.injector.bindInstance<TimerFactory>(std::make_shared<test::FakeTimerFactory>());
+        world.injector.bindInstance<DeferredBlockExecutor>(
+            std::make_shared<test::ManualDeferredBlockExecutor>());
+        world.launchSignedIn(Member);
+        center = world.injector.get<ChatCenter>();
+        center->setMessageSourceDelegate(delegate);
+        store = world.injector.get<TovrinPersistence>();
+    }
+    ~ChatCenterStoredMessagesTest() override {
+        store.reset();  // the world checks that the member's store went
+        center->disconnect();
+        world.finish();
+    }
+
+    QStringList rowIDs() const {
+        QStringList ids;
+        for (const auto& message : conversation->messages()) ids.append(message->messageID());
+        return ids;
+    }
+
+    SessionTestWorld world;
+    std::shared_ptr<ChatCenter> center;
+    std::shared_ptr<TovrinPersistence> store;
+    std::shared_ptr<StoredMessagesDelegate> delegate = std::make_shared<StoredMessagesDelegate>();
+    std::shared_ptr<PeerInbox> inbox = std::make_shared<PeerInbox>();
+    std::shared_ptr<Conversation> conversation = std::make_shared<Conversation>(inbox, nullptr);
+};
+
+TEST_F(ChatCenterStoredMessagesTest, PagesFiftyStoredChatMessagesOlderThanTheOldestRow) {
+    std::vector<std::shared_ptr<DirectedMessage>> stored;
+    for (int second = 1; second <= 60; ++second)
+        stored.push_back(chatMessage(QString("s%1").arg(second), second));
+    stored.push_back(chatMessage("not-through-chat", 0.5, false));
+    ASSERT_TRUE(test::await(store->saveDirectedMessages(stored)));
+
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 50u);
+    EXPECT_EQ(conversation->numberOfMessages(), 50u);
+    EXPECT_EQ(conversation->oldestMessage()->messageID(), "s11");
+
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 10u);
+    EXPECT_EQ(rowIDs().first(), "s1");
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 0u);
+    EXPECT_EQ(delegate->deliveries, 3);
+}
+
+TEST_F(ChatCenterStoredMessagesTest, AConversationWhoseInboxIsGoneReadsNothing) {
+    inbox.reset();
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 0u);
+    EXPECT_EQ(delegate->deliveries, 0);
+}
+
+}  // namespace
+}  // namespace tovrin::chat_center_stored_messages_test
