@@ -12,6 +12,7 @@
 #include "sandbox/chat/AnswerComposer.h"
 #include "sandbox/chat/AnsweringMember.h"
 #include "sandbox/chat/ChatServer.h"
+#include "sandbox/chat/ChatStanzas.h"
 #include "sandbox/chat/ConversationLog.h"
 #include "sandbox/http/HTTPHost.h"
 #include "sandbox/media/MediaStore.h"
@@ -125,10 +126,16 @@ Promise<void> Sandbox::start() {
     context_->authenticationWebURL = authenticationWebHost_->url();
     installEndpoints();
     const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
-    return context_->chat->start().then([weakSelf] {
-        const std::shared_ptr<Sandbox> self = weakSelf.lock();
-        return self ? self->startAnsweringMembers() : Promise<void>::rejected(failure("The sandbox stopped"));
-    });
+    return context_->chat->start()
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->startAnsweringMembers()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
 }
 
 void Sandbox::installEndpoints() {
@@ -195,10 +202,84 @@ Promise<void> Sandbox::reset(quint64 seed) {
     context_->conversations->clear();
     WorldSeed::populate(*context_->world, *context_->media, options_);
     const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
-    return context_->chat->restartEmpty().then([weakSelf] {
-        const std::shared_ptr<Sandbox> self = weakSelf.lock();
-        return self ? self->startAnsweringMembers() : Promise<void>::rejected(failure("The sandbox stopped"));
-    });
+    return context_->chat->restartEmpty()
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->startAnsweringMembers()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+}
+
+Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content) {
+    const xmpp::XMPPMessage message =
+        ChatStanzas::chatMessage(makeUUIDString(), senderID, targetID, chatDomain(), content);
+    // Sending sets the stanza's "from", which the log reads.
+    Promise<void> sent = context_->chat->sendAs(senderID, message);
+    context_->conversations->record(message);
+    return sent;
+}
+
+Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& peerID, int count) {
+    World& world = *context_->world;
+    if (!world.member(memberID) || !world.member(peerID) || memberID == peerID || count < 0)
+        return Promise<void>::rejected(failure("Unknown members"));
+    const qint64 now = qint64(Date::now().millisecondsSince1970());
+    // One after another: the archive keeps the order of arrival, which must be the order of the times.
+    Promise<void> sent = Promise<void>::resolved();
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    for (int index = 0; index < count; ++index) {
+        const bool fromMember = index % 2 == 0;
+        ChatBody content{QStringLiteral("text"), QStringLiteral("Message %1 of %2").arg(index + 1).arg(count),
+                         now - qint64(count - 1 - index) * 1000};
+        const QString senderID = fromMember ? memberID : peerID;
+        const QString targetID = fromMember ? peerID : memberID;
+        sent = sent.then([weakSelf, senderID, targetID, content] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(senderID, targetID, content)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+    }
+    return sent;
+}
+
+// A long conversation (more than three archive pages of 50, the last message the peer's, unread),
+// two unread texts, a photo and a position from three more members; none of them answers chats.
+Promise<void> Sandbox::seedDemoInbox() {
+    if (!options_.demoInbox) return Promise<void>::resolved();
+    QString demoID;
+    QStringList peers;
+    for (const auto& [profileID, member] : context_->world->members()) {
+        if (member.email == WorldSeed::demoEmail) {
+            demoID = profileID;
+        } else if (!member.isAnswering && peers.size() < 4) {
+            peers << profileID;
+        }
+    }
+    if (demoID.isEmpty() || peers.size() < 4) return Promise<void>::resolved();
+
+    // One after another, so that the archive's order of arrival is the order of the times.
+    Promise<void> sent = exchangeHistory(demoID, peers[0], 160);
+    const qint64 now = qint64(Date::now().millisecondsSince1970());
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    const auto send = [&](const QString& senderID, const QString& type, const QString& text, qint64 age) {
+        std::optional<ChatBody> content = composer_->compose(senderID, type, text);
+        if (!content) return;
+        content->timestamp = now - age;
+        sent = sent.then([weakSelf, senderID, demoID, content = *content] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(senderID, demoID, content)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+    };
+    send(peers[3], QStringLiteral("map"), QString(), 86400000);
+    send(peers[2], QStringLiteral("image"), QString(), 7200000);
+    send(peers[1], QStringLiteral("text"), QStringLiteral("Are you around this weekend?"), 3600000);
+    send(peers[1], QStringLiteral("text"), QStringLiteral("There is a concert by the river."), 3590000);
+    return sent;
 }
 
 QUrl Sandbox::webURL() const {

@@ -12,6 +12,8 @@
 
 namespace tovrin::sandbox {
 
+struct ChatBody;
+
 class AnswerComposer;
 class AnsweringMember;
 class HTTPHost;
@@ -66,6 +68,9 @@ public:
     // member, otherwise through the chat server. The message id; nothing for an unknown member or kind.
     std::optional<QString> sendMessage(const QString& senderID, const QString& targetID, const QString& type,
                                        const QString& text);
+    // The two members exchange `count` text messages, taking turns from `memberID`, one second apart
+    // and ending now; settles once the chat server has all of them. Fails for an unknown member.
+    Promise<void> exchangeHistory(const QString& memberID, const QString& peerID, int count);
     // The secure hosts present their own certificate, or one for another name.
     void presentMatchingCertificate(bool matching);
 
@@ -73,6 +78,9 @@ private:
     bool listen(HTTPHost& host, quint16 port, bool secure);
     void installEndpoints();
     Promise<void> startAnsweringMembers();
+    Promise<void> seedDemoInbox();
+    // Through the chat server, bypassing the members the sandbox runs, recorded in the log.
+    Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content);
     void stopAnsweringMembers();
 
     SandboxOptions options_;

@@ -43,6 +43,9 @@ struct SandboxOptions {
     double answerDelay = 1.5;
 
     bool logRequests = false;
+    // The demo member starts with conversations (one longer than three archive pages, unread
+    // messages, a photo, a position), sent through the chat server at start and after a reset.
+    bool demoInbox = true;
 
     static SandboxOptions forTests() {
         SandboxOptions options;
@@ -52,6 +55,7 @@ struct SandboxOptions {
         options.adminPort = 0;
         options.moderationDelay = -1;
         options.answerDelay = 0;
+        options.demoInbox = false;
         return options;
     }
 };

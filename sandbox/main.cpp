@@ -57,7 +57,9 @@ CommandLine parse(const QCoreApplication& application) {
     const QCommandLineOption moderation("moderation-delay", "Seconds until an uploaded photo is decided (8).",
                                         "seconds", "8");
     const QCommandLineOption log("log", "Write a line for every request.");
-    parser.addOptions({seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log});
+    const QCommandLineOption emptyInbox("empty-inbox", "The demo member starts without conversations.");
+    parser.addOptions(
+        {seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox});
     parser.process(application);
 
     CommandLine commandLine;
@@ -73,6 +75,7 @@ CommandLine parse(const QCoreApplication& application) {
     options.secure = parser.isSet(secure);
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);
+    options.demoInbox = !parser.isSet(emptyInbox);
     commandLine.infoFile = parser.value(info);
     return commandLine;
 }

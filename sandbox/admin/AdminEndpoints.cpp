@@ -91,6 +91,25 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                                                  body.value("mediaHash").toString()});
                    return done();
                }));
+    // {"with": a profile id, "count": how many}: the two exchange that many texts, taking turns.
+    host.routeDeferred("POST", "/admin/members/{}/history", [sandbox, context](const HTTPRequest& request) {
+        const std::shared_ptr<Sandbox> running = sandbox.lock();
+        if (!running) return Promise<HTTPReply>::resolved(sandboxGone());
+        const Member* member = context->world->member(request.arguments[0]);
+        if (!member) return Promise<HTTPReply>::resolved(errorReply(ServiceError::NotFound));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString peerID = body.value("with").isDouble() ? QString::number(body.value("with").toInteger())
+                                                             : body.value("with").toString();
+        const QJsonValue count = body.value("count");
+        if (!context->world->member(peerID) || peerID == member->profileID || !count.isDouble() ||
+            count.toInteger() < 0 || count.toInteger() > 10000)
+            return Promise<HTTPReply>::resolved(errorReply(ServiceError::InvalidRequest));
+        return running->exchangeHistory(member->profileID, peerID, int(count.toInteger()))
+            .then([] { return done(); })
+            .catchError([](const Error& error) {
+                return HTTPReply::json(QJsonObject{{"code", 0}, {"message", error.description()}}, 500);
+            });
+    });
     host.route("POST", "/admin/members/{}/messages",
                forMember(context, [sandbox](Member& member, const HTTPRequest& request) {
                    const std::shared_ptr<Sandbox> running = sandbox.lock();

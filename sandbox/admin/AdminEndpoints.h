@@ -19,6 +19,8 @@ struct ServiceContext;
 //   POST   /admin/members/ID/chat-disconnect       the chat server ends the member's chat sessions
 //   POST   /admin/members/ID/system-messages       {"type", "message", "mediaHash"}
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text"}
+//   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
+//                                                   texts in turn, answered once all are sent
 //   POST   /admin/client-deprecated                {"deprecated": true|false}
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors

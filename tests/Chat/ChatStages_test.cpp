@@ -87,9 +87,8 @@ TEST(InboxManagementMessageSourceTest,
     EXPECT_EQ(page.direction, quint32(ArchiveQueryFetchingDirectionOlder));
     EXPECT_EQ(page.resultIDs.newestArchiveResultID(), QString("r-new"));
 
-    // Without a delegate of its own the stage hands on to nobody.
+    // The client holds its stage weakly: once the session drops the chain it reports to nobody.
     stage.reset();
-    inbox->reports.clear();
     EXPECT_EQ(client.messageSourceDelegate(), nullptr);
 }
 

@@ -20,7 +20,8 @@ struct SoundRegistry {
 };
 
 SoundRegistry& registry() {
-    TVR_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread(),
+    const QCoreApplication* application = QCoreApplication::instance();
+    TVR_ASSERT(!application || QThread::currentThread() == application->thread(),
                "system sounds are used on the main thread");
     // Never destroyed: a sound effect must not outlive the application object's teardown order.
     static auto* instance = new SoundRegistry;
@@ -86,7 +87,12 @@ void AudioServices::vibrate() {
 }
 
 void AudioServices::disposeSystemSoundID(SystemSoundID soundID) {
-    registry().sounds.erase(soundID);
+    auto& sounds = registry().sounds;
+    const auto found = sounds.find(soundID);
+    if (found == sounds.end()) return;
+    // Once the application object is gone, its audio objects may no longer be destroyed.
+    if (!QCoreApplication::instance()) (void)found->second.release();
+    sounds.erase(found);
 }
 
 bool AudioServices::isLoaded(SystemSoundID soundID) {
