@@ -49,21 +49,28 @@
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ConversationSummariesManager.h"
 #include "Chat/CurrentConversationManager.h"
+#include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/ImageMessageSender.h"
+#include "Chat/InboxManagementMessageSource.h"
 #include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LastSeenMessageInfoManager.h"
+#include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/SavedPhrasesJSONMapper.h"
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/SavedPhrasesService.h"
 #include "Chat/SoundManager.h"
+#include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/ConversationSummariesFetcher.h"
 #include "Inbox/ConversationSummariesService.h"
+#include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
+#include "Inbox/Inbox.h"
 #include "InjectorKeys.h"
 #include "Keychain/MFKeychain.h"
 #include "Media/DeferredImageLoader.h"
@@ -368,6 +375,59 @@ void AppModule::configureChat(Injector& injector) const {
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ChatMessageRetriever> {
             return injector.get<ChatCenter>();
         });
+    // The message stages of a member's session, each over the one before it and the first over the
+    // chat client. Each re-points its source, so the chat client reports to the newest chain only.
+    const auto memberProfileID = [] {
+        const auto session = UserSession::sharedSession();
+        return session ? session->profileID().value_or(QString()) : QString();
+    };
+    injector.bindFactory<InboxManagementMessageSource>(
+        [memberProfileID](Injector& injector, const Arguments&) {
+            return InboxManagementMessageSource::create(
+                *injector.get<ChatCenter>(), injector.get<CurrentConversationManager>(), memberProfileID());
+        },
+        Scope::PerMember);
+    injector.bindFactory<SoundPlayingMessageSource>(
+        [memberProfileID](Injector& injector, const Arguments&) {
+            return SoundPlayingMessageSource::create(
+                *injector.get<InboxManagementMessageSource>(), injector.get<SoundManager>(),
+                injector.get<FavoritesManager>(), injector.get<CurrentConversationManager>(),
+                memberProfileID());
+        },
+        Scope::PerMember);
+    injector.bindFactory<LocalPersistenceMessageSource>(
+        [memberProfileID](Injector& injector, const Arguments&) {
+            return LocalPersistenceMessageSource::create(
+                *injector.get<SoundPlayingMessageSource>(), injector.get<DeviceCurrentDateProvider>(),
+                injector.get<TovrinPersistence>(), injector.get<UserImageHashManager>(), memberProfileID());
+        },
+        Scope::PerMember);
+    injector.bindFactory<ImageFetchingChatMessageSource>(
+        [](Injector& injector, const Arguments&) {
+            return ImageFetchingChatMessageSource::create(
+                *injector.get<LocalPersistenceMessageSource>(), injector.get<MediaService>(),
+                injector.get<OperationQueue>(Key(InjectorKeyMainQueue)),
+                injector.get<OperationQueue>(Key(InjectorKeyBackgroundQueue)));
+        },
+        Scope::PerMember);
+    // The member's inbox over a presenter and fetcher of its own, with timers of its own: the last
+    // delegate of the chain.
+    injector.bindFactory<Inbox>(
+        [](Injector& injector, const Arguments&) {
+            const auto chatCenter = injector.get<ChatCenter>();
+            const auto lastStage = injector.get<ImageFetchingChatMessageSource>();
+            TVR_ASSERT(lastStage, "the inbox is made after the message stages");
+            const auto store = injector.get<TovrinPersistence>();
+            const auto blocked = injector.get<BlockedUserManager>();
+            auto presenter = std::make_shared<ConversationSummaryPresenter>(
+                store, injector.get<CurrentConversationManager>(), blocked,
+                std::make_shared<ConversationSummariesFetcher>(injector.get<ConversationSummariesManager>()));
+            return Inbox::create(chatCenter, chatCenter, chatCenter, *lastStage,
+                                 std::make_shared<TimerFactory>(), std::move(presenter),
+                                 injector.get<NotificationCenter>(),
+                                 injector.get<LastSeenMessageInfoManager>(), store, blocked);
+        },
+        Scope::PerMember);
 }
 
 // One set of option lists for the whole process; the services are new at each request.

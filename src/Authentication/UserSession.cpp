@@ -11,9 +11,14 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/CurrentConversationManager.h"
+#include "Chat/ImageFetchingChatMessageSource.h"
+#include "Chat/InboxManagementMessageSource.h"
+#include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/SavedPhrasesManager.h"
+#include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/ServerCurrentDateProvider.h"
+#include "Inbox/Inbox.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/ManagedFieldsManager.h"
@@ -159,6 +164,12 @@ std::shared_ptr<UserImageHashManager> UserSession::userImageHashManager() const 
 std::shared_ptr<SavedPhrasesManager> UserSession::savedPhrasesManager() const {
     return memberObject<SavedPhrasesManager>();
 }
+std::shared_ptr<Inbox> UserSession::inbox() const {
+    return memberObject<Inbox>();
+}
+std::shared_ptr<InboxManagementMessageSource> UserSession::inboxManagementMessageSource() const {
+    return memberObject<InboxManagementMessageSource>();
+}
 
 quint64 UserSession::currentSessionGeneration() const {
     return sessionGeneration_ ? sessionGeneration_->current() : 0;
@@ -176,7 +187,13 @@ void UserSession::setupSessionResources() {
     injector_->make<CascadeFilterManager>();
     injector_->make<FavoritesManager>();
     injector_->make<NearbyUserManager>();
+    // The message chain, chat client first; the inbox below is its last delegate.
+    injector_->make<InboxManagementMessageSource>();
+    injector_->make<SoundPlayingMessageSource>();
+    injector_->make<LocalPersistenceMessageSource>();
+    injector_->make<ImageFetchingChatMessageSource>();
     injector_->make<BlockedUserManager>();
+    injector_->make<Inbox>();
     deviceRegistrationService_ = injector_->get<DeviceRegistrationService>();
     registerDeviceTokenWhenReady();
 }

@@ -19,6 +19,8 @@ class CurrentConversationManager;
 class DeviceRegistrationService;
 class FavoritesManager;
 class FilterManager;
+class Inbox;
+class InboxManagementMessageSource;
 class NearbyUserManager;
 class SavedPhrasesManager;
 class UserImageHashManager;
@@ -90,6 +92,9 @@ public:
     std::shared_ptr<NearbyUserManager> nearbyUserManager() const;
     std::shared_ptr<UserImageHashManager> userImageHashManager() const;
     std::shared_ptr<SavedPhrasesManager> savedPhrasesManager() const;
+    std::shared_ptr<Inbox> inbox() const;
+    // The first message stage; the tab bar becomes its delegate.
+    std::shared_ptr<InboxManagementMessageSource> inboxManagementMessageSource() const;
     // Changes at every session start and sign-out: what began under one value belongs to that
     // member session only.
     quint64 currentSessionGeneration() const;

@@ -233,6 +233,9 @@ public:
     // A member signed in through the session, on the chat server with the session's chat token.
     void signInMember() {
         session = world.launchSignedIn("7", "token-0");
+        // The member session's inbox took the chat client's delegate links; the test takes them back.
+        center->setConnectorDelegate(connectorDelegate);
+        center->setMessageSourceDelegate(sourceDelegate);
         EXPECT_EQ(connectionUntilSignIn(), std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-0")));
         ASSERT_TRUE(acceptSignIn());
     }

@@ -51,7 +51,11 @@ TEST_F(HistoryTest, TwoMembersExchangeTheMessagesAskedForInTurnAndTheListAndArch
 
     ChatConnection connection(*sandbox, demo.profileID);
     ASSERT_TRUE(connection.signIn(demo.xmppToken));
-    const QList<xmpp::XMPPMessage> archived = connection.archive(peer);
+    // The demo member's own client marks what it received; only the chat messages count here.
+    QList<xmpp::XMPPMessage> archived;
+    for (const xmpp::XMPPMessage& message : connection.archive(peer)) {
+        if (message.isMessageWithBody()) archived << message;
+    }
     EXPECT_EQ(textsOf(archived), QStringList({"Message 1 of 5", "Message 2 of 5", "Message 3 of 5",
                                               "Message 4 of 5", "Message 5 of 5"}));
     qint64 previous = 0;
