@@ -263,8 +263,10 @@ void NavigationController::layoutNavigation() {
     bar_->setFrame(QRectF(0, barHidden_ ? -height : 0, container->bounds().width(), height));
     bar_->setHidden(false);
     if (finishTransition_) return;  // the running transition places the screens
-    if (auto top = topViewController(); top && top->viewIfLoaded())
+    if (auto top = topViewController(); top && top->viewIfLoaded()) {
         top->viewIfLoaded()->setFrame(contentFrame());
+        top->adjustScrollViewInsetsIfNeeded();
+    }
 }
 
 }  // namespace tovrin::ui
