@@ -372,7 +372,8 @@ void EditMyTypeViewController::presentRangePickerForFilterCellHelper(
     picker->setAccessibilityLabelForMaximumComponent(FilterRowValues::formatted("Maximum %@", {name}));
     picker->setAccessibilityHintForMinimumComponent(FilterRowValues::formatted("Pick minimum %@", {name}));
     picker->setAccessibilityHintForMaximumComponent(FilterRowValues::formatted("Pick maximum %@", {name}));
-    picker->setFrame(QRectF(0, 0, 1, 1));
+    // The keyboard keeps an input view's own height: the wheels take the keys' place.
+    picker->setFrame(QRectF(0, 0, 1, ui::Keyboard::KeysHeight));
     picker->setDelegate(weakSelf<EditMyTypeViewController>());
     configureRangePicker(*picker, pickerDataForFilterCellHelper(*helper), helper->minMax());
     installInputToolbarAccessoryWithTitle(cell->filterName());

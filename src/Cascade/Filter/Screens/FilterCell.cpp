@@ -49,10 +49,13 @@ std::vector<ui::View*> FilterCell::nib(QObject*) {
     cell->filterValueLabel_->setNumberOfLines(0);
     cell->filterValueLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cell->filterValueLabel_->setAccessibilityIdentifier(QStringLiteral("filterValueLabel"));
+    // Taps on the value and the arrow belong to the row's body, as on the phone.
+    cell->filterValueLabel_->setUserInteractionEnabled(false);
     cell->addSubview(cell->filterValueLabel_);
     cell->disclosureImageView_ = new ui::ImageView();
     cell->disclosureImageView_->setAccessibilityIdentifier(QStringLiteral("disclosureImageView"));
     cell->disclosureImageView_->setHidden(true);
+    cell->disclosureImageView_->setUserInteractionEnabled(false);
     cell->addSubview(cell->disclosureImageView_);
     cell->awakeFromNib();
     return {cell};

@@ -160,6 +160,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
             container->addSubview(toView);
         }
         bar_->raise();
+        // Insets before the screen shows, so it slides in already clear of the bars.
+        to->adjustScrollViewInsetsIfNeeded();
     }
     if (shown && changes) {
         if (from) from->beginAppearanceTransition(false, animated);
@@ -179,6 +181,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
             }
             if (to && to->viewIfLoaded()) to->viewIfLoaded()->setFrame(self->contentFrame());
         });
+        if (to) to->adjustScrollViewInsetsIfNeeded();
         if (shown && changes) {
             if (from) from->endAppearanceTransition();
             if (to) to->endAppearanceTransition();

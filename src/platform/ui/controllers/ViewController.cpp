@@ -357,7 +357,10 @@ const std::any* ViewController::associatedObject(const QString& key) const {
 double ViewController::topLayoutGuideLength() const {
     View* root = viewIfLoaded();
     if (!root || !root->window()) return 0;
-    const double top = root->convertPoint(QPointF(0, 0), nullptr).y();
+    // From the frame, not the bounds: a scroll view's bounds move with its content.
+    const View* superview = root->superview();
+    const double top =
+        superview ? superview->convertPoint(root->frame().topLeft(), nullptr).y() : root->frame().top();
     double covered = Window::StatusBarHeight;
     if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
         NavigationBar* bar = navigation->navigationBar();
@@ -371,10 +374,10 @@ void ViewController::adjustScrollViewInsetsIfNeeded() {
     if (!adjustsScrollViewInsets_) return;
     View* root = viewIfLoaded();
     if (!root) return;
-    auto* scrollView = qobject_cast<ScrollView*>(root);
+    auto* scrollView = dynamic_cast<ScrollView*>(root);
     if (!scrollView) {
         const std::vector<View*> subviews = root->subviews();
-        if (!subviews.empty()) scrollView = qobject_cast<ScrollView*>(subviews.front());
+        if (!subviews.empty()) scrollView = dynamic_cast<ScrollView*>(subviews.front());
     }
     if (!scrollView) return;
     const double top = topLayoutGuideLength();
