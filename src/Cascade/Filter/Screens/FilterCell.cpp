@@ -42,6 +42,7 @@ std::vector<ui::View*> FilterCell::nib(QObject*) {
     cell->filterButton_->setSelectedImageName(QStringLiteral("check-circle-on"));
     cell->filterButton_->setTitleColor(tovrinOffWhiteColor());
     cell->filterButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
+    cell->filterButton_->titleLabel()->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cell->filterButton_->setAccessibilityIdentifier(QStringLiteral("filterButton"));
     cell->addSubview(cell->filterButton_);
     cell->filterValueLabel_ = new ui::Label();
