@@ -39,6 +39,7 @@
 #include "Cascade/Filter/CascadeFilterManager.h"
 #include "Cascade/Filter/FilterJSONMapper.h"
 #include "Cascade/Filter/FilterManager.h"
+#include "Cascade/Filter/Screens/EditMyTypeViewController.h"
 #include "Cascade/NearbyUserJSONMapper.h"
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/NearbyUserService.h"
@@ -324,6 +325,8 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
     injector.bind<CreateAccountViewController>();
     injector.bind<PasswordViewController>();
     injector.bind<UpdateEmailViewController>();
+    // The My Type editor, new at each request, over the member's filter manager.
+    injector.bind<EditMyTypeViewController>();
 }
 
 void AppModule::configureChat(Injector& injector) const {

@@ -1,5 +1,6 @@
 #include "UserInterface/Nibs.h"
 
+#include "Cascade/Filter/Screens/FilterCell.h"
 #include "UserInterface/CheckmarkButton.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/ModeratedImageView.h"
@@ -21,6 +22,7 @@ const std::map<QString, NibBuilder>& nibBuilders() {
         {QStringLiteral("ModeratedImageViewOverlay"), &ModeratedImageView::overlayNib},
         {QStringLiteral("ModeratedImageViewOverlaySmall"), &ModeratedImageView::smallOverlayNib},
         {QStringLiteral("ItemCell"), &ItemCell::nib},
+        {QStringLiteral("FilterCell"), &FilterCell::nib},
     };
     return builders;
 }

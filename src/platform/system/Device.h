@@ -6,6 +6,8 @@
 
 namespace tovrin {
 
+enum class UserInterfaceIdiom { Phone, Pad };
+
 // The device the application runs on.
 class Device {
 public:
@@ -25,12 +27,16 @@ public:
     void setModel(const QString& model) { model_ = model; }
     void setSystemName(const QString& name) { systemName_ = name; }
     void setSystemVersion(const QString& version) { systemVersion_ = version; }
+    // A phone unless set otherwise; screens size some texts by it.
+    UserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
 
 private:
     QString model_;
     QString systemName_;
     QString systemVersion_;
     QString vendorIdentifierFile_;
+    UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
 };
 
 }  // namespace tovrin

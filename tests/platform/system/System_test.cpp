@@ -126,6 +126,13 @@ TEST(Device, TheVendorIdentifierIsMadeOnceAndKept) {
     EXPECT_EQ(again.systemVersion(), "12");
 }
 
+TEST(Device, APhoneUntilSetOtherwise) {
+    Device device(QStringLiteral("Desktop"), QStringLiteral("Debian"), QStringLiteral("12"), QString());
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Phone);
+    device.setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Pad);
+}
+
 TEST(Device, TheCurrentDeviceDescribesThisSystem) {
     auto device = Device::current();
     EXPECT_FALSE(device->model().isEmpty());

@@ -160,6 +160,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
             container->addSubview(toView);
         }
         bar_->raise();
+        // Insets before the screen shows, so it slides in already clear of the bars.
+        to->adjustScrollViewInsetsIfNeeded();
     }
     if (shown && changes) {
         if (from) from->beginAppearanceTransition(false, animated);
@@ -179,6 +181,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
             }
             if (to && to->viewIfLoaded()) to->viewIfLoaded()->setFrame(self->contentFrame());
         });
+        if (to) to->adjustScrollViewInsetsIfNeeded();
         if (shown && changes) {
             if (from) from->endAppearanceTransition();
             if (to) to->endAppearanceTransition();
@@ -263,8 +266,10 @@ void NavigationController::layoutNavigation() {
     bar_->setFrame(QRectF(0, barHidden_ ? -height : 0, container->bounds().width(), height));
     bar_->setHidden(false);
     if (finishTransition_) return;  // the running transition places the screens
-    if (auto top = topViewController(); top && top->viewIfLoaded())
+    if (auto top = topViewController(); top && top->viewIfLoaded()) {
         top->viewIfLoaded()->setFrame(contentFrame());
+        top->adjustScrollViewInsetsIfNeeded();
+    }
 }
 
 }  // namespace tovrin::ui

@@ -4,9 +4,11 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/ViewControllerTransitioning.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
@@ -350,6 +352,44 @@ void ViewController::setAssociatedObject(const QString& key, std::any value) {
 const std::any* ViewController::associatedObject(const QString& key) const {
     auto found = associatedObjects_.find(key);
     return found == associatedObjects_.end() ? nullptr : &found->second;
+}
+
+double ViewController::topLayoutGuideLength() const {
+    View* root = viewIfLoaded();
+    if (!root || !root->window()) return 0;
+    // From the frame, not the bounds: a scroll view's bounds move with its content.
+    const View* superview = root->superview();
+    const double top =
+        superview ? superview->convertPoint(root->frame().topLeft(), nullptr).y() : root->frame().top();
+    double covered = Window::StatusBarHeight;
+    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
+        NavigationBar* bar = navigation->navigationBar();
+        if (bar && bar->window())
+            covered = std::max(covered, bar->convertPoint(QPointF(0, bar->frame().height()), nullptr).y());
+    }
+    return std::max(0.0, covered - top);
+}
+
+void ViewController::adjustScrollViewInsetsIfNeeded() {
+    if (!adjustsScrollViewInsets_) return;
+    View* root = viewIfLoaded();
+    if (!root) return;
+    auto* scrollView = dynamic_cast<ScrollView*>(root);
+    if (!scrollView) {
+        const std::vector<View*> subviews = root->subviews();
+        if (!subviews.empty()) scrollView = dynamic_cast<ScrollView*>(subviews.front());
+    }
+    if (!scrollView) return;
+    const double top = topLayoutGuideLength();
+    EdgeInsets insets = scrollView->contentInset();
+    if (insets.top == top) return;
+    const bool resting = scrollView->contentOffset().y() == -insets.top;
+    insets.top = top;
+    scrollView->setContentInset(insets);
+    EdgeInsets indicators = scrollView->scrollIndicatorInsets();
+    indicators.top = top;
+    scrollView->setScrollIndicatorInsets(indicators);
+    if (resting) scrollView->setContentOffset(QPointF(scrollView->contentOffset().x(), -top));
 }
 
 Responder* ViewController::nextResponder() const {

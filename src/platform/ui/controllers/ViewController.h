@@ -97,6 +97,11 @@ public:
     // The platform lets containers inset the scroll views of screens under their bars.
     bool automaticallyAdjustsScrollViewInsets() const { return adjustsScrollViewInsets_; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { adjustsScrollViewInsets_ = adjusts; }
+    // How far the status bar and a shown navigation bar cover the top of the view; 0 off screen.
+    double topLayoutGuideLength() const;
+    // With the flag on, gives the view's scroll view (the view itself, or its first subview) a top
+    // inset of that length; a scroll view resting at its top stays there.
+    void adjustScrollViewInsetsIfNeeded();
 
     // Named actions that unwinding looks for ("blockUserUnwind").
     void registerAction(const QString& name, Block action) { actions_[name] = std::move(action); }

@@ -1,5 +1,7 @@
 #include "platform/ui/views/View.h"
 
+#include <QKeyEvent>
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -519,6 +521,24 @@ void View::moveEvent(QMoveEvent* event) {
 void View::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     layoutIfNeeded();
+}
+
+bool View::offerEscape(Responder* start) {
+    for (Responder* responder = start; responder; responder = responder->nextResponder()) {
+        auto* view = dynamic_cast<View*>(responder);
+        if (view && view->accessibilityPerformEscape()) return true;
+    }
+    return false;
+}
+
+void View::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The whole chain has had its offer: the views above do not offer it again.
+    offerEscape(this);
+    event->accept();
 }
 
 }  // namespace tovrin::ui

@@ -124,6 +124,11 @@ public:
     virtual QString accessibilityValue() const { return accessibilityValue_; }
     void setAccessibilityValue(const QString& value) { accessibilityValue_ = value; }
     virtual bool isAccessibilityElement() const { return isAccessibilityElement_; }
+    // The accessibility escape gesture (the Escape key here), offered by the window along the
+    // responder chain from the focused view until one answers true.
+    virtual bool accessibilityPerformEscape() { return false; }
+    // Offers the escape gesture from `start` up its responder chain; true when a view took it.
+    static bool offerEscape(Responder* start);
     void setIsAccessibilityElement(bool element) { isAccessibilityElement_ = element; }
 
     // The widget geometry shown now, which differs from `frame()` while an animation runs.
@@ -150,6 +155,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Escape offers the escape gesture from this view up the responder chain, once.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class ViewController;

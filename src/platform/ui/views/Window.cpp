@@ -1,6 +1,7 @@
 #include "platform/ui/views/Window.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTime>
 
@@ -234,6 +235,12 @@ void Window::setWindowShown(bool shown) {
 }
 
 bool Window::event(QEvent* event) {
+    // An Escape sent to the window itself (nothing focused) starts at the first responder.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (firstResponder_) offerEscape(firstResponder_);
+        event->accept();
+        return true;
+    }
     const bool handled = View::event(event);
     switch (event->type()) {
         case QEvent::Show:

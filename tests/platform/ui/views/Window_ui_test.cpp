@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -58,6 +59,39 @@ TEST(WindowTest, PlainWidgetsOfTheRootGetClicksWhileNothingIsPresentedAbove) {
     test::drainMainQueue();
     test::tap(holder);
     EXPECT_EQ(leaf->presses, 2);
+}
+
+// Answers the escape gesture as told and counts the offers.
+class EscapingView : public View {
+public:
+    explicit EscapingView(bool handles) : handles(handles) {}
+    bool accessibilityPerformEscape() override {
+        ++offers;
+        return handles;
+    }
+    bool handles;
+    int offers = 0;
+};
+
+TEST(WindowEscape, EscapeIsOfferedUpTheResponderChainUntilAViewHandlesIt) {
+    Window window(nullptr);
+    auto* outer = new EscapingView(true);
+    auto* middle = new EscapingView(false);
+    auto* inner = new View();
+    window.addSubview(outer);
+    outer->addSubview(middle);
+    middle->addSubview(inner);
+    window.show();
+    window.activateWindow();
+    QTest::keyClick(inner, Qt::Key_Escape);
+    EXPECT_EQ(middle->offers, 1);
+    EXPECT_EQ(outer->offers, 1);
+    // Other keys are no escape.
+    QTest::keyClick(inner, Qt::Key_Return);
+    EXPECT_EQ(outer->offers, 1);
+    outer->handles = false;
+    QTest::keyClick(inner, Qt::Key_Escape);
+    EXPECT_EQ(outer->offers, 2);
 }
 
 }  // namespace
