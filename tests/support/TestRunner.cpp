@@ -11,6 +11,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestRunner.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -55,8 +56,14 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         QTemporaryDir home;
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
-        // The shared pool's threads (background queues, image scaling) end here.
-        QThreadPool::globalInstance()->waitForDone();
+        // The shared pool's threads (background queues, image scaling) end here, and what they
+        // and the tests left for the main queue runs while the application object exists: blocks
+        // dropped with it would let their captures go where there is no main queue any more.
+        for (int round = 0; round < 100; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            tovrin::test::drainMainQueueUntilIdle();
+            if (QThreadPool::globalInstance()->activeThreadCount() == 0) break;
+        }
         tovrin::UserDefaults::resetStandard();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace tovrin {
 
 Error::Error(QString domain, qint64 code, QVariantMap userInfo)
@@ -17,6 +21,10 @@ QString Error::description() const {
 
 void fatalError(const char* file, int line, const QString& message) {
     std::fprintf(stderr, "Fatal error at %s:%d: %s\n", file, line, qUtf8Printable(message));
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers a fatal error in a test says where it came from.
+    __sanitizer_print_stack_trace();
+#endif
     std::fflush(stderr);
     std::abort();
 }
