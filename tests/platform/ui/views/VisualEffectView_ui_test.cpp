@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
