@@ -8,7 +8,8 @@
 namespace tovrin {
 
 std::shared_ptr<ui::NavigationController> tvr_accountNavigationController() {
-    auto navigation = std::make_shared<ui::NavigationController>();
+    // Its screens and bar are dark, so the clock and battery are drawn light.
+    auto navigation = std::make_shared<NavigationControllerWithLightStatusBar>();
     ui::NavigationBar* bar = navigation->navigationBar();
     bar->setTitleTextAttributes(tovrinFont(QStringLiteral("DINOT-Medium"), 16.0), tovrinOffWhiteColor());
     bar->setBarTintColor(tovrinGrayBlack2Color());

@@ -11,6 +11,7 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/NavigationController+Styles.h"
 #include "Persistence/TovrinPersistence.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/WebViewController.h"
@@ -73,7 +74,8 @@ protected:
         world.launch();
         world.route("GET /v3/profiles/7", ownProfileAnswer("7"));
         screen = world.injector.get<LoginViewController>();
-        navigation = std::make_shared<ui::NavigationController>(screen);
+        navigation = tvr_accountNavigationController();
+        navigation->setViewControllers({screen}, false);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
         window.setRootViewController(navigation);
