@@ -1,7 +1,9 @@
 #include "Authentication/AuthStorage.h"
 #include "Authentication/Screens/LoginViewController.h"
+#include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
 #include "Settings/Screens/PasswordViewController.h"
+#include "Settings/Screens/UpdateEmailViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -16,9 +18,10 @@ namespace {
 
 using test::sandboxPatience;
 
-class PasswordChanges : public PasswordViewControllerDelegate {
+class AccountChanges : public PasswordViewControllerDelegate, public UpdateEmailViewControllerDelegate {
 public:
     void passwordViewControllerDidChangePassword(PasswordViewController&) override { ++changes; }
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) override { ++changes; }
     int changes = 0;
 };
 
@@ -42,10 +45,13 @@ protected:
     }
 
     void show(const std::shared_ptr<ui::ViewController>& screen) {
-        navigation = std::make_shared<ui::NavigationController>(screen);
+        // Pushed, as the screens that lead to them do.
+        navigation = tvr_accountNavigationController();
+        navigation->setViewControllers({std::make_shared<ui::ViewController>()}, false);
         window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
         window->setRootViewController(navigation);
         window->show();
+        navigation->pushViewController(screen, false);
         test::drainAnimations();
         screen->view()->layoutIfNeeded();
     }
@@ -65,6 +71,10 @@ protected:
     void signInThroughTheScreen() {
         auto login = world->injector.get<LoginViewController>();
         show(login);
+        // As the router shows this screen.
+        navigation->setNavigationBarHidden(true, false);
+        test::drainAnimations();
+        login->view()->layoutIfNeeded();
         type(login->emailTextField(), sandbox::WorldSeed::demoEmail);
         type(login->passwordTextField(), sandbox::WorldSeed::memberPassword);
         test::tap(login->loginButton());
@@ -91,7 +101,7 @@ TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSign
     ASSERT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 
     auto screen = world->injector.get<PasswordViewController>();
-    auto changes = std::make_shared<PasswordChanges>();
+    auto changes = std::make_shared<AccountChanges>();
     screen->setDelegate(changes);
     show(screen);
     const QString newPassword = QStringLiteral("brand-new-secret");
@@ -110,6 +120,30 @@ TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSign
     EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
 
     // Chat, dropped by the server, comes back with the renewed session's token.
+    const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
+    ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
+    EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+}
+
+TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
+    signInThroughTheScreen();
+    const QString profileID = world->session()->profileID().value_or(QString());
+    auto screen = world->injector.get<UpdateEmailViewController>();
+    auto changes = std::make_shared<AccountChanges>();
+    screen->setDelegate(changes);
+    show(screen);
+    const QString newEmail = QStringLiteral("renamed@tovrin.test");
+    type(screen->changeEmailTextField(), newEmail);
+    type(screen->currentPasswordTextField(), sandbox::WorldSeed::memberPassword);
+    test::tap(screen->changeEmailButton());
+    ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), newEmail);
+
+    const QString expiredToken = world->session()->credentials()->sessionToken();
+    ASSERT_EQ(admin("POST", "/admin/members/" + profileID + "/expire-sessions").first, 200);
+    answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/favorites", std::nullopt)));
+    ASSERT_TRUE(world->session()->isSessionActive());
+    EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
     const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
     ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
