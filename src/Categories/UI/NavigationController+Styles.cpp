@@ -8,8 +8,7 @@
 namespace tovrin {
 
 std::shared_ptr<ui::NavigationController> tvr_accountNavigationController() {
-    // Its screens and bar are dark, so the clock and battery are drawn light.
-    auto navigation = std::make_shared<NavigationControllerWithLightStatusBar>();
+    auto navigation = std::make_shared<ui::NavigationController>();
     ui::NavigationBar* bar = navigation->navigationBar();
     bar->setTitleTextAttributes(tovrinFont(QStringLiteral("DINOT-Medium"), 16.0), tovrinOffWhiteColor());
     bar->setBarTintColor(tovrinGrayBlack2Color());
