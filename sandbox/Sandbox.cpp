@@ -338,6 +338,7 @@ qint64 Sandbox::chatServerProcessID() const {
 bool Sandbox::writeClientConfiguration(const QString& path) const {
     const QJsonObject configuration{
         {"TovrinHostURL", webURL().toString()},
+        {"TovrinHelpCenterURL", authenticationWebURL().toString()},
         {"TovrinExtraTrustedCAFile", certificateAuthorityFile()},
         {"RemoteNotificationDeviceToken", remoteNotificationDeviceToken},
         {"TovrinCollectorURL", outsideURL().toString() + "/collect"},

@@ -24,6 +24,7 @@
 #include "Authentication/AuthStorage.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
+#include "Authentication/Screens/BannedAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Authentication/Screens/UnsecureConnectionViewController.h"
 #include "Authentication/SessionGeneration.h"
@@ -327,6 +328,11 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
     injector.bind<UpdateEmailViewController>();
     // The My Type editor, new at each request, over the member's filter manager.
     injector.bind<EditMyTypeViewController>();
+    // A new banned screen at each report, with the help centre's host; the container is its own.
+    injector.bindFactory<BannedAccountViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<BannedAccountViewController>(
+            QUrl(injector.get<Bundle>()->objectForInfoDictionaryKey(HelpCenterURLInfoDictKey).toString()));
+    });
 }
 
 void AppModule::configureChat(Injector& injector) const {

@@ -73,6 +73,9 @@ void TextFieldWithError::valueChanged() {
     metaLabel_->setText(placeholder());
     metaLabel_->setHidden(empty);
     clearButton_->setHidden(empty);
+    // In place before it is next drawn: until the posted layout runs it would sit at the field's
+    // left edge, over the first character.
+    if (!empty) clearButton_->setFrame(rightViewRectForBounds(bounds()));
     setBackgroundColor(tovrinGrayBlack1Color());
     // The text moves down while the caption shows.
     setNeedsLayout();

@@ -273,8 +273,12 @@ void LoginViewController::didTapJoin() {
 }
 
 void LoginViewController::didTapForgotPassword() {
-    const QStringList languages = QLocale().uiLanguages();
-    QString language = languages.isEmpty() ? QStringLiteral("en") : languages.first();
+    // The member's language and region as a phone names them ("en-GB"): Qt's own first preferred
+    // language also spells out the script ("en-Latn-GB"), which the reset page does not know.
+    const QLocale locale;
+    QString language = locale.language() == QLocale::C
+                           ? QStringLiteral("en")
+                           : locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
     if (language == QStringLiteral("en")) language = QStringLiteral("en-US");
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
     bootstrapManager_->retrieveUnauthenticatedWebURL().then(

@@ -11,8 +11,12 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Persistence/TovrinPersistence.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "UserInterface/WebViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/text/Label.h"
@@ -38,6 +42,24 @@ public:
     std::vector<qint64> styles;
 };
 
+// Stands in for the engine, which this test process does not prepare: records the loads and finishes
+// them with the page's title when the test says so.
+class ResetPageView : public ui::WebView {
+public:
+    void loadRequest(const net::URLRequest& request) override { loads << request.URL(); }
+    void goBack() override {}
+    void goForward() override {}
+    void reload() override {}
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
+    QUrl currentURL() const override { return loads.isEmpty() ? QUrl() : loads.last(); }
+    Promise<QVariant> evaluateJavaScript(const QString&) override {
+        return Promise<QVariant>::resolved(QStringLiteral("Reset your password"));
+    }
+    void finishLoad() { tellDidFinishLoad(); }
+    QList<QUrl> loads;
+};
+
 ScriptedResponse ownProfileAnswer(const QString& profileID) {
     const QJsonObject profile{{"profileId", profileID}, {"displayName", "Own"}, {"age", 30}};
     return ScriptedResponse::json(200,
@@ -52,7 +74,8 @@ protected:
         world.launch();
         world.route("GET /v3/profiles/7", ownProfileAnswer("7"));
         screen = world.injector.get<LoginViewController>();
-        navigation = std::make_shared<ui::NavigationController>(screen);
+        navigation = tvr_accountNavigationController();
+        navigation->setViewControllers({screen}, false);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
         window.setRootViewController(navigation);
@@ -162,7 +185,7 @@ TEST_F(LoginScreenTest, PrefixSetsTheDebugLocationEvenWhenThePasswordIsMissing) 
 
 struct FailureCase {
     const char* name;
-    int wireCode;        // the service's own code in the answer
+    int wireCode;        // the service's own code in the answer; 0: the connection drops while offline
     const char* banner;  // empty: none
 };
 
@@ -170,7 +193,12 @@ class LoginFailureTest : public LoginScreenTest, public testing::WithParamInterf
 
 TEST_P(LoginFailureTest, ReportsOneErrorBannerByCode) {
     const FailureCase& c = GetParam();
-    world.route("POST /v3/sessions", SessionTestWorld::errorResponse(400, c.wireCode));
+    if (c.wireCode) {
+        world.route("POST /v3/sessions", SessionTestWorld::errorResponse(400, c.wireCode));
+    } else {
+        world.reachability->setStatus(net::NetworkStatus::NotReachable);
+        world.route("POST /v3/sessions", ScriptedResponse::drop());
+    }
     fill("a@example.com", "secret1");
     tapLogin();
     ASSERT_TRUE(world.waitForRequests(1));
@@ -188,6 +216,8 @@ TEST_P(LoginFailureTest, ReportsOneErrorBannerByCode) {
 INSTANTIATE_TEST_SUITE_P(Codes, LoginFailureTest,
                          testing::Values(FailureCase{"InvalidCredentials", 4, "Email/Password is incorrect"},
                                          FailureCase{"Other", 99, "Unable to login"},
+                                         FailureCase{"Offline", 0,
+                                                     "No internet connection — unable to login"},
                                          FailureCase{"Banned", 27, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -203,6 +233,26 @@ TEST_F(LoginScreenTest, SuccessStoresTheOwnUserWithoutReporting) {
     ASSERT_TRUE(user.isFulfilled() && *user.value());
     EXPECT_EQ((*user.value())->displayName(), "Own");
     EXPECT_TRUE(messages->texts.isEmpty());
+}
+
+TEST_F(LoginScreenTest, SuccessWritesTheDebugFlagBeforeFetchingTheOwnProfile) {
+    world.injector.get<UserDefaults>()->setBool(true, DebugUIUserDefaultsKey);
+    std::optional<bool> debugWhenFetched;
+    world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1"));
+    world.route("GET /v3/profiles/7", [&](const RecordedRequest&) {
+        debugWhenFetched = debugUI();
+        return ownProfileAnswer("7");
+    });
+    fill("a@example.com", "secret1");
+    tapLogin();
+    ASSERT_TRUE(test::runUntil([&] { return debugWhenFetched.has_value(); }));
+    world.settle();
+    EXPECT_EQ(debugWhenFetched, false);
+    // The own user reaches the member's store, not only the memory cache.
+    const auto stored = world.injector.get<TovrinPersistence>()->getNearbyUserForProfileID("7");
+    ASSERT_TRUE(test::waitFor(stored));
+    ASSERT_TRUE(stored.isFulfilled() && *stored.value());
+    EXPECT_EQ((*stored.value())->displayName(), "Own");
 }
 
 TEST_F(LoginScreenTest, FailedProfileFetchAfterSignInReportsNothing) {
@@ -229,6 +279,65 @@ TEST_F(LoginScreenTest, SecondQuickTapCancelsTheFirstAttemptsReport) {
     world.server.releaseHeldResponses();
     world.settle();
     EXPECT_EQ(messages->texts, QStringList{"Unable to login"});
+}
+
+struct ResetCase {
+    const char* name;
+    const char* locale;    // the member's language
+    const char* expected;  // the "locale" query item
+};
+
+class LoginResetPageTest : public LoginScreenTest, public testing::WithParamInterface<ResetCase> {
+protected:
+    LoginResetPageTest() {
+        world.injector.bindFactory<ui::WebView>(
+            [this](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+                auto view = ui::sharedWidget(new ResetPageView());
+                pageView = view.get();
+                return view;
+            });
+    }
+    ~LoginResetPageTest() override { QLocale::setDefault(QLocale::c()); }
+    QPointer<ResetPageView> pageView;
+};
+
+TEST_P(LoginResetPageTest, OpensTheResetPageInTheMembersLanguageWithoutATitle) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    test::tap(screen->forgotPasswordButton());
+    ASSERT_TRUE(test::runUntil([&] { return navigation->viewControllers().size() == 2; }));
+    test::drainAnimations();
+    auto page = std::dynamic_pointer_cast<WebViewController>(navigation->topViewController());
+    ASSERT_TRUE(page && pageView);
+    ASSERT_EQ(pageView->loads.size(), 1);
+    const QUrl address = pageView->loads.first();
+    EXPECT_EQ(address.path(), "/v3/user/password/reset/request/");
+    EXPECT_EQ(address.query(), QStringLiteral("locale=") + GetParam().expected);
+    EXPECT_TRUE(page->title().isEmpty());
+    EXPECT_TRUE(page->toolBar()->isHidden());
+    for (int load = 0; load < 2; ++load) {
+        pageView->finishLoad();
+        test::drainMainQueue();
+        EXPECT_TRUE(page->title().isEmpty()) << load;
+    }
+    test::saveScreenshot(&window, "login-reset-page");
+    page->backButtonTapped(nullptr);
+    test::drainAnimations();
+    EXPECT_EQ(navigation->topViewController(), screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LoginResetPageTest,
+                         testing::Values(ResetCase{"English", "en", "en-US"},
+                                         ResetCase{"RegionalEnglish", "en_GB", "en-GB"},
+                                         ResetCase{"OtherLanguage", "de_DE", "de-DE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginScreenTest, AFailedBootstrapOpensNoResetPage) {
+    world.route("GET /v3/bootstrap", SessionTestWorld::errorResponse(500, 9));
+    test::tap(screen->forgotPasswordButton());
+    ASSERT_TRUE(world.waitForRequests(1));
+    world.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(messages->texts.isEmpty());
 }
 
 TEST_F(LoginScreenTest, KeyboardCentresTheFormAndHidesTheLogo) {

@@ -1,4 +1,8 @@
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "Authentication/Screens/BannedAccountViewController.h"
+#include "platform/foundation/Bundle.h"
 
 #include "API/BootstrapService.h"
 #include "API/ChatServerInfo.h"
@@ -160,6 +164,26 @@ TEST_F(AccountEndpointsTest, OnlyAMissingUnknownOrExpiredTokenIsRefusedWith401) 
     EXPECT_EQ(favorites(member.sessionToken), 401);
     // A new sign-in gives a working token again.
     EXPECT_EQ(favorites(signInAsDemoMember().sessionToken), 200);
+}
+
+// The client's configuration names the help centre; the banned screen's request form lies there.
+TEST_F(AccountEndpointsTest, TheConfiguredHelpCentreServesTheBannedScreensRequestForm) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("client.json");
+    ASSERT_TRUE(sandbox->writeClientConfiguration(path));
+    const std::optional<QVariantMap> info = Bundle::readInfoDictionary(path);
+    ASSERT_TRUE(info);
+    world->injector.get<Bundle>()->mergeInfoDictionary(*info);
+    const QUrl form = world->injector.get<BannedAccountViewController>()->helpCenterRequestFormURL();
+    EXPECT_EQ(form.host(), sandbox->authenticationWebURL().host());
+    EXPECT_EQ(form.port(), sandbox->authenticationWebURL().port());
+
+    Promise<net::DataTaskResponse> page = rawSession->dataTaskPromise(net::URLRequest(form));
+    ASSERT_TRUE(test::waitFor(page, test::sandboxPatience));
+    ASSERT_TRUE(page.isFulfilled());
+    EXPECT_EQ(page.value()->response.statusCode(), 200);
+    EXPECT_TRUE(page.value()->data.contains("<title>Submit a request</title>"));
+    EXPECT_TRUE(page.value()->data.contains("<form"));
 }
 
 class SignedInAtLaunchTest : public SandboxTest {

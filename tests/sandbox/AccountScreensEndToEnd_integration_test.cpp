@@ -1,0 +1,153 @@
+#include "Authentication/AuthStorage.h"
+#include "Authentication/Screens/LoginViewController.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/ChatCenter.h"
+#include "Settings/Screens/PasswordViewController.h"
+#include "Settings/Screens/UpdateEmailViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
+#include "sandbox/SandboxTestSupport.h"
+#include "sandbox/chat/ChatServer.h"
+#include "sandbox/service/ServiceContext.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin {
+namespace {
+
+using test::sandboxPatience;
+
+class AccountChanges : public PasswordViewControllerDelegate, public UpdateEmailViewControllerDelegate {
+public:
+    void passwordViewControllerDidChangePassword(PasswordViewController&) override { ++changes; }
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) override { ++changes; }
+    int changes = 0;
+};
+
+// The account screens driven with taps and typed keys against the sandbox, with the client's own
+// session and chat client.
+class AccountScreensEndToEndTest : public test::SandboxTest {
+protected:
+    void launch() override {
+        QVariantMap info = world->injector.get<Bundle>()->infoDictionary();
+        info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
+        world->injector.bindInstance(std::make_shared<Bundle>(info));
+        world->injector.bindInstance(world->notificationCenter);
+        world->launch();
+        center = world->injector.get<ChatCenter>();
+    }
+    void TearDown() override {
+        window.reset();
+        if (center) center->disconnect();
+        center.reset();
+        test::SandboxTest::TearDown();
+    }
+
+    void show(const std::shared_ptr<ui::ViewController>& screen) {
+        // Pushed, as the screens that lead to them do.
+        navigation = tvr_accountNavigationController();
+        navigation->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+        window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
+        window->setRootViewController(navigation);
+        window->show();
+        navigation->pushViewController(screen, false);
+        test::drainAnimations();
+        screen->view()->layoutIfNeeded();
+    }
+    static void type(ui::View* field, const QString& text) {
+        test::tap(field);
+        test::typeText(text);
+    }
+    bool chatSignedInWith(const QString& token) {
+        return test::runUntil(
+            [&] {
+                return center->hasConnectedAndAuthenticatedSuccessfully() &&
+                       center->currentAuthToken() == token;
+            },
+            sandboxPatience);
+    }
+
+    void signInThroughTheScreen() {
+        auto login = world->injector.get<LoginViewController>();
+        show(login);
+        // As the router shows this screen.
+        navigation->setNavigationBarHidden(true, false);
+        test::drainAnimations();
+        login->view()->layoutIfNeeded();
+        type(login->emailTextField(), sandbox::WorldSeed::demoEmail);
+        type(login->passwordTextField(), sandbox::WorldSeed::memberPassword);
+        test::tap(login->loginButton());
+        ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
+    }
+
+    ui::ImmediateAnimations immediate;
+    std::shared_ptr<ChatCenter> center;
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(AccountScreensEndToEndTest, TheDemoMemberSignsInAndChatFollows) {
+    signInThroughTheScreen();
+    const auto credentials = world->session()->credentials();
+    ASSERT_TRUE(credentials);
+    EXPECT_TRUE(chatSignedInWith(credentials->xmppToken()));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), sandbox::WorldSeed::demoEmail);
+}
+
+TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSignsInWithTheNewToken) {
+    signInThroughTheScreen();
+    const QString profileID = world->session()->profileID().value_or(QString());
+    ASSERT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+
+    auto screen = world->injector.get<PasswordViewController>();
+    auto changes = std::make_shared<AccountChanges>();
+    screen->setDelegate(changes);
+    show(screen);
+    const QString newPassword = QStringLiteral("brand-new-secret");
+    type(screen->oldPasswordTextField(), sandbox::WorldSeed::memberPassword);
+    type(screen->myNewPasswordTextField(), newPassword);
+    type(screen->confirmPasswordTextField(), newPassword);
+    test::tap(screen->changePasswordButton());
+    ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->password(), newPassword);
+
+    // The service ends the session; the next call renews it with the new password.
+    const QString expiredToken = world->session()->credentials()->sessionToken();
+    ASSERT_EQ(admin("POST", "/admin/members/" + profileID + "/expire-sessions").first, 200);
+    answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/favorites", std::nullopt)));
+    ASSERT_TRUE(world->session()->isSessionActive());
+    EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
+
+    // Chat, dropped by the server, comes back with the renewed session's token.
+    const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
+    ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
+    EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+}
+
+TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
+    signInThroughTheScreen();
+    const QString profileID = world->session()->profileID().value_or(QString());
+    auto screen = world->injector.get<UpdateEmailViewController>();
+    auto changes = std::make_shared<AccountChanges>();
+    screen->setDelegate(changes);
+    show(screen);
+    const QString newEmail = QStringLiteral("renamed@tovrin.test");
+    type(screen->changeEmailTextField(), newEmail);
+    type(screen->currentPasswordTextField(), sandbox::WorldSeed::memberPassword);
+    test::tap(screen->changeEmailButton());
+    ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), newEmail);
+
+    const QString expiredToken = world->session()->credentials()->sessionToken();
+    ASSERT_EQ(admin("POST", "/admin/members/" + profileID + "/expire-sessions").first, 200);
+    answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/favorites", std::nullopt)));
+    ASSERT_TRUE(world->session()->isSessionActive());
+    EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
+    const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
+    ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
+    EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+}
+
+}  // namespace
+}  // namespace tovrin
