@@ -28,7 +28,8 @@ HTTPReply png(const QImage& image) {
 
 Coordinate offset(const Coordinate& centre, double northMetres, double eastMetres) {
     return {centre.latitude + northMetres / gazetteerMetresPerDegree,
-            centre.longitude + eastMetres / (gazetteerMetresPerDegree * std::cos(qDegreesToRadians(centre.latitude)))};
+            centre.longitude +
+                eastMetres / (gazetteerMetresPerDegree * std::cos(qDegreesToRadians(centre.latitude)))};
 }
 
 QImage bannerImage(int number) {

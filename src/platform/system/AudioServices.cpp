@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSoundEffect>
 #include <QThread>
 #include <QtEndian>
@@ -12,6 +13,9 @@
 
 namespace tovrin {
 namespace {
+
+// Debug lines are off unless QT_LOGGING_RULES asks for "tovrin.audio.debug=true".
+Q_LOGGING_CATEGORY(audioLog, "tovrin.audio", QtInfoMsg)
 
 // The sounds of the process by id, as the platform's service would keep them.
 struct SoundRegistry {
@@ -83,7 +87,7 @@ void AudioServices::playSystemSound(SystemSoundID soundID) {
 }
 
 void AudioServices::vibrate() {
-    qDebug("Vibration is not available on this device");
+    qCDebug(audioLog, "Vibration is not available on this device");
 }
 
 void AudioServices::disposeSystemSoundID(SystemSoundID soundID) {

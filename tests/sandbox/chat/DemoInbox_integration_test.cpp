@@ -140,12 +140,16 @@ TEST_F(DemoInboxTest, TheDemoMemberStartsWithConversationsTheArchiveHolds) {
     ASSERT_TRUE(connection.signIn(demo.xmppToken));
     int fullPages = 0;
     for (const QString& peer : byPeer.keys()) {
-        const QList<xmpp::XMPPMessage> archived = connection.archive(peer);
+        // The member's signed-in client may have sent received markers meanwhile; they are archived too.
+        const QList<xmpp::XMPPMessage> page = connection.archive(peer);
+        QList<xmpp::XMPPMessage> archived;
+        for (const xmpp::XMPPMessage& message : page)
+            if (message.isChatMessage()) archived << message;
         ASSERT_FALSE(archived.isEmpty()) << peer.toStdString();
         EXPECT_EQ(
             archived.last().elementID(),
             byPeer[peer].value("lastMessages").toArray().first().toObject().value("messageId").toString());
-        if (archived.size() == 50) {
+        if (page.size() == 50) {
             ++fullPages;
             EXPECT_EQ(test::chatBodyOf(archived.last()).value("body").toString(), "Message 160 of 160");
         }
