@@ -4,6 +4,7 @@
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
+#include "Chat/IdleConversationInbox.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/TimerFactory.h"
@@ -25,32 +26,9 @@ std::shared_ptr<ChatMessage> chatMessage(const QString& id, double second, bool 
                                          ChatMessageStatusReceived, throughChat);
 }
 
-class PeerInbox : public ConversationInbox {
+class PeerInbox : public test::IdleConversationInbox {
 public:
-    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override { return Peer; }
-    bool isConnected() const override { return false; }
-    xmpp::XMPPMessage sendMessageWithText(const QString&, const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    xmpp::XMPPMessage sendMessageWithID(const QString&, const QString&,
-                                        const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    xmpp::XMPPMessage sendMessageWithLocation(const std::optional<Coordinate>&,
-                                              const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
-                        const std::shared_ptr<Conversation>&) override {}
-    void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
-    void displayMessage(const std::shared_ptr<ChatMessage>&) override {}
-    Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {
-        return Promise<quint64>::resolved(0);
-    }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
-    void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
+    PeerInbox() : IdleConversationInbox(Peer, false) {}
 };
 
 // Hands stored messages to their conversation, as the inbox does.

@@ -12,6 +12,7 @@
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/xmpp/XMPPStream.h"
@@ -32,27 +33,7 @@ public:
     int connected = 0;
 };
 
-// What the chat client reports, one line each: "message ID status", "ack ID partner recipient
-// type", "deletion partner IDS", "conversation-deletion ID partner".
-QString describe(const std::shared_ptr<DirectedMessage>& message) {
-    if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message))
-        return QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status());
-    if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message)) {
-        return QStringLiteral("ack %1 %2 %3 %4")
-            .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
-                 ack->originalMessageRecipientProfileID())
-            .arg(ack->type());
-    }
-    if (const auto deletion = std::dynamic_pointer_cast<ChatMessageDeletion>(message)) {
-        return QStringLiteral("deletion %1 %2")
-            .arg(deletion->exchangedInConversationWithProfileID(), deletion->deletedMessageIDs().join(','));
-    }
-    if (const auto conversation = std::dynamic_pointer_cast<ChatConversationDeletionMessage>(message)) {
-        return QStringLiteral("conversation-deletion %1 %2")
-            .arg(conversation->deletionMessageID(), conversation->exchangedInConversationWithProfileID());
-    }
-    return QStringLiteral("other");
-}
+using test::describeDirectedMessage;
 
 // One archive page as the chat client delivered it.
 struct DeliveredPage {
@@ -70,7 +51,7 @@ class RecordingSourceDelegate : public ChatMessageSourceDelegate {
 public:
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
-        reports.append(describe(message));
+        reports.append(describeDirectedMessage(message));
     }
     void messageSourceDidReceiveArchivedDirectedMessages(
         ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
@@ -82,7 +63,7 @@ public:
                            resultIDs.oldestArchiveResultID(),
                            resultIDs.newestArchiveResultID(),
                            direction};
-        for (const auto& message : messages) page.messages.append(describe(message));
+        for (const auto& message : messages) page.messages.append(describeDirectedMessage(message));
         pages.append(page);
     }
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,

@@ -7,6 +7,7 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Chat/Conversation.h"
 #include "Chat/FailedToSendImageMessage.h"
+#include "Chat/IdleConversationInbox.h"
 #include "Chat/ImageMediaHashMessage.h"
 #include "Chat/UploadImageService.h"
 #include "Helpers/ServerCurrentDateProvider.h"
@@ -29,33 +30,14 @@ QImage photo() {
 }
 
 // The inbox as the conversation sees it: records the photo messages it is asked to send.
-class PhotoRecordingInbox : public ConversationInbox {
+class PhotoRecordingInbox : public test::IdleConversationInbox {
 public:
-    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override { return Peer; }
-    bool isConnected() const override { return true; }
-    xmpp::XMPPMessage sendMessageWithText(const QString&, const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
+    PhotoRecordingInbox() : IdleConversationInbox(Peer, true) {}
     xmpp::XMPPMessage sendMessageWithID(const QString& messageID, const QString& imageMediaHash,
                                         const std::shared_ptr<Conversation>&) override {
         photosSent.append(messageID + " " + imageMediaHash);
         return {};
     }
-    xmpp::XMPPMessage sendMessageWithLocation(const std::optional<Coordinate>&,
-                                              const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
-                        const std::shared_ptr<Conversation>&) override {}
-    void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
-    void displayMessage(const std::shared_ptr<ChatMessage>&) override {}
-    Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {
-        return Promise<quint64>::resolved(0);
-    }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
-    void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
 
     QStringList photosSent;
 };

@@ -7,6 +7,7 @@
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPStream.h"
@@ -21,21 +22,7 @@ namespace {
 using test::runUntil;
 using test::sandboxPatience;
 
-QString describe(const std::shared_ptr<DirectedMessage>& message) {
-    if (const auto chat = std::dynamic_pointer_cast<ChatMessage>(message))
-        return QStringLiteral("message %1 %2").arg(chat->messageID()).arg(chat->status());
-    if (const auto ack = std::dynamic_pointer_cast<ChatMessageAcknowledgement>(message)) {
-        return QStringLiteral("ack %1 %2 %3 %4")
-            .arg(ack->acknowledgedMessageID(), ack->exchangedInConversationWithProfileID(),
-                 ack->originalMessageRecipientProfileID())
-            .arg(ack->type());
-    }
-    if (const auto deletion = std::dynamic_pointer_cast<ChatMessageDeletion>(message)) {
-        return QStringLiteral("deletion %1 %2")
-            .arg(deletion->exchangedInConversationWithProfileID(), deletion->deletedMessageIDs().join(','));
-    }
-    return QStringLiteral("other");
-}
+using test::describeDirectedMessage;
 
 // What the chat client reports, one line each: "message ID status", "ack ID partner recipient type",
 // "deletion partner IDS"; and its archive pages by query id.
@@ -49,14 +36,14 @@ public:
 
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
-        lines.append(describe(message));
+        lines.append(describeDirectedMessage(message));
     }
     void messageSourceDidReceiveArchivedDirectedMessages(
         ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
         const QString& queryID, bool hasExhaustedHistory, const ArchiveMessageResultIDs& resultIDs,
         quint32) override {
         Page page{{}, hasExhaustedHistory, resultIDs};
-        for (const auto& message : messages) page.lines.append(describe(message));
+        for (const auto& message : messages) page.lines.append(describeDirectedMessage(message));
         pages.insert(queryID, page);
     }
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
