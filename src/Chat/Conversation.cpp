@@ -409,18 +409,19 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
 
     const DirectedMessagesCategorizer categorizer(messages);
     for (const auto& deletion : categorizer.chatMessageDeletions()) {
+        // Checked casts: one message object may be of two kinds.
         for (const QString& messageID :
-             static_cast<const ChatMessageDeletion&>(*deletion).deletedMessageIDs()) {
+             dynamic_cast<const ChatMessageDeletion&>(*deletion).deletedMessageIDs()) {
             deletedMessageIDs_.insert(messageID);
         }
     }
     for (const auto& acknowledgement : categorizer.chatMessageAcknowledgements()) {
-        storeAcknowledgement(static_cast<const ChatMessageAcknowledgement&>(*acknowledgement));
+        storeAcknowledgement(dynamic_cast<const ChatMessageAcknowledgement&>(*acknowledgement));
     }
     std::vector<std::shared_ptr<ChatMessage>> chatMessages;
     chatMessages.reserve(categorizer.chatMessages().size());
     for (const auto& message : categorizer.chatMessages()) {
-        auto chatMessage = std::static_pointer_cast<ChatMessage>(message);
+        auto chatMessage = std::dynamic_pointer_cast<ChatMessage>(message);
         serverAcknowledgedMessageIDs_.insert(chatMessage->messageID());  // the archive holds it
         chatMessages.push_back(std::move(chatMessage));
     }

@@ -10,7 +10,9 @@ class IdleConversationInbox : public ConversationInbox {
 public:
     IdleConversationInbox(QString peer, bool connected) : peer_(std::move(peer)), connected_(connected) {}
 
-    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override { return peer_; }
+    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override {
+        return peer_;
+    }
     bool isConnected() const override { return connected_; }
     xmpp::XMPPMessage sendMessageWithText(const QString&, const std::shared_ptr<Conversation>&) override {
         return {};
