@@ -235,8 +235,9 @@ TEST_F(AccountEndpointsTest, ADeprecatedClientAndServerErrorsReachTheClientAsThe
     EXPECT_EQ(errorCodeOf(favorites()), TovrinServiceErrorClientDeprecated);
     EXPECT_EQ(errorCodeOf(send(TovrinAPIRequest::GETRequestWithPath("/v3/managed-fields", std::nullopt))),
               TovrinServiceErrorClientDeprecated);
-    ASSERT_EQ(world->listeners->calls.size(), 2u);
-    EXPECT_EQ(world->listeners->calls[0].name, "clientIsDeprecated");
+    // The member's inbox may meet the switch too, catching up once chat has signed in.
+    ASSERT_GE(world->listeners->calls.size(), 2u);
+    for (const auto& call : world->listeners->calls) EXPECT_EQ(call.name, "clientIsDeprecated");
     ASSERT_EQ(admin("POST", "/admin/client-deprecated", QJsonObject{{"deprecated", false}}).first, 200);
     EXPECT_EQ(errorCodeOf(favorites()), 0);
 }
