@@ -45,6 +45,8 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/NearbyUserService.h"
 #include "Cascade/RemoteNotificationRegistrationReceptionist.h"
+#include "Cascade/Screens/CascadeDataSource.h"
+#include "Cascade/Screens/FavoritesCascadeDataSource.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Chat/ChatCenter.h"
@@ -459,6 +461,30 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationOnceToken>(Scope::Singleton);
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
+    // The member's grid data sources: the session makes one of each through these keys and keeps
+    // them; their classes yield the session's current ones, nothing while signed out.
+    injector.bindFactory<void>(InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
+        auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
+        dataSource->setInjector(&injector);
+        return std::static_pointer_cast<void>(dataSource);
+    });
+    injector.bindFactory<void>(
+        InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector, const Arguments&) {
+            auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+            dataSource->setInjector(&injector);
+            return std::static_pointer_cast<void>(dataSource);
+        });
+    injector.bindFactory<CascadeDataSource>([](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
+        const auto session = UserSession::sharedSession();
+        return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject()) : nullptr;
+    });
+    injector.bindFactory<FavoritesCascadeDataSource>(
+        [](Injector&, const Arguments&) -> std::shared_ptr<FavoritesCascadeDataSource> {
+            const auto session = UserSession::sharedSession();
+            return session ? std::static_pointer_cast<FavoritesCascadeDataSource>(
+                                 session->favoritesCascadeDataSourceObject())
+                           : nullptr;
+        });
 }
 
 QString AppModule::tovrinSupportDirectory() {

@@ -8,6 +8,7 @@
 #include "API/TovrinServiceError.h"
 #include "Authentication/SessionService.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/Error+TovrinErrorString.h"
 #include "Categories/UI/AttributedString+Tovrin.h"
@@ -356,6 +357,9 @@ Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool deb
         .then([injector](const std::shared_ptr<FullProfile>& profile) {
             if (!profile) return;
             injector->get<NearbyUserManager>()->saveNearbyUser(profile->nearbyUser(), true);
+            // The grid's own tile, before the grid first shows.
+            const auto dataSource = injector->get<CascadeDataSource>();
+            if (dataSource && profile->nearbyUser()) dataSource->setCurrentNearbyUser(*profile->nearbyUser());
         })
         .catchError([](const Error&) { return Promise<void>::resolved(); });
 }
