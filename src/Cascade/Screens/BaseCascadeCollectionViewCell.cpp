@@ -1,5 +1,6 @@
 #include "Cascade/Screens/BaseCascadeCollectionViewCell.h"
 
+#include <QPainter>
 #include <algorithm>
 
 #include "Cascade/Filter/FilterRowValues.h"
@@ -23,6 +24,27 @@ constexpr double markSide = 8;
 constexpr double markGap = 4;
 constexpr double favoriteMarkSide = 14;
 constexpr double nameHeight = 18;
+
+// The corner mask, and over it the frame the content view is given: a frame drawn by the content
+// view itself would lie under the photo.
+class TileMaskView : public ui::ImageView {
+public:
+    using ImageView::ImageView;
+
+protected:
+    void drawRect(QPainter& painter, const QRectF& rect) override {
+        ImageView::drawRect(painter, rect);
+        const auto* content = superview();
+        if (!content || content->borderWidth() <= 0) return;
+        const double width = content->borderWidth();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(content->borderColor(), width));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = content->cornerRadius();
+        painter.drawRoundedRect(bounds().adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
+                                radius);
+    }
+};
 
 }  // namespace
 
@@ -60,7 +82,7 @@ void BaseCascadeCollectionViewCell::awakeFromNib() {
     contentView()->addGestureRecognizer(doubleTapGestureRecognizer_);
 
     // The grid's ground colour outside a rounded rectangle rounds the tile's corners.
-    maskImageView_ = new ui::ImageView(tvr_cascadeMaskImage());
+    maskImageView_ = new TileMaskView(tvr_cascadeMaskImage());
     maskImageView_->setContentMode(ui::ContentMode::ScaleToFill);
     maskImageView_->setTintColor(tovrinGrayBlack1Color());
     maskImageView_->setUserInteractionEnabled(false);
