@@ -61,7 +61,7 @@ void BaseCascadeCollectionViewCell::buildCommonSubviews() {
     displayNameLabel_ = new ui::Label();
     displayNameLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 13));
     displayNameLabel_->setTextColor(Qt::white);
-    displayNameLabel_->setShadow(ui::TextShadow{QPointF(0, 1), 2, QColor(0, 0, 0, 150)});
+    displayNameLabel_->setShadow(ui::TextShadow{QPointF(0, 1), 0, QColor(0, 0, 0, 150)});
     displayNameLabel_->setAccessibilityIdentifier(QStringLiteral("displayNameLabel"));
     onlineIndicator_ = new ui::ImageView();
     onlineIndicator_->setContentMode(ui::ContentMode::ScaleAspectFit);
@@ -133,8 +133,9 @@ void BaseCascadeCollectionViewCell::setImage(const ui::Image& image) {
 }
 
 void BaseCascadeCollectionViewCell::useDefaultImage() {
-    if (thumbnailImageView_)
-        thumbnailImageView_->setImage(ui::Image::named(QStringLiteral("cascade-placeholder")));
+    // Decoded once: every tile shows it before its photo comes.
+    static const ui::Image placeholder = ui::Image::named(QStringLiteral("cascade-placeholder"));
+    if (thumbnailImageView_) thumbnailImageView_->setImage(placeholder);
 }
 
 bool BaseCascadeCollectionViewCell::setThumbnail(const ui::Image& image, const QString& forMediaHash) {
