@@ -178,6 +178,27 @@ TEST_F(CascadeCellsTest, NearbyTilesShowTheirMarksAndTheOwnTileItsOverlayAndFram
     EXPECT_EQ(delegate->displayed, 5);
 }
 
+TEST_F(CascadeCellsTest, OnlyTheOwnTileShowsThePendingModerationMark) {
+    auto preferences = std::make_shared<LocalPreferences>(UserDefaults::standard());
+    preferences->setImageHashPendingModeration(QString("p-red"));
+    auto photos = std::make_shared<MyProfileImageManager>(preferences);
+    nearby->setMyProfileImageManager(photos);
+    nearby->setCurrentNearbyUser(*member("own", false, false, QString("p-red")));
+    EXPECT_EQ(photos->currentImageHash(), "p-red");
+    nearby->setNearbyUsers({});
+    nearby->appendNearbyUsers(
+        {member("a", true, false, QString("p-red")), member("b", true, true, QString("p-blue"))});
+    auto* grid = makeGrid(nearby);
+    test::saveScreenshot(&window, "cascade-own-tile-pending");
+    EXPECT_TRUE(cellAt<NearbyUserCollectionViewCell>(grid, 0)->thumbnailImageView()->isPendingApproval());
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 1)->thumbnailImageView()->isPendingApproval());
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 2)->thumbnailImageView()->isPendingApproval());
+
+    preferences->setImageHashPendingModeration(std::nullopt);
+    grid->reloadData();
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 0)->thumbnailImageView()->isPendingApproval());
+}
+
 TEST_F(CascadeCellsTest, AReusedTileLosesTheOwnTilesFrameAndOverlay) {
     nearby->setCurrentNearbyUser(*member("own", true, false, std::nullopt));
     std::vector<std::shared_ptr<NearbyUser>> page;
