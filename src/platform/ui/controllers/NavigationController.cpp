@@ -61,6 +61,11 @@ NavigationBar* NavigationController::navigationBar() {
     return bar_;
 }
 
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+    const bool blackBar = bar_ && !barHidden_ && bar_->barStyle() == NavigationBar::BarStyle::Black;
+    return blackBar ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
     auto top = topViewController();
     while (top && top->presentedViewController()) top = top->presentedViewController();
@@ -162,6 +167,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         bar_->raise();
         // Insets before the screen shows, so it slides in already clear of the bars.
         to->adjustScrollViewInsetsIfNeeded();
+        // A screen coming back was laid out away from the window, where its top layout guide
+        // reads 0: it lays out again against the bars it now sits under.
+        toView->setNeedsLayout();
     }
     if (shown && changes) {
         if (from) from->beginAppearanceTransition(false, animated);
@@ -239,6 +247,7 @@ void NavigationController::updateBar() {
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
+    setNeedsStatusBarAppearanceUpdate();
     if (!isViewLoaded()) return;
     if (animated) {
         ViewAnimation::animate(0.25, [this] { layoutNavigation(); });
