@@ -27,6 +27,7 @@ private:
     void configureChat(Injector& injector) const;
     void configureProfile(Injector& injector) const;
     void configureNearbyGrid(Injector& injector) const;
+    void configureAnalytics(Injector& injector) const;
 };
 
 }  // namespace tovrin
