@@ -66,6 +66,7 @@
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
+#include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
@@ -122,6 +123,7 @@
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
+#include "platform/system/ForwardGeocoder.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
@@ -141,6 +143,7 @@ namespace {
 // sandbox and tests only, set through `--info FILE`.
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
 const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
+const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -187,6 +190,7 @@ void AppModule::configure(Injector& injector) const {
     configureProfile(injector);
     configureNearbyGrid(injector);
     configureAnalytics(injector);
+    configureDebugMode(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -484,6 +488,18 @@ void AppModule::configureAnalytics(Injector& injector) const {
     injector.bindFactory<AnalyticsContext>(
         [](Injector&, const Arguments&) { return AnalyticsContext::create(); }, Scope::Singleton);
     injector.bind<AnalyticsEventHandler>(Scope::Singleton);
+}
+
+// The debug location screen, new at each request and given the container; a new geocoder for each
+// typed address, asking the configured "TovrinGeocoderURL".
+void AppModule::configureDebugMode(Injector& injector) const {
+    injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
+        const auto bundle = injector.get<Bundle>();
+        return std::make_shared<ForwardGeocoder>(
+            makeWebSession(*bundle),
+            QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
+    });
+    injector.bind<SetDebugLocationViewController>();
 }
 
 QString AppModule::tovrinSupportDirectory() {

@@ -28,6 +28,7 @@ private:
     void configureProfile(Injector& injector) const;
     void configureNearbyGrid(Injector& injector) const;
     void configureAnalytics(Injector& injector) const;
+    void configureDebugMode(Injector& injector) const;
 };
 
 }  // namespace tovrin
