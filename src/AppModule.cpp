@@ -472,7 +472,7 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
 }
 
 // The outside analytics services and the one event handler of the process over the one context;
-// the collector uploads to the configured "TovrinCollectorURL" only.
+// the collector uploads to the configured "TovrinCollectorURL" only, over the web client's session.
 void AppModule::configureAnalytics(Injector& injector) const {
     injector.bindClass<outside::MarketingAnalytics, outside::LocalMarketingAnalytics>(Scope::Singleton);
     injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
@@ -480,7 +480,7 @@ void AppModule::configureAnalytics(Injector& injector) const {
         [](Injector& injector, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
             const auto bundle = injector.get<Bundle>();
             return std::make_shared<outside::HTTPEventCollector>(
-                makeWebSession(*bundle),
+                injector.get<net::URLSession>(),
                 QUrl(bundle->objectForInfoDictionaryKey(CollectorURLInfoDictKey).toString()),
                 injector.get<Device>()->model());
         },
@@ -491,12 +491,12 @@ void AppModule::configureAnalytics(Injector& injector) const {
 }
 
 // The debug location screen, new at each request and given the container; a new geocoder for each
-// typed address, asking the configured "TovrinGeocoderURL".
+// typed address, asking the configured "TovrinGeocoderURL" over the web client's session.
 void AppModule::configureDebugMode(Injector& injector) const {
     injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
         const auto bundle = injector.get<Bundle>();
         return std::make_shared<ForwardGeocoder>(
-            makeWebSession(*bundle),
+            injector.get<net::URLSession>(),
             QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
     });
     injector.bind<SetDebugLocationViewController>();
