@@ -1,5 +1,7 @@
 #include "AppModule.h"
 
+#include "AppDelegate.h"
+
 #include <QFile>
 
 #include "API/AuthenticatedBootstrapService.h"
@@ -64,6 +66,7 @@
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
+#include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
@@ -78,6 +81,7 @@
 #include "Media/DeferredImageLoader.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/RootContainerViewController.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
 #include "Preferences/LocalPreferences.h"
@@ -115,11 +119,17 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
+#include "platform/outside/AdsLibrary.h"
+#include "platform/outside/CrashReporter.h"
+#include "platform/outside/EventCollector.h"
+#include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
+#include "platform/ui/ads/BannerAdView.h"
+#include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/webengine/EngineWebView.h"
@@ -180,6 +190,8 @@ void AppModule::configure(Injector& injector) const {
     configureChat(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
+    configureShell(injector);
+    configureAdsAndInterstitials(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -209,8 +221,12 @@ void AppModule::configurePlatform(Injector& injector) const {
     injector.bindClass<LocationAuthorizationPrompter, ui::LocationAuthorizationAlert>();
     injector.bindClass<LocationManager, SystemLocationManager>();
     injector.bind<UserLocator>(Scope::Singleton);
-    // One channel to the status banner for the whole process; the root container becomes its delegate.
-    injector.bind<StatusMessageQueue>(Scope::Singleton);
+    // One channel to the status banner for the whole process, the root container its delegate.
+    injector.bindFactory<StatusMessageQueue>(
+        [](Injector& injector, const Arguments&) {
+            return std::make_shared<StatusMessageQueue>(injector.get<RootContainerViewController>());
+        },
+        Scope::Singleton);
 }
 
 void AppModule::configureWebService(Injector& injector) const {
@@ -459,6 +475,42 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationOnceToken>(Scope::Singleton);
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
+}
+
+// The window's root lives for the process and is the one the web client tells of service-wide
+// states, and the one the router and screens ask about the ads banner.
+void AppModule::configureShell(Injector& injector) const {
+    injector.bind<RootContainerViewController>(Scope::Singleton);
+    injector.bindClass<DeprecatedClientListener, RootContainerViewController>();
+    injector.bindClass<CertificateMismatchListener, RootContainerViewController>();
+    injector.bindClass<BannedUserListener, RootContainerViewController>();
+    injector.bindClass<AdController, RootContainerViewController>();
+    // The delegate that serves the process is the one built here.
+    injector.bind<AppDelegate>();
+    // The outside services as the delegate starts them: local stand-ins, the collector the
+    // configured one.
+    injector.bindFactory<outside::MarketingAnalytics>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalMarketingAnalytics>(); });
+    injector.bindFactory<outside::EventCollector>(
+        [](Injector&, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
+            return outside::HTTPEventCollector::fromMainBundle();
+        },
+        Scope::Singleton);
+    injector.bindFactory<outside::KitLoader>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalKitLoader>(); });
+}
+
+// A new banner or interstitial at every request; whether one shows is the root container's and the
+// router's decision.
+void AppModule::configureAdsAndInterstitials(Injector& injector) const {
+    injector.bindFactory<ui::BannerAdView>(InjectorKeyAdView, [](Injector&, const Arguments&) {
+        return ui::sharedWidget<ui::BannerAdView>(new ui::HouseBannerAdView(
+            QStringLiteral("QzWxVnRtPeLkJhGf2Ms8Nq4Tc6Bd0YuHpR"), outside::HouseAdLoader::fromMainBundle()));
+    });
+    injector.bindFactory<ui::Interstitial>(InjectorKeyBlockInterstitial, [](Injector&, const Arguments&) {
+        return std::make_shared<ui::HouseInterstitial>(QStringLiteral("XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk"),
+                                                       outside::HouseAdLoader::fromMainBundle());
+    });
 }
 
 QString AppModule::tovrinSupportDirectory() {
