@@ -26,6 +26,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Timer.h"
 #include "platform/system/Application.h"
+#include "platform/outside/AdsLibrary.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/ImageView.h"
@@ -321,7 +322,6 @@ TEST_P(AdsBannerTest, TheBannerShowsOnlyWhileAdsAreOnAndTheScreenAllowsThem) {
                                        : QRectF((window.bounds().width() - 320) / 2, height, 320, 50));
     EXPECT_EQ(content->view()->frame().height(), root->mainViewContainer()->frame().height());
     EXPECT_EQ(adView->refresh, !c.noAds);
-    if (c.shown) test::saveScreenshot(&window, QStringLiteral("root-ads-banner"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, AdsBannerTest,
@@ -501,6 +501,25 @@ TEST_F(RootContainerTest, BothOverlaysFillTheWindowAboveTheContent) {
     ASSERT_TRUE(overlayIs("banned"));
     EXPECT_EQ(root->overlayViewController()->view()->frame(), root->mainViewContainer()->bounds());
     test::saveScreenshot(&window, QStringLiteral("root-banned-overlay"));
+}
+
+TEST_F(RootContainerTest, TheHouseBannerTakesTheBottomOfTheWindowWhenAdsAreOn) {
+    // The ads library's own banner, with no ads host to answer: its drawn panel.
+    auto house = ui::sharedWidget<ui::BannerAdView>(
+        new ui::HouseBannerAdView(QStringLiteral("test-unit"),
+                                  std::make_shared<outside::HouseAdLoader>(nullptr, QUrl())));
+    injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView, house);
+    const auto other = injector.construct<RootContainerViewController>();
+    other->setRootViewController(content);
+    ui::Window otherWindow;
+    otherWindow.setRootViewController(other);
+    otherWindow.show();
+    other->setNoAds(false);
+    other->setAllowBannerAd(true);
+    test::drainAnimations();
+    EXPECT_EQ(house->frame().bottom(), otherWindow.bounds().height());
+    EXPECT_EQ(content->view()->frame().height(), otherWindow.bounds().height() - 50);
+    test::saveScreenshot(&otherWindow, QStringLiteral("root-ads-banner"));
 }
 
 TEST(AdViewStringBuilderTest, KeywordsFollowTheProfileInTheirFixedOrder) {
