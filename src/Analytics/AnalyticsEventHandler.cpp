@@ -163,6 +163,8 @@ AnalyticsValue AnalyticsEventHandler::distanceSettingEnabled() {
 AnalyticsValue AnalyticsEventHandler::geohash() {
     const auto locator = injector_ ? injector_->get<UserLocator>() : nullptr;
     if (!locator) return {};
+    // The debug mode's pin stands in for the phone's position here too, even after a real fix.
+    if (const auto pinned = locator->debugUserLocation()) return GeohashEncoder::encode(pinned->coordinate);
     if (const auto location = locator->mostRecentLocation())
         return GeohashEncoder::encode(location->coordinate);
     return locator->getUserLocation().then(
