@@ -72,7 +72,7 @@ std::map<QString, QStringList> eventTable() {
 
 std::optional<QString> signedInProfileID() {
     const auto session = UserSession::sharedSession();
-    if (!session) return std::nullopt;
+    if (!session || !session->isSessionActive()) return std::nullopt;
     return session->profileID();
 }
 
