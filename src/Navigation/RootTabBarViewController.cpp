@@ -158,9 +158,17 @@ void RootTabBarViewController::viewDidLoad() {
     view()->setNeedsLayout();
 }
 
+void RootTabBarViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Grabbed before the window showed, the backdrop holds no screen yet.
+    blurView_->setNeedsBackdropUpdate();
+}
+
 void RootTabBarViewController::layoutRootView() {
     const QRectF area = view()->bounds();
     containerView_->setFrame(QRectF(0, 0, area.width(), area.height()));
+    if (const auto current = currentViewController(); current && current->isViewLoaded())
+        current->view()->setFrame(containerView_->bounds());
 
     double accessoryHeight = 0;
     if (ui::View* accessory = bottomBarView_->accessoryView()) {
@@ -273,6 +281,9 @@ void RootTabBarViewController::showViewController(const std::shared_ptr<ui::View
 
     tovrin_setNeedsNavigationBarAppearanceUpdate(*this);
     updateScrollViewInsetsForViewController(*controller);
+    // What lies behind the bar changed.
+    blurView_->setNeedsBackdropUpdate();
+    setNeedsStatusBarAppearanceUpdate();
 }
 
 void RootTabBarViewController::selectOnly(ui::Button* button) {
@@ -315,7 +326,8 @@ void RootTabBarViewController::didTapInboxButton() {
 // MARK: - Badge
 
 void RootTabBarViewController::showInboxMessageIndicatorImageView() {
-    if (badgeShown_ || !inboxMessageIndicatorImageView_) return;
+    // Without an Inbox tab there is no button to flag.
+    if (badgeShown_ || !inboxMessageIndicatorImageView_ || inboxButton_->isHidden()) return;
     badgeShown_ = true;
     inboxButton_->setAccessibilityLabel(localizedString("Inbox, New Messages"));
     ui::ImageView* badge = inboxMessageIndicatorImageView_;
@@ -377,6 +389,10 @@ void RootTabBarViewController::setPresentationMode(bool presentationMode) {
     view();
     tabBar_->setBackgroundColor(presentationMode ? QColor(Qt::black)
                                                  : QColor::fromRgbF(0.0353f, 0.0392f, 0.0392f, 0.25f));
+}
+
+ui::ViewController* RootTabBarViewController::childViewControllerForStatusBarStyle() const {
+    return currentViewController().get();
 }
 
 ui::View* RootTabBarViewController::accessoryHostView() {

@@ -111,10 +111,13 @@ public:
     void setupTovrinTabBarAccessoryView(const std::shared_ptr<ui::View>& accessoryView);
 
     void viewDidLayoutSubviews() override;
+    // The tab screen shown decides.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void layoutRootView();
