@@ -238,6 +238,8 @@ TEST_F(LoginScreenTest, SuccessStoresTheOwnUserWithoutReporting) {
     ASSERT_TRUE(user.isFulfilled() && *user.value());
     EXPECT_EQ((*user.value())->displayName(), "Own");
     EXPECT_TRUE(messages->texts.isEmpty());
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
 }
 
 TEST_F(LoginScreenTest, SuccessWritesTheDebugFlagBeforeFetchingTheOwnProfile) {
@@ -268,6 +270,9 @@ TEST_F(LoginScreenTest, FailedProfileFetchAfterSignInReportsNothing) {
     ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
     world.settle();
     EXPECT_TRUE(messages->texts.isEmpty());
+    // Without the profile the member still reaches the main screen, and the marketer hears nothing.
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_TRUE(doubles.marketer->calls.empty());
 }
 
 TEST_F(LoginScreenTest, SecondQuickTapCancelsTheFirstAttemptsReport) {
