@@ -10,6 +10,7 @@
 #include "Rules/ConfigurationRules.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
+#include "platform/ui/text/Label.h"  // complete for the account screens' inline getters
 
 namespace tovrin {
 

@@ -85,6 +85,7 @@ protected:
     bool badgeVisible() const { return !tabBar->inboxMessageIndicatorImageView()->isHidden(); }
 
     ui::ImmediateAnimations immediate;
+    test::PostedEvents events;
     std::shared_ptr<test::RecordingAudioServices> audio = std::make_shared<test::RecordingAudioServices>();
     std::shared_ptr<SoundManager> sounds = std::make_shared<SoundManager>(audio);
     std::shared_ptr<InboxManagementMessageSource> source =
@@ -150,6 +151,15 @@ TEST_F(RootTabBarTest, TheInboxHoldsNoAccessoryAndAGridGetsItsOwnBackOnReturn) {
     // Only one tab screen is ever a child.
     EXPECT_EQ(tabBar->childViewControllers().size(), 1u);
     EXPECT_FALSE(inbox->view()->parent());
+}
+
+TEST_F(RootTabBarTest, OnlyTheFavoritesAndInboxTabsReportBeingShownOncePerSwitch) {
+    for (ui::Button* button :
+         {tabBar->favoritesButton(), tabBar->favoritesButton(), tabBar->cascadeButton(),
+          tabBar->cascadeButton(), tabBar->favoritesButton(), tabBar->inboxButton(), tabBar->inboxButton()})
+        tapTab(button);
+    EXPECT_EQ(events.names,
+              (QStringList{"favorites_screen_viewed", "favorites_screen_viewed", "inbox_screen_viewed"}));
 }
 
 TEST_F(RootTabBarTest, TheNavigationBarFollowsTheTabShown) {
