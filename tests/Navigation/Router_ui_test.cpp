@@ -11,6 +11,7 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Categories/UI/NavigationController+Unwind.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
@@ -126,6 +127,38 @@ TEST_F(RouterTest, SigningOutFromDeepInTheStackLeavesOnlyTheSignInScreen) {
     EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
     // A new interstitial at each initial screen.
     EXPECT_EQ(doubles.interstitials.made->size(), 2u);
+}
+
+TEST_F(RouterTest, BeforeItHasANavigationControllerASignOutChangesNothing) {
+    const auto ads = std::make_shared<test::RecordingAdController>();
+    auto unset = std::make_shared<Router>(ads, world.notificationCenter);
+    unset->setInjector(&world.injector);
+    const auto session = signIn();
+    session->logout();
+    unset->showCascadeScreen();
+    ads->setNoAds(false);
+    unset->showBlockInterstitial();
+    EXPECT_EQ(ads->log, QStringList{"noAds false"});
+    EXPECT_FALSE(unset->interstitial());
+}
+
+TEST_F(RouterTest, ABlockFromAScreenAboveTheMainScreenUnwindsToItWhicheverTabIsShown) {
+    signIn();
+    router->showInitialScreen();
+    const auto main = top<RootTabBarViewController>();
+    ASSERT_TRUE(main);
+    main->didTapFavoriteButton();
+    QImage photo(40, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    router->showImageScreenWithImages({ui::Image(photo)}, 0);
+    router->showImageScreenWithImages({ui::Image(photo)}, 0);
+    test::drainAnimations();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_TRUE(tvr_unwindToSelector(*navigation, "blockUserUnwind"));
+    test::drainAnimations();
+    EXPECT_EQ(navigation->viewControllers(), ui::NavigationController::Stack{main});
+    EXPECT_EQ(main->currentViewController(), main->favoritesViewController());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
 }
 
 struct AdsCase {
