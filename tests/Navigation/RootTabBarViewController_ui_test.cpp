@@ -212,8 +212,11 @@ TEST_F(RootTabBarTest, TheBadgeShowsOnceAndOnlyTheInboxButtonHidesIt) {
     test::drainMainQueue();
     test::saveScreenshot(&window, "root-tab-bar-badge-narrow");
     // Already shown: no second spring from nothing.
+    auto* badge = tabBar->inboxMessageIndicatorImageView();
+    ui::ViewAnimation::performWithoutAnimation([badge] { badge->setTransform(ui::Transform::scale(0.5, 0.5)); });
     newChatMessage();
-    EXPECT_TRUE(tabBar->inboxMessageIndicatorImageView()->transform().isIdentity());
+    EXPECT_EQ(badge->transform(), ui::Transform::scale(0.5, 0.5));
+    badge->setTransform(ui::Transform::identity());
     tapTab(tabBar->favoritesButton());
     tapTab(tabBar->cascadeButton());
     EXPECT_TRUE(badgeVisible());
