@@ -86,7 +86,9 @@
 #include "Media/DeferredImageLoader.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/AdController.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
 #include "Preferences/LocalPreferences.h"
@@ -345,6 +347,8 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
             injector.get<Bundle>()->objectForInfoDictionaryKey(ExtraTrustedCAFileInfoDictKey).toString()));
     });
     injector.bind<WebViewController>();
+    // The one router of the process, which takes the screens below from the container.
+    injector.bind<Router>(Scope::Singleton);
     // The account screens: a new one at each request, given the container.
     injector.bind<LoginViewController>();
     injector.bind<UnsecureConnectionViewController>();
