@@ -10,6 +10,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "support/TestRunner.h"
 #include "support/TestSupport.h"
 
@@ -56,6 +57,8 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         QTemporaryDir home;
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
+        // An animation a test left running ends now, so its driver and completion go with the rest.
+        tovrin::ui::ViewAnimation::finishAll();
         // The shared pool's threads (background queues, image scaling) end here, and what they
         // and the tests left for the main queue runs while the application object exists: blocks
         // dropped with it would let their captures go where there is no main queue any more.
