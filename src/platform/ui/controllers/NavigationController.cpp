@@ -188,6 +188,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         }
         for (auto& controller : removed) controller->removeFromParentViewController();
         for (auto& controller : added) controller->didMoveToParentViewController(self.get());
+        if (changes) self->setNeedsStatusBarAppearanceUpdate();
         if (auto delegate = self->delegate_.lock(); delegate && to) {
             delegate->didShowViewController(*self, *to, animated);
         }
@@ -236,9 +237,19 @@ void NavigationController::updateBar() {
     });
 }
 
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+    return bar_ && bar_->barStyle() == NavigationBar::BarStyle::Black ? StatusBarStyle::LightContent
+                                                                      : StatusBarStyle::Default;
+}
+
+ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
+    return barHidden_ ? topViewController().get() : nullptr;
+}
+
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
+    setNeedsStatusBarAppearanceUpdate();
     if (!isViewLoaded()) return;
     if (animated) {
         ViewAnimation::animate(0.25, [this] { layoutNavigation(); });

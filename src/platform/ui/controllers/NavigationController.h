@@ -53,6 +53,10 @@ public:
     }
 
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
+    // What lies under the status bar chooses its style: the bar (light on a black bar), or with the
+    // bar hidden the screen on top.
+    StatusBarStyle preferredStatusBarStyle() const override;
+    ViewController* childViewControllerForStatusBarStyle() const override;
     // The area screens are shown in, in the navigation controller's view.
     QRectF contentFrame() const;
 
