@@ -1,4 +1,5 @@
 #include "Authentication/AuthStorage.h"
+#include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
@@ -7,6 +8,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/PickerView.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatServer.h"
@@ -55,6 +58,12 @@ protected:
         test::drainAnimations();
         screen->view()->layoutIfNeeded();
     }
+    // The keyboard covers a form's button on a small phone: a member ends typing with Done first.
+    void tapDoneThen(ui::View* button) {
+        test::tap(window->findChild<ui::View*>("Done"));
+        test::drainAnimations();
+        if (button) test::tap(button);
+    }
     static void type(ui::View* field, const QString& text) {
         test::tap(field);
         test::typeText(text);
@@ -81,6 +90,7 @@ protected:
         ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
@@ -108,7 +118,7 @@ TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSign
     type(screen->oldPasswordTextField(), sandbox::WorldSeed::memberPassword);
     type(screen->myNewPasswordTextField(), newPassword);
     type(screen->confirmPasswordTextField(), newPassword);
-    test::tap(screen->changePasswordButton());
+    tapDoneThen(screen->changePasswordButton());
     ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->password(), newPassword);
 
@@ -135,7 +145,7 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     const QString newEmail = QStringLiteral("renamed@tovrin.test");
     type(screen->changeEmailTextField(), newEmail);
     type(screen->currentPasswordTextField(), sandbox::WorldSeed::memberPassword);
-    test::tap(screen->changeEmailButton());
+    tapDoneThen(screen->changeEmailButton());
     ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), newEmail);
 
@@ -146,6 +156,32 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
     const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
     ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
+    EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+}
+
+TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
+    auto screen = world->injector.get<CreateAccountViewController>();
+    show(screen);
+    const QString email = QStringLiteral("newcomer@tovrin.test");
+    const QString password = QStringLiteral("first-secret");
+    type(screen->emailTextField(), email);
+    type(screen->passwordTextField(), password);
+    type(screen->confirmPasswordTextField(), password);
+    // The year wheel turned back a good way, as a member born long ago turns it.
+    test::tap(screen->dateOfBirthTextField());
+    ui::PickerView* wheels = screen->datePicker()->pickerView();
+    const int yearRow = wheels->selectedRowInComponent(2) - 30;
+    wheels->selectRow(yearRow, 2, false);
+    wheels->delegate()->didSelectRow(*wheels, yearRow, 2);
+    ASSERT_FALSE(screen->dateOfBirthTextField()->text().isEmpty());
+    test::saveScreenshot(window.get(), "sandbox-signup-filled");
+    // Done, then the box (it takes touches around itself only), then the button.
+    tapDoneThen(nullptr);
+    test::tap(screen->termsOfServiceCheckmarkButton(),
+              QPointF(33, screen->termsOfServiceCheckmarkButton()->bounds().height() / 2));
+    test::tap(screen->createAccountButton());
+    ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), email);
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 }
 

@@ -104,6 +104,7 @@ protected:
     bool debugUI() { return world.injector.get<UserDefaults>()->boolForKey(DebugUIUserDefaultsKey); }
     bool looksReady() const { return screen->loginButton()->backgroundColor() == tovrinGoldenRodColor(); }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
     std::shared_ptr<LoginStatusMessages> messages = std::make_shared<LoginStatusMessages>();
@@ -114,6 +115,8 @@ protected:
 };
 
 TEST_F(LoginScreenTest, EmptyFormShowsBothErrorsAndSendsNothing) {
+    // The clock over the dark screen is light, though the navigation controller's bar is hidden.
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-empty");
     tapLogin();
     EXPECT_TRUE(screen->emailTextField()->showsError());
