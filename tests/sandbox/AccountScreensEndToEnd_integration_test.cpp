@@ -159,9 +159,32 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 }
 
+// Hides the bar over the sign-in screen only, as the router does.
+class BarOverAllButSignIn : public ui::NavigationControllerDelegate {
+public:
+    void willShowViewController(ui::NavigationController& navigation, ui::ViewController& controller,
+                                bool animated) override {
+        navigation.setNavigationBarHidden(dynamic_cast<LoginViewController*>(&controller) != nullptr,
+                                          animated);
+    }
+};
+
 TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
+    auto login = world->injector.get<LoginViewController>();
+    auto bar = std::make_shared<BarOverAllButSignIn>();
+    navigation = tvr_accountNavigationController();
+    navigation->setDelegate(bar);
+    navigation->setViewControllers({login}, false);
+    window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
+    window->setRootViewController(navigation);
+    window->show();
+    test::drainAnimations();
+    // The member starts typing on the sign-in screen, then joins: the router pushes the sign-up.
+    test::tap(login->emailTextField());
+    test::tap(login->joinButton());
     auto screen = world->injector.get<CreateAccountViewController>();
-    show(screen);
+    navigation->pushViewController(screen, true);
+    test::drainAnimations();
     const QString email = QStringLiteral("newcomer@tovrin.test");
     const QString password = QStringLiteral("first-secret");
     type(screen->emailTextField(), email);
