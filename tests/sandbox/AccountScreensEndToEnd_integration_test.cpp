@@ -192,6 +192,8 @@ TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
     type(screen->confirmPasswordTextField(), password);
     // The year wheel turned back a good way, as a member born long ago turns it.
     test::tap(screen->dateOfBirthTextField());
+    // The picker's wheels are laid out for the keyboard's width before they are looked at.
+    test::drainAnimations();
     ui::PickerView* wheels = screen->datePicker()->pickerView();
     const int yearRow = wheels->selectedRowInComponent(2) - 30;
     wheels->selectRow(yearRow, 2, false);
