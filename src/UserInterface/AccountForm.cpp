@@ -19,6 +19,23 @@ struct AccountForm::Keyboard {
     std::optional<double> top;
 };
 
+ui::View* AccountForm::makeRoot(QPointer<ui::ScrollView>& scrollView) {
+    auto* root = new ui::View();
+    root->setBackgroundColor(tovrinGrayBlack2Color());
+    scrollView = new ui::ScrollView();
+    scrollView->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
+    root->addSubview(scrollView);
+    return root;
+}
+
+ui::Label* AccountForm::makeEmailLabel() {
+    auto* label = new ui::Label();
+    label->setTextColor(tovrinOffWhiteColor());
+    label->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
+    label->setAccessibilityIdentifier(QStringLiteral("emailLabel"));
+    return label;
+}
+
 TextFieldWithError* AccountForm::makeField(const QString& placeholder, bool secure,
                                            const QString& identifier) {
     auto* field = new TextFieldWithError(placeholder, QRectF());

@@ -13,6 +13,7 @@
 
 namespace tovrin::ui {
 class BarButtonItem;
+class Label;
 class ScrollView;
 class ViewController;
 }  // namespace tovrin::ui
@@ -28,6 +29,10 @@ public:
     static constexpr double RowHeight = 50;
     static constexpr double Gap = 12;
 
+    // The dark ground of a form and the scroll view it lies in, its first subview.
+    static ui::View* makeRoot(QPointer<ui::ScrollView>& scrollView);
+    // The account's address above a change form.
+    static ui::Label* makeEmailLabel();
     static TextFieldWithError* makeField(const QString& placeholder, bool secure,
                                          const QString& identifier = QString());
     // In the not-ready look until the form first sets it.

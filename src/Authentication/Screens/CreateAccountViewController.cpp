@@ -70,11 +70,7 @@ CreateAccountViewController::CreateAccountViewController(
 CreateAccountViewController::~CreateAccountViewController() = default;
 
 void CreateAccountViewController::loadView() {
-    auto* root = new ui::View();
-    root->setBackgroundColor(tovrinGrayBlack2Color());
-    textFieldsScrollView_ = new ui::ScrollView();
-    textFieldsScrollView_->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
-    root->addSubview(textFieldsScrollView_);
+    ui::View* root = AccountForm::makeRoot(textFieldsScrollView_);
     emailTextField_ = makeSignUpField(localizedString("Email"), false);
     emailTextField_->setKeyboardType(ui::KeyboardType::EmailAddress);
     passwordTextField_ = makeSignUpField(localizedString("Password"), true);

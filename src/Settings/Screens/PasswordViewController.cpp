@@ -36,17 +36,10 @@ PasswordViewController::PasswordViewController(std::shared_ptr<UpdatePasswordSer
 PasswordViewController::~PasswordViewController() = default;
 
 void PasswordViewController::loadView() {
-    auto* root = new ui::View();
-    root->setBackgroundColor(tovrinGrayBlack2Color());
-    textFieldsScrollView_ = new ui::ScrollView();
-    textFieldsScrollView_->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
-    root->addSubview(textFieldsScrollView_);
+    ui::View* root = AccountForm::makeRoot(textFieldsScrollView_);
     formView_ = new ui::View();
     textFieldsScrollView_->addSubview(formView_);
-    emailLabel_ = new ui::Label();
-    emailLabel_->setTextColor(tovrinOffWhiteColor());
-    emailLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
-    emailLabel_->setAccessibilityIdentifier(QStringLiteral("emailLabel"));
+    emailLabel_ = AccountForm::makeEmailLabel();
     oldPasswordTextField_ =
         AccountForm::makeField(localizedString("Current password"), true, QStringLiteral("oldPassword"));
     myNewPasswordTextField_ =

@@ -38,17 +38,10 @@ UpdateEmailViewController::UpdateEmailViewController(std::shared_ptr<UpdateEmail
 UpdateEmailViewController::~UpdateEmailViewController() = default;
 
 void UpdateEmailViewController::loadView() {
-    auto* root = new ui::View();
-    root->setBackgroundColor(tovrinGrayBlack2Color());
-    textFieldsScrollView_ = new ui::ScrollView();
-    textFieldsScrollView_->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
-    root->addSubview(textFieldsScrollView_);
+    ui::View* root = AccountForm::makeRoot(textFieldsScrollView_);
     formView_ = new ui::View();
     textFieldsScrollView_->addSubview(formView_);
-    emailLabel_ = new ui::Label();
-    emailLabel_->setTextColor(tovrinOffWhiteColor());
-    emailLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
-    emailLabel_->setAccessibilityIdentifier(QStringLiteral("emailLabel"));
+    emailLabel_ = AccountForm::makeEmailLabel();
     changeEmailTextField_ =
         AccountForm::makeField(localizedString("New email"), false, QStringLiteral("newEmail"));
     changeEmailTextField_->setKeyboardType(ui::KeyboardType::EmailAddress);
