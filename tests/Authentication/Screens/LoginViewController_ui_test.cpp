@@ -322,6 +322,9 @@ TEST_P(LoginResetPageTest, OpensTheResetPageInTheMembersLanguageWithoutATitle) {
         test::drainMainQueue();
         EXPECT_TRUE(page->title().isEmpty()) << load;
     }
+    // The router shows the bar, with its back button, over every screen but this one.
+    navigation->setNavigationBarHidden(false, false);
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-reset-page");
     page->backButtonTapped(nullptr);
     test::drainAnimations();
