@@ -61,6 +61,11 @@ NavigationBar* NavigationController::navigationBar() {
     return bar_;
 }
 
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+    const bool blackBar = bar_ && !barHidden_ && bar_->barStyle() == NavigationBar::BarStyle::Black;
+    return blackBar ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
     auto top = topViewController();
     while (top && top->presentedViewController()) top = top->presentedViewController();
@@ -235,11 +240,6 @@ void NavigationController::updateBar() {
             self->popViewControllerAnimated(true);
         }
     });
-}
-
-StatusBarStyle NavigationController::preferredStatusBarStyle() const {
-    return bar_ && bar_->barStyle() == NavigationBar::BarStyle::Black ? StatusBarStyle::LightContent
-                                                                      : StatusBarStyle::Default;
 }
 
 ViewController* NavigationController::childViewControllerForStatusBarStyle() const {

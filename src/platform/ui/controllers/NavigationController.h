@@ -46,6 +46,8 @@ public:
     NavigationBar* navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated);
+    // With the bar hidden the screen on top lies under the status bar, and chooses its style.
+    ViewController* childViewControllerForStatusBarStyle() const override;
 
     std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) {
@@ -53,10 +55,8 @@ public:
     }
 
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
-    // What lies under the status bar chooses its style: the bar (light on a black bar), or with the
-    // bar hidden the screen on top.
+    // As on the phone: a shown black bar gives light status-bar content, whatever the screens prefer.
     StatusBarStyle preferredStatusBarStyle() const override;
-    ViewController* childViewControllerForStatusBarStyle() const override;
     // The area screens are shown in, in the navigation controller's view.
     QRectF contentFrame() const;
 
