@@ -152,6 +152,13 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       bool animated, const Stack& removed, const Stack& added) {
     auto self = sharedSelf<NavigationController>();
     View* container = view();
+    // First, so that a bar the delegate shows or hides for the new screen is in place before the
+    // screen's frames are reckoned: it slides in where it will rest. The delegate sees the screen
+    // loaded, children and all.
+    if (auto delegate = delegate_.lock(); delegate && to) {
+        to->view();
+        delegate->willShowViewController(*this, *to, animated);
+    }
     const QRectF content = contentFrame();
     const bool changes = from != to;
     const bool shown = isShown();
@@ -172,8 +179,6 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (from) from->beginAppearanceTransition(false, animated);
         if (to) to->beginAppearanceTransition(true, animated);
     }
-    if (auto delegate = delegate_.lock(); delegate && to)
-        delegate->willShowViewController(*this, *to, animated);
     updateBar();
     std::weak_ptr<NavigationController> weak = self;
     finishTransition_ = [weak, from, to, changes, shown, removed, added, animated] {

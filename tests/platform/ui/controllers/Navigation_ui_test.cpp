@@ -220,5 +220,36 @@ TEST_F(NavigationTest, WithTheBarHiddenThePushedScreenChoosesTheStatusBarUntilPo
     EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
 }
 
+// Shows the bar over every screen but the first, as the application's router does.
+class BarOverPushedScreens : public NavigationControllerDelegate {
+public:
+    void willShowViewController(NavigationController& navigation, ViewController& controller,
+                                bool animated) override {
+        navigation.setNavigationBarHidden(navigation.viewControllers().front().get() == &controller,
+                                          animated);
+    }
+};
+
+TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
+    Window window{nullptr};
+    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Sign In")));
+    navigation->navigationBar()->setTranslucent(false);
+    auto delegate = std::make_shared<BarOverPushedScreens>();
+    navigation->setDelegate(delegate);
+    window.setRootViewController(navigation);
+    window.show();
+    navigation->setNavigationBarHidden(true, false);
+    test::drainAnimations();
+
+    auto join = screen(QStringLiteral("Join"));
+    navigation->pushViewController(join, true);
+    // Sliding in, it already lies where it will rest: no jump down at the end of the slide.
+    ASSERT_GT(navigation->contentFrame().top(), 0);
+    EXPECT_EQ(join->view()->frame().top(), navigation->contentFrame().top());
+    EXPECT_EQ(join->view()->frame().height(), navigation->contentFrame().height());
+    test::drainAnimations();
+    EXPECT_EQ(join->view()->frame(), navigation->contentFrame());
+}
+
 }  // namespace
 }  // namespace tovrin::ui
