@@ -1,5 +1,7 @@
 #include "AppModule.h"
 
+#include "AppDelegate.h"
+
 #include <QFile>
 
 #include "API/AuthenticatedBootstrapService.h"
@@ -21,6 +23,8 @@
 
 #include "API/AuthenticatedBootstrapManager.h"
 #include "API/URLService.h"
+#include "Analytics/AnalyticsContext.h"
+#include "Analytics/AnalyticsEventHandler.h"
 #include "Authentication/AuthStorage.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/Screens/BannedAccountViewController.h"
@@ -45,6 +49,8 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/NearbyUserService.h"
 #include "Cascade/RemoteNotificationRegistrationReceptionist.h"
+#include "Cascade/Screens/CascadeDataSource.h"
+#include "Cascade/Screens/FavoritesCascadeDataSource.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Chat/ChatCenter.h"
@@ -64,6 +70,8 @@
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
+#include "DebugMode/Screens/SetDebugLocationViewController.h"
+#include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
@@ -78,6 +86,9 @@
 #include "Media/DeferredImageLoader.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/AdController.h"
+#include "Navigation/RootContainerViewController.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
 #include "Preferences/LocalPreferences.h"
@@ -115,11 +126,18 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
+#include "platform/outside/AdsLibrary.h"
+#include "platform/outside/CrashReporter.h"
+#include "platform/outside/EventCollector.h"
+#include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
+#include "platform/system/ForwardGeocoder.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
+#include "platform/ui/ads/BannerAdView.h"
+#include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/webengine/EngineWebView.h"
@@ -135,6 +153,8 @@ namespace {
 // A PEM file of certificate authorities that the web client trusts besides the system's: for the
 // sandbox and tests only, set through `--info FILE`.
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
+const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
+const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -180,6 +200,10 @@ void AppModule::configure(Injector& injector) const {
     configureChat(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
+    configureShell(injector);
+    configureAdsAndInterstitials(injector);
+    configureAnalytics(injector);
+    configureDebugMode(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -209,8 +233,12 @@ void AppModule::configurePlatform(Injector& injector) const {
     injector.bindClass<LocationAuthorizationPrompter, ui::LocationAuthorizationAlert>();
     injector.bindClass<LocationManager, SystemLocationManager>();
     injector.bind<UserLocator>(Scope::Singleton);
-    // One channel to the status banner for the whole process; the root container becomes its delegate.
-    injector.bind<StatusMessageQueue>(Scope::Singleton);
+    // One channel to the status banner for the whole process, the root container its delegate.
+    injector.bindFactory<StatusMessageQueue>(
+        [](Injector& injector, const Arguments&) {
+            return std::make_shared<StatusMessageQueue>(injector.get<RootContainerViewController>());
+        },
+        Scope::Singleton);
 }
 
 void AppModule::configureWebService(Injector& injector) const {
@@ -251,12 +279,11 @@ void AppModule::configureMemberSession(Injector& injector) const {
     injector.bind<FavoritesService>();
     injector.bind<FavoritesManager>(Scope::PerMember);
     injector.bind<UserBlockingService>();
-    // The marketing analytics service is passed here once it exists; the manager does not use it.
     injector.bindFactory<BlockedUserManager>(
         [](Injector& injector, const Arguments&) {
-            return std::make_shared<BlockedUserManager>(injector.get<UserBlockingService>(), nullptr,
-                                                        injector.get<TovrinPersistence>(),
-                                                        injector.get<SessionGeneration>());
+            return std::make_shared<BlockedUserManager>(
+                injector.get<UserBlockingService>(), injector.get<outside::MarketingAnalytics>(),
+                injector.get<TovrinPersistence>(), injector.get<SessionGeneration>());
         },
         Scope::PerMember);
 }
@@ -320,6 +347,8 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
             injector.get<Bundle>()->objectForInfoDictionaryKey(ExtraTrustedCAFileInfoDictKey).toString()));
     });
     injector.bind<WebViewController>();
+    // The one router of the process, which takes the screens below from the container.
+    injector.bind<Router>(Scope::Singleton);
     // The account screens: a new one at each request, given the container.
     injector.bind<LoginViewController>();
     injector.bind<UnsecureConnectionViewController>();
@@ -459,6 +488,91 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationOnceToken>(Scope::Singleton);
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
+    // The member's grid data sources: the session makes one of each through these keys and keeps
+    // them; their classes yield the session's current ones, nothing while signed out.
+    injector.bindFactory<void>(InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
+        auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
+        dataSource->setInjector(&injector);
+        return std::static_pointer_cast<void>(dataSource);
+    });
+    injector.bindFactory<void>(
+        InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector, const Arguments&) {
+            auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+            dataSource->setInjector(&injector);
+            return std::static_pointer_cast<void>(dataSource);
+        });
+    injector.bindFactory<CascadeDataSource>([](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
+        const auto session = UserSession::sharedSession();
+        return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject()) : nullptr;
+    });
+    injector.bindFactory<FavoritesCascadeDataSource>(
+        [](Injector&, const Arguments&) -> std::shared_ptr<FavoritesCascadeDataSource> {
+            const auto session = UserSession::sharedSession();
+            return session ? std::static_pointer_cast<FavoritesCascadeDataSource>(
+                                 session->favoritesCascadeDataSourceObject())
+                           : nullptr;
+        });
+}
+
+// The window's root lives for the process and is the one the web client tells of service-wide
+// states, and the one the router and screens ask about the ads banner.
+void AppModule::configureShell(Injector& injector) const {
+    injector.bind<RootContainerViewController>(Scope::Singleton);
+    injector.bindClass<DeprecatedClientListener, RootContainerViewController>();
+    injector.bindClass<CertificateMismatchListener, RootContainerViewController>();
+    injector.bindClass<BannedUserListener, RootContainerViewController>();
+    injector.bindClass<AdController, RootContainerViewController>();
+    // The delegate that serves the process is the one built here.
+    injector.bind<AppDelegate>();
+    // The outside services as the delegate starts them: local stand-ins, the collector the
+    // configured one ("TovrinCollectorURL" only), over the web client's session.
+    injector.bindFactory<outside::MarketingAnalytics>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalMarketingAnalytics>(); });
+    injector.bindFactory<outside::EventCollector>(
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
+            const auto bundle = injector.get<Bundle>();
+            return std::make_shared<outside::HTTPEventCollector>(
+                injector.get<net::URLSession>(),
+                QUrl(bundle->objectForInfoDictionaryKey(CollectorURLInfoDictKey).toString()),
+                injector.get<Device>()->model());
+        },
+        Scope::Singleton);
+    injector.bindFactory<outside::KitLoader>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalKitLoader>(); });
+}
+
+// A new banner or interstitial at every request; whether one shows is the root container's and the
+// router's decision.
+void AppModule::configureAdsAndInterstitials(Injector& injector) const {
+    injector.bindFactory<ui::BannerAdView>(InjectorKeyAdView, [](Injector&, const Arguments&) {
+        return ui::sharedWidget<ui::BannerAdView>(new ui::HouseBannerAdView(
+            QStringLiteral("QzWxVnRtPeLkJhGf2Ms8Nq4Tc6Bd0YuHpR"), outside::HouseAdLoader::fromMainBundle()));
+    });
+    injector.bindFactory<ui::Interstitial>(InjectorKeyBlockInterstitial, [](Injector&, const Arguments&) {
+        return std::make_shared<ui::HouseInterstitial>(QStringLiteral("XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk"),
+                                                       outside::HouseAdLoader::fromMainBundle());
+    });
+}
+
+// The crash reporter's analytics kit and the one event handler of the process over the one context;
+// the marketing service and the collector are bound with the shell's outside services.
+void AppModule::configureAnalytics(Injector& injector) const {
+    injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
+    injector.bindFactory<AnalyticsContext>(
+        [](Injector&, const Arguments&) { return AnalyticsContext::create(); }, Scope::Singleton);
+    injector.bind<AnalyticsEventHandler>(Scope::Singleton);
+}
+
+// The debug location screen, new at each request and given the container; a new geocoder for each
+// typed address, asking the configured "TovrinGeocoderURL" over the web client's session.
+void AppModule::configureDebugMode(Injector& injector) const {
+    injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
+        const auto bundle = injector.get<Bundle>();
+        return std::make_shared<ForwardGeocoder>(
+            injector.get<net::URLSession>(),
+            QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
+    });
+    injector.bind<SetDebugLocationViewController>();
 }
 
 QString AppModule::tovrinSupportDirectory() {

@@ -16,5 +16,11 @@ inline const QString InjectorKeyImageLoadingURLSession = QStringLiteral("ImageLo
 inline const QString InjectorKeyAdView = QStringLiteral("AdView");
 inline const QString InjectorKeyBlockInterstitial = QStringLiteral("BlockInterstitial");
 inline const QString InjectorKeyInfoDictionary = QStringLiteral("infoDictionary");
+// The member's grid data sources, new at each request: the session makes one of each per member
+// without naming their classes, which live with the screens.
+inline const QString InjectorKeyUserSessionScopedCascadeDataSource =
+    QStringLiteral("UserSessionScopedCascadeDataSource");
+inline const QString InjectorKeyUserSessionScopedFavoritesCascadeDataSource =
+    QStringLiteral("UserSessionScopedFavoritesCascadeDataSource");
 
 }  // namespace tovrin

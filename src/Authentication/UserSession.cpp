@@ -19,6 +19,7 @@
 #include "Chat/UserImageHashManager.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Inbox/Inbox.h"
+#include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/ManagedFieldsManager.h"
@@ -56,6 +57,7 @@ void UserSession::clearSession() {
     // Work begun for the member must not go on once the session is gone, as after a sign-out.
     if (session && session->sessionGeneration_) session->sessionGeneration_->advance();
     if (session && session->injector_) session->injector_->endMemberScope();
+    if (session) session->dropCascadeDataSources();
     session.reset();
 }
 
@@ -177,6 +179,11 @@ quint64 UserSession::currentSessionGeneration() const {
 
 // The order of making is the order a sign-out drops them. A new per-member class is bound with
 // `Scope::PerMember` and made here.
+void UserSession::dropCascadeDataSources() {
+    cascadeDataSource_.reset();
+    favoritesCascadeDataSource_.reset();
+}
+
 void UserSession::setupSessionResources() {
     injector_->make<TovrinPersistence>();
     if (!isSessionActive()) return;
@@ -194,12 +201,19 @@ void UserSession::setupSessionResources() {
     injector_->make<ImageFetchingChatMessageSource>();
     injector_->make<BlockedUserManager>();
     injector_->make<Inbox>();
+    cascadeDataSource_ = injector_->make<void>(Key(InjectorKeyUserSessionScopedCascadeDataSource));
+    favoritesCascadeDataSource_ = injector_->make<void>(Key(InjectorKeyUserSessionScopedFavoritesCascadeDataSource));
     deviceRegistrationService_ = injector_->get<DeviceRegistrationService>();
     registerDeviceTokenWhenReady();
 }
 
 void UserSession::dropMemberObjects() {
-    injector_->endMemberScope();
+    // The grid data sources go right after the bootstrap manager, as they were made for the session.
+    const Key droppedBefore = Key::of<AuthenticatedBootstrapManager>();
+    injector_->endMemberScope([this, &droppedBefore](const Key& key) {
+        if (key == droppedBefore) dropCascadeDataSources();
+    });
+    dropCascadeDataSources();
     deviceRegistrationService_.reset();
 }
 

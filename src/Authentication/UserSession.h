@@ -95,6 +95,10 @@ public:
     std::shared_ptr<Inbox> inbox() const;
     // The first message stage; the tab bar becomes its delegate.
     std::shared_ptr<InboxManagementMessageSource> inboxManagementMessageSource() const;
+    // The grid data sources of the member, as the screens' container bindings made them; the
+    // composition root hands them out under their classes.
+    const std::shared_ptr<void>& cascadeDataSourceObject() const { return cascadeDataSource_; }
+    const std::shared_ptr<void>& favoritesCascadeDataSourceObject() const { return favoritesCascadeDataSource_; }
     // Changes at every session start and sign-out: what began under one value belongs to that
     // member session only.
     quint64 currentSessionGeneration() const;
@@ -127,6 +131,7 @@ private:
     void unregisterDeviceTokenWhenReady();
     void deleteStoreHoldingAnotherMembersData(const QString& profileID);
     void dropMemberObjects();
+    void dropCascadeDataSources();
     template <class T>
     std::shared_ptr<T> memberObject() const;
 
@@ -147,6 +152,8 @@ private:
     std::shared_ptr<SessionGeneration> sessionGeneration_;
 
     std::shared_ptr<DeviceRegistrationService> deviceRegistrationService_;
+    std::shared_ptr<void> cascadeDataSource_;
+    std::shared_ptr<void> favoritesCascadeDataSource_;
 };
 
 }  // namespace tovrin

@@ -1,6 +1,8 @@
 #include "UserInterface/Nibs.h"
 
 #include "Cascade/Filter/Screens/FilterCell.h"
+#include "Cascade/Screens/FavoritesCollectionViewCell.h"
+#include "Cascade/Screens/NearbyUserCollectionViewCell.h"
 #include "UserInterface/CheckmarkButton.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/ModeratedImageView.h"
@@ -23,6 +25,8 @@ const std::map<QString, NibBuilder>& nibBuilders() {
         {QStringLiteral("ModeratedImageViewOverlaySmall"), &ModeratedImageView::smallOverlayNib},
         {QStringLiteral("ItemCell"), &ItemCell::nib},
         {QStringLiteral("FilterCell"), &FilterCell::nib},
+        {QStringLiteral("NearbyUserCollectionViewCell"), &NearbyUserCollectionViewCell::nib},
+        {QStringLiteral("FavoritesCollectionViewCell"), &FavoritesCollectionViewCell::nib},
     };
     return builders;
 }

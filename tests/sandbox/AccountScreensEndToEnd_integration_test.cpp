@@ -3,8 +3,10 @@
 #include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
+#include "Navigation/Router.h"
 #include "Settings/Screens/PasswordViewController.h"
 #include "Settings/Screens/UpdateEmailViewController.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -37,6 +39,7 @@ protected:
         info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
         world->injector.bindInstance(std::make_shared<Bundle>(info));
         world->injector.bindInstance(world->notificationCenter);
+        doubles.bind(world->injector);
         world->launch();
         center = world->injector.get<ChatCenter>();
     }
@@ -80,6 +83,7 @@ protected:
     void signInThroughTheScreen() {
         auto login = world->injector.get<LoginViewController>();
         show(login);
+        world->injector.get<Router>()->setupWithNavigationController(navigation);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
         test::drainAnimations();
@@ -92,6 +96,7 @@ protected:
 
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
+    test::RouterTestDoubles doubles;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
     std::unique_ptr<ui::Window> window;
@@ -103,6 +108,13 @@ TEST_F(AccountScreensEndToEndTest, TheDemoMemberSignsInAndChatFollows) {
     ASSERT_TRUE(credentials);
     EXPECT_TRUE(chatSignedInWith(credentials->xmppToken()));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), sandbox::WorldSeed::demoEmail);
+    // The main screen takes the whole stack.
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            return navigation->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+        },
+        sandboxPatience));
 }
 
 TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSignsInWithTheNewToken) {
@@ -159,32 +171,26 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 }
 
-// Hides the bar over the sign-in screen only, as the router does.
-class BarOverAllButSignIn : public ui::NavigationControllerDelegate {
-public:
-    void willShowViewController(ui::NavigationController& navigation, ui::ViewController& controller,
-                                bool animated) override {
-        navigation.setNavigationBarHidden(dynamic_cast<LoginViewController*>(&controller) != nullptr,
-                                          animated);
-    }
-};
-
 TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
-    auto login = world->injector.get<LoginViewController>();
-    auto bar = std::make_shared<BarOverAllButSignIn>();
+    // Launched signed out: the router shows the sign-in screen; the member starts typing there,
+    // then joins, and the router pushes the sign-up under the bar it shows for it.
     navigation = tvr_accountNavigationController();
-    navigation->setDelegate(bar);
-    navigation->setViewControllers({login}, false);
     window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
     window->setRootViewController(navigation);
     window->show();
+    auto router = world->injector.get<Router>();
+    router->setupWithNavigationController(navigation);
+    router->showInitialScreen();
     test::drainAnimations();
-    // The member starts typing on the sign-in screen, then joins: the router pushes the sign-up.
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
     test::tap(login->emailTextField());
-    test::tap(login->joinButton());
-    auto screen = world->injector.get<CreateAccountViewController>();
-    navigation->pushViewController(screen, true);
+    // The keyboard covers the join button on a small phone.
+    tapDoneThen(login->joinButton());
     test::drainAnimations();
+    auto screen = std::dynamic_pointer_cast<CreateAccountViewController>(navigation->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
     const QString email = QStringLiteral("newcomer@tovrin.test");
     const QString password = QStringLiteral("first-secret");
     type(screen->emailTextField(), email);
@@ -207,6 +213,13 @@ TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
     test::tap(screen->createAccountButton());
     ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), email);
+    // The main screen takes the whole stack.
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            return navigation->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+        },
+        sandboxPatience));
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 }
 

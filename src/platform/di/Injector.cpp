@@ -105,10 +105,13 @@ void Injector::keepMemberObject(const Key& key, std::shared_ptr<void> object) {
     memberObjects_.emplace_back(key, std::move(object));
 }
 
-void Injector::endMemberScope() {
+void Injector::endMemberScope(const std::function<void(const Key&)>& afterEach) {
     std::vector<std::pair<Key, std::shared_ptr<void>>> ending;
     ending.swap(memberObjects_);
-    for (auto& [key, object] : ending) object.reset();
+    for (auto& [key, object] : ending) {
+        object.reset();
+        if (afterEach) afterEach(key);
+    }
 }
 
 }  // namespace tovrin

@@ -175,9 +175,9 @@ public:
         return std::static_pointer_cast<T>(makeNew(key, typeid(T), arguments, nullptr));
     }
 
-    // Drops the member's objects in the order they were made; per-member keys yield nothing until
-    // made again.
-    void endMemberScope();
+    // Drops the member's objects in the order they were made, telling `afterEach` of each key once its
+    // object went; per-member keys yield nothing until made again.
+    void endMemberScope(const std::function<void(const Key&)>& afterEach = {});
 
     // T built from its declared keys, resolved in their order, whatever T's own binding; for
     // factories that do more than build. The keys' classes must be complete where it is called.

@@ -9,12 +9,15 @@
 #include "API/TovrinServiceError.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/WebViewController.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -71,10 +74,12 @@ protected:
     LoginScreenTest() {
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance(queue);
+        doubles.bind(world.injector);
         world.launch();
         world.route("GET /v3/profiles/7", ownProfileAnswer("7"));
         screen = world.injector.get<LoginViewController>();
         navigation = tvr_accountNavigationController();
+        world.injector.get<Router>()->setupWithNavigationController(navigation);
         navigation->setViewControllers({screen}, false);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
@@ -106,6 +111,7 @@ protected:
 
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
+    test::RouterTestDoubles doubles;
     SessionTestWorld world;
     std::shared_ptr<LoginStatusMessages> messages = std::make_shared<LoginStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
@@ -235,7 +241,18 @@ TEST_F(LoginScreenTest, SuccessStoresTheOwnUserWithoutReporting) {
     ASSERT_TRUE(test::waitFor(user));
     ASSERT_TRUE(user.isFulfilled() && *user.value());
     EXPECT_EQ((*user.value())->displayName(), "Own");
+    // The grid's own tile: an online copy of the member, alone before the first page.
+    const auto grid = world.injector.get<CascadeDataSource>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->currentNearbyUser(), nullptr);
+    EXPECT_EQ(grid->currentNearbyUser()->profileID(), "7");
+    EXPECT_EQ(grid->currentNearbyUser()->displayName(), "Own");
+    EXPECT_TRUE(grid->currentNearbyUser()->isOnline());
+    ASSERT_EQ(grid->nearbyUsers().size(), 1u);
+    EXPECT_EQ(grid->nearbyUsers().front(), grid->currentNearbyUser());
     EXPECT_TRUE(messages->texts.isEmpty());
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
 }
 
 TEST_F(LoginScreenTest, SuccessWritesTheDebugFlagBeforeFetchingTheOwnProfile) {
@@ -266,6 +283,12 @@ TEST_F(LoginScreenTest, FailedProfileFetchAfterSignInReportsNothing) {
     ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
     world.settle();
     EXPECT_TRUE(messages->texts.isEmpty());
+    // No profile, no own tile: the grid sets it from the profile it fetches itself.
+    ASSERT_NE(world.injector.get<CascadeDataSource>(), nullptr);
+    EXPECT_EQ(world.injector.get<CascadeDataSource>()->currentNearbyUser(), nullptr);
+    // Without the profile the member still reaches the main screen, and the marketer hears nothing.
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_TRUE(doubles.marketer->calls.empty());
 }
 
 TEST_F(LoginScreenTest, SecondQuickTapCancelsTheFirstAttemptsReport) {
