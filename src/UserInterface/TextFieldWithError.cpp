@@ -67,6 +67,11 @@ void TextFieldWithError::setPlaceholder(const QString& placeholder) {
     metaLabel_->setText(placeholder);
 }
 
+void TextFieldWithError::setText(const QString& text) {
+    ui::TextField::setText(text);
+    valueChanged();
+}
+
 void TextFieldWithError::valueChanged() {
     const bool empty = text().isEmpty();
     showsError_ = false;

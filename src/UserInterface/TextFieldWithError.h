@@ -35,6 +35,9 @@ public:
 
     // Also the caption's text. Hides the plain field's call of that name.
     void setPlaceholder(const QString& placeholder);
+    // A text the program sets (a picked date) takes the caption as typed text does; the field's
+    // targets are not told.
+    void setText(const QString& text);
 
     void showErrorMessage(const QString& message);
     // Empties the field and tells the field's targets of the change as typing would.

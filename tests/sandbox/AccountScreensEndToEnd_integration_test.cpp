@@ -1,4 +1,5 @@
 #include "Authentication/AuthStorage.h"
+#include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
@@ -9,6 +10,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/PickerView.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatServer.h"
@@ -58,6 +61,12 @@ protected:
         test::drainAnimations();
         screen->view()->layoutIfNeeded();
     }
+    // The keyboard covers a form's button on a small phone: a member ends typing with Done first.
+    void tapDoneThen(ui::View* button) {
+        test::tap(window->findChild<ui::View*>("Done"));
+        test::drainAnimations();
+        if (button) test::tap(button);
+    }
     static void type(ui::View* field, const QString& text) {
         test::tap(field);
         test::typeText(text);
@@ -85,6 +94,7 @@ protected:
         ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     test::RouterTestDoubles doubles;
     std::shared_ptr<ChatCenter> center;
@@ -120,7 +130,7 @@ TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSign
     type(screen->oldPasswordTextField(), sandbox::WorldSeed::memberPassword);
     type(screen->myNewPasswordTextField(), newPassword);
     type(screen->confirmPasswordTextField(), newPassword);
-    test::tap(screen->changePasswordButton());
+    tapDoneThen(screen->changePasswordButton());
     ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->password(), newPassword);
 
@@ -147,7 +157,7 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     const QString newEmail = QStringLiteral("renamed@tovrin.test");
     type(screen->changeEmailTextField(), newEmail);
     type(screen->currentPasswordTextField(), sandbox::WorldSeed::memberPassword);
-    test::tap(screen->changeEmailButton());
+    tapDoneThen(screen->changeEmailButton());
     ASSERT_TRUE(test::runUntil([&] { return changes->changes == 1; }, sandboxPatience));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), newEmail);
 
@@ -158,6 +168,58 @@ TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     EXPECT_NE(world->session()->credentials()->sessionToken(), expiredToken);
     const Promise<void> kicked = sandbox->context()->chat->closeSessions(profileID);
     ASSERT_TRUE(test::waitFor(kicked, sandboxPatience));
+    EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
+}
+
+TEST_F(AccountScreensEndToEndTest, ANewMemberSignsUpAndTheSessionStarts) {
+    // Launched signed out: the router shows the sign-in screen; the member starts typing there,
+    // then joins, and the router pushes the sign-up under the bar it shows for it.
+    navigation = tvr_accountNavigationController();
+    window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
+    window->setRootViewController(navigation);
+    window->show();
+    auto router = world->injector.get<Router>();
+    router->setupWithNavigationController(navigation);
+    router->showInitialScreen();
+    test::drainAnimations();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    test::tap(login->emailTextField());
+    // The keyboard covers the join button on a small phone.
+    tapDoneThen(login->joinButton());
+    test::drainAnimations();
+    auto screen = std::dynamic_pointer_cast<CreateAccountViewController>(navigation->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    const QString email = QStringLiteral("newcomer@tovrin.test");
+    const QString password = QStringLiteral("first-secret");
+    type(screen->emailTextField(), email);
+    type(screen->passwordTextField(), password);
+    type(screen->confirmPasswordTextField(), password);
+    // The year wheel turned back a good way, as a member born long ago turns it.
+    test::tap(screen->dateOfBirthTextField());
+    // The picker's wheels are laid out for the keyboard's width before they are looked at.
+    test::drainAnimations();
+    ui::PickerView* wheels = screen->datePicker()->pickerView();
+    const int yearRow = wheels->selectedRowInComponent(2) - 30;
+    wheels->selectRow(yearRow, 2, false);
+    wheels->delegate()->didSelectRow(*wheels, yearRow, 2);
+    ASSERT_FALSE(screen->dateOfBirthTextField()->text().isEmpty());
+    test::saveScreenshot(window.get(), "sandbox-signup-filled");
+    // Done, then the box (it takes touches around itself only), then the button.
+    tapDoneThen(nullptr);
+    test::tap(screen->termsOfServiceCheckmarkButton(),
+              QPointF(33, screen->termsOfServiceCheckmarkButton()->bounds().height() / 2));
+    test::tap(screen->createAccountButton());
+    ASSERT_TRUE(test::runUntil([&] { return world->session()->isSessionActive(); }, sandboxPatience));
+    EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), email);
+    // The main screen takes the whole stack.
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            return navigation->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+        },
+        sandboxPatience));
     EXPECT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/system/Screen.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -56,5 +57,19 @@ QString saveScreenshot(QWidget* widget, const QString& name);
 // Two fingers on a touch screen, either side of `center` on a level, moving from `fromSpread` to
 // `toSpread` apart in steps (real touch events through the window).
 void pinch(ui::View* view, const QPointF& center, double fromSpread, double toSpread, int steps = 6);
+
+// The narrowest phone (320 by 568 points) for the windows made while it lives.
+class NarrowestPhone {
+public:
+    NarrowestPhone() : previous_(Screen::main()->bounds()) {
+        Screen::main()->setBounds(QRectF(0, 0, 320, 568));
+    }
+    ~NarrowestPhone() { Screen::main()->setBounds(previous_); }
+    NarrowestPhone(const NarrowestPhone&) = delete;
+    NarrowestPhone& operator=(const NarrowestPhone&) = delete;
+
+private:
+    QRectF previous_;
+};
 
 }  // namespace tovrin::test

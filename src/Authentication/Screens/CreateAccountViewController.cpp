@@ -1,5 +1,8 @@
 #include "Authentication/Screens/CreateAccountViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "API/TovrinServiceError.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/CreateAccountService.h"
@@ -12,7 +15,7 @@
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
-#include "UserInterface/Nibs.h"
+#include "UserInterface/AccountForm.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
@@ -25,22 +28,23 @@ namespace tovrin {
 
 namespace {
 
-constexpr double signUpMargin = 24;
-constexpr double signUpFieldHeight = 50;
-constexpr double signUpGap = 12;
 constexpr double signUpCheckHeight = 44;
 constexpr int signUpMinimumPasswordLength = 6;
 constexpr int minimumAge = 18;
 
 TextFieldWithError* makeSignUpField(const QString& placeholder, bool secure) {
-    auto* field = new TextFieldWithError(placeholder, QRectF());
-    field->setSecureTextEntry(secure);
-    field->setBackgroundColor(tovrinGrayBlack1Color());
-    field->setTextColor(tovrinOffWhiteColor());
-    field->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
-    field->setCornerRadius(4);
+    auto* field = AccountForm::makeField(placeholder, secure);
     field->setReturnKeyType(ui::ReturnKeyType::Next);
     return field;
+}
+
+// Tall enough for the whole title: the offers text takes three lines on the narrowest phone.
+double checkBoxHeight(CheckmarkButton* box, double areaWidth) {
+    if (!box) return signUpCheckHeight;
+    box->layoutIfNeeded();
+    const double titleWidth = areaWidth - 2 * AccountForm::Margin - box->titleLabel()->frame().left();
+    const double titleHeight = box->titleLabel()->sizeThatFits(QSizeF(titleWidth, 10000)).height();
+    return std::max(signUpCheckHeight, std::ceil(titleHeight) + 8);
 }
 
 // Whole years from the birthday to today, by the calendar of the device's time zone.
@@ -69,11 +73,7 @@ CreateAccountViewController::CreateAccountViewController(
 CreateAccountViewController::~CreateAccountViewController() = default;
 
 void CreateAccountViewController::loadView() {
-    auto* root = new ui::View();
-    root->setBackgroundColor(tovrinGrayBlack2Color());
-    textFieldsScrollView_ = new ui::ScrollView();
-    textFieldsScrollView_->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
-    root->addSubview(textFieldsScrollView_);
+    ui::View* root = AccountForm::makeRoot(textFieldsScrollView_);
     emailTextField_ = makeSignUpField(localizedString("Email"), false);
     emailTextField_->setKeyboardType(ui::KeyboardType::EmailAddress);
     passwordTextField_ = makeSignUpField(localizedString("Password"), true);
@@ -81,12 +81,8 @@ void CreateAccountViewController::loadView() {
     dateOfBirthTextField_ = makeSignUpField(localizedString("Date of Birth"), false);
     offersCheckmarkButtonContainer_ = new ui::View();
     termsOfServiceCheckmarkButtonContainer_ = new ui::View();
-    createAccountButton_ = new ui::Button(ui::Button::Type::Custom);
-    createAccountButton_->setTitle(localizedString("Create Account"));
-    createAccountButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 16));
-    createAccountButton_->setBackgroundColor(tovrinGrayBlack3Color());
-    createAccountButton_->setTitleColor(tovrinOffWhiteColor());
-    createAccountButton_->setAccessibilityIdentifier(QStringLiteral("createAccountButton"));
+    createAccountButton_ = AccountForm::makePrimaryButton(localizedString("Create Account"),
+                                                          QStringLiteral("createAccountButton"));
     for (ui::View* view : std::initializer_list<ui::View*>{
              emailTextField_, passwordTextField_, confirmPasswordTextField_, dateOfBirthTextField_,
              offersCheckmarkButtonContainer_, termsOfServiceCheckmarkButtonContainer_, createAccountButton_})
@@ -97,55 +93,36 @@ void CreateAccountViewController::loadView() {
 void CreateAccountViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     textFieldsScrollView_->setFrame(area);
-    const double width = area.width() - 2 * signUpMargin;
-    double y = signUpMargin;
+    AccountFormColumn column(area.width());
     for (TextFieldWithError* field : {emailTextField_.data(), passwordTextField_.data(),
-                                      confirmPasswordTextField_.data(), dateOfBirthTextField_.data()}) {
-        field->setFrame(QRectF(signUpMargin, y, width, signUpFieldHeight));
-        y += signUpFieldHeight + signUpGap;
-    }
-    for (ui::View* container :
-         {offersCheckmarkButtonContainer_.data(), termsOfServiceCheckmarkButtonContainer_.data()}) {
-        container->setFrame(QRectF(signUpMargin, y, width, signUpCheckHeight));
-        y += signUpCheckHeight + signUpGap;
-    }
-    createAccountButton_->setFrame(QRectF(signUpMargin, y, width, signUpFieldHeight));
-    textFieldsScrollView_->setContentSize(QSizeF(area.width(), y + signUpFieldHeight + signUpMargin));
+                                      confirmPasswordTextField_.data(), dateOfBirthTextField_.data()})
+        column.add(field);
+    column.add(offersCheckmarkButtonContainer_, checkBoxHeight(offersCheckmarkButton_, area.width()));
+    column.add(termsOfServiceCheckmarkButtonContainer_,
+               checkBoxHeight(termsOfServiceCheckmarkButton_, area.width()));
+    column.add(createAccountButton_);
+    textFieldsScrollView_->setContentSize(QSizeF(area.width(), column.contentHeight()));
 }
 
 void CreateAccountViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     const std::weak_ptr<CreateAccountViewController> weak = weakSelf<CreateAccountViewController>();
-    keyboardObservers_.push_back(notificationCenter_->addObserver(
-        ui::Keyboard::WillShowNotification, nullptr, [weak](const Notification& notification) {
+    form_.observeKeyboard(
+        *notificationCenter_, textFieldsScrollView_,
+        [weak](const Notification& notification) {
             auto self = weak.lock();
             if (!self) return;
             const QRectF begin = notification.userInfo.value(ui::Keyboard::FrameBeginUserInfoKey).toRectF();
-            const ui::EdgeInsets insets{0, 0, begin.height() + 10, 0};
-            self->textFieldsScrollView_->setContentInset(insets);
-            self->textFieldsScrollView_->setScrollIndicatorInsets(insets);
-        }));
-    keyboardObservers_.push_back(notificationCenter_->addObserver(
-        ui::Keyboard::WillHideNotification, nullptr, [weak](const Notification&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->textFieldsScrollView_->setContentInset(ui::EdgeInsets{});
-            self->textFieldsScrollView_->setScrollIndicatorInsets(ui::EdgeInsets{});
-        }));
+            AccountForm::setBottomInsets(*self->textFieldsScrollView_, begin.height() + 10);
+        },
+        [weak](const Notification&) {
+            if (auto self = weak.lock()) AccountForm::setBottomInsets(*self->textFieldsScrollView_, 0);
+        });
 
-    orderedTextfields_ = {emailTextField_, passwordTextField_, confirmPasswordTextField_,
-                          dateOfBirthTextField_};
-    for (size_t index = 0; index + 1 < orderedTextfields_.size(); ++index) {
-        orderedTextfields_[index]->addTarget(ui::Control::EditingDidEndOnExit, [weak](ui::Control& sender) {
-            if (auto self = weak.lock()) self->focusNextTextField(sender);
-        });
-    }
-    for (const auto& field : orderedTextfields_) {
-        field->addTarget(ui::Control::EditingChanged, [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->changeBackgroundColorForLoginButton();
-        });
-        field->setAttributedPlaceholder(tvr_attributedPlaceholder(field->placeholder()));
-    }
+    form_.setFields({emailTextField_, passwordTextField_, confirmPasswordTextField_, dateOfBirthTextField_},
+                    [weak] {
+                        if (auto self = weak.lock()) self->changeBackgroundColorForLoginButton();
+                    });
 
     datePicker_ = ui::sharedWidget(new ui::DatePicker());
     datePicker_->setAccessibilityIdentifier(localizedString("Date of Birth Picker"));
@@ -184,41 +161,20 @@ void CreateAccountViewController::viewDidLoad() {
         QStringLiteral("AcceptTermsOfServiceCheckmark"));
 
     setTitle(localizedString("Create Account"));
-    auto back = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("back")),
-                                                    ui::BarButtonItem::Style::Plain, [weak] {
-                                                        auto self = weak.lock();
-                                                        if (!self) return;
-                                                        if (auto navigation = self->navigationController())
-                                                            navigation->popViewControllerAnimated(true);
-                                                    });
-    navigationItem().setLeftBarButtonItem(back);
+    navigationItem().setLeftBarButtonItem(AccountForm::makeBackButton(weak));
     if (auto navigation = navigationController())
         navigation->navigationBar()->setTintColor(tovrinOffWhiteColor());
     TOVRIN_EVENT(*this, EVENT_reg_started);
 }
 
 std::shared_ptr<ui::View> CreateAccountViewController::inputAccessoryView() const {
-    if (!keyboardAccessoryView_) {
-        auto views = loadNibNamed(QStringLiteral("KeyboardAccessoryView"), nullptr);
-        keyboardAccessoryView_ = ui::sharedWidget(static_cast<KeyboardAccessoryView*>(views.front()));
-        keyboardAccessoryView_->setDelegate(
-            const_cast<CreateAccountViewController*>(this)->weakSelf<CreateAccountViewController>());
-    }
-    return keyboardAccessoryView_;
+    return form_.doneBar(
+        const_cast<CreateAccountViewController*>(this)->weakSelf<CreateAccountViewController>());
 }
 
 void CreateAccountViewController::keyboardAccessoryViewDone(KeyboardAccessoryView&) {
     view()->endEditing(true);
     changeBackgroundColorForLoginButton();
-}
-
-void CreateAccountViewController::focusNextTextField(ui::Control& sender) {
-    for (size_t index = 0; index + 1 < orderedTextfields_.size(); ++index) {
-        if (orderedTextfields_[index] == &sender) {
-            orderedTextfields_[index + 1]->becomeFirstResponder();
-            return;
-        }
-    }
 }
 
 void CreateAccountViewController::datePickerDidPickDate() {
@@ -235,9 +191,7 @@ bool CreateAccountViewController::areAllInputTextfieldsValid() const {
 }
 
 void CreateAccountViewController::changeBackgroundColorForLoginButton() {
-    const bool ready = areAllInputTextfieldsValid();
-    createAccountButton_->setBackgroundColor(ready ? tovrinGoldenRodColor() : tovrinGrayBlack3Color());
-    createAccountButton_->setTitleColor(ready ? tovrinGrayBlack1Color() : tovrinOffWhiteColor());
+    AccountForm::showReadyLook(*createAccountButton_, areAllInputTextfieldsValid());
 }
 
 bool CreateAccountViewController::validateBirthday() {

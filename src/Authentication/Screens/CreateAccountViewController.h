@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "UserInterface/AccountForm.h"
 #include "UserInterface/CheckmarkButton.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/TextFieldWithError.h"
@@ -69,7 +70,6 @@ private:
     bool validateBirthday();
     bool areAllInputTextfieldsValid() const;
     void changeBackgroundColorForLoginButton();
-    void focusNextTextField(ui::Control& sender);
     void handleCreateAcccountError(const Error& error);
 
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
@@ -89,11 +89,9 @@ private:
     QPointer<CheckmarkButton> offersCheckmarkButton_;
     QPointer<CheckmarkButton> termsOfServiceCheckmarkButton_;
     std::shared_ptr<ui::DatePicker> datePicker_;
-    std::vector<QPointer<TextFieldWithError>> orderedTextfields_;
     Date dateOfBirth_;
     bool creating_ = false;
-    mutable std::shared_ptr<KeyboardAccessoryView> keyboardAccessoryView_;
-    std::vector<NotificationToken> keyboardObservers_;
+    AccountForm form_;
 };
 
 }  // namespace tovrin

@@ -10,6 +10,8 @@ namespace tovrin {
 std::shared_ptr<ui::NavigationController> tvr_accountNavigationController() {
     auto navigation = std::make_shared<ui::NavigationController>();
     ui::NavigationBar* bar = navigation->navigationBar();
+    // A dark bar: the clock above it is drawn light.
+    bar->setBarStyle(ui::NavigationBar::BarStyle::Black);
     bar->setTitleTextAttributes(tovrinFont(QStringLiteral("DINOT-Medium"), 16.0), tovrinOffWhiteColor());
     bar->setBarTintColor(tovrinGrayBlack2Color());
     bar->setTranslucent(false);

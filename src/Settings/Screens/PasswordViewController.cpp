@@ -8,7 +8,7 @@
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UpdatePasswordService.h"
-#include "UserInterface/Nibs.h"
+#include "UserInterface/AccountForm.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
@@ -20,21 +20,7 @@ namespace tovrin {
 
 namespace {
 
-constexpr double passwordFormMargin = 24;
-constexpr double passwordFieldHeight = 50;
-constexpr double passwordFieldGap = 12;
 constexpr int minimumPasswordLength = 6;
-
-TextFieldWithError* makeChangePasswordField(const QString& placeholder, const QString& identifier) {
-    auto* field = new TextFieldWithError(placeholder, QRectF());
-    field->setSecureTextEntry(true);
-    field->setBackgroundColor(tovrinGrayBlack1Color());
-    field->setTextColor(tovrinOffWhiteColor());
-    field->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
-    field->setCornerRadius(4);
-    field->setAccessibilityIdentifier(identifier);
-    return field;
-}
 
 }  // namespace
 
@@ -50,32 +36,21 @@ PasswordViewController::PasswordViewController(std::shared_ptr<UpdatePasswordSer
 PasswordViewController::~PasswordViewController() = default;
 
 void PasswordViewController::loadView() {
-    auto* root = new ui::View();
-    root->setBackgroundColor(tovrinGrayBlack2Color());
-    textFieldsScrollView_ = new ui::ScrollView();
-    textFieldsScrollView_->setAccessibilityIdentifier(QStringLiteral("textFieldsScrollView"));
-    root->addSubview(textFieldsScrollView_);
+    ui::View* root = AccountForm::makeRoot(textFieldsScrollView_);
     formView_ = new ui::View();
     textFieldsScrollView_->addSubview(formView_);
-    emailLabel_ = new ui::Label();
-    emailLabel_->setTextColor(tovrinOffWhiteColor());
-    emailLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
-    emailLabel_->setAccessibilityIdentifier(QStringLiteral("emailLabel"));
+    emailLabel_ = AccountForm::makeEmailLabel();
     oldPasswordTextField_ =
-        makeChangePasswordField(localizedString("Current password"), QStringLiteral("oldPassword"));
+        AccountForm::makeField(localizedString("Current password"), true, QStringLiteral("oldPassword"));
     myNewPasswordTextField_ =
-        makeChangePasswordField(localizedString("New password"), QStringLiteral("newPassword"));
-    confirmPasswordTextField_ =
-        makeChangePasswordField(localizedString("Confirm new password"), QStringLiteral("confirmPassword"));
+        AccountForm::makeField(localizedString("New password"), true, QStringLiteral("newPassword"));
+    confirmPasswordTextField_ = AccountForm::makeField(localizedString("Confirm new password"), true,
+                                                       QStringLiteral("confirmPassword"));
     oldPasswordTextField_->setReturnKeyType(ui::ReturnKeyType::Next);
     myNewPasswordTextField_->setReturnKeyType(ui::ReturnKeyType::Next);
     confirmPasswordTextField_->setReturnKeyType(ui::ReturnKeyType::Done);
-    changePasswordButton_ = new ui::Button(ui::Button::Type::Custom);
-    changePasswordButton_->setTitle(localizedString("Change Password"));
-    changePasswordButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 16));
-    changePasswordButton_->setBackgroundColor(tovrinGrayBlack3Color());
-    changePasswordButton_->setTitleColor(tovrinOffWhiteColor());
-    changePasswordButton_->setAccessibilityIdentifier(QStringLiteral("changePasswordButton"));
+    changePasswordButton_ = AccountForm::makePrimaryButton(localizedString("Change Password"),
+                                                           QStringLiteral("changePasswordButton"));
     for (ui::View* view :
          std::initializer_list<ui::View*>{emailLabel_, oldPasswordTextField_, myNewPasswordTextField_,
                                           confirmPasswordTextField_, changePasswordButton_})
@@ -86,87 +61,51 @@ void PasswordViewController::loadView() {
 void PasswordViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     textFieldsScrollView_->setFrame(area);
-    const double width = area.width() - 2 * passwordFormMargin;
-    double y = passwordFormMargin;
-    emailLabel_->setFrame(QRectF(passwordFormMargin, y, width, 24));
-    y += 24 + passwordFieldGap;
+    AccountFormColumn column(area.width());
+    column.add(emailLabel_, 24);
     for (TextFieldWithError* field :
-         {oldPasswordTextField_.data(), myNewPasswordTextField_.data(), confirmPasswordTextField_.data()}) {
-        field->setFrame(QRectF(passwordFormMargin, y, width, passwordFieldHeight));
-        y += passwordFieldHeight + passwordFieldGap;
-    }
-    changePasswordButton_->setFrame(
-        QRectF(passwordFormMargin, y + passwordFieldGap, width, passwordFieldHeight));
-    textFieldsScrollView_->setContentSize(
-        QSizeF(area.width(), y + passwordFieldGap + passwordFieldHeight + passwordFormMargin));
+         {oldPasswordTextField_.data(), myNewPasswordTextField_.data(), confirmPasswordTextField_.data()})
+        column.add(field);
+    column.skip(AccountForm::Gap);
+    column.add(changePasswordButton_);
+    textFieldsScrollView_->setContentSize(QSizeF(area.width(), column.contentHeight()));
 }
 
 void PasswordViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     setTitle(localizedString("Password"));
     const std::weak_ptr<PasswordViewController> weak = weakSelf<PasswordViewController>();
-    auto back = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("back")),
-                                                    ui::BarButtonItem::Style::Plain, [weak] {
-                                                        auto self = weak.lock();
-                                                        if (!self) return;
-                                                        if (auto navigation = self->navigationController())
-                                                            navigation->popViewControllerAnimated(true);
-                                                    });
-    navigationItem().setLeftBarButtonItem(back);
+    navigationItem().setLeftBarButtonItem(AccountForm::makeBackButton(weak));
     if (auto navigation = navigationController()) navigation->navigationBar()->setTintColor(Qt::white);
 
     const std::optional<LoginCredentials> credentials = authStorage_->loginCredentials();
     emailLabel_->setText(credentials ? credentials->email().value_or(QString()) : QString());
 
-    orderedTextFields_ = {oldPasswordTextField_, myNewPasswordTextField_, confirmPasswordTextField_};
-    for (size_t index = 0; index + 1 < orderedTextFields_.size(); ++index) {
-        orderedTextFields_[index]->addTarget(ui::Control::EditingDidEndOnExit, [weak](ui::Control& sender) {
-            if (auto self = weak.lock()) self->focusNextTextField(sender);
-        });
-    }
-    for (const auto& field : orderedTextFields_) {
-        field->addTarget(ui::Control::EditingChanged, [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->updateUI();
-        });
-        field->setAttributedPlaceholder(tvr_attributedPlaceholder(field->placeholder()));
-    }
+    form_.setFields({oldPasswordTextField_, myNewPasswordTextField_, confirmPasswordTextField_}, [weak] {
+        if (auto self = weak.lock()) self->updateUI();
+    });
     changePasswordButton_->addTarget(ui::Control::TouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->didTapChangePassword();
     });
     changePasswordButton_->setCornerRadius(4);
 
-    keyboardObservers_.push_back(notificationCenter_->addObserver(
-        ui::Keyboard::WillShowNotification, nullptr, [weak](const Notification& n) {
+    form_.observeKeyboard(
+        *notificationCenter_, textFieldsScrollView_,
+        [weak](const Notification& n) {
             if (auto self = weak.lock()) self->didReceiveKeyboardWillShowNotification(n);
-        }));
-    keyboardObservers_.push_back(notificationCenter_->addObserver(
-        ui::Keyboard::WillHideNotification, nullptr, [weak](const Notification& n) {
+        },
+        [weak](const Notification& n) {
             if (auto self = weak.lock()) self->didReceiveKeyboardWillHideNotification(n);
-        }));
+        });
 }
 
 std::shared_ptr<ui::View> PasswordViewController::inputAccessoryView() const {
-    if (!keyboardAccessoryView_) {
-        auto views = loadNibNamed(QStringLiteral("KeyboardAccessoryView"), nullptr);
-        keyboardAccessoryView_ = ui::sharedWidget(static_cast<KeyboardAccessoryView*>(views.front()));
-        keyboardAccessoryView_->setDelegate(
-            const_cast<PasswordViewController*>(this)->weakSelf<PasswordViewController>());
-    }
-    return keyboardAccessoryView_;
+    return form_.doneBar(const_cast<PasswordViewController*>(this)->weakSelf<PasswordViewController>());
 }
 
 void PasswordViewController::keyboardAccessoryViewDone(KeyboardAccessoryView&) {
     view()->endEditing(true);
     updateUI();
-}
-
-void PasswordViewController::focusNextTextField(ui::Control& sender) {
-    for (size_t index = 0; index + 1 < orderedTextFields_.size(); ++index) {
-        if (orderedTextFields_[index] == &sender) {
-            orderedTextFields_[index + 1]->becomeFirstResponder();
-            return;
-        }
-    }
 }
 
 bool PasswordViewController::areAllInputTextfieldsValid() const {
@@ -176,9 +115,7 @@ bool PasswordViewController::areAllInputTextfieldsValid() const {
 }
 
 void PasswordViewController::updateUI() {
-    const bool complete = areAllInputTextfieldsValid();
-    changePasswordButton_->setBackgroundColor(complete ? tovrinGoldenRodColor() : tovrinGrayBlack3Color());
-    changePasswordButton_->setTitleColor(complete ? tovrinGrayBlack1Color() : tovrinOffWhiteColor());
+    AccountForm::showReadyLook(*changePasswordButton_, areAllInputTextfieldsValid());
 }
 
 void PasswordViewController::didTapChangePassword() {
@@ -222,14 +159,11 @@ void PasswordViewController::didFailWithError(const Error& error) {
 
 void PasswordViewController::didReceiveKeyboardWillShowNotification(const Notification& notification) {
     const QRectF begin = notification.userInfo.value(ui::Keyboard::FrameBeginUserInfoKey).toRectF();
-    const ui::EdgeInsets insets{0, 0, begin.height() - 10, 0};
-    textFieldsScrollView_->setContentInset(insets);
-    textFieldsScrollView_->setScrollIndicatorInsets(insets);
+    AccountForm::setBottomInsets(*textFieldsScrollView_, begin.height() - 10);
 }
 
 void PasswordViewController::didReceiveKeyboardWillHideNotification(const Notification&) {
-    textFieldsScrollView_->setContentInset(ui::EdgeInsets{});
-    textFieldsScrollView_->setScrollIndicatorInsets(ui::EdgeInsets{});
+    AccountForm::setBottomInsets(*textFieldsScrollView_, 0);
 }
 
 }  // namespace tovrin

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "UserInterface/AccountForm.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/TextFieldWithError.h"
 #include "platform/di/Inject.h"
@@ -65,7 +66,6 @@ protected:
 private:
     bool areAllInputTextfieldsValid() const;
     void updateUI();
-    void focusNextTextField(ui::Control& sender);
     void didReceiveKeyboardWillShowNotification(const Notification& notification);
     void didReceiveKeyboardWillHideNotification(const Notification& notification);
     void didFailWithError(const Error& error);
@@ -83,9 +83,7 @@ private:
     QPointer<TextFieldWithError> myNewPasswordTextField_;
     QPointer<TextFieldWithError> confirmPasswordTextField_;
     QPointer<ui::Button> changePasswordButton_;
-    std::vector<QPointer<TextFieldWithError>> orderedTextFields_;
-    mutable std::shared_ptr<KeyboardAccessoryView> keyboardAccessoryView_;
-    std::vector<NotificationToken> keyboardObservers_;
+    AccountForm form_;
 };
 
 }  // namespace tovrin

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "UserInterface/AccountForm.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/TextFieldWithError.h"
 #include "platform/di/Inject.h"
@@ -64,7 +65,6 @@ protected:
 
 private:
     void updateUI();
-    void focusNextTextField(ui::Control& sender);
     void didReceiveKeyboardWillShowNotification(const Notification& notification);
     void didReceiveKeyboardWillHideNotification(const Notification& notification);
     void didFailWithError(const Error& error);
@@ -81,9 +81,7 @@ private:
     QPointer<TextFieldWithError> changeEmailTextField_;
     QPointer<TextFieldWithError> currentPasswordTextField_;
     QPointer<ui::Button> changeEmailButton_;
-    std::vector<QPointer<TextFieldWithError>> orderedTextFields_;
-    mutable std::shared_ptr<KeyboardAccessoryView> keyboardAccessoryView_;
-    std::vector<NotificationToken> keyboardObservers_;
+    AccountForm form_;
 };
 
 }  // namespace tovrin

@@ -73,6 +73,7 @@ protected:
         test::drainAnimations();
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     Injector injector;
     QStringList loads;

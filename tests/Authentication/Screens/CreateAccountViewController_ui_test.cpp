@@ -97,6 +97,7 @@ protected:
         return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     test::PostedEvents events;
     test::RouterTestDoubles doubles;
@@ -142,10 +143,20 @@ INSTANTIATE_TEST_SUITE_P(Boundary, SignUpBirthdayTest,
 
 TEST_F(SignUpScreenTest, NotReadyUntilADateIsPickedAndTheTermsAccepted) {
     fill("new@example.com", "secret1", "secret2");
+    test::saveScreenshot(&window, "signup-keyboard-up");
     tapCheckBox(screen->termsOfServiceCheckmarkButton());
     EXPECT_FALSE(looksReady());
-    test::saveScreenshot(&window, "signup-keyboard-up");
+    test::tap(screen->dateOfBirthTextField());
+    // Scrolled clear of the picker and its Done bar, which would cover half of it.
+    TextFieldWithError* date = screen->dateOfBirthTextField();
+    EXPECT_LE(date->convertPoint(QPointF(0, date->bounds().height()), nullptr).y(),
+              screen->inputAccessoryView()->convertPoint(QPointF(0, 0), nullptr).y());
     pickBirthday(today(-20));
+    // The picked date is captioned as typed text is.
+    EXPECT_FALSE(screen->dateOfBirthTextField()->metaLabel()->isHidden());
+    EXPECT_EQ(screen->dateOfBirthTextField()->metaLabel()->text(), "Date of Birth");
+    EXPECT_FALSE(looksReady());
+    test::saveScreenshot(&window, "signup-date-picker");
     test::tap(screen->emailTextField());
     test::typeText("m");
     EXPECT_TRUE(looksReady()) << screen->termsOfServiceCheckmarkButton()->isSelected() << " "

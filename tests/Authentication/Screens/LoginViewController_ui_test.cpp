@@ -109,6 +109,7 @@ protected:
     bool debugUI() { return world.injector.get<UserDefaults>()->boolForKey(DebugUIUserDefaultsKey); }
     bool looksReady() const { return screen->loginButton()->backgroundColor() == tovrinGoldenRodColor(); }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
@@ -120,6 +121,8 @@ protected:
 };
 
 TEST_F(LoginScreenTest, EmptyFormShowsBothErrorsAndSendsNothing) {
+    // The clock over the dark screen is light, though the navigation controller's bar is hidden.
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-empty");
     tapLogin();
     EXPECT_TRUE(screen->emailTextField()->showsError());
@@ -342,6 +345,9 @@ TEST_P(LoginResetPageTest, OpensTheResetPageInTheMembersLanguageWithoutATitle) {
         test::drainMainQueue();
         EXPECT_TRUE(page->title().isEmpty()) << load;
     }
+    // The router shows the bar, with its back button, over every screen but this one.
+    navigation->setNavigationBarHidden(false, false);
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-reset-page");
     page->backButtonTapped(nullptr);
     test::drainAnimations();

@@ -48,6 +48,7 @@ protected:
                                  [&](const auto& call) { return call.name == name; }));
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     LoopbackHTTPServer server{GetParam().certificate};
     QVariantMap original;

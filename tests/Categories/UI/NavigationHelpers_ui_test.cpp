@@ -51,7 +51,8 @@ TEST_F(NavigationHelpersTest, TheAccountNavigationControllerHasAnOpaqueDarkBarWi
     EXPECT_EQ(bar->titleColor(), tovrinOffWhiteColor());
     ASSERT_TRUE(bar->titleFont().has_value());
     EXPECT_EQ(bar->titleFont()->weight(), QFont::Medium);
-    EXPECT_EQ(navigation->preferredStatusBarStyle(), ui::StatusBarStyle::Default);
+    // Light over its dark bar; with the bar hidden the screen on top chooses.
+    EXPECT_EQ(navigation->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
     EXPECT_EQ(std::dynamic_pointer_cast<NavigationControllerWithLightStatusBar>(navigation), nullptr);
 }
 

@@ -93,6 +93,7 @@ protected:
         return screen->changePasswordButton()->backgroundColor() == tovrinGoldenRodColor();
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
     std::shared_ptr<PasswordStatusMessages> messages = std::make_shared<PasswordStatusMessages>();

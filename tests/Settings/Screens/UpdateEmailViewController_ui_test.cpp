@@ -92,6 +92,7 @@ protected:
         return screen->changeEmailButton()->backgroundColor() == tovrinGoldenRodColor();
     }
 
+    test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
     std::shared_ptr<EmailStatusMessages> messages = std::make_shared<EmailStatusMessages>();

@@ -56,6 +56,11 @@ public:
     void addTextField(std::function<void(TextField&)> configure = {});
     std::vector<TextField*> textFields() const;
 
+    // The screen it covers keeps the status bar's style.
+    ViewController* childViewControllerForStatusBarStyle() const override {
+        return presentingViewController().get();
+    }
+
     std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(
         const std::shared_ptr<ViewController>& presented,
         const std::shared_ptr<ViewController>& presenting) override;

@@ -152,6 +152,13 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       bool animated, const Stack& removed, const Stack& added) {
     auto self = sharedSelf<NavigationController>();
     View* container = view();
+    // First, so that a bar the delegate shows or hides for the new screen is in place before the
+    // screen's frames are reckoned: it slides in where it will rest. The delegate sees the screen
+    // loaded, children and all.
+    if (auto delegate = delegate_.lock(); delegate && to) {
+        to->view();
+        delegate->willShowViewController(*this, *to, animated);
+    }
     const QRectF content = contentFrame();
     const bool changes = from != to;
     const bool shown = isShown();
@@ -175,8 +182,6 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (from) from->beginAppearanceTransition(false, animated);
         if (to) to->beginAppearanceTransition(true, animated);
     }
-    if (auto delegate = delegate_.lock(); delegate && to)
-        delegate->willShowViewController(*this, *to, animated);
     updateBar();
     std::weak_ptr<NavigationController> weak = self;
     finishTransition_ = [weak, from, to, changes, shown, removed, added, animated] {
@@ -196,6 +201,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         }
         for (auto& controller : removed) controller->removeFromParentViewController();
         for (auto& controller : added) controller->didMoveToParentViewController(self.get());
+        if (changes) self->setNeedsStatusBarAppearanceUpdate();
         if (auto delegate = self->delegate_.lock(); delegate && to) {
             delegate->didShowViewController(*self, *to, animated);
         }
@@ -242,6 +248,10 @@ void NavigationController::updateBar() {
             self->popViewControllerAnimated(true);
         }
     });
+}
+
+ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
+    return barHidden_ ? topViewController().get() : nullptr;
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {

@@ -46,6 +46,8 @@ public:
     NavigationBar* navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated);
+    // With the bar hidden the screen on top lies under the status bar, and chooses its style.
+    ViewController* childViewControllerForStatusBarStyle() const override;
 
     std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) {

@@ -9,6 +9,7 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace tovrin::ui {
@@ -148,6 +149,8 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
         d_->engineView = new QWebEngineView(this);
         auto* page = new Page(profile(), std::move(authorities), d_->engineView);
         d_->engineView->setPage(page);
+        // A phone shows no scroll bar beside its pages.
+        page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
         connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             if (ok) {
                 tellDidFinishLoad();

@@ -24,6 +24,22 @@ protected:
     }
 };
 
+class LightScreen : public ViewController {
+public:
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+};
+
+TEST_F(AlertControllerTest, ASheetLeavesTheStatusBarToTheScreenItCovers) {
+    auto dark = std::make_shared<LightScreen>();
+    window.setRootViewController(dark);
+    auto sheet = std::make_shared<AlertController>(QString(), QString(), AlertController::Style::ActionSheet);
+    sheet->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel));
+    dark->presentViewController(sheet, true);
+    test::drainAnimations();
+    ASSERT_EQ(dark->presentedViewController(), sheet);
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
+}
+
 TEST_F(AlertControllerTest, AnActionDismissesTheAlertAndThenRunsItsHandler) {
     auto alert = std::make_shared<AlertController>(QStringLiteral("Please Update"), QStringLiteral("Now."),
                                                    AlertController::Style::Alert);

@@ -264,5 +264,95 @@ TEST_F(NavigationTest, PagesSwipeOnlyWithADataSourceAndStopAtTheEnds) {
     EXPECT_EQ(pages->completions.size(), finished);  // nothing before the first page
 }
 
+class StatusBarScreen : public ViewController {
+public:
+    explicit StatusBarScreen(StatusBarStyle style) : style_(style) {}
+    StatusBarStyle preferredStatusBarStyle() const override { return style_; }
+
+private:
+    StatusBarStyle style_;
+};
+
+struct StatusBarCase {
+    const char* name;
+    NavigationBar::BarStyle bar;
+    bool barHidden;
+    StatusBarStyle screen;
+    StatusBarStyle shown;
+};
+
+TEST_F(NavigationTest, TheStatusBarFollowsTheBarOrWithTheBarHiddenTheScreenOnTop) {
+    using Bar = NavigationBar::BarStyle;
+    const StatusBarCase cases[] = {
+        {"LightScreenUnderADefaultBar", Bar::Default, false, StatusBarStyle::LightContent,
+         StatusBarStyle::Default},
+        {"DefaultScreenUnderABlackBar", Bar::Black, false, StatusBarStyle::Default,
+         StatusBarStyle::LightContent},
+        {"LightScreenWithTheBarHidden", Bar::Default, true, StatusBarStyle::LightContent,
+         StatusBarStyle::LightContent},
+        {"DefaultScreenWithABlackBarHidden", Bar::Black, true, StatusBarStyle::Default,
+         StatusBarStyle::Default},
+    };
+    for (const StatusBarCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto navigation =
+            std::make_shared<NavigationController>(std::make_shared<StatusBarScreen>(each.screen));
+        navigation->navigationBar()->setBarStyle(each.bar);
+        navigation->setNavigationBarHidden(each.barHidden, false);
+        window.setRootViewController(navigation);
+        window.show();
+        EXPECT_EQ(window.statusBarStyle(), each.shown);
+    }
+}
+
+TEST_F(NavigationTest, WithTheBarHiddenThePushedScreenChoosesTheStatusBarUntilPopped) {
+    auto navigation = std::make_shared<NavigationController>(
+        std::make_shared<StatusBarScreen>(StatusBarStyle::LightContent));
+    navigation->setNavigationBarHidden(true, false);
+    window.setRootViewController(navigation);
+    window.show();
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
+    navigation->pushViewController(std::make_shared<StatusBarScreen>(StatusBarStyle::Default), true);
+    test::drainAnimations();
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::Default);
+    navigation->setNavigationBarHidden(false, false);
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::Default);
+    navigation->setNavigationBarHidden(true, false);
+    navigation->popViewControllerAnimated(true);
+    test::drainAnimations();
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
+}
+
+// Shows the bar over every screen but the first, as the application's router does.
+class BarOverPushedScreens : public NavigationControllerDelegate {
+public:
+    void willShowViewController(NavigationController& navigation, ViewController& controller,
+                                bool animated) override {
+        navigation.setNavigationBarHidden(navigation.viewControllers().front().get() == &controller,
+                                          animated);
+    }
+};
+
+TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
+    Window window{nullptr};
+    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Sign In")));
+    navigation->navigationBar()->setTranslucent(false);
+    auto delegate = std::make_shared<BarOverPushedScreens>();
+    navigation->setDelegate(delegate);
+    window.setRootViewController(navigation);
+    window.show();
+    navigation->setNavigationBarHidden(true, false);
+    test::drainAnimations();
+
+    auto join = screen(QStringLiteral("Join"));
+    navigation->pushViewController(join, true);
+    // Sliding in, it already lies where it will rest: no jump down at the end of the slide.
+    ASSERT_GT(navigation->contentFrame().top(), 0);
+    EXPECT_EQ(join->view()->frame().top(), navigation->contentFrame().top());
+    EXPECT_EQ(join->view()->frame().height(), navigation->contentFrame().height());
+    test::drainAnimations();
+    EXPECT_EQ(join->view()->frame(), navigation->contentFrame());
+}
+
 }  // namespace
 }  // namespace tovrin::ui
