@@ -100,10 +100,6 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     return true;
 }
 
-void AppDelegate::applicationWillResignActive(Application&) {}
-
-void AppDelegate::applicationDidBecomeActive(Application&) {}
-
 void AppDelegate::applicationDidEnterBackground(Application& application) {
     collector_->endSession(AppOpenedCollectorSession);
     // The three ends share the task; whichever comes first ends it.
@@ -126,8 +122,6 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(Application&,
 void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application&, const Error& error) {
     remoteNotificationRegistrar_->didFailToRegisterForRemoteNotificationsWithError(error);
 }
-
-void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&) {}
 
 void AppDelegate::applicationWillTerminate() {
     std::weak_ptr<TovrinPersistence> store;

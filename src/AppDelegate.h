@@ -57,14 +57,11 @@ public:
     Injector* injector() const { return injector_; }
 
     bool didFinishLaunching(Application& application, const QVariantMap& launchOptions) override;
-    void applicationWillResignActive(Application& application) override;
-    void applicationDidBecomeActive(Application& application) override;
     void applicationDidEnterBackground(Application& application) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(Application& application,
                                                           const QByteArray& deviceToken) override;
     void didFailToRegisterForRemoteNotificationsWithError(Application& application,
                                                           const Error& error) override;
-    void didReceiveRemoteNotification(Application& application, const QVariantMap& userInfo) override;
 
     // At quit, while the application object still exists: the stores finish their queued work and
     // the shared session is cleared, so nothing of it outlives the event loop.
