@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,6 +14,7 @@
 #include "Authentication/Screens/BannedAccountViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
+#include "fixtures/net/FakeReachability.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -124,6 +128,38 @@ TEST_F(ShellEndToEndTest, TheProgramRunsAgainstTheSandboxAndQuitsLeavingNoProces
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     for (qint64 child : children) EXPECT_NE(::kill(pid_t(child), 0), 0) << "process " << child << " is left";
+}
+
+// The client's first banner request, to the sandbox program: its pictures are drawn there.
+TEST(SandboxProgramForTheClientTest, ServesTheHouseBannerTheClientAsksForAtLaunch) {
+    QTemporaryDir folder;
+    const QString infoFile = folder.filePath("info.json");
+    QProcess program;
+    program.start(QStringLiteral(TOVRIN_SANDBOX_EXECUTABLE),
+                  {"--any-ports", "--members", "20", "--info", infoFile});
+    ASSERT_TRUE(
+        test::runUntil([&] { return QFile::exists(infoFile) || program.state() == QProcess::NotRunning; },
+                       test::sandboxPatience));
+    ASSERT_TRUE(test::runUntil([&] { return QFileInfo(infoFile).size() > 0; }, test::sandboxPatience));
+    QFile file(infoFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QUrl ads(QJsonDocument::fromJson(file.readAll()).object().value("TovrinAdsURL").toString());
+    ASSERT_TRUE(ads.isValid());
+
+    net::URLSession session(test::patientSessionConfiguration(), std::make_shared<test::FakeReachability>());
+    QUrl banner = ads;
+    banner.setPath(ads.path() + "/banner");
+    banner.setQuery("unit=QzWxVnRtPeLkJhGf2Ms8Nq4Tc6Bd0YuHpR");
+    Promise<net::DataTaskResponse> answer = session.dataTaskPromise(net::URLRequest(banner));
+    ASSERT_TRUE(test::waitFor(answer, test::sandboxPatience));
+    ASSERT_TRUE(answer.isFulfilled());
+    EXPECT_EQ(answer.value()->response.statusCode(), 200);
+    EXPECT_TRUE(answer.value()->data.startsWith("\x89PNG"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(test::sandboxPatience));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace
