@@ -23,6 +23,8 @@
 
 #include "API/AuthenticatedBootstrapManager.h"
 #include "API/URLService.h"
+#include "Analytics/AnalyticsContext.h"
+#include "Analytics/AnalyticsEventHandler.h"
 #include "Authentication/AuthStorage.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/Screens/BannedAccountViewController.h"
@@ -66,6 +68,7 @@
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
+#include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
@@ -81,7 +84,9 @@
 #include "Media/DeferredImageLoader.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/AdController.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
 #include "Preferences/LocalPreferences.h"
@@ -125,6 +130,7 @@
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
+#include "platform/system/ForwardGeocoder.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
@@ -145,6 +151,8 @@ namespace {
 // A PEM file of certificate authorities that the web client trusts besides the system's: for the
 // sandbox and tests only, set through `--info FILE`.
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
+const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
+const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -192,6 +200,8 @@ void AppModule::configure(Injector& injector) const {
     configureNearbyGrid(injector);
     configureShell(injector);
     configureAdsAndInterstitials(injector);
+    configureAnalytics(injector);
+    configureDebugMode(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -267,12 +277,11 @@ void AppModule::configureMemberSession(Injector& injector) const {
     injector.bind<FavoritesService>();
     injector.bind<FavoritesManager>(Scope::PerMember);
     injector.bind<UserBlockingService>();
-    // The marketing analytics service is passed here once it exists; the manager does not use it.
     injector.bindFactory<BlockedUserManager>(
         [](Injector& injector, const Arguments&) {
-            return std::make_shared<BlockedUserManager>(injector.get<UserBlockingService>(), nullptr,
-                                                        injector.get<TovrinPersistence>(),
-                                                        injector.get<SessionGeneration>());
+            return std::make_shared<BlockedUserManager>(
+                injector.get<UserBlockingService>(), injector.get<outside::MarketingAnalytics>(),
+                injector.get<TovrinPersistence>(), injector.get<SessionGeneration>());
         },
         Scope::PerMember);
 }
@@ -336,6 +345,8 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
             injector.get<Bundle>()->objectForInfoDictionaryKey(ExtraTrustedCAFileInfoDictKey).toString()));
     });
     injector.bind<WebViewController>();
+    // The one router of the process, which takes the screens below from the container.
+    injector.bind<Router>(Scope::Singleton);
     // The account screens: a new one at each request, given the container.
     injector.bind<LoginViewController>();
     injector.bind<UnsecureConnectionViewController>();
@@ -488,12 +499,16 @@ void AppModule::configureShell(Injector& injector) const {
     // The delegate that serves the process is the one built here.
     injector.bind<AppDelegate>();
     // The outside services as the delegate starts them: local stand-ins, the collector the
-    // configured one.
+    // configured one ("TovrinCollectorURL" only), over the web client's session.
     injector.bindFactory<outside::MarketingAnalytics>(
         [](Injector&, const Arguments&) { return std::make_shared<outside::LocalMarketingAnalytics>(); });
     injector.bindFactory<outside::EventCollector>(
-        [](Injector&, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
-            return outside::HTTPEventCollector::fromMainBundle();
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
+            const auto bundle = injector.get<Bundle>();
+            return std::make_shared<outside::HTTPEventCollector>(
+                injector.get<net::URLSession>(),
+                QUrl(bundle->objectForInfoDictionaryKey(CollectorURLInfoDictKey).toString()),
+                injector.get<Device>()->model());
         },
         Scope::Singleton);
     injector.bindFactory<outside::KitLoader>(
@@ -511,6 +526,27 @@ void AppModule::configureAdsAndInterstitials(Injector& injector) const {
         return std::make_shared<ui::HouseInterstitial>(QStringLiteral("XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk"),
                                                        outside::HouseAdLoader::fromMainBundle());
     });
+}
+
+// The crash reporter's analytics kit and the one event handler of the process over the one context;
+// the marketing service and the collector are bound with the shell's outside services.
+void AppModule::configureAnalytics(Injector& injector) const {
+    injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
+    injector.bindFactory<AnalyticsContext>(
+        [](Injector&, const Arguments&) { return AnalyticsContext::create(); }, Scope::Singleton);
+    injector.bind<AnalyticsEventHandler>(Scope::Singleton);
+}
+
+// The debug location screen, new at each request and given the container; a new geocoder for each
+// typed address, asking the configured "TovrinGeocoderURL" over the web client's session.
+void AppModule::configureDebugMode(Injector& injector) const {
+    injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
+        const auto bundle = injector.get<Bundle>();
+        return std::make_shared<ForwardGeocoder>(
+            injector.get<net::URLSession>(),
+            QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
+    });
+    injector.bind<SetDebugLocationViewController>();
 }
 
 QString AppModule::tovrinSupportDirectory() {

@@ -29,6 +29,8 @@ private:
     void configureNearbyGrid(Injector& injector) const;
     void configureShell(Injector& injector) const;
     void configureAdsAndInterstitials(Injector& injector) const;
+    void configureAnalytics(Injector& injector) const;
+    void configureDebugMode(Injector& injector) const;
 };
 
 }  // namespace tovrin

@@ -1,6 +1,7 @@
 #include "Authentication/Screens/CreateAccountViewController.h"
 
 #include "API/TovrinServiceError.h"
+#include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/EmailValidation.h"
 #include "Categories/Error+TovrinErrorString.h"
@@ -9,6 +10,7 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/View+NibView.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/Nibs.h"
 #include "platform/foundation/Localization.h"
@@ -56,11 +58,12 @@ int wholeYears(Date from, Date to) {
 CreateAccountViewController::CreateAccountViewController(
     std::shared_ptr<StatusMessageQueue> statusMessageQueue,
     std::shared_ptr<CreateAccountService> createAccountService,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
+    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider, std::shared_ptr<Router> router,
     std::shared_ptr<NotificationCenter> notificationCenter)
     : statusMessageQueue_(std::move(statusMessageQueue)),
       createAccountService_(std::move(createAccountService)),
       currentDateProvider_(std::move(currentDateProvider)),
+      router_(std::move(router)),
       notificationCenter_(std::move(notificationCenter)) {}
 
 CreateAccountViewController::~CreateAccountViewController() = default;
@@ -191,6 +194,7 @@ void CreateAccountViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(back);
     if (auto navigation = navigationController())
         navigation->navigationBar()->setTintColor(tovrinOffWhiteColor());
+    TOVRIN_EVENT(*this, EVENT_reg_started);
 }
 
 std::shared_ptr<ui::View> CreateAccountViewController::inputAccessoryView() const {
@@ -273,7 +277,12 @@ void CreateAccountViewController::createAccountButtonTapped() {
     createAccountService_
         ->createAccountWithEmail(emailTextField_->text(), passwordTextField_->text(),
                                  offersCheckmarkButton_->isSelected(), dateOfBirth_)
-        .then(weak, [](CreateAccountViewController& self) { self.creating_ = false; })
+        .then(weak,
+              [](CreateAccountViewController& self) {
+                  self.creating_ = false;
+                  self.router_->showCascadeScreen();
+                  TOVRIN_EVENT(self, EVENT_reg_completed);
+              })
         .catchError(weak, [](CreateAccountViewController& self, const Error& error) {
             self.creating_ = false;
             self.handleCreateAcccountError(error);

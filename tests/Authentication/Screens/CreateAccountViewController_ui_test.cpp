@@ -9,7 +9,9 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/text/Label.h"
@@ -38,9 +40,11 @@ protected:
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance(queue);
         world.injector.bindInstance<DeviceCurrentDateProvider>(world.clock);
+        doubles.bind(world.injector);
         world.launch();
         navigation =
             tvr_darkModalNavigationControllerWithRootViewController(std::make_shared<ui::ViewController>());
+        world.injector.get<Router>()->setupWithNavigationController(navigation);
         window.setRootViewController(navigation);
         window.show();
         screen = world.injector.get<CreateAccountViewController>();
@@ -94,6 +98,8 @@ protected:
     }
 
     ui::ImmediateAnimations immediate;
+    test::PostedEvents events;
+    test::RouterTestDoubles doubles;
     SessionTestWorld world;
     std::shared_ptr<SignUpStatusMessages> messages = std::make_shared<SignUpStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
@@ -167,6 +173,10 @@ TEST_F(SignUpScreenTest, SendsTheOffersChoiceAndTheBirthdayInMilliseconds) {
     EXPECT_EQ(body.value("optIn"), QJsonValue(false));
     EXPECT_DOUBLE_EQ(body.value("birthday").toDouble(), birthday.timeIntervalSince1970() * 1000);
     EXPECT_TRUE(messages->texts.isEmpty());
+    // The main screen replaces the whole stack.
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_EQ(events.names, (QStringList{"reg_started", "reg_completed"}));
 }
 
 struct SignUpFailureCase {
@@ -188,6 +198,7 @@ TEST_P(SignUpFailureTest, InUseShowsInTheFieldOthersAsOneBanner) {
     ASSERT_TRUE(test::runUntil([&] { return !screen->isCreatingAccount(); }));
     EXPECT_EQ(errorOf(screen->emailTextField()), GetParam().fieldError);
     EXPECT_EQ(messages->texts, *GetParam().banner ? QStringList{GetParam().banner} : QStringList{});
+    EXPECT_EQ(events.names, QStringList{"reg_started"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SignUpFailureTest,
