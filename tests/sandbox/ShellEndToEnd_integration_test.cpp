@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QJsonArray>
 #include "API/TovrinAPIRequest.h"
 #include "API/TovrinServiceError.h"
 #include "AppDelegate.h"
@@ -16,6 +17,7 @@
 #include "Navigation/RootContainerViewController.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/text/Label.h"
@@ -37,13 +39,16 @@ protected:
         injector.bindClass<CertificateMismatchListener, RootContainerViewController>();
         injector.bindInstance<outside::MarketingAnalytics>(
             std::make_shared<test::RecordingMarketingAnalytics>());
-        injector.bindInstance<outside::EventCollector>(std::make_shared<test::RecordingEventCollector>());
+        bindCollector(injector);
         injector.bindInstance<outside::KitLoader>(std::make_shared<test::RecordingKitLoader>());
         injector.bindInstance<NotificationCenter>(world->notificationCenter);
         delegate = AppDelegate::initWithInjector(&injector);
         world->application->setDelegate(delegate);
         world->application->finishLaunching();
         root = injector.get<RootContainerViewController>();
+    }
+    virtual void bindCollector(Injector& injector) {
+        injector.bindInstance<outside::EventCollector>(std::make_shared<test::RecordingEventCollector>());
     }
     void TearDown() override {
         delegate->applicationWillTerminate();
@@ -89,6 +94,48 @@ TEST_F(ShellEndToEndTest, TheBanSwitchBringsTheBannedScreenWithTheMembersEmail) 
     EXPECT_EQ(banned->emailLabel()->text(), sandbox::WorldSeed::demoEmail);
     EXPECT_FALSE(root->allowBannerAd());
     test::saveScreenshot(delegate->window(), QStringLiteral("sandbox-banned-member"));
+}
+
+// The container's own collector, configured to the sandbox's.
+class ShellCollectorTest : public ShellEndToEndTest {
+protected:
+    void bindCollector(Injector& injector) override {
+        QVariantMap info = injector.get<Bundle>()->infoDictionary();
+        info.insert("TovrinCollectorURL", sandbox->outsideURL().toString() + "/collect");
+        injector.bindInstance(std::make_shared<Bundle>(info));
+    }
+    QJsonArray batches() {
+        const auto [status, answer] = admin("GET", "/admin/collector/batches");
+        EXPECT_EQ(status, 200);
+        return answer["batches"].toArray();
+    }
+};
+
+TEST_F(ShellCollectorTest, LaunchActivationAndBackgroundLeaveOneAppOpenedLaunchBatch) {
+    // The window shown at launch may have activated the application already.
+    test::drainMainQueueUntilIdle();
+    if (world->application->applicationState() != ApplicationState::Active)
+        world->application->setApplicationState(ApplicationState::Active);
+    // An interruption that never reaches the background opens nothing.
+    world->application->setApplicationState(ApplicationState::Inactive);
+    world->application->setApplicationState(ApplicationState::Active);
+    world->application->setApplicationState(ApplicationState::Background);
+    ASSERT_TRUE(
+        test::runUntil([&] { return world->application->backgroundTaskCount() == 0 && !batches().isEmpty(); },
+                       test::sandboxPatience));
+    const QJsonArray sent = batches();
+    ASSERT_EQ(sent.size(), 1);
+    QStringList events;
+    QStringList sessions;
+    for (const QJsonValue& record : sent[0]["records"].toArray()) {
+        if (record["kind"] == "event") {
+            events << record["table"].toString() + " " + record["event"]["launch_type"].toString();
+        } else {
+            sessions << record["name"].toString();
+        }
+    }
+    EXPECT_EQ(events, QStringList({"app_opened launch"}));
+    EXPECT_EQ(sessions, QStringList({"app_opened"}));
 }
 
 // The children of a process, from /proc.
