@@ -109,6 +109,46 @@ TEST_F(AppDelegateTest, LaunchPutsTheAccountNavigationInsideTheRootContainerThen
     delegate->applicationWillTerminate();
 }
 
+// Each outside service notes, when started, what the launch had done before it.
+TEST_F(AppDelegateTest, TheWindowComesFirstThenTheMarketingServiceTheCollectorAndTheKits) {
+    QStringList order;
+    const auto snapshot = [&](const QString& step) {
+        QStringList done;
+        if (ui::Window::keyWindow() && ui::Window::keyWindow()->isVisible()) done << "window";
+        if (!marketer->calls.empty()) done << "marketer";
+        if (collector->sessionCalls.contains("start app_opened")) done << "collector";
+        if (!kitLoader->starts.empty()) done << "kits";
+        order << step + ": " + done.join(',');
+    };
+    struct SnapshotMarketer : test::RecordingMarketingAnalytics {
+        std::function<void()> onStart;
+        void startWithApplicationKey(const QString& key, const QVariantMap& options) override {
+            onStart();
+            RecordingMarketingAnalytics::startWithApplicationKey(key, options);
+        }
+    };
+    struct SnapshotKitLoader : test::RecordingKitLoader {
+        std::function<void()> onStart;
+        void startWithKits(const std::vector<std::shared_ptr<outside::Kit>>& kits) override {
+            onStart();
+            RecordingKitLoader::startWithKits(kits);
+        }
+    };
+    auto orderedMarketer = std::make_shared<SnapshotMarketer>();
+    orderedMarketer->onStart = [&] { snapshot("marketer"); };
+    auto orderedKits = std::make_shared<SnapshotKitLoader>();
+    orderedKits->onStart = [&] { snapshot("kits"); };
+    marketer = orderedMarketer;
+    kitLoader = orderedKits;
+    world.injector.bindInstance<outside::MarketingAnalytics>(marketer);
+    world.injector.bindInstance<outside::KitLoader>(kitLoader);
+
+    const auto delegate = makeDelegate();
+    world.application->finishLaunching();
+    EXPECT_EQ(order, QStringList({"marketer: window", "kits: window,marketer,collector"}));
+    delegate->applicationWillTerminate();
+}
+
 struct ActivityCase {
     const char* name;
     // 'b' begin, 'e' end, 'r' the deferred hide runs; then whether the indicator shows.
