@@ -15,6 +15,8 @@
 #include "Authentication/Screens/BannedAccountViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Profile/FullProfile.h"
+#include "Profile/ProfileService.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "platform/foundation/Bundle.h"
@@ -94,6 +96,24 @@ TEST_F(ShellEndToEndTest, TheBanSwitchBringsTheBannedScreenWithTheMembersEmail) 
     EXPECT_EQ(banned->emailLabel()->text(), sandbox::WorldSeed::demoEmail);
     EXPECT_FALSE(root->allowBannerAd());
     test::saveScreenshot(delegate->window(), QStringLiteral("sandbox-banned-member"));
+}
+
+TEST_F(ShellEndToEndTest, TheAdsBannerOfASignedInMemberCarriesTheKeywordsOfTheirProfile) {
+    const test::SignedInMember member = signInAsDemoMember();
+    ASSERT_FALSE(member.profileID.isEmpty());
+    auto banner = ui::sharedWidget(new test::RecordingBannerAdView());
+    world->injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView, banner);
+    // A container whose view loads now, with the member signed in.
+    const auto container = world->injector.construct<RootContainerViewController>();
+    container->view();
+    ASSERT_TRUE(test::runUntil([&] { return !banner->keywordText.isEmpty(); }, test::sandboxPatience));
+
+    Promise<std::shared_ptr<FullProfile>> profile =
+        world->injector.get<ProfileService>()->fullProfileForID(member.profileID);
+    ASSERT_TRUE(test::waitFor(profile, test::sandboxPatience));
+    ASSERT_TRUE(profile.isFulfilled());
+    EXPECT_EQ(banner->keywordText, AdViewStringBuilder().stringForFullProfile(**profile.value()));
+    EXPECT_TRUE(banner->keywordText.startsWith("m_gender:m,m_age:")) << banner->keywordText.toStdString();
 }
 
 // The container's own collector, configured to the sandbox's.
