@@ -9,6 +9,7 @@
 #include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Navigation/RootContainerViewController.h"
+#include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
@@ -242,6 +243,27 @@ TEST_F(AppDelegateTest, ARemoteNotificationMarksTheRestOfTheProcessAsLaunchedFro
     EXPECT_TRUE(handler->applicationLaunchedFromPush());
     delegate->applicationDidEnterBackground(*world.application);
     EXPECT_TRUE(handler->applicationLaunchedFromPush());
+    delegate->applicationWillTerminate();
+}
+
+TEST_F(AppDelegateTest, ThePlatformsPushAnswersReachTheRegistrarUnchanged) {
+    const auto delegate = makeDelegate();
+    const auto registrar = world.injector.get<RemoteNotificationRegistrar>();
+    // The application of the test answers through the delegate, later: the simulator's refusal
+    // without a token, then the token it was given (a failed registration is asked again).
+    for (const bool hasToken : {false, true}) {
+        world.application->setRemoteNotificationDeviceToken(hasToken ? std::optional<QByteArray>("\x01\xab")
+                                                                     : std::nullopt);
+        Promise<QByteArray> registered = registrar->registerForRemoteNotifications();
+        ASSERT_TRUE(test::waitFor(registered));
+        if (hasToken) {
+            ASSERT_TRUE(registered.isFulfilled());
+            EXPECT_EQ(*registered.value(), QByteArray("\x01\xab"));
+        } else {
+            ASSERT_TRUE(registered.isRejected());
+            EXPECT_EQ(registered.error()->domain(), "NotValidInSimulatorDomain");
+        }
+    }
     delegate->applicationWillTerminate();
 }
 
