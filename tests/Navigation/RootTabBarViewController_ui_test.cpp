@@ -213,7 +213,8 @@ TEST_F(RootTabBarTest, TheBadgeShowsOnceAndOnlyTheInboxButtonHidesIt) {
     test::saveScreenshot(&window, "root-tab-bar-badge-narrow");
     // Already shown: no second spring from nothing.
     auto* badge = tabBar->inboxMessageIndicatorImageView();
-    ui::ViewAnimation::performWithoutAnimation([badge] { badge->setTransform(ui::Transform::scale(0.5, 0.5)); });
+    ui::ViewAnimation::performWithoutAnimation(
+        [badge] { badge->setTransform(ui::Transform::scale(0.5, 0.5)); });
     newChatMessage();
     EXPECT_EQ(badge->transform(), ui::Transform::scale(0.5, 0.5));
     badge->setTransform(ui::Transform::identity());
