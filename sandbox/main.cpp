@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -103,7 +104,10 @@ void printReady(const Sandbox& sandbox, const QString& infoFile) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    // The house advertisements and map tiles draw text, which needs the GUI application; no window
+    // is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName("tovrin-sandbox");
     const CommandLine commandLine = parse(application);
     quitOnSignals(application);

@@ -5,11 +5,15 @@
 #include <QThreadPool>
 
 #include "API/TovrinService.h"
+#include "Analytics/AnalyticsEventHandler.h"
+#include "Analytics/AnalyticsEvents.h"
+#include "Analytics/TovrinEvent.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "platform/di/Injector.h"
@@ -40,16 +44,20 @@ std::shared_ptr<AppDelegate> AppDelegate::initWithInjector(Injector* injector) {
     return injector->get<AppDelegate>();
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar,
+AppDelegate::AppDelegate(std::shared_ptr<Router> router,
+                         std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar,
                          std::shared_ptr<outside::MarketingAnalytics> marketer,
                          std::shared_ptr<outside::EventCollector> collector,
+                         std::shared_ptr<AnalyticsEventHandler> analyticsEventHandler,
                          std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
                          std::shared_ptr<outside::KitLoader> kitLoader,
                          std::shared_ptr<NotificationCenter> notificationCenter,
                          std::shared_ptr<Application> application)
-    : remoteNotificationRegistrar_(std::move(remoteNotificationRegistrar)),
+    : router_(std::move(router)),
+      remoteNotificationRegistrar_(std::move(remoteNotificationRegistrar)),
       marketer_(std::move(marketer)),
       collector_(std::move(collector)),
+      analyticsEventHandler_(std::move(analyticsEventHandler)),
       deferredBlockExecutor_(std::move(deferredBlockExecutor)),
       kitLoader_(std::move(kitLoader)),
       notificationCenter_(std::move(notificationCenter)),
@@ -84,6 +92,8 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     const std::shared_ptr<ui::NavigationController> navigationController = tvr_accountNavigationController();
     navigationController->setNavigationBarHidden(true, false);
     navigationController->navigationBar()->setTranslucent(false);
+    router_->setupWithNavigationController(navigationController);
+    router_->showInitialScreen();
 
     const auto rootContainer = injector_->get<RootContainerViewController>();
     rootContainer->setRootViewController(navigationController);
@@ -95,16 +105,25 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     window_->makeKeyAndVisible();
 
     marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
+    analyticsEventHandler_->setApplicationLaunchType(1);
+    analyticsEventHandler_->setupCollector();
     kitLoader_->startWithKits(
         {std::make_shared<outside::AdsKit>(), std::make_shared<outside::CrashReporterKit>()});
     return true;
 }
 
-void AppDelegate::applicationWillResignActive(Application&) {}
+// 1 launched, 0 inactive, 2 back from the background: an interruption that never reached the
+// background opens nothing.
+void AppDelegate::applicationWillResignActive(Application&) {
+    analyticsEventHandler_->setApplicationLaunchType(0);
+}
 
-void AppDelegate::applicationDidBecomeActive(Application&) {}
+void AppDelegate::applicationDidBecomeActive(Application&) {
+    if (analyticsEventHandler_->applicationLaunchType() != 0) TOVRIN_EVENT(EVENT_app_opened);
+}
 
 void AppDelegate::applicationDidEnterBackground(Application& application) {
+    analyticsEventHandler_->setApplicationLaunchType(2);
     collector_->endSession(AppOpenedCollectorSession);
     // The three ends share the task; whichever comes first ends it.
     auto task = std::make_shared<Application::BackgroundTaskIdentifier>(Application::InvalidBackgroundTask);
@@ -127,7 +146,10 @@ void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application&,
     remoteNotificationRegistrar_->didFailToRegisterForRemoteNotificationsWithError(error);
 }
 
-void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&) {}
+// Every later event of the process counts as launched from a notification.
+void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&) {
+    analyticsEventHandler_->setApplicationLaunchedFromPush(true);
+}
 
 void AppDelegate::applicationWillTerminate() {
     std::weak_ptr<TovrinPersistence> store;

@@ -10,9 +10,11 @@
 
 namespace tovrin {
 
+class AnalyticsEventHandler;
 class DeferredBlockExecutor;
 class Injector;
 class RemoteNotificationRegistrar;
+class Router;
 
 namespace outside {
 class EventCollector;
@@ -36,17 +38,19 @@ inline const QString AppOpenedCollectorSession = QStringLiteral("app_opened");
 // answers to the registrar. The one that serves the process is built by the container.
 class AppDelegate : public ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
-    using Dependencies =
-        Inject<RemoteNotificationRegistrar, outside::MarketingAnalytics, outside::EventCollector,
-               DeferredBlockExecutor, outside::KitLoader, NotificationCenter, Application>;
+    using Dependencies = Inject<Router, RemoteNotificationRegistrar, outside::MarketingAnalytics,
+                                outside::EventCollector, AnalyticsEventHandler, DeferredBlockExecutor,
+                                outside::KitLoader, NotificationCenter, Application>;
 
     // The shared user session is made and its resources set up, then the container's delegate is
     // returned. A missing container is a programming error that stops the process.
     static std::shared_ptr<AppDelegate> initWithInjector(Injector* injector);
 
-    AppDelegate(std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar,
+    AppDelegate(std::shared_ptr<Router> router,
+                std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar,
                 std::shared_ptr<outside::MarketingAnalytics> marketer,
                 std::shared_ptr<outside::EventCollector> collector,
+                std::shared_ptr<AnalyticsEventHandler> analyticsEventHandler,
                 std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
                 std::shared_ptr<outside::KitLoader> kitLoader,
                 std::shared_ptr<NotificationCenter> notificationCenter,
@@ -80,9 +84,11 @@ private:
 
     std::unique_ptr<ui::Window> window_;
     Injector* injector_ = nullptr;
+    std::shared_ptr<Router> router_;
     std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar_;
     std::shared_ptr<outside::MarketingAnalytics> marketer_;
     std::shared_ptr<outside::EventCollector> collector_;
+    std::shared_ptr<AnalyticsEventHandler> analyticsEventHandler_;
     std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor_;
     std::shared_ptr<outside::KitLoader> kitLoader_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

@@ -1,6 +1,10 @@
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <csignal>
 #include <memory>
 
 #include "AppDelegate.h"
@@ -11,10 +15,56 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
+#include "platform/ui/views/Window.h"
 #include "platform/ui/webengine/EngineWebView.h"
 
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM close the application as its window's closing does, so the quit runs in order.
+void quitOnSignals(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, &QApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Prints "first frame" once the window has been painted and quits: the start-up measurement.
+class FirstFrameReporter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            // After this paint has finished.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    QTextStream(stdout) << "first frame" << Qt::endl;
+                    QApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool reported_ = false;
+};
+
+}  // namespace
+
 // The `tovrin` program: the phone client in a phone-sized window.
-//   tovrin [--info FILE] [--host URL] [--profile DIR]
+//   tovrin [--info FILE] [--host URL] [--profile DIR] [--quit-after-first-frame]
 int main(int argc, char** argv) {
     // The web engine's process settings must precede the application object.
     tovrin::ui::prepareWebEngineProcess();
@@ -22,6 +72,7 @@ int main(int argc, char** argv) {
     tovrin::outside::AdsLibrary::setConsoleLogLevel(70);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    quitOnSignals(app);
 
     if (const auto error = tovrin::LaunchConfiguration::apply(
             QApplication::arguments(), QProcessEnvironment::systemEnvironment(), *tovrin::Bundle::main(),
@@ -43,6 +94,10 @@ int main(int argc, char** argv) {
         const auto application = tovrin::Application::shared();
         application->setDelegate(delegate);
         application->finishLaunching();
+        FirstFrameReporter reporter;
+        if (QApplication::arguments().contains(QStringLiteral("--quit-after-first-frame")) &&
+            delegate->window())
+            delegate->window()->installEventFilter(&reporter);
         status = QApplication::exec();
         delegate->applicationWillTerminate();
         application->setDelegate({});

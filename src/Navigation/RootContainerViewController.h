@@ -10,6 +10,8 @@
 #include "API/BannedUserListener.h"
 #include "API/CertificateMismatchListener.h"
 #include "API/DeprecatedClientListener.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/TimerFactory.h"
 #include "InjectorKeys.h"
 #include "Navigation/AdController.h"
 #include "StatusMessages/StatusMessageQueue.h"
@@ -17,6 +19,7 @@
 #include "UserInterface/BannerView.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/Date.h"
+#include "platform/system/Application.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/ImageView.h"
@@ -24,13 +27,10 @@
 
 namespace tovrin {
 
-class Application;
-class DeviceCurrentDateProvider;
 class FullProfile;
 class Injector;
 class ManagedField;
 class Timer;
-class TimerFactory;
 
 namespace ui {
 class LayoutConstraint;

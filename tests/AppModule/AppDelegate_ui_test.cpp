@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "API/TovrinService.h"
+#include "Analytics/AnalyticsEventHandler.h"
+#include "Analytics/AnalyticsEvents.h"
 #include "Authentication/AppTestWorld.h"
+#include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Navigation/RootContainerViewController.h"
+#include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
@@ -89,14 +93,60 @@ TEST_F(AppDelegateTest, LaunchPutsTheAccountNavigationInsideTheRootContainerThen
     ASSERT_NE(navigation, nullptr);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_FALSE(navigation->navigationBar()->isTranslucent());
+    // Signed out: the router's first screen is the sign-in.
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_NE(std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front()), nullptr);
+    test::saveScreenshot(window, QStringLiteral("launch-signed-out"));
 
     ASSERT_EQ(marketer->calls.size(), 1u);
     EXPECT_EQ(marketer->calls[0].operation, "start");
     EXPECT_EQ(marketer->calls[0].name, MarketingApplicationKey);
     EXPECT_EQ(MarketingApplicationKey.size(), 60);
     EXPECT_EQ(kitLoader->starts, std::vector<QStringList>({{"Ads", "CrashReporter"}}));
+    EXPECT_EQ(world.injector.get<AnalyticsEventHandler>()->applicationLaunchType(), 1u);
+    EXPECT_EQ(collector->sessionCalls, QStringList({"start app_opened"}));
     // Ads stay off from launch until the main screen switches them on.
     EXPECT_TRUE(root->noAds());
+    delegate->applicationWillTerminate();
+}
+
+// Each outside service notes, when started, what the launch had done before it.
+TEST_F(AppDelegateTest, TheWindowComesFirstThenTheMarketingServiceTheCollectorAndTheKits) {
+    QStringList order;
+    const auto snapshot = [&](const QString& step) {
+        QStringList done;
+        if (ui::Window::keyWindow() && ui::Window::keyWindow()->isVisible()) done << "window";
+        if (!marketer->calls.empty()) done << "marketer";
+        if (collector->sessionCalls.contains("start app_opened")) done << "collector";
+        if (!kitLoader->starts.empty()) done << "kits";
+        order << step + ": " + done.join(',');
+    };
+    struct SnapshotMarketer : test::RecordingMarketingAnalytics {
+        std::function<void()> onStart;
+        void startWithApplicationKey(const QString& key, const QVariantMap& options) override {
+            onStart();
+            RecordingMarketingAnalytics::startWithApplicationKey(key, options);
+        }
+    };
+    struct SnapshotKitLoader : test::RecordingKitLoader {
+        std::function<void()> onStart;
+        void startWithKits(const std::vector<std::shared_ptr<outside::Kit>>& kits) override {
+            onStart();
+            RecordingKitLoader::startWithKits(kits);
+        }
+    };
+    auto orderedMarketer = std::make_shared<SnapshotMarketer>();
+    orderedMarketer->onStart = [&] { snapshot("marketer"); };
+    auto orderedKits = std::make_shared<SnapshotKitLoader>();
+    orderedKits->onStart = [&] { snapshot("kits"); };
+    marketer = orderedMarketer;
+    kitLoader = orderedKits;
+    world.injector.bindInstance<outside::MarketingAnalytics>(marketer);
+    world.injector.bindInstance<outside::KitLoader>(kitLoader);
+
+    const auto delegate = makeDelegate();
+    world.application->finishLaunching();
+    EXPECT_EQ(order, QStringList({"marketer: window", "kits: window,marketer,collector"}));
     delegate->applicationWillTerminate();
 }
 
@@ -139,6 +189,84 @@ INSTANTIATE_TEST_SUITE_P(
                     ActivityCase{"begin_within_the_delay_then_end", "bebrer", "111110"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ActivationCase {
+    const char* name;
+    std::vector<ApplicationState> states;
+    QStringList launchTypes;
+};
+
+void PrintTo(const ActivationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActivationTest : public AppDelegateTest, public testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(ActivationTest, EachActivationButAfterAnInterruptionOpensTheApplicationOnce) {
+    const auto delegate = makeDelegate();
+    world.application->finishLaunching();
+    // The window's own state changes are the platform's; the test drives the application's.
+    delegate->window()->hide();
+    world.application->setApplicationState(ApplicationState::Inactive);
+    world.injector.get<AnalyticsEventHandler>()->setApplicationLaunchType(1);
+    collector->events.clear();
+    for (ApplicationState state : GetParam().states) world.application->setApplicationState(state);
+    const auto opened = [&] {
+        QStringList types;
+        for (const auto& event : collector->events)
+            if (event.table == EVENT_app_opened) types << event.event.value(ATTRIBUTE_launch_type).toString();
+        return types;
+    };
+    EXPECT_TRUE(test::runUntil([&] { return opened().size() >= GetParam().launchTypes.size(); }));
+    test::drainMainQueueUntilIdle();
+    EXPECT_EQ(opened(), GetParam().launchTypes);
+    delegate->applicationWillTerminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ActivationTest,
+                         testing::Values(ActivationCase{"launch", {ApplicationState::Active}, {"launch"}},
+                                         ActivationCase{"interruption",
+                                                        {ApplicationState::Active, ApplicationState::Inactive,
+                                                         ApplicationState::Active},
+                                                        {"launch"}},
+                                         ActivationCase{
+                                             "background",
+                                             {ApplicationState::Active, ApplicationState::Background,
+                                              ApplicationState::Active},
+                                             {"launch", "resume"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, ARemoteNotificationMarksTheRestOfTheProcessAsLaunchedFromOne) {
+    const auto delegate = makeDelegate();
+    const auto handler = world.injector.get<AnalyticsEventHandler>();
+    ASSERT_FALSE(handler->applicationLaunchedFromPush());
+    delegate->didReceiveRemoteNotification(*world.application, {{"aps", QVariantMap()}});
+    EXPECT_TRUE(handler->applicationLaunchedFromPush());
+    delegate->applicationDidEnterBackground(*world.application);
+    EXPECT_TRUE(handler->applicationLaunchedFromPush());
+    delegate->applicationWillTerminate();
+}
+
+TEST_F(AppDelegateTest, ThePlatformsPushAnswersReachTheRegistrarUnchanged) {
+    const auto delegate = makeDelegate();
+    const auto registrar = world.injector.get<RemoteNotificationRegistrar>();
+    // The application of the test answers through the delegate, later: the simulator's refusal
+    // without a token, then the token it was given (a failed registration is asked again).
+    for (const bool hasToken : {false, true}) {
+        world.application->setRemoteNotificationDeviceToken(hasToken ? std::optional<QByteArray>("\x01\xab")
+                                                                     : std::nullopt);
+        Promise<QByteArray> registered = registrar->registerForRemoteNotifications();
+        ASSERT_TRUE(test::waitFor(registered));
+        if (hasToken) {
+            ASSERT_TRUE(registered.isFulfilled());
+            EXPECT_EQ(*registered.value(), QByteArray("\x01\xab"));
+        } else {
+            ASSERT_TRUE(registered.isRejected());
+            EXPECT_EQ(registered.error()->domain(), "NotValidInSimulatorDomain");
+        }
+    }
+    delegate->applicationWillTerminate();
+}
+
 enum class UploadEnd { Success, Failure, Expiry };
 
 class BackgroundTest : public AppDelegateTest, public testing::WithParamInterface<UploadEnd> {};
@@ -148,6 +276,7 @@ TEST_P(BackgroundTest, GoingToTheBackgroundEndsTheSessionAndUploadsInsideOneBack
     collector->holdUploads = true;
     delegate->applicationDidEnterBackground(*world.application);
     EXPECT_EQ(collector->sessionCalls, QStringList({"end app_opened"}));
+    EXPECT_EQ(world.injector.get<AnalyticsEventHandler>()->applicationLaunchType(), 2u);
     EXPECT_EQ(collector->uploads, 1);
     ASSERT_EQ(world.application->backgroundTaskCount(), 1u);
     ASSERT_EQ(collector->heldUploads.size(), 1u);
@@ -175,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, BackgroundTest,
                          testing::Values(UploadEnd::Success, UploadEnd::Failure, UploadEnd::Expiry));
 
 TEST_F(AppDelegateTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
-    world.remember("member@tovrin.test", "secret", QStringLiteral("4242"));
     const auto delegate = makeDelegate();
     world.application->finishLaunching();
     std::weak_ptr<TovrinPersistence> store = UserSession::sharedSession()->tovrinPersistence();

@@ -2,10 +2,14 @@
 
 #include <functional>
 
+#include "Analytics/AnalyticsContext.h"
+#include "Analytics/AnalyticsEventHandler.h"
 #include "AppDelegate.h"
 #include "AppModule.h"
+#include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
 #include "platform/outside/AdsLibrary.h"
@@ -68,6 +72,11 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"MarketingAnalytics", byClass<outside::MarketingAnalytics>(), Lifetime::NewEachRequest},
         {"EventCollector", byClass<outside::EventCollector>(), Lifetime::OneForTheProcess},
         {"KitLoader", byClass<outside::KitLoader>(), Lifetime::NewEachRequest},
+        {"Router", byClass<Router>(), Lifetime::OneForTheProcess},
+        {"AnalyticsEventHandler", byClass<AnalyticsEventHandler>(), Lifetime::OneForTheProcess},
+        {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
+        {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
+         Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -95,6 +104,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     // The container gives itself to the objects that take it.
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
+    EXPECT_EQ(injector.get<Router>()->injector(), &injector);
 }
 
 TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {

@@ -25,8 +25,8 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Timer.h"
-#include "platform/system/Application.h"
 #include "platform/outside/AdsLibrary.h"
+#include "platform/system/Application.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/ImageView.h"
@@ -505,9 +505,8 @@ TEST_F(RootContainerTest, BothOverlaysFillTheWindowAboveTheContent) {
 
 TEST_F(RootContainerTest, TheHouseBannerTakesTheBottomOfTheWindowWhenAdsAreOn) {
     // The ads library's own banner, with no ads host to answer: its drawn panel.
-    auto house = ui::sharedWidget<ui::BannerAdView>(
-        new ui::HouseBannerAdView(QStringLiteral("test-unit"),
-                                  std::make_shared<outside::HouseAdLoader>(nullptr, QUrl())));
+    auto house = ui::sharedWidget<ui::BannerAdView>(new ui::HouseBannerAdView(
+        QStringLiteral("test-unit"), std::make_shared<outside::HouseAdLoader>(nullptr, QUrl())));
     injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView, house);
     const auto other = injector.construct<RootContainerViewController>();
     other->setRootViewController(content);
