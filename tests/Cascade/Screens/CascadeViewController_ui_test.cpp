@@ -24,6 +24,8 @@ using test::ScriptedResponse;
 class CascadeGridTest : public testing::Test {
 protected:
     std::shared_ptr<CascadeViewController> showGrid() {
+        // The rules at hand, so the grid has its page limit before its first page comes.
+        EXPECT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
         grid = grids.makeGrid<CascadeViewController>();
         grids.show(grid);
         return grid;
@@ -75,8 +77,8 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
     EXPECT_EQ(shownIDs(), (QStringList{"7", "m0", "m1", "m2"}));
 }
 
-// A full page lets another load only while the page count stays below the rules' limit; the limit
-// is 1 until the rules arrive and 0 when they come without a value.
+// A full page lets another load only while the page count stays below the rules' limit, which is 1
+// until the rules arrive.
 TEST_F(CascadeGridTest, APageOfTenAllowsAnotherBelowTheLimitAndAShorterOneEndsTheList) {
     struct Case {
         int members;
@@ -84,10 +86,16 @@ TEST_F(CascadeGridTest, APageOfTenAllowsAnotherBelowTheLimitAndAShorterOneEndsTh
     };
     for (const Case& c : {Case{9, false}, Case{10, true}}) {
         SCOPED_TRACE(c.members);
-        grids.world.route(grids.nearbyRequest(), page(numbered("m", c.members)));
-        showGrid();
-        answerArrives(grids.pageRequests().size());
-        EXPECT_EQ(grid->maxCascadePages(), 5u);
+        grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", c.members))));
+        const qsizetype before = grids.pageRequests().size();
+        grid = grids.makeGrid<CascadeViewController>();
+        grid->view();
+        EXPECT_EQ(grid->maxCascadePages(), 1u);
+        grids.show(grid);
+        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == 5; }));
+        ASSERT_TRUE(grids.waitForPages(before + 1));
+        grids.world.server.releaseHeldResponses();
+        answerArrives(before + 1);
         EXPECT_EQ(grid->cascadeDataSource()->canLoadNextPage(), c.expected);
         EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0),
                   c.expected ? QSizeF(grid->collectionView()->bounds().width(), 100) : QSizeF(0, 0));
