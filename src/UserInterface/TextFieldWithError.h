@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 
 namespace tovrin {

@@ -9,6 +9,7 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/View+NibView.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/Nibs.h"
 #include "platform/foundation/Localization.h"
@@ -56,11 +57,12 @@ int wholeYears(Date from, Date to) {
 CreateAccountViewController::CreateAccountViewController(
     std::shared_ptr<StatusMessageQueue> statusMessageQueue,
     std::shared_ptr<CreateAccountService> createAccountService,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
+    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider, std::shared_ptr<Router> router,
     std::shared_ptr<NotificationCenter> notificationCenter)
     : statusMessageQueue_(std::move(statusMessageQueue)),
       createAccountService_(std::move(createAccountService)),
       currentDateProvider_(std::move(currentDateProvider)),
+      router_(std::move(router)),
       notificationCenter_(std::move(notificationCenter)) {}
 
 CreateAccountViewController::~CreateAccountViewController() = default;
@@ -273,7 +275,11 @@ void CreateAccountViewController::createAccountButtonTapped() {
     createAccountService_
         ->createAccountWithEmail(emailTextField_->text(), passwordTextField_->text(),
                                  offersCheckmarkButton_->isSelected(), dateOfBirth_)
-        .then(weak, [](CreateAccountViewController& self) { self.creating_ = false; })
+        .then(weak,
+              [](CreateAccountViewController& self) {
+                  self.creating_ = false;
+                  self.router_->showCascadeScreen();
+              })
         .catchError(weak, [](CreateAccountViewController& self, const Error& error) {
             self.creating_ = false;
             self.handleCreateAcccountError(error);

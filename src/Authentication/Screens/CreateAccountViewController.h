@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Categories/UI/ViewController+NavigationBarHidden.h"
 #include "UserInterface/CheckmarkButton.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/TextFieldWithError.h"
@@ -20,23 +21,28 @@ namespace tovrin {
 class CreateAccountService;
 class DeviceCurrentDateProvider;
 class Error;
+class Router;
 class StatusMessageQueue;
 
 // The sign-up form: e-mail, password twice, date of birth from a date picker, the e-mail offers
 // (pre-selected) and the terms of service. A tap while a sign-up is in flight sends nothing.
-class CreateAccountViewController : public ui::ViewController, public KeyboardAccessoryViewDelegate {
+class CreateAccountViewController : public ui::ViewController,
+                                    public KeyboardAccessoryViewDelegate,
+                                    public NavigationBarHiddenPreference {
 public:
-    using Dependencies =
-        Inject<StatusMessageQueue, CreateAccountService, DeviceCurrentDateProvider, NotificationCenter>;
+    using Dependencies = Inject<StatusMessageQueue, CreateAccountService, DeviceCurrentDateProvider, Router,
+                                NotificationCenter>;
 
     CreateAccountViewController(std::shared_ptr<StatusMessageQueue> statusMessageQueue,
                                 std::shared_ptr<CreateAccountService> createAccountService,
                                 std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
+                                std::shared_ptr<Router> router,
                                 std::shared_ptr<NotificationCenter> notificationCenter);
     ~CreateAccountViewController() override;
 
     std::shared_ptr<ui::View> inputAccessoryView() const override;
     void keyboardAccessoryViewDone(KeyboardAccessoryView& view) override;
+    bool tovrin_prefersNavigationBarHidden() const override { return false; }
 
     ui::ScrollView* textFieldsScrollView() const { return textFieldsScrollView_; }
     TextFieldWithError* emailTextField() const { return emailTextField_; }
@@ -69,6 +75,7 @@ private:
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<CreateAccountService> createAccountService_;
     std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider_;
+    std::shared_ptr<Router> router_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
 
     QPointer<ui::ScrollView> textFieldsScrollView_;

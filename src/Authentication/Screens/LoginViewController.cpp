@@ -6,7 +6,9 @@
 
 #include "API/BootstrapManager.h"
 #include "API/TovrinServiceError.h"
+#include "Authentication/AuthStorage.h"
 #include "Authentication/SessionService.h"
+#include "Authentication/UserSession.h"
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/UserLocator.h"
@@ -14,6 +16,8 @@
 #include "Categories/UI/AttributedString+Tovrin.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "Navigation/Router.h"
+#include "Profile/ExtendedProfileAttributes.h"
 #include "Profile/FullProfile.h"
 #include "Profile/ProfileService.h"
 #include "StatusMessages/StatusMessageQueue.h"
@@ -22,6 +26,7 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/outside/MarketingAnalytics.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -90,10 +95,12 @@ ui::Button* makeLinkButton(const QString& title, const QString& identifier) {
 LoginViewController::LoginViewController(std::shared_ptr<SessionService> loginService,
                                          std::shared_ptr<NotificationCenter> notificationCenter,
                                          std::shared_ptr<StatusMessageQueue> statusMessageQueue,
+                                         std::shared_ptr<Router> router,
                                          std::shared_ptr<BootstrapManager> bootstrapManager)
     : loginService_(std::move(loginService)),
       notificationCenter_(std::move(notificationCenter)),
       statusMessageQueue_(std::move(statusMessageQueue)),
+      router_(std::move(router)),
       bootstrapManager_(std::move(bootstrapManager)) {}
 
 LoginViewController::~LoginViewController() = default;
@@ -271,6 +278,7 @@ void LoginViewController::keyboardWillDisappear(const Notification& notification
 void LoginViewController::didTapJoin() {
     emailTextField_->resignFirstResponder();
     passwordTextField_->resignFirstResponder();
+    router_->showJoinScreen();
 }
 
 void LoginViewController::didTapForgotPassword() {
@@ -352,16 +360,69 @@ void LoginViewController::didShowIntentToLogin() {
 Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool debug) {
     injector_->get<UserDefaults>()->setBool(debug, DebugUIUserDefaultsKey);
     auto profileService = injector_->get<ProfileService>();
-    Injector* injector = injector_;
+    const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
+    const auto router = router_;
     return profileService->fullProfileForID(info.profileID())
-        .then([injector](const std::shared_ptr<FullProfile>& profile) {
-            if (!profile) return;
-            injector->get<NearbyUserManager>()->saveNearbyUser(profile->nearbyUser(), true);
-            // The grid's own tile, before the grid first shows.
-            const auto dataSource = injector->get<CascadeDataSource>();
-            if (dataSource && profile->nearbyUser()) dataSource->setCurrentNearbyUser(*profile->nearbyUser());
-        })
-        .catchError([](const Error&) { return Promise<void>::resolved(); });
+        .then(weak,
+              [](LoginViewController& self, const std::shared_ptr<FullProfile>& profile) {
+                  if (!profile) return;
+                  self.setupMarketerAttributes(*profile);
+                  if (const auto users = self.injector_->get<NearbyUserManager>())
+                      users->saveNearbyUser(profile->nearbyUser(), true);
+                  // The grid's own tile, before the grid first shows.
+                  const auto dataSource = self.injector_->get<CascadeDataSource>();
+                  if (dataSource && profile->nearbyUser()) dataSource->setCurrentNearbyUser(*profile->nearbyUser());
+              })
+        .catchError([](const Error&) { return Promise<void>::resolved(); })
+        .then([router] { router->showCascadeScreen(); });
+}
+
+void LoginViewController::setupMarketerAttributes(const FullProfile& profile) {
+    const auto marketer = injector_->get<outside::MarketingAnalytics>();
+    const auto session = UserSession::sharedSession();
+    marketer->setCustomerID(session ? session->profileID() : std::nullopt);
+    const auto credentials = injector_->get<AuthStorage>()->loginCredentials();
+    marketer->setCustomerEmail(credentials ? credentials->email() : std::nullopt);
+
+    // A missing single value is nothing; a missing list an empty one.
+    const auto number = [](const auto& value) {
+        return value ? QJsonValue(double(*value)) : QJsonValue(QJsonValue::Undefined);
+    };
+    const auto text = [](const std::optional<ManagedField>& field) {
+        return field && field->localizedStringRepresentation()
+                   ? QJsonValue(*field->localizedStringRepresentation())
+                   : QJsonValue(QJsonValue::Undefined);
+    };
+    const auto texts = [](const std::optional<std::vector<ManagedField>>& fields) {
+        return QJsonValue(localizedStringRepresentationArray(fields.value_or(std::vector<ManagedField>())));
+    };
+    const auto& user = profile.nearbyUser();
+    const auto& attributes = profile.extendedProfileAttributes();
+    const ExtendedProfileAttributes none(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt);
+    const ExtendedProfileAttributes& extended = attributes ? *attributes : none;
+    marketer->setProfileAttribute(QStringLiteral("Age"),
+                                  number(user ? user->age() : std::optional<qint64>()));
+    marketer->setProfileAttribute(QStringLiteral("Age Shown"), extended.showAge().value_or(false)
+                                                                   ? QStringLiteral("true")
+                                                                   : QStringLiteral("false"));
+    marketer->setProfileAttribute(QStringLiteral("Tribes"), texts(extended.tribes()));
+    marketer->setProfileAttribute(QStringLiteral("Height"), number(extended.heightInCm()));
+    marketer->setProfileAttribute(QStringLiteral("Weight"), number(extended.weightInGrams()));
+    marketer->setProfileAttribute(QStringLiteral("Body Type"), text(extended.bodyType()));
+    marketer->setProfileAttribute(QStringLiteral("Ethnicity"), text(extended.ethnicity()));
+    marketer->setProfileAttribute(QStringLiteral("Looking For"), texts(extended.lookingFor()));
+    marketer->setProfileAttribute(QStringLiteral("Relationship Status"), text(extended.relationshipStatus()));
+}
+
+QJsonArray LoginViewController::localizedStringRepresentationArray(const std::vector<ManagedField>& fields) {
+    QJsonArray texts;
+    for (const ManagedField& field : fields)
+        texts.append(field.localizedStringRepresentation()
+                         ? QJsonValue(*field.localizedStringRepresentation())
+                         : QJsonValue(QJsonValue::Null));
+    return texts;
 }
 
 void LoginViewController::didFailWithError(const Error& error) {

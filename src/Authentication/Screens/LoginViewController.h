@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QPointer>
 #include <memory>
 #include <optional>
 
 #include "API/NearbyUser.h"
 #include "Authentication/SessionInfo.h"
+#include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Profile/ManagedField.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/TextFieldWithError.h"
 #include "UserInterface/WebViewController.h"
@@ -21,7 +24,9 @@ namespace tovrin {
 
 class BootstrapManager;
 class Error;
+class FullProfile;
 class Injector;
+class Router;
 class SessionService;
 class StatusMessageQueue;
 
@@ -33,14 +38,16 @@ inline const QString LoginDebugPrefix = QStringLiteral("trace=");
 // The screen of a member with no session: sign in, go to sign-up, or open the password-reset page.
 class LoginViewController : public ui::ViewController,
                             public KeyboardAccessoryViewDelegate,
-                            public WebViewControllerDelegate {
+                            public WebViewControllerDelegate,
+                            public NavigationBarHiddenPreference {
 public:
-    using Dependencies = Inject<SessionService, NotificationCenter, StatusMessageQueue, BootstrapManager>;
+    using Dependencies =
+        Inject<SessionService, NotificationCenter, StatusMessageQueue, Router, BootstrapManager>;
 
     LoginViewController(std::shared_ptr<SessionService> loginService,
                         std::shared_ptr<NotificationCenter> notificationCenter,
                         std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                        std::shared_ptr<BootstrapManager> bootstrapManager);
+                        std::shared_ptr<Router> router, std::shared_ptr<BootstrapManager> bootstrapManager);
     ~LoginViewController() override;
 
     // The container outlives every screen it made, so it is not kept alive from here.
@@ -51,6 +58,7 @@ public:
     void keyboardAccessoryViewDone(KeyboardAccessoryView& view) override;
     void webViewControllerDidFinishLoading(WebViewController& controller) override;
     void touchesBegan(const ui::Touches& touches) override;
+    bool tovrin_prefersNavigationBarHidden() const override { return true; }
 
     // The checks; each shows its field's error when it fails.
     bool isEmailEntered();
@@ -76,6 +84,10 @@ public:
     void didTapForgotPassword();
     void didTapJoin();
 
+    // The member's profile for the marketing analytics service.
+    void setupMarketerAttributes(const FullProfile& profile);
+    static QJsonArray localizedStringRepresentationArray(const std::vector<ManagedField>& fields);
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -95,6 +107,7 @@ private:
     std::shared_ptr<SessionService> loginService_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
+    std::shared_ptr<Router> router_;
     std::shared_ptr<BootstrapManager> bootstrapManager_;
     Injector* injector_ = nullptr;
 

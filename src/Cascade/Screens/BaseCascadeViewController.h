@@ -13,6 +13,8 @@
 #include "Cascade/NearbyUsersWithExpirationDate.h"
 #include "Cascade/Screens/BaseCascadeCollectionViewCell.h"
 #include "Cascade/Screens/BaseCascadeDataSource.h"
+#include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Navigation/TabBarAccessoryView.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/promise/Promise.h"
@@ -55,7 +57,9 @@ class BaseCascadeViewController : public ui::ViewController,
                                   public NearbyUserCellDoubleTapDelegate,
                                   public ExpirationNotifierDelegate,
                                   public FiltersViewDelegate,
-                                  public AnalyticsProvider {
+                                  public AnalyticsProvider,
+                                  public TabBarAccessoryViewProvider,
+                                  public NavigationBarHiddenPreference {
 public:
     using Dependencies = Inject<CascadeDataFetcher, StatusMessageQueue, ui::RefreshControl, MediaService,
                                 RemoteNotificationRegistrationReceptionist, Router, ExpirationNotifier,
@@ -116,7 +120,7 @@ public:
     static bool isBannedUserOrInvalidCertificateError(const Error& error);
 
     // The filter bar in the main screen's bottom bar, made at the first call.
-    std::shared_ptr<ui::View> tovrinTabBarAccessoryView() { return filtersViewMadeIfNeeded(); }
+    std::shared_ptr<ui::View> tovrinTabBarAccessoryView() override { return filtersViewMadeIfNeeded(); }
     std::shared_ptr<FiltersView> filtersViewMadeIfNeeded();
     void shrinkFiltersViewAnimated(bool animated);
     void unshrinkFiltersView();
@@ -125,7 +129,7 @@ public:
     void dimmingViewWasTapped();
 
     // The router hides the navigation bar over the grids.
-    bool tovrin_prefersNavigationBarHidden() const { return true; }
+    bool tovrin_prefersNavigationBarHidden() const override { return true; }
 
     // FiltersViewDelegate
     void filtersViewWantsToResetState(FiltersView& filtersView) override;

@@ -9,7 +9,9 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/text/Label.h"
@@ -38,9 +40,11 @@ protected:
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance(queue);
         world.injector.bindInstance<DeviceCurrentDateProvider>(world.clock);
+        doubles.bind(world.injector);
         world.launch();
         navigation =
             tvr_darkModalNavigationControllerWithRootViewController(std::make_shared<ui::ViewController>());
+        world.injector.get<Router>()->setupWithNavigationController(navigation);
         window.setRootViewController(navigation);
         window.show();
         screen = world.injector.get<CreateAccountViewController>();
@@ -94,6 +98,7 @@ protected:
     }
 
     ui::ImmediateAnimations immediate;
+    test::RouterTestDoubles doubles;
     SessionTestWorld world;
     std::shared_ptr<SignUpStatusMessages> messages = std::make_shared<SignUpStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);

@@ -12,9 +12,11 @@
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/WebViewController.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -71,10 +73,12 @@ protected:
     LoginScreenTest() {
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance(queue);
+        doubles.bind(world.injector);
         world.launch();
         world.route("GET /v3/profiles/7", ownProfileAnswer("7"));
         screen = world.injector.get<LoginViewController>();
         navigation = tvr_accountNavigationController();
+        world.injector.get<Router>()->setupWithNavigationController(navigation);
         navigation->setViewControllers({screen}, false);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
@@ -105,6 +109,7 @@ protected:
     bool looksReady() const { return screen->loginButton()->backgroundColor() == tovrinGoldenRodColor(); }
 
     ui::ImmediateAnimations immediate;
+    test::RouterTestDoubles doubles;
     SessionTestWorld world;
     std::shared_ptr<LoginStatusMessages> messages = std::make_shared<LoginStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);

@@ -67,7 +67,7 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
     EXPECT_TRUE(first.queryItems().contains(qMakePair(QString("online"), QString("true"))));
     // No page yet: no footer.
     EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0), QSizeF(0, 0));
-    EXPECT_EQ(grids.audio->played, QStringList{"Refresh"});
+    EXPECT_EQ(grids.audio->log, QStringList{"play Refresh"});
 
     grids.world.server.releaseHeldResponses();
     answerArrives(1);

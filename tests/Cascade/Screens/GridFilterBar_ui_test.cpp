@@ -141,14 +141,14 @@ TEST_F(GridFilterBarTest, OnlineNowRestartsTheGridWithTheSwitchSavedPlaysTheTone
     for (const Case& c : {Case{true, {"cascade_filtered_online_only"}}, Case{false, {}}}) {
         SCOPED_TRACE(c.nowOn);
         analytics.names.clear();
-        grids.audio->played.clear();
+        grids.audio->log.clear();
         const qsizetype before = grids.pageRequests().size();
         nearby->filtersViewOnlineNowButtonWasTapped(*bar);
         refreshArrives(before);
         EXPECT_EQ(bar->filterByOnlineNow(), c.nowOn);
         EXPECT_EQ(GridTestWorld::pageNumberOf(grids.pageRequests().last()), "1");
         EXPECT_EQ(lastQuery().contains(qMakePair(QString("online"), QString("true"))), c.nowOn);
-        EXPECT_EQ(grids.audio->played, QStringList{"Refresh"});
+        EXPECT_EQ(grids.audio->log, QStringList{"play Refresh"});
         // The refresh's own event comes first.
         EXPECT_EQ(analytics.names, QStringList{"cascade_page_loaded"} + c.events);
         auto saved = grids.world.injector.get<CascadeFilterManager>()->retrieveCascadeFilter();

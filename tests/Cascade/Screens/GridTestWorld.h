@@ -27,6 +27,7 @@
 #include "Helpers/TimerFactory.h"
 #include "Media/MediaService.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/system/AudioServices.h"
 #include "platform/system/GeohashEncoder.h"
@@ -65,21 +66,6 @@ public:
     Location fix{Coordinate{52.52, 13.405}, 10, Date(1'700'000'000)};
     std::optional<Error> failure;
     int starts = 0;
-};
-
-// The system sounds as the names played.
-class RecordingAudioServices : public AudioServices {
-public:
-    SystemSoundID systemSoundIDFromSoundURL(const QUrl& soundURL) override {
-        names.push_back(QFileInfo(soundURL.path()).completeBaseName());
-        return SystemSoundID(names.size());
-    }
-    void playSystemSound(SystemSoundID soundID) override { played << names.at(soundID - 1); }
-    void vibrate() override {}
-    void disposeSystemSoundID(SystemSoundID) override {}
-
-    QStringList names;
-    QStringList played;
 };
 
 // The status banner as the texts it was given.

@@ -1,0 +1,116 @@
+#include "Navigation/Router.h"
+
+#include "Authentication/Screens/CreateAccountViewController.h"
+#include "Authentication/Screens/LoginViewController.h"
+#include "Authentication/UserSession.h"
+#include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "InjectorKeys.h"
+#include "Navigation/AdController.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "Rules/ConfigurationRules.h"
+#include "UserInterface/SwipeableImageViewController.h"
+#include "platform/di/Injector.h"
+
+namespace tovrin {
+
+Router::Router(std::shared_ptr<AdController> adController,
+               std::shared_ptr<NotificationCenter> notificationCenter)
+    : adController_(std::move(adController)), notificationCenter_(std::move(notificationCenter)) {
+    // The token ends the observation with the router, so the raw pointer never outlives it.
+    logoutObservation_ = notificationCenter_->addObserver(
+        UserDidLogoutNotification, nullptr, [this](const Notification&) { showInitialScreen(); });
+}
+
+Router::~Router() {
+    logoutObservation_.reset();
+    if (navigationController_ && navigationController_->delegate().get() == this)
+        navigationController_->setDelegate({});
+}
+
+void Router::setupWithNavigationController(std::shared_ptr<ui::NavigationController> navigationController) {
+    navigationController_ = std::move(navigationController);
+    navigationController_->setDelegate(weak_from_this());
+}
+
+void Router::showInitialScreen() {
+    const auto session = UserSession::sharedSession();
+    if (session && session->isSessionActive()) {
+        showCascadeScreen();
+    } else {
+        navigationController_->setViewControllers({injector_->get<LoginViewController>()}, false);
+        adController_->setAllowBannerAd(false);
+    }
+    loadNewInterstitial();
+}
+
+void Router::showCascadeScreen() {
+    navigationController_->setViewControllers({injector_->get<RootTabBarViewController>()}, false);
+    applyAdsSwitchWhenKnown();
+}
+
+// The member's rules say whether ads show; until they answer, the banner stays as it was. An answer
+// that comes after the member signed out, or after another member signed in, is not theirs to apply.
+void Router::applyAdsSwitchWhenKnown() {
+    const auto session = UserSession::sharedSession();
+    if (!session || !session->isSessionActive()) return;
+    const quint64 generation = session->currentSessionGeneration();
+    const std::weak_ptr<Router> weak = weak_from_this();
+    session->fetchConfigurationRules().then(
+        [weak, generation](const std::shared_ptr<ConfigurationRules>& rules) {
+            const auto self = weak.lock();
+            const auto session = UserSession::sharedSession();
+            if (!self || !rules || !session || !session->isSessionActive() ||
+                session->currentSessionGeneration() != generation)
+                return;
+            const bool adsEnabled = rules->app().adsEnabled();
+            self->adController_->setAllowBannerAd(adsEnabled);
+            self->adController_->setNoAds(!adsEnabled);
+        });
+}
+
+void Router::showJoinScreen() {
+    navigationController_->pushViewController(injector_->get<CreateAccountViewController>(), true);
+}
+
+void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex) {
+    auto screen = injector_->get<SwipeableImageViewController>();
+    screen->setupWithImages(std::move(images), startingIndex);
+    navigationController_->pushViewController(screen, true);
+}
+
+void Router::showPreviousScreen() {
+    navigationController_->popViewControllerAnimated(true);
+}
+
+bool Router::shouldShowInterstitials() const {
+    return !adController_->noAds();
+}
+
+void Router::showBlockInterstitial() {
+    if (!shouldShowInterstitials() || !interstitial_) return;
+    interstitial_->presentFromRootViewController(*navigationController_);
+}
+
+void Router::willShowViewController(ui::NavigationController& navigationController,
+                                    ui::ViewController& controller, bool animated) {
+    navigationController.setNavigationBarHidden(tovrin_prefersNavigationBarHidden(controller), animated);
+}
+
+void Router::interstitialDidFailToReceiveAd(ui::Interstitial& interstitial, const Error&) {
+    // A late failure of one already replaced leaves the new one alone.
+    if (interstitial_.get() == &interstitial) interstitial_.reset();
+}
+
+void Router::interstitialDidDisappear(ui::Interstitial& interstitial) {
+    if (interstitial_.get() != &interstitial) return;
+    loadNewInterstitial();
+}
+
+void Router::loadNewInterstitial() {
+    interstitial_ = injector_->get<ui::Interstitial>(Key(InjectorKeyBlockInterstitial));
+    if (!interstitial_) return;
+    interstitial_->setDelegate(weak_from_this());
+    interstitial_->loadAd();
+}
+
+}  // namespace tovrin

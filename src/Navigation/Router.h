@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/di/Inject.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ads/Interstitial.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Image.h"
+
+namespace tovrin {
+
+class AdController;
+class Injector;
+
+// The one object that changes the main screens: it drives the account navigation controller the
+// root container shows, takes every screen from the container, shows or hides the navigation bar
+// for each screen as the screen prefers, keeps the interstitial shown after a block, and applies
+// the member's ads switch on entering the main screen. Replacing the stack is never animated,
+// pushes and pops always are.
+class Router : public ui::NavigationControllerDelegate,
+               public ui::InterstitialDelegate,
+               public std::enable_shared_from_this<Router> {
+public:
+    using Dependencies = Inject<AdController, NotificationCenter>;
+
+    Router(std::shared_ptr<AdController> adController,
+           std::shared_ptr<NotificationCenter> notificationCenter);
+    ~Router() override;
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
+    // The container outlives the router.
+    void setInjector(Injector* injector) { injector_ = injector; }
+    Injector* injector() const { return injector_; }
+
+    void setupWithNavigationController(std::shared_ptr<ui::NavigationController> navigationController);
+    const std::shared_ptr<ui::NavigationController>& navigationController() const {
+        return navigationController_;
+    }
+    const std::shared_ptr<AdController>& adController() const { return adController_; }
+    const std::shared_ptr<ui::Interstitial>& interstitial() const { return interstitial_; }
+
+    // The main screen with an active session, else the sign-in screen; also at every sign-out.
+    void showInitialScreen();
+    void showCascadeScreen();
+    void showJoinScreen();
+    void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
+    void showPreviousScreen();
+    // After a block; nothing while ads are off or when no interstitial is kept.
+    void showBlockInterstitial();
+    bool shouldShowInterstitials() const;
+
+    void willShowViewController(ui::NavigationController& navigationController,
+                                ui::ViewController& controller, bool animated) override;
+    void interstitialDidFailToReceiveAd(ui::Interstitial& interstitial, const Error& error) override;
+    void interstitialDidDisappear(ui::Interstitial& interstitial) override;
+
+private:
+    void loadNewInterstitial();
+    void applyAdsSwitchWhenKnown();
+
+    std::shared_ptr<AdController> adController_;
+    std::shared_ptr<NotificationCenter> notificationCenter_;
+    std::shared_ptr<ui::NavigationController> navigationController_;
+    std::shared_ptr<ui::Interstitial> interstitial_;
+    Injector* injector_ = nullptr;
+    NotificationToken logoutObservation_;
+};
+
+}  // namespace tovrin

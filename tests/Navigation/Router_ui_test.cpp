@@ -1,0 +1,336 @@
+#include "Navigation/Router.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "Authentication/Screens/CreateAccountViewController.h"
+#include "Authentication/Screens/LoginViewController.h"
+#include "Authentication/SessionTestWorld.h"
+#include "Authentication/UserSession.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "StatusMessages/StatusMessageQueue.h"
+#include "UserInterface/SwipeableImageViewController.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
+#include "support/TestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin {
+namespace {
+
+using test::ScriptedResponse;
+using test::SessionTestWorld;
+
+class NoStatusMessages : public StatusMessageQueueDelegate {
+public:
+    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
+                                                   const StatusMessage& message) override {
+        texts << message.message();
+    }
+    QStringList texts;
+};
+
+class RouterTest : public testing::Test {
+protected:
+    RouterTest() {
+        world.injector.bindInstance(world.notificationCenter);
+        world.injector.bindInstance(queue);
+        doubles.bind(world.injector);
+        router = world.injector.get<Router>();
+        router->setupWithNavigationController(navigation);
+        window.setRootViewController(navigation);
+        window.show();
+    }
+    ~RouterTest() override { world.settle(); }
+
+    template <class T>
+    std::shared_ptr<T> top() const {
+        return std::dynamic_pointer_cast<T>(navigation->topViewController());
+    }
+    std::shared_ptr<UserSession> signIn() { return world.launchSignedIn("7"); }
+    // The bootstrap answer with the member's ads switch in "app" as given (nothing: left out).
+    QByteArray bootstrapWithAds(const std::optional<QJsonValue>& adsEnabled) const {
+        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
+        QJsonObject configuration = answer.value("configuration").toObject();
+        QJsonObject app = configuration.value("app").toObject();
+        if (adsEnabled) app.insert("adsEnabled", *adsEnabled);
+        configuration.insert("app", app);
+        answer.insert("configuration", configuration);
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    }
+
+    SessionTestWorld world;
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<NoStatusMessages> messages = std::make_shared<NoStatusMessages>();
+    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
+    std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
+    ui::Window window{world.application, world.notificationCenter};
+    std::shared_ptr<Router> router;
+};
+
+TEST_F(RouterTest, LaunchWithoutASessionShowsTheSignInScreenAloneWithAdsForbidden) {
+    world.launch();
+    router->showInitialScreen();
+    // Replacing the stack is not animated: nothing is left running.
+    EXPECT_EQ(ui::ViewAnimation::runningCount(), 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(top<LoginViewController>());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
+    // The interstitial for a later block is loading.
+    ASSERT_EQ(doubles.interstitials.made->size(), 1u);
+    EXPECT_EQ(doubles.interstitials.last()->calls.count("load"), 1);
+    EXPECT_EQ(router->interstitial(), doubles.interstitials.last());
+}
+
+TEST_F(RouterTest, LaunchWithASessionShowsTheMainScreenAloneWithoutAnimation) {
+    signIn();
+    router->showInitialScreen();
+    EXPECT_EQ(ui::ViewAnimation::runningCount(), 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    const auto main = top<RootTabBarViewController>();
+    ASSERT_TRUE(main);
+    // The bar follows the tab screen shown, which hides it.
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(doubles.interstitials.made->size(), 1u);
+    // Each entry makes a new main screen; the old one goes.
+    router->showCascadeScreen();
+    EXPECT_NE(top<RootTabBarViewController>(), main);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(RouterTest, SigningOutFromDeepInTheStackLeavesOnlyTheSignInScreen) {
+    const auto session = signIn();
+    router->showInitialScreen();
+    QImage photo(40, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    router->showImageScreenWithImages({ui::Image(photo)}, 0);
+    test::drainAnimations();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(top<SwipeableImageViewController>());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+
+    doubles.adController->log.clear();
+    session->logout();
+    test::drainAnimations();
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(top<LoginViewController>());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
+    // A new interstitial at each initial screen.
+    EXPECT_EQ(doubles.interstitials.made->size(), 2u);
+}
+
+struct AdsCase {
+    const char* name;
+    std::optional<QJsonValue> adsEnabled;  // nothing: the member is left out of "app"
+    bool expected;
+};
+
+class RouterAdsTest : public RouterTest, public testing::WithParamInterface<AdsCase> {};
+
+TEST_P(RouterAdsTest, TheMembersSwitchIsAppliedOnEnteringTheMainScreen) {
+    world.route("GET /v3/bootstrap", ScriptedResponse::json(200, bootstrapWithAds(GetParam().adsEnabled)));
+    signIn();
+    doubles.adController->log.clear();
+    router->showCascadeScreen();
+    ASSERT_TRUE(test::runUntil([&] { return doubles.adController->log.size() == 2; }));
+    const QString on = GetParam().expected ? "true" : "false";
+    const QString off = GetParam().expected ? "false" : "true";
+    EXPECT_EQ(doubles.adController->log, (QStringList{"allowBannerAd " + on, "noAds " + off}));
+    EXPECT_EQ(router->shouldShowInterstitials(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, RouterAdsTest,
+                         testing::Values(AdsCase{"On", QJsonValue(true), true},
+                                         AdsCase{"Off", QJsonValue(false), false},
+                                         AdsCase{"Absent", std::nullopt, false},
+                                         AdsCase{"Null", QJsonValue(QJsonValue::Null), false},
+                                         AdsCase{"NotABoolean", QJsonValue(1), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RouterTest, RulesArrivingAfterTheSignOutLeaveTheAdsOff) {
+    const auto session = signIn();
+    world.route("GET /v3/bootstrap",
+                ScriptedResponse::held(ScriptedResponse::json(200, bootstrapWithAds(QJsonValue(true)))));
+    router->showCascadeScreen();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    doubles.adController->log.clear();
+    session->logout();
+    world.server.releaseHeldResponses();
+    world.settle();
+    EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
+    EXPECT_FALSE(doubles.adController->allowBannerAd());
+    EXPECT_TRUE(top<LoginViewController>());
+}
+
+enum class LoadOutcome { Loaded, Failed };
+
+struct InterstitialCase {
+    const char* name;
+    bool noAds;
+    LoadOutcome outcome;
+    int presentations;
+};
+
+class RouterInterstitialTest : public RouterTest, public testing::WithParamInterface<InterstitialCase> {};
+
+TEST_P(RouterInterstitialTest, ShownAfterABlockOnlyWithAdsOnAndAnInterstitialKept) {
+    const InterstitialCase& c = GetParam();
+    world.launch();
+    router->showInitialScreen();
+    doubles.adController->setNoAds(c.noAds);
+    const auto interstitial = doubles.interstitials.last();
+    ASSERT_TRUE(interstitial);
+    if (c.outcome == LoadOutcome::Loaded)
+        interstitial->finishLoading();
+    else
+        interstitial->failLoading();
+    router->showBlockInterstitial();
+    EXPECT_EQ(interstitial->calls.count("present"), c.presentations);
+    EXPECT_EQ(router->interstitial() == nullptr, c.outcome == LoadOutcome::Failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RouterInterstitialTest,
+                         testing::Values(InterstitialCase{"AdsOff", true, LoadOutcome::Loaded, 0},
+                                         InterstitialCase{"AdsOn", false, LoadOutcome::Loaded, 1},
+                                         InterstitialCase{"LoadFailed", false, LoadOutcome::Failed, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RouterTest, AFailedInterstitialStaysGoneUntilTheNextInitialScreen) {
+    world.launch();
+    router->showInitialScreen();
+    doubles.adController->setNoAds(false);
+    const auto failed = doubles.interstitials.last();
+    failed->failLoading();
+    router->showBlockInterstitial();
+    router->showBlockInterstitial();
+    EXPECT_EQ(failed->calls.count("present"), 0);
+    EXPECT_EQ(doubles.interstitials.made->size(), 1u);
+
+    router->showInitialScreen();
+    const auto fresh = doubles.interstitials.last();
+    ASSERT_NE(fresh, failed);
+    fresh->finishLoading();
+    router->showBlockInterstitial();
+    EXPECT_EQ(fresh->calls.count("present"), 1);
+}
+
+TEST_F(RouterTest, AClosedInterstitialIsReplacedByANewOneLoading) {
+    world.launch();
+    router->showInitialScreen();
+    const auto first = doubles.interstitials.last();
+    first->finishLoading();
+    first->close();
+    ASSERT_EQ(doubles.interstitials.made->size(), 2u);
+    EXPECT_EQ(router->interstitial(), doubles.interstitials.last());
+    EXPECT_EQ(doubles.interstitials.last()->calls.count("load"), 1);
+    // A late failure of the one replaced leaves the new one kept.
+    first->failLoading();
+    EXPECT_EQ(router->interstitial(), doubles.interstitials.last());
+}
+
+TEST_F(RouterTest, JoinPushesTheSignUpScreenWithTheBarShownAndBackHidesItAgain) {
+    world.launch();
+    router->showInitialScreen();
+    const auto login = top<LoginViewController>();
+    ASSERT_TRUE(login);
+    test::drainAnimations();
+    test::tap(login->joinButton());
+    test::drainAnimations();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(top<CreateAccountViewController>());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    test::saveScreenshot(&window, "router-join");
+    router->showPreviousScreen();
+    test::drainAnimations();
+    EXPECT_EQ(top<LoginViewController>(), login);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
+QByteArray ownProfile() {
+    const QJsonObject profile{{"profileId", "7"}, {"displayName", "Own"},
+                              {"age", 31},        {"showAge", true},
+                              {"height", 180.5},  {"tovrinTribes", QJsonArray{3, 1}},
+                              {"ethnicity", 2},   {"lookingFor", QJsonArray{}}};
+    return QJsonDocument(QJsonObject{{"profiles", QJsonArray{profile}}}).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(RouterTest, SigningInOnTheRealScreenEndsOnTheMainScreenAloneWithTheMarketersProfile) {
+    world.launch();
+    world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1"));
+    world.route("GET /v3/profiles/7", ScriptedResponse::json(200, ownProfile()));
+    router->showInitialScreen();
+    const auto login = top<LoginViewController>();
+    ASSERT_TRUE(login);
+    test::drainAnimations();
+    for (auto [field, text] : {std::pair{login->emailTextField(), QStringLiteral("ann@example.com")},
+                               {login->passwordTextField(), QStringLiteral("secret1")}}) {
+        test::tap(field);
+        test::typeText(text);
+    }
+    test::tap(login->loginButton());
+    ASSERT_TRUE(test::runUntil([&] { return top<RootTabBarViewController>() != nullptr; }));
+    world.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(messages->texts.isEmpty());
+
+    QStringList calls;
+    for (const auto& call : doubles.marketer->calls) {
+        const QJsonValue value = call.value;
+        const QString shown = value.isUndefined() ? QStringLiteral("nothing")
+                              : value.isArray()
+                                  ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                              : value.isString() ? value.toString()
+                                                 : QString::number(value.toDouble());
+        calls << call.operation + (call.name.isEmpty() ? QString() : " " + call.name) + ": " + shown;
+    }
+    EXPECT_EQ(calls, (QStringList{"customerID: 7", "customerEmail: ann@example.com", "attribute Age: 31",
+                                  "attribute Age Shown: true", R"(attribute Tribes: ["Daddy","Bear"])",
+                                  "attribute Height: 180.5", "attribute Weight: nothing",
+                                  "attribute Body Type: nothing", "attribute Ethnicity: Black",
+                                  "attribute Looking For: []", "attribute Relationship Status: nothing"}));
+}
+
+class PreferenceScreen : public ui::ViewController, public NavigationBarHiddenPreference {
+public:
+    explicit PreferenceScreen(bool hidden) : hidden_(hidden) {}
+    bool tovrin_prefersNavigationBarHidden() const override { return hidden_; }
+
+private:
+    bool hidden_;
+};
+
+TEST(NavigationBarPreference, ScreensAnswerThemselvesElseTheirFirstChildElseNo) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::ViewController> screen;
+        bool hidden;
+    };
+    auto containerOf = [](std::vector<std::shared_ptr<ui::ViewController>> children) {
+        auto container = std::make_shared<ui::ViewController>();
+        for (const auto& child : children) container->addChildViewController(child);
+        return container;
+    };
+    const std::vector<Case> cases{
+        {"no children", std::make_shared<ui::ViewController>(), false},
+        {"own answer", std::make_shared<PreferenceScreen>(true), true},
+        {"first child hides", containerOf({std::make_shared<PreferenceScreen>(true)}), true},
+        {"first child shows",
+         containerOf({std::make_shared<PreferenceScreen>(false), std::make_shared<PreferenceScreen>(true)}),
+         false},
+        {"grandchild", containerOf({containerOf({std::make_shared<PreferenceScreen>(true)})}), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tovrin_prefersNavigationBarHidden(*c.screen), c.hidden) << c.name;
+}
+
+}  // namespace
+}  // namespace tovrin
