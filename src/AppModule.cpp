@@ -484,24 +484,21 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<FavoritesViewController>();
     // The member's grid data sources: the session makes one of each through these keys and keeps
     // them; their classes yield the session's current ones, nothing while signed out.
-    injector.bindFactory<void>(
-        InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
-            auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
-            dataSource->setInjector(&injector);
-            return std::static_pointer_cast<void>(dataSource);
-        });
-    injector.bindFactory<void>(InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector,
-                                                                                          const Arguments&) {
-        auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+    injector.bindFactory<void>(InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
+        auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
         dataSource->setInjector(&injector);
         return std::static_pointer_cast<void>(dataSource);
     });
-    injector.bindFactory<CascadeDataSource>(
-        [](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
-            const auto session = UserSession::sharedSession();
-            return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject())
-                           : nullptr;
+    injector.bindFactory<void>(
+        InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector, const Arguments&) {
+            auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+            dataSource->setInjector(&injector);
+            return std::static_pointer_cast<void>(dataSource);
         });
+    injector.bindFactory<CascadeDataSource>([](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
+        const auto session = UserSession::sharedSession();
+        return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject()) : nullptr;
+    });
     injector.bindFactory<FavoritesCascadeDataSource>(
         [](Injector&, const Arguments&) -> std::shared_ptr<FavoritesCascadeDataSource> {
             const auto session = UserSession::sharedSession();
