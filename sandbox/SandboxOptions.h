@@ -49,6 +49,9 @@ struct SandboxOptions {
     // The demo member starts with conversations (one longer than three archive pages, unread
     // messages, a photo, a position), sent through the chat server at start and after a reset.
     bool demoInbox = true;
+    // The demo member starts with a few favourites: the nearest and the farthest members online and
+    // offline, so the favourites grid has content before anyone is favourited.
+    bool demoFavorites = true;
 
     static SandboxOptions forTests() {
         SandboxOptions options;
@@ -60,6 +63,7 @@ struct SandboxOptions {
         options.moderationDelay = -1;
         options.answerDelay = 0;
         options.demoInbox = false;
+        options.demoFavorites = false;
         return options;
     }
 };

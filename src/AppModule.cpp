@@ -21,6 +21,8 @@
 
 #include "API/AuthenticatedBootstrapManager.h"
 #include "API/URLService.h"
+#include "Analytics/AnalyticsContext.h"
+#include "Analytics/AnalyticsEventHandler.h"
 #include "Authentication/AuthStorage.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/Screens/BannedAccountViewController.h"
@@ -68,6 +70,7 @@
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
+#include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
@@ -122,8 +125,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
+#include "platform/outside/CrashReporter.h"
+#include "platform/outside/EventCollector.h"
+#include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
+#include "platform/system/ForwardGeocoder.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
@@ -142,6 +149,8 @@ namespace {
 // A PEM file of certificate authorities that the web client trusts besides the system's: for the
 // sandbox and tests only, set through `--info FILE`.
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
+const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
+const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -187,6 +196,8 @@ void AppModule::configure(Injector& injector) const {
     configureChat(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
+    configureAnalytics(injector);
+    configureDebugMode(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -258,12 +269,11 @@ void AppModule::configureMemberSession(Injector& injector) const {
     injector.bind<FavoritesService>();
     injector.bind<FavoritesManager>(Scope::PerMember);
     injector.bind<UserBlockingService>();
-    // The marketing analytics service is passed here once it exists; the manager does not use it.
     injector.bindFactory<BlockedUserManager>(
         [](Injector& injector, const Arguments&) {
-            return std::make_shared<BlockedUserManager>(injector.get<UserBlockingService>(), nullptr,
-                                                        injector.get<TovrinPersistence>(),
-                                                        injector.get<SessionGeneration>());
+            return std::make_shared<BlockedUserManager>(
+                injector.get<UserBlockingService>(), injector.get<outside::MarketingAnalytics>(),
+                injector.get<TovrinPersistence>(), injector.get<SessionGeneration>());
         },
         Scope::PerMember);
 }
@@ -506,6 +516,37 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
                                  session->favoritesCascadeDataSourceObject())
                            : nullptr;
         });
+}
+
+// The outside analytics services and the one event handler of the process over the one context;
+// the collector uploads to the configured "TovrinCollectorURL" only.
+void AppModule::configureAnalytics(Injector& injector) const {
+    injector.bindClass<outside::MarketingAnalytics, outside::LocalMarketingAnalytics>(Scope::Singleton);
+    injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
+    injector.bindFactory<outside::EventCollector>(
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
+            const auto bundle = injector.get<Bundle>();
+            return std::make_shared<outside::HTTPEventCollector>(
+                makeWebSession(*bundle),
+                QUrl(bundle->objectForInfoDictionaryKey(CollectorURLInfoDictKey).toString()),
+                injector.get<Device>()->model());
+        },
+        Scope::Singleton);
+    injector.bindFactory<AnalyticsContext>(
+        [](Injector&, const Arguments&) { return AnalyticsContext::create(); }, Scope::Singleton);
+    injector.bind<AnalyticsEventHandler>(Scope::Singleton);
+}
+
+// The debug location screen, new at each request and given the container; a new geocoder for each
+// typed address, asking the configured "TovrinGeocoderURL".
+void AppModule::configureDebugMode(Injector& injector) const {
+    injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
+        const auto bundle = injector.get<Bundle>();
+        return std::make_shared<ForwardGeocoder>(
+            makeWebSession(*bundle),
+            QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
+    });
+    injector.bind<SetDebugLocationViewController>();
 }
 
 QString AppModule::tovrinSupportDirectory() {

@@ -6,6 +6,7 @@
 
 #include "sandbox/media/MediaStore.h"
 #include "sandbox/media/PhotoPainter.h"
+#include "sandbox/world/Geohash.h"
 #include "sandbox/world/ManagedFields.h"
 #include "sandbox/world/World.h"
 
@@ -139,6 +140,30 @@ void giveChatMaterial(Member& member, MediaStore& media, quint64 seed, Date now)
     }
 }
 
+// The nearest and the farthest of the members online, then of those offline; the members the
+// sandbox runs are left to the chats.
+void giveDemoFavorites(World& world, const SandboxOptions& options, Date now) {
+    auto& members = world.members();
+    Member* demo = nullptr;
+    for (auto& [id, member] : members) {
+        if (member.email == WorldSeed::demoEmail) demo = &member;
+    }
+    if (!demo) return;
+    for (const bool online : {true, false}) {
+        std::vector<std::pair<double, QString>> byDistance;
+        for (const auto& [id, member] : members) {
+            if (&member == demo || member.isAnswering || member.isOnline(now) != online) continue;
+            byDistance.emplace_back(Geohash::distance(demo->position, member.position), id);
+        }
+        if (byDistance.empty()) continue;
+        std::sort(byDistance.begin(), byDistance.end());
+        for (const QString& id : {byDistance.front().second, byDistance.back().second}) {
+            if (!demo->favorites.contains(id) && demo->favorites.size() < options.favoritesLimit)
+                demo->favorites << id;
+        }
+    }
+}
+
 }  // namespace
 
 QString WorldSeed::emailForProfileID(const QString& profileID) {
@@ -170,6 +195,7 @@ void WorldSeed::populate(World& world, MediaStore& media, const SandboxOptions& 
         giveChatMaterial(member, media, options.seed ^ (photoSeed * 0x9E3779B97F4A7C15ull), now);
         world.addMember(std::move(member));
     }
+    if (options.demoFavorites) giveDemoFavorites(world, options, now);
 }
 
 }  // namespace tovrin::sandbox

@@ -8,7 +8,7 @@
 namespace tovrin {
 
 BlockedUserManager::BlockedUserManager(std::shared_ptr<UserBlockingService> userBlockingService,
-                                       std::shared_ptr<MarketingAnalytics> marketer,
+                                       std::shared_ptr<outside::MarketingAnalytics> marketer,
                                        std::shared_ptr<TovrinPersistence> tovrinPersistence,
                                        std::shared_ptr<SessionGeneration> sessionGeneration)
     : userBlockingService_(std::move(userBlockingService)),

@@ -8,7 +8,10 @@
 
 namespace tovrin {
 
+namespace outside {
 class MarketingAnalytics;
+}
+
 class NotificationCenter;
 class SessionGeneration;
 class TovrinPersistence;
@@ -31,7 +34,7 @@ class BlockedUserManager : public std::enable_shared_from_this<BlockedUserManage
 public:
     // The marketing analytics service is held, not used.
     BlockedUserManager(std::shared_ptr<UserBlockingService> userBlockingService,
-                       std::shared_ptr<MarketingAnalytics> marketer,
+                       std::shared_ptr<outside::MarketingAnalytics> marketer,
                        std::shared_ptr<TovrinPersistence> tovrinPersistence,
                        std::shared_ptr<SessionGeneration> sessionGeneration);
 
@@ -50,7 +53,7 @@ private:
 
     std::shared_ptr<UserBlockingService> userBlockingService_;
     QSet<QString> blockedUserSet_;
-    std::shared_ptr<MarketingAnalytics> marketer_;
+    std::shared_ptr<outside::MarketingAnalytics> marketer_;
     std::shared_ptr<TovrinPersistence> tovrinPersistence_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<SessionGeneration> sessionGeneration_;

@@ -2,8 +2,10 @@
 #include "Authentication/Screens/LoginViewController.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
+#include "Navigation/Router.h"
 #include "Settings/Screens/PasswordViewController.h"
 #include "Settings/Screens/UpdateEmailViewController.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -34,6 +36,7 @@ protected:
         info.insert(QStringLiteral("TovrinExtraTrustedCAFile"), sandbox::Sandbox::certificateAuthorityFile());
         world->injector.bindInstance(std::make_shared<Bundle>(info));
         world->injector.bindInstance(world->notificationCenter);
+        doubles.bind(world->injector);
         world->launch();
         center = world->injector.get<ChatCenter>();
     }
@@ -71,6 +74,7 @@ protected:
     void signInThroughTheScreen() {
         auto login = world->injector.get<LoginViewController>();
         show(login);
+        world->injector.get<Router>()->setupWithNavigationController(navigation);
         // As the router shows this screen.
         navigation->setNavigationBarHidden(true, false);
         test::drainAnimations();
@@ -82,6 +86,7 @@ protected:
     }
 
     ui::ImmediateAnimations immediate;
+    test::RouterTestDoubles doubles;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
     std::unique_ptr<ui::Window> window;
@@ -93,6 +98,13 @@ TEST_F(AccountScreensEndToEndTest, TheDemoMemberSignsInAndChatFollows) {
     ASSERT_TRUE(credentials);
     EXPECT_TRUE(chatSignedInWith(credentials->xmppToken()));
     EXPECT_EQ(world->injector.get<AuthStorage>()->loginCredentials()->email(), sandbox::WorldSeed::demoEmail);
+    // The main screen takes the whole stack.
+    EXPECT_TRUE(test::runUntil(
+        [&] {
+            return navigation->viewControllers().size() == 1 &&
+                   std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+        },
+        sandboxPatience));
 }
 
 TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSignsInWithTheNewToken) {

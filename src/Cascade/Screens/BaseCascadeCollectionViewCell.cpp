@@ -1,5 +1,6 @@
 #include "Cascade/Screens/BaseCascadeCollectionViewCell.h"
 
+#include <QPainter>
 #include <algorithm>
 
 #include "Cascade/Filter/FilterRowValues.h"
@@ -24,6 +25,27 @@ constexpr double markGap = 4;
 constexpr double favoriteMarkSide = 14;
 constexpr double nameHeight = 18;
 
+// The corner mask, and over it the frame the content view is given: a frame drawn by the content
+// view itself would lie under the photo.
+class TileMaskView : public ui::ImageView {
+public:
+    using ImageView::ImageView;
+
+protected:
+    void drawRect(QPainter& painter, const QRectF& rect) override {
+        ImageView::drawRect(painter, rect);
+        const auto* content = superview();
+        if (!content || content->borderWidth() <= 0) return;
+        const double width = content->borderWidth();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(content->borderColor(), width));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = content->cornerRadius();
+        painter.drawRoundedRect(bounds().adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
+                                radius);
+    }
+};
+
 }  // namespace
 
 BaseCascadeCollectionViewCell::BaseCascadeCollectionViewCell(QWidget* parent) : CollectionViewCell(parent) {}
@@ -39,7 +61,7 @@ void BaseCascadeCollectionViewCell::buildCommonSubviews() {
     displayNameLabel_ = new ui::Label();
     displayNameLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 13));
     displayNameLabel_->setTextColor(Qt::white);
-    displayNameLabel_->setShadow(ui::TextShadow{QPointF(0, 1), 2, QColor(0, 0, 0, 150)});
+    displayNameLabel_->setShadow(ui::TextShadow{QPointF(0, 1), 0, QColor(0, 0, 0, 150)});
     displayNameLabel_->setAccessibilityIdentifier(QStringLiteral("displayNameLabel"));
     onlineIndicator_ = new ui::ImageView();
     onlineIndicator_->setContentMode(ui::ContentMode::ScaleAspectFit);
@@ -60,7 +82,7 @@ void BaseCascadeCollectionViewCell::awakeFromNib() {
     contentView()->addGestureRecognizer(doubleTapGestureRecognizer_);
 
     // The grid's ground colour outside a rounded rectangle rounds the tile's corners.
-    maskImageView_ = new ui::ImageView(tvr_cascadeMaskImage());
+    maskImageView_ = new TileMaskView(tvr_cascadeMaskImage());
     maskImageView_->setContentMode(ui::ContentMode::ScaleToFill);
     maskImageView_->setTintColor(tovrinGrayBlack1Color());
     maskImageView_->setUserInteractionEnabled(false);
@@ -111,8 +133,9 @@ void BaseCascadeCollectionViewCell::setImage(const ui::Image& image) {
 }
 
 void BaseCascadeCollectionViewCell::useDefaultImage() {
-    if (thumbnailImageView_)
-        thumbnailImageView_->setImage(ui::Image::named(QStringLiteral("cascade-placeholder")));
+    // Decoded once: every tile shows it before its photo comes.
+    static const ui::Image placeholder = ui::Image::named(QStringLiteral("cascade-placeholder"));
+    if (thumbnailImageView_) thumbnailImageView_->setImage(placeholder);
 }
 
 bool BaseCascadeCollectionViewCell::setThumbnail(const ui::Image& image, const QString& forMediaHash) {

@@ -13,9 +13,12 @@ namespace tovrin {
 
 void FavoritesCascadeDataSource::setNearbyUsers(const NearbyUsers& nearbyUsers) {
     mutableFavoriteUsers_ = nearbyUsers;
+    hasList_ = true;
 }
 
 void FavoritesCascadeDataSource::appendNearbyUsers(const NearbyUsers& nearbyUsers) {
+    // A page belongs after the fresh list of a first page; before one there is nothing to add to.
+    if (!hasList_) return;
     mutableFavoriteUsers_.insert(mutableFavoriteUsers_.end(), nearbyUsers.begin(), nearbyUsers.end());
 }
 
@@ -53,6 +56,7 @@ ui::CollectionViewCell* FavoritesCascadeDataSource::cellForItemAtIndexPath(ui::C
     } else {
         cell->lastSeenLabel()->setText(QString());
     }
+    cell->setNeedsLayout();
     if (const auto delegate = cellDelegate())
         delegate->cascadeDataSourceWillBeginDisplayingCell(*this, *cell);
     return cell;

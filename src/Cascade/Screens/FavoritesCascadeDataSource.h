@@ -11,7 +11,7 @@ public:
 
     const NearbyUsers& nearbyUsers() const override { return mutableFavoriteUsers_; }
     void setNearbyUsers(const NearbyUsers& nearbyUsers) override;
-    // Appends the page as it came, without removing repeats.
+    // Appends the page as it came, without removing repeats; nothing before the first fresh list.
     void appendNearbyUsers(const NearbyUsers& nearbyUsers) override;
     QString cellIdentifier() const override;
     CellNib nib() const override;
@@ -26,6 +26,7 @@ protected:
 
 private:
     NearbyUsers mutableFavoriteUsers_;
+    bool hasList_ = false;
 };
 
 }  // namespace tovrin

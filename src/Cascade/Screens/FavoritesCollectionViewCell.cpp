@@ -89,22 +89,31 @@ void FavoritesCollectionViewCell::prepareForReuse() {
     if (bottomGradient_) bottomGradient_->setHidden(false);
 }
 
+int FavoritesCollectionViewCell::detailLinesShown() const {
+    int lines = 0;
+    for (const ui::Label* label : {distanceLabel_.data(), lastSeenLabel_.data()}) {
+        if (label && !label->text().isEmpty()) ++lines;
+    }
+    return lines;
+}
+
 QRectF FavoritesCollectionViewCell::displayNameFrame(const QSizeF& size) const {
-    // The name sits above the distance and last-seen lines.
+    // The name sits above the distance and last-seen lines that have a text.
     const QRectF line = BaseCascadeCollectionViewCell::displayNameFrame(size);
-    return line.translated(0, -2 * detailLineHeight);
+    return line.translated(0, -detailLinesShown() * detailLineHeight);
 }
 
 void FavoritesCollectionViewCell::layoutSubviews() {
     BaseCascadeCollectionViewCell::layoutSubviews();
     const QSizeF size = contentView()->bounds().size();
     const double width = std::max(0.0, size.width() - 2 * favoritesMargin);
-    const double bottom = size.height() - 5;
-    if (lastSeenLabel_)
-        lastSeenLabel_->setFrame(QRectF(favoritesMargin, bottom - detailLineHeight, width, detailLineHeight));
-    if (distanceLabel_)
-        distanceLabel_->setFrame(
-            QRectF(favoritesMargin, bottom - 2 * detailLineHeight, width, detailLineHeight));
+    // Bottom up, an empty line taking no room.
+    double bottom = size.height() - 5;
+    for (ui::Label* label : {lastSeenLabel_.data(), distanceLabel_.data()}) {
+        if (!label) continue;
+        label->setFrame(QRectF(favoritesMargin, bottom - detailLineHeight, width, detailLineHeight));
+        if (!label->text().isEmpty()) bottom -= detailLineHeight;
+    }
     if (bottomGradient_)
         bottomGradient_->setFrame(QRectF(0, size.height() * (1 - favoritesGradientShare), size.width(),
                                          size.height() * favoritesGradientShare));

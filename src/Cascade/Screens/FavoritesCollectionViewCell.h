@@ -31,6 +31,7 @@ protected:
     QRectF displayNameFrame(const QSizeF& size) const override;
 
 private:
+    int detailLinesShown() const;
     QPointer<ui::Label> distanceLabel_;
     QPointer<ui::Label> lastSeenLabel_;
     QPointer<ui::ImageView> bottomGradient_;

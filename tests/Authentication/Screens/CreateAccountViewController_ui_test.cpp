@@ -172,6 +172,9 @@ TEST_F(SignUpScreenTest, SendsTheOffersChoiceAndTheBirthdayInMilliseconds) {
     EXPECT_EQ(body.value("optIn"), QJsonValue(false));
     EXPECT_DOUBLE_EQ(body.value("birthday").toDouble(), birthday.timeIntervalSince1970() * 1000);
     EXPECT_TRUE(messages->texts.isEmpty());
+    // The main screen replaces the whole stack.
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
 }
 
 struct SignUpFailureCase {

@@ -9,6 +9,7 @@
 #include "API/TovrinServiceError.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
@@ -237,7 +238,18 @@ TEST_F(LoginScreenTest, SuccessStoresTheOwnUserWithoutReporting) {
     ASSERT_TRUE(test::waitFor(user));
     ASSERT_TRUE(user.isFulfilled() && *user.value());
     EXPECT_EQ((*user.value())->displayName(), "Own");
+    // The grid's own tile: an online copy of the member, alone before the first page.
+    const auto grid = world.injector.get<CascadeDataSource>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->currentNearbyUser(), nullptr);
+    EXPECT_EQ(grid->currentNearbyUser()->profileID(), "7");
+    EXPECT_EQ(grid->currentNearbyUser()->displayName(), "Own");
+    EXPECT_TRUE(grid->currentNearbyUser()->isOnline());
+    ASSERT_EQ(grid->nearbyUsers().size(), 1u);
+    EXPECT_EQ(grid->nearbyUsers().front(), grid->currentNearbyUser());
     EXPECT_TRUE(messages->texts.isEmpty());
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
 }
 
 TEST_F(LoginScreenTest, SuccessWritesTheDebugFlagBeforeFetchingTheOwnProfile) {
@@ -268,6 +280,12 @@ TEST_F(LoginScreenTest, FailedProfileFetchAfterSignInReportsNothing) {
     ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
     world.settle();
     EXPECT_TRUE(messages->texts.isEmpty());
+    // No profile, no own tile: the grid sets it from the profile it fetches itself.
+    ASSERT_NE(world.injector.get<CascadeDataSource>(), nullptr);
+    EXPECT_EQ(world.injector.get<CascadeDataSource>()->currentNearbyUser(), nullptr);
+    // Without the profile the member still reaches the main screen, and the marketer hears nothing.
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_TRUE(doubles.marketer->calls.empty());
 }
 
 TEST_F(LoginScreenTest, SecondQuickTapCancelsTheFirstAttemptsReport) {

@@ -109,5 +109,25 @@ TEST_F(FavoritesServicesTest, TheSessionsManagerLoadsTheMembersListAndFollowsCha
     EXPECT_EQ(sandboxFavoritesOf(demo.profileID), QStringList({"100011"}));
 }
 
+class SeededFavoritesTest : public FavoritesServicesTest {
+protected:
+    sandbox::SandboxOptions options() const override {
+        sandbox::SandboxOptions options = SandboxTest::options();
+        options.demoFavorites = true;
+        return options;
+    }
+};
+
+TEST_F(SeededFavoritesTest, TheDemoMemberSignsInWithTheSeededFavourites) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    const QStringList seeded = sandboxFavoritesOf(demo.profileID);
+    ASSERT_GE(seeded.size(), 2);
+    EXPECT_EQ(listed(), seeded);
+    const auto manager = world->injector.get<FavoritesManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(test::runUntil([&] { return manager->isFavorite(seeded.first()); }, test::sandboxPatience));
+    for (const QString& id : seeded) EXPECT_TRUE(manager->isFavorite(id)) << id.toStdString();
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -10,9 +10,10 @@ namespace tovrin::sandbox {
 namespace {
 
 struct Seeded {
-    explicit Seeded(quint64 seed) {
+    explicit Seeded(quint64 seed, bool demoFavorites = true) {
         SandboxOptions options;
         options.seed = seed;
+        options.demoFavorites = demoFavorites;
         options.memberCount = 50;
         WorldSeed::populate(world, media, options);
     }
@@ -91,6 +92,36 @@ TEST(WorldSeedTest, EveryMemberHasAFewDistinctSavedPhrasesAndChatPhotos) {
     const Member& demoAgain = again.world.members().begin()->second;
     EXPECT_EQ(demo.chatPhotos, demoAgain.chatPhotos);
     EXPECT_EQ(demo.phrases.first().text, demoAgain.phrases.first().text);
+}
+
+TEST(WorldSeedTest, TheDemoMemberStartsWithFavouritesOnlineAndOfflineNearAndFar) {
+    Seeded seeded(1);
+    const Date now = Date::now();
+    const Member& demo = seeded.world.members().begin()->second;
+    ASSERT_GE(demo.favorites.size(), 2);
+    ASSERT_LE(demo.favorites.size(), 4);
+    EXPECT_EQ(QSet<QString>(demo.favorites.begin(), demo.favorites.end()).size(), demo.favorites.size());
+    int online = 0;
+    double nearest = 1e9;
+    double farthest = 0;
+    for (const QString& id : demo.favorites) {
+        const Member* member = seeded.world.member(id);
+        ASSERT_NE(member, nullptr) << id.toStdString();
+        EXPECT_NE(member->profileID, demo.profileID);
+        EXPECT_FALSE(member->isAnswering);
+        online += member->isOnline(now) ? 1 : 0;
+        const double distance = Geohash::distance(demo.position, member->position);
+        nearest = std::min(nearest, distance);
+        farthest = std::max(farthest, distance);
+    }
+    EXPECT_GE(online, 1);
+    EXPECT_LT(online, demo.favorites.size());
+    EXPECT_LT(nearest * 3, farthest);
+    // The other members start without favourites, and so does the demo member when told.
+    for (const auto& [id, member] : seeded.world.members()) {
+        if (id != demo.profileID) EXPECT_TRUE(member.favorites.isEmpty()) << id.toStdString();
+    }
+    EXPECT_TRUE(Seeded(1, false).world.members().begin()->second.favorites.isEmpty());
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ public:
 
     void didShowIntentionToDismissKeyboard();
 
+    // The rows lie on a dark ground.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
+
 protected:
     void loadView() override;
     void viewDidLoad() override;

@@ -32,7 +32,11 @@ FilterCell::FilterCell(std::shared_ptr<tovrin::Screen> screen, QWidget* parent)
     : View(parent), screen_(screen ? std::move(screen) : Screen::main()) {}
 
 std::vector<ui::View*> FilterCell::nib(QObject*) {
-    auto* cell = new FilterCell();
+    return {build()};
+}
+
+FilterCell* FilterCell::build(std::shared_ptr<tovrin::Screen> screen) {
+    auto* cell = new FilterCell(std::move(screen));
     cell->setFrame(QRectF(0, 0, 320, MinimumHeight));
     cell->tappableView_ = new ui::View();
     cell->tappableView_->setAccessibilityIdentifier(QStringLiteral("tappableView"));
@@ -59,7 +63,7 @@ std::vector<ui::View*> FilterCell::nib(QObject*) {
     cell->disclosureImageView_->setUserInteractionEnabled(false);
     cell->addSubview(cell->disclosureImageView_);
     cell->awakeFromNib();
-    return {cell};
+    return cell;
 }
 
 void FilterCell::awakeFromNib() {

@@ -39,6 +39,8 @@ public:
 
     // The nib: a cell with its button, value label, tappable area and arrow, set up.
     static std::vector<ui::View*> nib(QObject* owner);
+    // What the nib holds, on the given screen (the main one when none is given).
+    static FilterCell* build(std::shared_ptr<tovrin::Screen> screen = nullptr);
     void awakeFromNib();
 
     ToggleButton* filterButton() const { return filterButton_; }

@@ -7,6 +7,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -34,6 +35,8 @@ void NavigationBar::setTranslucent(bool translucent) {
 void NavigationBar::setBarStyle(BarStyle style) {
     barStyle_ = style;
     refresh();
+    // The status bar's content follows a navigation controller's bar style.
+    if (Window* shown = window()) shown->updateStatusBar();
 }
 
 void NavigationBar::setTitleTextAttributes(std::optional<QFont> font, QColor color) {

@@ -61,6 +61,11 @@ NavigationBar* NavigationController::navigationBar() {
     return bar_;
 }
 
+StatusBarStyle NavigationController::preferredStatusBarStyle() const {
+    const bool blackBar = bar_ && !barHidden_ && bar_->barStyle() == NavigationBar::BarStyle::Black;
+    return blackBar ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
     auto top = topViewController();
     while (top && top->presentedViewController()) top = top->presentedViewController();
@@ -239,6 +244,7 @@ void NavigationController::updateBar() {
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
+    setNeedsStatusBarAppearanceUpdate();
     if (!isViewLoaded()) return;
     if (animated) {
         ViewAnimation::animate(0.25, [this] { layoutNavigation(); });

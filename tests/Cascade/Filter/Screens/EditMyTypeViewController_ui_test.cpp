@@ -136,6 +136,8 @@ TEST_F(EditMyTypeTest, DoneWithNothingStoredStoresNineDisabledOptionsThatANewMan
     test::drainAnimations();
     test::runUntil([&] { return !hasOverlay(); });
     EXPECT_FALSE(hasOverlay());
+    // A light clock over the dark bar.
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, QStringLiteral("EditMyType-nothing-set"));
     EXPECT_EQ(editor->title(), "Edit My Type");
 

@@ -81,6 +81,17 @@ TEST_F(NavigationTest, AnOpaqueBarPutsTheScreensBelowItAndAHiddenBarGivesThemThe
     EXPECT_LT(navigation->navigationBar()->frame().bottom(), 1);
 }
 
+TEST_F(NavigationTest, AShownBlackBarGivesALightStatusBar) {
+    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Edit")));
+    window.setRootViewController(navigation);
+    window.show();
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::Default);
+    navigation->navigationBar()->setBarStyle(NavigationBar::BarStyle::Black);
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
+    navigation->setNavigationBarHidden(true, false);
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::Default);
+}
+
 TEST_F(NavigationTest, ASecondPushDuringAnAnimatedOneCompletesTheFirst) {
     ViewAnimation::setImmediate(false);
     auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("A")));
