@@ -38,7 +38,8 @@ TEST_F(CascadeDataSourceSessionTest, EachMemberHasOneOfEachDataSourceAndNoneWhil
     EXPECT_TRUE(nearby->nearbyUsers().empty());
     EXPECT_EQ(nearby->currentNearbyUser(), nullptr);
 
-    nearby->setCurrentNearbyUser(NearbyUser("7", "Ann", std::nullopt, 30, std::nullopt, std::nullopt, false, false));
+    nearby->setCurrentNearbyUser(
+        NearbyUser("7", "Ann", std::nullopt, 30, std::nullopt, std::nullopt, false, false));
     const std::weak_ptr<CascadeDataSource> annsNearby = nearby;
     const std::weak_ptr<FavoritesCascadeDataSource> annsFavorites = favorites;
     session->logout();

@@ -212,12 +212,17 @@ TEST_F(CascadeGridTest, ErrorsShowTheirNoticeButBannedAndCertificateStatesShowNo
 TEST_F(CascadeGridTest, TheLocatorsFailureReachesTheNoticeAndTheOwnTileStaysAlone) {
     grids.location->failure = Error(LocationErrorDomain, LocationErrorDenied);
     showGrid();
-    ASSERT_TRUE(test::runUntil([&] { return !grids.statusMessages->texts.isEmpty(); }));
+    // The own record from the profile service fills the photo-less tile.
+    ASSERT_TRUE(test::runUntil([&] {
+        const auto own = grid->cascadeDataSource()->currentNearbyUser();
+        return !grids.statusMessages->texts.isEmpty() && own && own->displayName() == "Me";
+    }));
     grids.settle();
     EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
     EXPECT_TRUE(grids.pageRequests().isEmpty());
     EXPECT_EQ(shownIDs(), QStringList{"7"});
     EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+    test::saveScreenshot(grids.window.get(), "grid-location-denied-own-tile");
 }
 
 TEST_F(CascadeGridTest, TilesAreWholeDevicePixelsAndTheRightInsetTakesWhatTheRoundingLeft) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "Cascade/Screens/CascadeViewController.h"
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/Screens/GridTestWorld.h"
