@@ -15,6 +15,7 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Cascade/RemoteNotificationRegistrationReceptionist.h"
 #include "Cascade/Screens/CascadeLoadingFooter.h"
+#include "Cascade/Screens/CascadeTileLayout.h"
 #include "Cascade/Screens/CascadeViewControllerDelegate.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/Error+TovrinErrorString.h"
@@ -187,14 +188,12 @@ void BaseCascadeViewController::viewDidLayoutSubviews() {
         scale = screen->scale();
     }
     if (scale <= 0) scale = 1;
-    const int perRow = std::max(1, numberOfCollectionItemsPerRow());
-    const double spacing = layout_->minimumLineSpacing();
-    const double available = (width - (perRow - 1) * spacing) / perRow;
-    const double side = std::floor(available * scale) / scale;
+    const auto tiles = CascadeTileLayout::forWidth(width, std::max(1, numberOfCollectionItemsPerRow()),
+                                                   layout_->minimumLineSpacing(), scale);
+    const double side = tiles.side;
     ui::EdgeInsets insets = collectionView_->contentInset();
-    const double right = (available - side) * perRow;
-    if (insets.right != right) {
-        insets.right = right;
+    if (insets.right != tiles.rightInset) {
+        insets.right = tiles.rightInset;
         collectionView_->setContentInset(insets);
     }
     if (layout_->itemSize() != QSizeF(side, side)) layout_->setItemSize(QSizeF(side, side));
