@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "Cascade/Filter/FilterRowValues.h"
 #include "Categories/UI/Color+Tovrin.h"
@@ -32,8 +34,8 @@ public:
     using ImageView::ImageView;
 
 protected:
-    void drawRect(QPainter& painter, const QRectF& rect) override {
-        ImageView::drawRect(painter, rect);
+    void drawRect(QPainter& painter, const QRectF&) override {
+        painter.drawImage(QPointF(0, 0), renderedMask(painter.device()->devicePixelRatioF()));
         const auto* content = superview();
         if (!content || content->borderWidth() <= 0) return;
         const double width = content->borderWidth();
@@ -43,6 +45,27 @@ protected:
         const double radius = content->cornerRadius();
         painter.drawRoundedRect(bounds().adjusted(width / 2, width / 2, -width / 2, -width / 2), radius,
                                 radius);
+    }
+
+private:
+    // Every tile of a grid has the same size: the stretched mask is drawn once per size and tint and
+    // then copied, instead of nine scaled slices for every tile at every frame. Main thread only.
+    QImage renderedMask(qreal devicePixelRatio) const {
+        using CacheKey = std::tuple<int, int, QRgb, int>;
+        static std::map<CacheKey, QImage> rendered;
+        const QSize pixels = (bounds().size() * devicePixelRatio).toSize();
+        const CacheKey key{pixels.width(), pixels.height(), tintColor().rgba(),
+                           qRound(devicePixelRatio * 100)};
+        if (const auto found = rendered.find(key); found != rendered.end()) return found->second;
+        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+        mask.setDevicePixelRatio(devicePixelRatio);
+        mask.fill(Qt::transparent);
+        QPainter painter(&mask);
+        image().draw(painter, QRectF(QPointF(0, 0), bounds().size()), tintColor());
+        painter.end();
+        if (rendered.size() >= 8) rendered.clear();
+        rendered.emplace(key, mask);
+        return mask;
     }
 };
 

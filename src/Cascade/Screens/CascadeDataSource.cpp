@@ -7,6 +7,7 @@
 #include "Cascade/Screens/NearbyUserCollectionViewCell.h"
 #include "Media/MyProfileImageManager.h"
 #include "UserInterface/ModeratedImageView.h"
+#include "UserInterface/Nibs.h"
 #include "platform/ui/text/Label.h"
 
 namespace tovrin {
@@ -83,7 +84,10 @@ QString CascadeDataSource::cellIdentifier() const {
 }
 
 BaseCascadeDataSource::CellNib CascadeDataSource::nib() const {
-    return [] { return NearbyUserCollectionViewCell::fromNib(); };
+    return [] {
+        return qobject_cast<ui::CollectionViewCell*>(
+            loadNibNamed(QStringLiteral("NearbyUserCollectionViewCell")).front());
+    };
 }
 
 ui::CollectionViewCell* CascadeDataSource::cellForItemAtIndexPath(ui::CollectionView& collectionView,

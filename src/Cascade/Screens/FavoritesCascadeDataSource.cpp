@@ -6,6 +6,7 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Units/UnitConverter.h"
+#include "UserInterface/Nibs.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/text/Label.h"
 
@@ -27,7 +28,10 @@ QString FavoritesCascadeDataSource::cellIdentifier() const {
 }
 
 BaseCascadeDataSource::CellNib FavoritesCascadeDataSource::nib() const {
-    return [] { return FavoritesCollectionViewCell::fromNib(); };
+    return [] {
+        return qobject_cast<ui::CollectionViewCell*>(
+            loadNibNamed(QStringLiteral("FavoritesCollectionViewCell")).front());
+    };
 }
 
 ui::CollectionViewCell* FavoritesCascadeDataSource::cellForItemAtIndexPath(ui::CollectionView& collectionView,

@@ -97,8 +97,8 @@ protected:
     }
 
     ui::CollectionView* makeGrid(const std::shared_ptr<BaseCascadeDataSource>& dataSource, int perRow = 3,
-                                 double height = 667) {
-        const auto tile = CascadeTileLayout::forWidth(375, perRow, Spacing, 2);
+                                 double height = 667, double width = 375) {
+        const auto tile = CascadeTileLayout::forWidth(width, perRow, Spacing, 2);
         auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
         layout->setItemSize(QSizeF(tile.side, tile.side));
         layout->setMinimumInteritemSpacing(Spacing);
@@ -111,7 +111,8 @@ protected:
         grid->registerSupplementaryView(ui::CollectionView::ElementKindSectionFooter,
                                         CascadeLoadingFooterIdentifier,
                                         [] { return new CascadeLoadingFooter(); });
-        grid->setFrame(QRectF(0, 0, 375, height));
+        grid->setFrame(QRectF(0, 0, width, height));
+        window.resize(int(width), window.height());
         window.addSubview(grid);
         dataSource->setCellDelegate(delegate);
         grid->setDataSource(dataSource);
@@ -178,6 +179,27 @@ TEST_F(CascadeCellsTest, NearbyTilesShowTheirMarksAndTheOwnTileItsOverlayAndFram
     EXPECT_EQ(delegate->displayed, 5);
 }
 
+TEST_F(CascadeCellsTest, OnlyTheOwnTileShowsThePendingModerationMark) {
+    auto preferences = std::make_shared<LocalPreferences>(UserDefaults::standard());
+    preferences->setImageHashPendingModeration(QString("p-red"));
+    auto photos = std::make_shared<MyProfileImageManager>(preferences);
+    nearby->setMyProfileImageManager(photos);
+    nearby->setCurrentNearbyUser(*member("own", false, false, QString("p-red")));
+    EXPECT_EQ(photos->currentImageHash(), "p-red");
+    nearby->setNearbyUsers({});
+    nearby->appendNearbyUsers(
+        {member("a", true, false, QString("p-red")), member("b", true, true, QString("p-blue"))});
+    auto* grid = makeGrid(nearby);
+    test::saveScreenshot(&window, "cascade-own-tile-pending");
+    EXPECT_TRUE(cellAt<NearbyUserCollectionViewCell>(grid, 0)->thumbnailImageView()->isPendingApproval());
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 1)->thumbnailImageView()->isPendingApproval());
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 2)->thumbnailImageView()->isPendingApproval());
+
+    preferences->setImageHashPendingModeration(std::nullopt);
+    grid->reloadData();
+    EXPECT_FALSE(cellAt<NearbyUserCollectionViewCell>(grid, 0)->thumbnailImageView()->isPendingApproval());
+}
+
 TEST_F(CascadeCellsTest, AReusedTileLosesTheOwnTilesFrameAndOverlay) {
     nearby->setCurrentNearbyUser(*member("own", true, false, std::nullopt));
     std::vector<std::shared_ptr<NearbyUser>> page;
@@ -201,6 +223,25 @@ TEST_F(CascadeCellsTest, AReusedTileLosesTheOwnTilesFrameAndOverlay) {
         EXPECT_TRUE(cell->selfOverlayView()->isHidden());
         EXPECT_FALSE(cell->isCurrentUser());
     }
+}
+
+TEST_F(CascadeCellsTest, LongNamesStayInsideTheirTilesAtTheNarrowestWidth) {
+    auto longName = [](const QString& id, bool favorite) {
+        return std::make_shared<NearbyUser>(id, "Maximilian-Alexander " + id, QString("p-green"), 30,
+                                            std::nullopt, 900.0, favorite, true);
+    };
+    nearby->setNearbyUsers({longName("1", true), longName("2", false), longName("3", true)});
+    auto* grid = makeGrid(nearby, 3, 220, 320);
+    test::saveScreenshot(&window, "cascade-nearby-narrow");
+    for (int item = 0; item < 3; ++item) {
+        auto* cell = cellAt<NearbyUserCollectionViewCell>(grid, item);
+        const QRectF name = cell->displayNameLabel()->frame();
+        EXPECT_LE(name.right(), cell->contentView()->bounds().right()) << item;
+        if (cell->isFavorite()) EXPECT_LT(name.right(), cell->favoriteIndicator()->frame().left()) << item;
+    }
+    favorites->setNearbyUsers({longName("4", true), longName("5", false)});
+    makeGrid(favorites, 2, 220, 320);
+    test::saveScreenshot(&window, "cascade-favorites-narrow");
 }
 
 TEST_F(CascadeCellsTest, TilesAreReadOutWithNamePhotoStatusAndFavourite) {

@@ -202,9 +202,11 @@ TEST(Injector, MemberObjectsAreDroppedInTheOrderTheyWereMade) {
     EXPECT_EQ(injector.get<Plain>("1")->value, 1);
     EXPECT_TRUE(dropped.empty());
 
-    injector.endMemberScope();
+    // Told of each key once its object went, so a caller can drop its own objects in between.
+    injector.endMemberScope(
+        [&dropped](const Key& key) { dropped.push_back(-key.description().remove('"').toInt()); });
 
-    EXPECT_EQ(dropped, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(dropped, (std::vector<int>{3, -3, 1, -1, 2, -2}));
     EXPECT_EQ(injector.get<Plain>("1"), nullptr);
 }
 
