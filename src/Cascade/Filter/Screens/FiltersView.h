@@ -69,6 +69,7 @@ public:
     // collapsed height otherwise.
     QSizeF sizeThatFits(const QSizeF& size) const override;
 
+    // The tappable top area, the bar's one accessibility element; its hint is its accessible description.
     ui::View* containerView() const { return containerView_; }
     FilterStatusView* filterStatusView() const { return filterStatusView_; }
     HairlineView* statusHairlineView() const { return statusHairlineView_; }

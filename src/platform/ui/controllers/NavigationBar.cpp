@@ -1,6 +1,9 @@
 #include "platform/ui/controllers/NavigationBar.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -13,6 +16,24 @@ namespace tovrin::ui {
 namespace {
 
 constexpr double Margin = 8;
+
+// The back button's chevron, with the gap before its title on its right.
+Image backIndicatorImage() {
+    constexpr double scale = 3;
+    QImage image(QSize(19 * scale, 22 * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    QPainterPath chevron;
+    chevron.moveTo(11.5, 1.5);
+    chevron.lineTo(2, 11);
+    chevron.lineTo(11.5, 20.5);
+    painter.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawPath(chevron);
+    painter.end();
+    return Image(image, scale).withRenderingMode(Image::RenderingMode::AlwaysTemplate);
+}
 
 }  // namespace
 
@@ -76,6 +97,8 @@ void NavigationBar::setItems(NavigationItem* top, NavigationItem* previous, std:
 }
 
 void NavigationBar::clearButtons() {
+    backButton_ = nullptr;
+    backTitles_.clear();
     for (auto* list : {&left_, &right_}) {
         for (auto& view : *list) {
             if (!view) continue;
@@ -117,14 +140,21 @@ void NavigationBar::refresh() {
     const bool showBack = previous_ && !top_->hidesBackButton() &&
                           (top_->leftBarButtonItems().empty() || top_->leftItemsSupplementBackButton());
     if (showBack) {
-        QString title =
-            previous_->backBarButtonItem() ? previous_->backBarButtonItem()->title() : previous_->title();
-        if (title.isNull()) title = QStringLiteral("Back");
-        auto item =
-            std::make_shared<BarButtonItem>(QStringLiteral("‹ ") + title, BarButtonItem::Style::Plain, back_);
+        // The texts the back button tries, longest first, until one fits beside the title: the
+        // previous item's back item's title (an empty one asks for the chevron alone), else its
+        // title, then "Back", then the chevron alone.
+        if (previous_->backBarButtonItem())
+            backTitles_.push_back(previous_->backBarButtonItem()->title());
+        else if (!previous_->title().isEmpty())
+            backTitles_.push_back(previous_->title());
+        for (const QString& fallback : {QStringLiteral("Back"), QString()})
+            if (!backTitles_.contains(fallback)) backTitles_.push_back(fallback);
+        auto item = std::make_shared<BarButtonItem>(backTitles_.front(), BarButtonItem::Style::Plain, back_);
         item->setAccessibilityIdentifier(QStringLiteral("Back"));
         item->setAccessibilityLabel(QStringLiteral("Back"));
-        left_.push_back(makeButton(item));
+        backButton_ = makeButton(item);
+        backButton_->setImage(backIndicatorImage());
+        left_.push_back(backButton_.data());
         backItem_ = item;
     }
     for (const auto& item : top_->leftBarButtonItems()) {
@@ -157,8 +187,43 @@ std::vector<Button*> NavigationBar::buttons() const {
     return found;
 }
 
+void NavigationBar::chooseBackTitle(const QRectF& content) {
+    if (!backButton_ || backTitles_.isEmpty()) return;
+    double titleWidth = 0;
+    if (titleView_) {
+        titleWidth = titleView_->frame().isEmpty() ? titleView_->sizeThatFits(content.size()).width()
+                                                   : titleView_->frame().width();
+    } else if (!titleLabel_->text().isEmpty()) {
+        titleWidth = titleLabel_->sizeThatFits(QSizeF()).width();
+    }
+    // The back button ends a margin before the centred title and before the right buttons.
+    double others = 0;
+    for (auto& view : right_)
+        if (view) others += view->sizeThatFits(content.size()).width() + Margin;
+    double room = std::min((content.width() - titleWidth) / 2, content.width() - others) - 2 * Margin;
+    for (auto& view : left_)
+        if (view && view.data() != backButton_.data())
+            room -= view->sizeThatFits(content.size()).width() + Margin;
+    const QFontMetricsF metrics(backButton_->titleLabel()->font());
+    const double chevron = backButton_->currentImage().size().width();
+    QString chosen = backTitles_.back();
+    for (const QString& title : backTitles_) {
+        if (chevron + std::ceil(metrics.horizontalAdvance(title)) <= room) {
+            chosen = title;
+            break;
+        }
+    }
+    // Set only on a change: a new title asks for another layout.
+    if (backButton_->currentTitle() != chosen) backButton_->setTitle(chosen);
+    // Alone, the chevron keeps its place at the margin rather than centring in the button's
+    // smallest width.
+    const EdgeInsets insets{0, 0, 0, chosen.isEmpty() ? std::max(0.0, 30 - chevron) : 0};
+    if (backButton_->contentEdgeInsets() != insets) backButton_->setContentEdgeInsets(insets);
+}
+
 void NavigationBar::layoutSubviews() {
     const QRectF content(0, topInset_, bounds().width(), bounds().height() - topInset_);
+    chooseBackTitle(content);
     double left = Margin;
     for (auto& view : left_) {
         if (!view) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,7 +16,8 @@ class Label;
 class NavigationItem;
 
 // The bar of a navigation controller: the top item's title (or title view) and bar buttons, and a
-// back button to the item below it.
+// back button to the item below it: a chevron with that item's title, or "Back" when the title is
+// missing or does not fit beside the top title, or the chevron alone when neither fits.
 class NavigationBar : public View {
     Q_OBJECT
 public:
@@ -55,6 +57,7 @@ private:
     void refresh();
     Button* makeButton(const std::shared_ptr<class BarButtonItem>& item);
     void clearButtons();
+    void chooseBackTitle(const QRectF& content);
 
     QColor barTintColor_;
     bool translucent_ = true;
@@ -69,6 +72,8 @@ private:
     NavigationItem* previous_ = nullptr;
     std::function<void()> back_;
     std::shared_ptr<class BarButtonItem> backItem_;
+    QPointer<Button> backButton_;
+    QStringList backTitles_;
     Label* titleLabel_;
     QPointer<View> titleView_;
     std::vector<QPointer<View>> left_;

@@ -167,6 +167,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         bar_->raise();
         // Insets before the screen shows, so it slides in already clear of the bars.
         to->adjustScrollViewInsetsIfNeeded();
+        // A screen coming back was laid out away from the window, where its top layout guide
+        // reads 0: it lays out again against the bars it now sits under.
+        toView->setNeedsLayout();
     }
     if (shown && changes) {
         if (from) from->beginAppearanceTransition(false, animated);

@@ -12,7 +12,9 @@
 #include "UserInterface/FullOverlayDismissAnimationController.h"
 #include "UserInterface/FullOverlayPresentAnimationController.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/views/Window.h"
@@ -358,6 +360,40 @@ TEST_F(EditMyTypeTest, CancelTellsTheDelegateAndSavesNothing) {
     EXPECT_EQ(presenter->cancels, 1);
     EXPECT_EQ(presenter->saves, 0);
     EXPECT_EQ(test::await(FilterManager(store).retrieveFilter()), nullptr);
+}
+
+TEST_F(EditMyTypeTest, BackFromAListScreenTheRowsStartRightBelowTheBar) {
+    open();
+    tapBody(editor->ageRangeCell());
+    turn(0, 3);
+    ASSERT_TRUE(pickerShown());
+    tapBody(editor->bodyTypesCell());
+    auto list = std::dynamic_pointer_cast<MultiSelectViewController>(navigation()->topViewController());
+    ASSERT_TRUE(list);
+    // The rows change while the editor is away from the window.
+    for (int row : {1, int(list->items().size()) - 1}) {
+        list->view()->layoutIfNeeded();
+        test::tap(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+        settle();
+    }
+    ui::NavigationBar* bar = navigation()->navigationBar();
+    auto* back = test::find<ui::Button>(bar, QStringLiteral("Back"));
+    ASSERT_NE(back, nullptr);
+    // The editor asks for the chevron alone above its list screens.
+    EXPECT_EQ(back->currentTitle(), "");
+    EXPECT_FALSE(back->currentImage().isNull());
+    test::saveScreenshot(&window, QStringLiteral("EditMyType-list-back-button"));
+    test::tap(back);
+    settle();
+    ASSERT_EQ(navigation()->topViewController(), editor);
+    test::saveScreenshot(&window, QStringLiteral("EditMyType-back-from-list"));
+    const double barBottom = bar->convertPoint(QPointF(0, bar->frame().height()), nullptr).y();
+    EXPECT_EQ(editor->photosOnlyCell()->convertPoint(QPointF(0, 0), nullptr).y(), barBottom);
+    // A tap just below the bar lands on "Photos Only".
+    test::tap(&window, QPointF(window.width() - 30, barBottom + 10));
+    settle();
+    EXPECT_TRUE(editor->photosOnlyCell()->isSelected());
+    EXPECT_FALSE(pickerShown());
 }
 
 }  // namespace

@@ -44,11 +44,103 @@ TEST_F(NavigationTest, TheBarShowsTheTopTitleItsButtonsAndABackButtonThatPops) {
     EXPECT_EQ(saves, 1);
     auto* back = test::find<Button>(bar, QStringLiteral("Back"));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->currentTitle(), QStringLiteral("‹ Cascade"));
+    EXPECT_EQ(back->currentTitle(), QStringLiteral("Cascade"));
     test::tap(back);
     test::drainAnimations();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Cascade"));
+}
+
+// What the screen below gives (nullptr: nothing) and the pushed screen's title; the back text shown.
+struct BackCase {
+    const char* name;
+    const char* previousTitle;
+    const char* backItemTitle;
+    const char* topTitle;
+    const char* shown;
+};
+
+class BackButtonTest : public NavigationTest, public testing::WithParamInterface<BackCase> {};
+
+TEST_P(BackButtonTest, ShowsAChevronAndTheLongestTextThatFitsBesideTheTitle) {
+    const BackCase& c = GetParam();
+    auto below = std::make_shared<ViewController>();
+    if (c.previousTitle) below->setTitle(QString::fromUtf8(c.previousTitle));
+    if (c.backItemTitle) {
+        below->navigationItem().setBackBarButtonItem(std::make_shared<BarButtonItem>(
+            QString::fromUtf8(c.backItemTitle), BarButtonItem::Style::Plain, nullptr));
+    }
+    auto navigation = std::make_shared<NavigationController>(below);
+    window.setRootViewController(navigation);
+    window.show();
+    navigation->pushViewController(screen(QString::fromUtf8(c.topTitle)), true);
+    test::drainAnimations();
+    test::drainMainQueue();
+    NavigationBar* bar = navigation->navigationBar();
+    bar->layoutIfNeeded();
+    test::saveScreenshot(&window, QStringLiteral("NavigationBar-back-%1").arg(c.name));
+    auto* back = test::find<Button>(bar, QStringLiteral("Back"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentTitle(), QString::fromUtf8(c.shown));
+    EXPECT_FALSE(back->currentImage().isNull());
+    EXPECT_EQ(back->accessibilityLabel(), "Back");
+    // The back button ends before the centred title's text begins.
+    Label* title = bar->titleLabel();
+    const double text = std::min(title->sizeThatFits(QSizeF()).width(), title->frame().width());
+    EXPECT_LE(back->frame().right(), title->frame().center().x() - text / 2);
+    test::tap(back);
+    test::drainAnimations();
+    EXPECT_EQ(navigation->topViewController(), below);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BackButtonTest,
+    testing::Values(
+        BackCase{"previousTitle", "Cascade", nullptr, "Settings", "Cascade"},
+        BackCase{"untitled", nullptr, nullptr, "Settings", "Back"},
+        BackCase{"emptyTitle", "", nullptr, "Settings", "Back"},
+        BackCase{"backItemTitle", "Cascade", "Grid", "Settings", "Grid"},
+        // An empty back item asks for the chevron alone.
+        BackCase{"emptyBackItem", "Edit My Type", "", "Relationship Status", ""},
+        BackCase{"titleTooLong", "Everyone Who Looked At You", nullptr, "Relationship Status", "Back"},
+        BackCase{"backItemTooLong", "Cascade", "Everyone Who Looked At You", "Relationship Status", "Back"},
+        BackCase{"nothingFits", "Cascade", nullptr, "Members Who Looked At Your Profile Today", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A screen that puts its content right below what the bars cover.
+class GuidedScreen : public ViewController {
+public:
+    View* content = nullptr;
+
+protected:
+    void loadView() override {
+        setView(new View());
+        content = new View(view());
+    }
+    void viewWillLayoutSubviews() override {
+        const QRectF area = view()->bounds();
+        content->setFrame(
+            QRectF(0, topLayoutGuideLength(), area.width(), area.height() - topLayoutGuideLength()));
+    }
+};
+
+TEST_F(NavigationTest, AScreenLaidOutWhileCoveredLaysOutAgainstTheBarsWhenItComesBack) {
+    auto below = std::make_shared<GuidedScreen>();
+    auto navigation = std::make_shared<NavigationController>(below);
+    window.setRootViewController(navigation);
+    window.show();
+    window.layoutIfNeeded();
+    ASSERT_EQ(below->content->frame().top(), 64);
+    navigation->pushViewController(screen(QStringLiteral("List")), true);
+    test::drainAnimations();
+    test::drainMainQueue();
+    // A change made from the screen on top: away from the window, no bar covers the screen below.
+    below->view()->setNeedsLayout();
+    below->view()->layoutIfNeeded();
+    test::tap(test::find<Button>(navigation->navigationBar(), QStringLiteral("Back")));
+    test::drainAnimations();
+    test::drainMainQueue();
+    EXPECT_EQ(below->content->frame().top(), 64);
 }
 
 TEST_F(NavigationTest, ReplacingTheStackKeepsOnlyTheNewScreens) {
