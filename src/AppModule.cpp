@@ -1,5 +1,7 @@
 #include "AppModule.h"
 
+#include "AppDelegate.h"
+
 #include <QFile>
 
 #include "API/AuthenticatedBootstrapService.h"
@@ -71,6 +73,7 @@
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
+#include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
@@ -87,6 +90,7 @@
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
@@ -125,6 +129,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
+#include "platform/outside/AdsLibrary.h"
 #include "platform/outside/CrashReporter.h"
 #include "platform/outside/EventCollector.h"
 #include "platform/outside/MarketingAnalytics.h"
@@ -134,6 +139,8 @@
 #include "platform/system/Keychain.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemLocationManager.h"
+#include "platform/ui/ads/BannerAdView.h"
+#include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/webengine/EngineWebView.h"
@@ -196,6 +203,8 @@ void AppModule::configure(Injector& injector) const {
     configureChat(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
+    configureShell(injector);
+    configureAdsAndInterstitials(injector);
     configureAnalytics(injector);
     configureDebugMode(injector);
 }
@@ -227,8 +236,12 @@ void AppModule::configurePlatform(Injector& injector) const {
     injector.bindClass<LocationAuthorizationPrompter, ui::LocationAuthorizationAlert>();
     injector.bindClass<LocationManager, SystemLocationManager>();
     injector.bind<UserLocator>(Scope::Singleton);
-    // One channel to the status banner for the whole process; the root container becomes its delegate.
-    injector.bind<StatusMessageQueue>(Scope::Singleton);
+    // One channel to the status banner for the whole process, the root container its delegate.
+    injector.bindFactory<StatusMessageQueue>(
+        [](Injector& injector, const Arguments&) {
+            return std::make_shared<StatusMessageQueue>(injector.get<RootContainerViewController>());
+        },
+        Scope::Singleton);
 }
 
 void AppModule::configureWebService(Injector& injector) const {
@@ -518,32 +531,62 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
         });
 }
 
-// The outside analytics services and the one event handler of the process over the one context;
-// the collector uploads to the configured "TovrinCollectorURL" only.
-void AppModule::configureAnalytics(Injector& injector) const {
-    injector.bindClass<outside::MarketingAnalytics, outside::LocalMarketingAnalytics>(Scope::Singleton);
-    injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
+// The window's root lives for the process and is the one the web client tells of service-wide
+// states, and the one the router and screens ask about the ads banner.
+void AppModule::configureShell(Injector& injector) const {
+    injector.bind<RootContainerViewController>(Scope::Singleton);
+    injector.bindClass<DeprecatedClientListener, RootContainerViewController>();
+    injector.bindClass<CertificateMismatchListener, RootContainerViewController>();
+    injector.bindClass<BannedUserListener, RootContainerViewController>();
+    injector.bindClass<AdController, RootContainerViewController>();
+    // The delegate that serves the process is the one built here.
+    injector.bind<AppDelegate>();
+    // The outside services as the delegate starts them: local stand-ins, the collector the
+    // configured one ("TovrinCollectorURL" only), over the web client's session.
+    injector.bindFactory<outside::MarketingAnalytics>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalMarketingAnalytics>(); });
     injector.bindFactory<outside::EventCollector>(
         [](Injector& injector, const Arguments&) -> std::shared_ptr<outside::EventCollector> {
             const auto bundle = injector.get<Bundle>();
             return std::make_shared<outside::HTTPEventCollector>(
-                makeWebSession(*bundle),
+                injector.get<net::URLSession>(),
                 QUrl(bundle->objectForInfoDictionaryKey(CollectorURLInfoDictKey).toString()),
                 injector.get<Device>()->model());
         },
         Scope::Singleton);
+    injector.bindFactory<outside::KitLoader>(
+        [](Injector&, const Arguments&) { return std::make_shared<outside::LocalKitLoader>(); });
+}
+
+// A new banner or interstitial at every request; whether one shows is the root container's and the
+// router's decision.
+void AppModule::configureAdsAndInterstitials(Injector& injector) const {
+    injector.bindFactory<ui::BannerAdView>(InjectorKeyAdView, [](Injector&, const Arguments&) {
+        return ui::sharedWidget<ui::BannerAdView>(new ui::HouseBannerAdView(
+            QStringLiteral("QzWxVnRtPeLkJhGf2Ms8Nq4Tc6Bd0YuHpR"), outside::HouseAdLoader::fromMainBundle()));
+    });
+    injector.bindFactory<ui::Interstitial>(InjectorKeyBlockInterstitial, [](Injector&, const Arguments&) {
+        return std::make_shared<ui::HouseInterstitial>(QStringLiteral("XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk"),
+                                                       outside::HouseAdLoader::fromMainBundle());
+    });
+}
+
+// The crash reporter's analytics kit and the one event handler of the process over the one context;
+// the marketing service and the collector are bound with the shell's outside services.
+void AppModule::configureAnalytics(Injector& injector) const {
+    injector.bindClass<outside::AnalyticsKit, outside::LocalAnalyticsKit>(Scope::Singleton);
     injector.bindFactory<AnalyticsContext>(
         [](Injector&, const Arguments&) { return AnalyticsContext::create(); }, Scope::Singleton);
     injector.bind<AnalyticsEventHandler>(Scope::Singleton);
 }
 
 // The debug location screen, new at each request and given the container; a new geocoder for each
-// typed address, asking the configured "TovrinGeocoderURL".
+// typed address, asking the configured "TovrinGeocoderURL" over the web client's session.
 void AppModule::configureDebugMode(Injector& injector) const {
     injector.bindFactory<ForwardGeocoder>([](Injector& injector, const Arguments&) {
         const auto bundle = injector.get<Bundle>();
         return std::make_shared<ForwardGeocoder>(
-            makeWebSession(*bundle),
+            injector.get<net::URLSession>(),
             QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
     });
     injector.bind<SetDebugLocationViewController>();

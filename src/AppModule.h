@@ -27,6 +27,8 @@ private:
     void configureChat(Injector& injector) const;
     void configureProfile(Injector& injector) const;
     void configureNearbyGrid(Injector& injector) const;
+    void configureShell(Injector& injector) const;
+    void configureAdsAndInterstitials(Injector& injector) const;
     void configureAnalytics(Injector& injector) const;
     void configureDebugMode(Injector& injector) const;
 };

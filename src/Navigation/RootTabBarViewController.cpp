@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/View+AccessoryViewHost.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
@@ -223,7 +224,7 @@ void RootTabBarViewController::showTab(const std::shared_ptr<ui::ViewController>
                                        const QString& event) {
     if (!controller || controller == currentViewController()) return;
     showViewController(controller);
-    (void)event;
+    if (!event.isEmpty()) TOVRIN_EVENT(*this, event);
 }
 
 void RootTabBarViewController::showCascadeViewController() {
@@ -232,11 +233,11 @@ void RootTabBarViewController::showCascadeViewController() {
 }
 
 void RootTabBarViewController::showFavoritesViewController() {
-    showTab(favoritesViewController_, QStringLiteral("favorites_screen_viewed"));
+    showTab(favoritesViewController_, EVENT_favorites_screen_viewed);
 }
 
 void RootTabBarViewController::showInboxContainerViewController() {
-    showTab(inboxContainerViewController_, QStringLiteral("inbox_screen_viewed"));
+    showTab(inboxContainerViewController_, EVENT_inbox_screen_viewed);
 }
 
 void RootTabBarViewController::showViewController(const std::shared_ptr<ui::ViewController>& controller) {

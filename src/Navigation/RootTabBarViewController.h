@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "Analytics/Screens/ViewControllerProviderChain.h"
 #include "Cascade/Screens/CascadeViewControllerDelegate.h"
 #include "Chat/InboxManagementMessageSourceDelegate.h"
 #include "Navigation/AccessoryViewHost.h"
@@ -42,7 +43,8 @@ private:
 class RootTabBarViewController : public ui::ViewController,
                                  public InboxManagementMessageSourceDelegate,
                                  public AccessoryViewHost,
-                                 public CascadeViewControllerDelegate {
+                                 public CascadeViewControllerDelegate,
+                                 public AnalyticsTabContainer {
 public:
     // The bottom bar's tab buttons' strip.
     static constexpr double TabBarHeight = 49;

@@ -10,6 +10,7 @@
 #include "Rules/ConfigurationRules.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
+#include "platform/ui/text/Label.h"  // complete for the account screens' inline getters
 
 namespace tovrin {
 
@@ -32,7 +33,9 @@ void Router::setupWithNavigationController(std::shared_ptr<ui::NavigationControl
     navigationController_->setDelegate(weak_from_this());
 }
 
+// Until it is given its navigation controller the router changes no screen, as a message to nothing.
 void Router::showInitialScreen() {
+    if (!navigationController_) return;
     const auto session = UserSession::sharedSession();
     if (session && session->isSessionActive()) {
         showCascadeScreen();
@@ -44,6 +47,7 @@ void Router::showInitialScreen() {
 }
 
 void Router::showCascadeScreen() {
+    if (!navigationController_) return;
     navigationController_->setViewControllers({injector_->get<RootTabBarViewController>()}, false);
     applyAdsSwitchWhenKnown();
 }
@@ -69,16 +73,19 @@ void Router::applyAdsSwitchWhenKnown() {
 }
 
 void Router::showJoinScreen() {
+    if (!navigationController_) return;
     navigationController_->pushViewController(injector_->get<CreateAccountViewController>(), true);
 }
 
 void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex) {
+    if (!navigationController_) return;
     auto screen = injector_->get<SwipeableImageViewController>();
     screen->setupWithImages(std::move(images), startingIndex);
     navigationController_->pushViewController(screen, true);
 }
 
 void Router::showPreviousScreen() {
+    if (!navigationController_) return;
     navigationController_->popViewControllerAnimated(true);
 }
 
@@ -87,7 +94,7 @@ bool Router::shouldShowInterstitials() const {
 }
 
 void Router::showBlockInterstitial() {
-    if (!shouldShowInterstitials() || !interstitial_) return;
+    if (!shouldShowInterstitials() || !interstitial_ || !navigationController_) return;
     interstitial_->presentFromRootViewController(*navigationController_);
 }
 

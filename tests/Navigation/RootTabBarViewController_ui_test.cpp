@@ -85,6 +85,7 @@ protected:
     bool badgeVisible() const { return !tabBar->inboxMessageIndicatorImageView()->isHidden(); }
 
     ui::ImmediateAnimations immediate;
+    test::PostedEvents events;
     std::shared_ptr<test::RecordingAudioServices> audio = std::make_shared<test::RecordingAudioServices>();
     std::shared_ptr<SoundManager> sounds = std::make_shared<SoundManager>(audio);
     std::shared_ptr<InboxManagementMessageSource> source =
@@ -152,6 +153,15 @@ TEST_F(RootTabBarTest, TheInboxHoldsNoAccessoryAndAGridGetsItsOwnBackOnReturn) {
     EXPECT_FALSE(inbox->view()->parent());
 }
 
+TEST_F(RootTabBarTest, OnlyTheFavoritesAndInboxTabsReportBeingShownOncePerSwitch) {
+    for (ui::Button* button :
+         {tabBar->favoritesButton(), tabBar->favoritesButton(), tabBar->cascadeButton(),
+          tabBar->cascadeButton(), tabBar->favoritesButton(), tabBar->inboxButton(), tabBar->inboxButton()})
+        tapTab(button);
+    EXPECT_EQ(events.names,
+              (QStringList{"favorites_screen_viewed", "favorites_screen_viewed", "inbox_screen_viewed"}));
+}
+
 TEST_F(RootTabBarTest, TheNavigationBarFollowsTheTabShown) {
     barDelegate->shown.clear();
     tapTab(tabBar->favoritesButton());
@@ -202,8 +212,12 @@ TEST_F(RootTabBarTest, TheBadgeShowsOnceAndOnlyTheInboxButtonHidesIt) {
     test::drainMainQueue();
     test::saveScreenshot(&window, "root-tab-bar-badge-narrow");
     // Already shown: no second spring from nothing.
+    auto* badge = tabBar->inboxMessageIndicatorImageView();
+    ui::ViewAnimation::performWithoutAnimation(
+        [badge] { badge->setTransform(ui::Transform::scale(0.5, 0.5)); });
     newChatMessage();
-    EXPECT_TRUE(tabBar->inboxMessageIndicatorImageView()->transform().isIdentity());
+    EXPECT_EQ(badge->transform(), ui::Transform::scale(0.5, 0.5));
+    badge->setTransform(ui::Transform::identity());
     tapTab(tabBar->favoritesButton());
     tapTab(tabBar->cascadeButton());
     EXPECT_TRUE(badgeVisible());

@@ -11,13 +11,20 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Categories/UI/NavigationController+Unwind.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/TimerFactory.h"
+#include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "platform/system/Application.h"
+#include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -128,6 +135,38 @@ TEST_F(RouterTest, SigningOutFromDeepInTheStackLeavesOnlyTheSignInScreen) {
     EXPECT_EQ(doubles.interstitials.made->size(), 2u);
 }
 
+TEST_F(RouterTest, BeforeItHasANavigationControllerASignOutChangesNothing) {
+    const auto ads = std::make_shared<test::RecordingAdController>();
+    auto unset = std::make_shared<Router>(ads, world.notificationCenter);
+    unset->setInjector(&world.injector);
+    const auto session = signIn();
+    session->logout();
+    unset->showCascadeScreen();
+    ads->setNoAds(false);
+    unset->showBlockInterstitial();
+    EXPECT_EQ(ads->log, QStringList{"noAds false"});
+    EXPECT_FALSE(unset->interstitial());
+}
+
+TEST_F(RouterTest, ABlockFromAScreenAboveTheMainScreenUnwindsToItWhicheverTabIsShown) {
+    signIn();
+    router->showInitialScreen();
+    const auto main = top<RootTabBarViewController>();
+    ASSERT_TRUE(main);
+    main->didTapFavoriteButton();
+    QImage photo(40, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    router->showImageScreenWithImages({ui::Image(photo)}, 0);
+    router->showImageScreenWithImages({ui::Image(photo)}, 0);
+    test::drainAnimations();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_TRUE(tvr_unwindToSelector(*navigation, "blockUserUnwind"));
+    test::drainAnimations();
+    EXPECT_EQ(navigation->viewControllers(), ui::NavigationController::Stack{main});
+    EXPECT_EQ(main->currentViewController(), main->favoritesViewController());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
 struct AdsCase {
     const char* name;
     std::optional<QJsonValue> adsEnabled;  // nothing: the member is left out of "app"
@@ -155,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(Switches, RouterAdsTest,
                                          AdsCase{"Null", QJsonValue(QJsonValue::Null), false},
                                          AdsCase{"NotABoolean", QJsonValue(1), false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RouterTest, TheMembersSwitchPutsTheRootContainersBannerOnScreenUntilTheSignOut) {
+    world.injector.bindClass<AdController, RootContainerViewController>();
+    world.route("GET /v3/bootstrap", ScriptedResponse::json(200, bootstrapWithAds(QJsonValue(true))));
+    const auto root = world.injector.get<RootContainerViewController>();
+    const auto mainRouter = world.injector.construct<Router>();
+    ASSERT_EQ(mainRouter->adController(), std::static_pointer_cast<AdController>(root));
+    const auto accountNavigation = tvr_accountNavigationController();
+    mainRouter->setupWithNavigationController(accountNavigation);
+    root->setRootViewController(accountNavigation);
+    window.setRootViewController(root);
+    const auto session = signIn();
+    mainRouter->showInitialScreen();
+    ASSERT_TRUE(test::runUntil([&] { return root->allowBannerAd() && !root->noAds(); }));
+    test::drainAnimations();
+    ui::View* banner = root->adView().get();
+    const QRectF shown = banner->convertRect(banner->bounds(), root->view());
+    EXPECT_TRUE(root->view()->bounds().contains(shown)) << shown.y();
+    EXPECT_TRUE(banner->isVisible());
+    test::saveScreenshot(&window, "router-main-screen-with-ads");
+
+    session->logout();
+    test::drainAnimations();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(accountNavigation->topViewController()));
+    EXPECT_FALSE(root->allowBannerAd());
+    const QRectF hidden = banner->convertRect(banner->bounds(), root->view());
+    EXPECT_FALSE(root->view()->bounds().intersects(hidden)) << hidden.y();
+    test::saveScreenshot(&window, "router-sign-in-without-ads");
+}
 
 TEST_F(RouterTest, RulesArrivingAfterTheSignOutLeaveTheAdsOff) {
     const auto session = signIn();

@@ -1,6 +1,7 @@
 #include "Authentication/Screens/CreateAccountViewController.h"
 
 #include "API/TovrinServiceError.h"
+#include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/CreateAccountService.h"
 #include "Authentication/EmailValidation.h"
 #include "Categories/Error+TovrinErrorString.h"
@@ -193,6 +194,7 @@ void CreateAccountViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(back);
     if (auto navigation = navigationController())
         navigation->navigationBar()->setTintColor(tovrinOffWhiteColor());
+    TOVRIN_EVENT(*this, EVENT_reg_started);
 }
 
 std::shared_ptr<ui::View> CreateAccountViewController::inputAccessoryView() const {
@@ -279,6 +281,7 @@ void CreateAccountViewController::createAccountButtonTapped() {
               [](CreateAccountViewController& self) {
                   self.creating_ = false;
                   self.router_->showCascadeScreen();
+                  TOVRIN_EVENT(self, EVENT_reg_completed);
               })
         .catchError(weak, [](CreateAccountViewController& self, const Error& error) {
             self.creating_ = false;

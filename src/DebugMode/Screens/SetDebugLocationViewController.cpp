@@ -22,6 +22,7 @@ const QString MapTileURLTemplateInfoDictKey = QStringLiteral("TovrinMapTileURLTe
 const QString PinReuseIdentifier = QStringLiteral("Pin");
 constexpr double fieldMargin = 8;
 constexpr double fieldHeight = 36;
+constexpr double fieldPadding = 8;
 
 }  // namespace
 
@@ -51,6 +52,10 @@ void SetDebugLocationViewController::loadView() {
     textField_->setBackgroundColor(tovrinGrayBlack1Color());
     textField_->setCornerRadius(4);
     textField_->setReturnKeyType(ui::ReturnKeyType::Search);
+    // Keeps the text off the field's rounded edge.
+    auto padding = ui::sharedWidget(new ui::View());
+    padding->setFrame(QRectF(0, 0, fieldPadding, fieldHeight));
+    textField_->setLeftView(padding);
     root->addSubview(textField_);
     setView(root);
 }
@@ -80,6 +85,7 @@ void SetDebugLocationViewController::viewDidLoad() {
         std::make_shared<ui::BarButtonItem>(QStringLiteral("Clear"), ui::BarButtonItem::Style::Plain, [weak] {
             if (auto self = weak.lock()) self->clear();
         });
+    clearBarButton_->setAccessibilityIdentifier(QStringLiteral("clearDebugLocation"));
     clearBarButton_->setEnabled(false);
     navigationItem().setRightBarButtonItem(clearBarButton_);
 
@@ -118,11 +124,13 @@ void SetDebugLocationViewController::handleLongPress(ui::GestureRecognizer& reco
 bool SetDebugLocationViewController::shouldReturn(ui::TextField& textField) {
     const auto geocoder = injector_ ? injector_->get<ForwardGeocoder>() : nullptr;
     if (!geocoder) return false;
-    geocoder->geocodeAddressString(textField.text())
-        .then(weakSelf<SetDebugLocationViewController>(),
-              [](SetDebugLocationViewController& self, const std::vector<Placemark>& placemarks) {
-                  if (!placemarks.empty()) self.movePinToLocation(placemarks.front().coordinate);
-              });
+    // A failed or empty lookup leaves the pin where it is.
+    addressLookup_ =
+        geocoder->geocodeAddressString(textField.text())
+            .then(weakSelf<SetDebugLocationViewController>(),
+                  [](SetDebugLocationViewController& self, const std::vector<Placemark>& placemarks) {
+                      if (!placemarks.empty()) self.movePinToLocation(placemarks.front().coordinate);
+                  });
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/Coordinate.h"
+#include "platform/promise/Promise.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/maps/MapView.h"
 #include "platform/ui/text/TextField.h"
@@ -38,6 +39,9 @@ public:
     const std::shared_ptr<ui::PointAnnotation>& currentAnnotation() const { return currentAnnotation_; }
     const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressRecognizer() const { return longPress_; }
 
+    // The last address lookup: settled once its answer, if any, moved the pin. Null before the first.
+    const Promise<void>& addressLookup() const { return addressLookup_; }
+
     void movePinToLocation(const Coordinate& coordinate);
     void clear();
 
@@ -64,6 +68,7 @@ private:
     std::shared_ptr<ui::BarButtonItem> clearBarButton_;
     std::shared_ptr<ui::PointAnnotation> currentAnnotation_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
+    Promise<void> addressLookup_;
 };
 
 }  // namespace tovrin

@@ -98,6 +98,7 @@ protected:
     }
 
     ui::ImmediateAnimations immediate;
+    test::PostedEvents events;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
     std::shared_ptr<SignUpStatusMessages> messages = std::make_shared<SignUpStatusMessages>();
@@ -175,6 +176,7 @@ TEST_F(SignUpScreenTest, SendsTheOffersChoiceAndTheBirthdayInMilliseconds) {
     // The main screen replaces the whole stack.
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_EQ(events.names, (QStringList{"reg_started", "reg_completed"}));
 }
 
 struct SignUpFailureCase {
@@ -196,6 +198,7 @@ TEST_P(SignUpFailureTest, InUseShowsInTheFieldOthersAsOneBanner) {
     ASSERT_TRUE(test::runUntil([&] { return !screen->isCreatingAccount(); }));
     EXPECT_EQ(errorOf(screen->emailTextField()), GetParam().fieldError);
     EXPECT_EQ(messages->texts, *GetParam().banner ? QStringList{GetParam().banner} : QStringList{});
+    EXPECT_EQ(events.names, QStringList{"reg_started"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SignUpFailureTest,

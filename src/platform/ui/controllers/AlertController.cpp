@@ -58,6 +58,21 @@ AlertController::AlertController(QString title, QString message, Style style)
     setModalPresentationStyle(ModalPresentationStyle::Custom);
 }
 
+namespace {
+QColor& appearanceTint() {
+    static QColor tint;
+    return tint;
+}
+}  // namespace
+
+void AlertController::setAppearanceTintColor(const QColor& color) {
+    appearanceTint() = color;
+}
+
+QColor AlertController::appearanceTintColor() {
+    return appearanceTint();
+}
+
 void AlertController::addAction(std::shared_ptr<AlertAction> action) {
     actions_.push_back(std::move(action));
 }
@@ -109,6 +124,7 @@ void AlertController::loadView() {
     setTransitioningDelegate(sharedSelf<AlertController>());
     auto* dimming = new View();
     dimming->setBackgroundColor(QColor(0, 0, 0, 102));
+    if (appearanceTint().isValid()) dimming->setTintColor(appearanceTint());
     setView(dimming);
     box_ = new View(dimming);
     box_->setBackgroundColor(QColor(248, 248, 248));

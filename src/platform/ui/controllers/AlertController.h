@@ -43,6 +43,11 @@ public:
 
     AlertController(QString title, QString message, Style style);
 
+    // The tint every alert and sheet made from now on takes, as the platform's appearance settings
+    // give it; none leaves the window's.
+    static void setAppearanceTintColor(const QColor& color);
+    static QColor appearanceTintColor();
+
     const QString& title() const { return alertTitle_; }
     const QString& message() const { return message_; }
     Style preferredStyle() const { return style_; }

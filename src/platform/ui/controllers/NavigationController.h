@@ -75,7 +75,8 @@ private:
     bool isShown() const;
 
     Stack stack_;
-    NavigationBar* bar_ = nullptr;
+    // The bar dies with the view, which its Qt parent may delete first.
+    QPointer<NavigationBar> bar_;
     bool barHidden_ = false;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     std::function<void()> finishTransition_;

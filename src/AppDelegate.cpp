@@ -1,0 +1,148 @@
+#include "AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
+#include "API/TovrinService.h"
+#include "Authentication/UserSession.h"
+#include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Helpers/DeferredBlockExecutor.h"
+#include "Navigation/RootContainerViewController.h"
+#include "Persistence/TovrinPersistence.h"
+#include "RemoteNotifications/RemoteNotificationRegistrar.h"
+#include "platform/di/Injector.h"
+#include "platform/foundation/Error.h"
+#include "platform/outside/CrashReporter.h"
+#include "platform/outside/EventCollector.h"
+#include "platform/outside/MarketingAnalytics.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
+
+namespace tovrin {
+
+namespace {
+
+// How long the quit waits for the stores' queued work: a store that is stuck must not keep a
+// closed window's process alive.
+constexpr int StoreDrainPatienceMilliseconds = 10000;
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::initWithInjector(Injector* injector) {
+    TVR_ASSERT(injector != nullptr, "Must be initialized with an injector!");
+    const auto session =
+        UserSession::initializeSharedSessionWithInjector(*injector, NotificationCenter::defaultCenter());
+    session->setupSessionResources();
+    return injector->get<AppDelegate>();
+}
+
+AppDelegate::AppDelegate(std::shared_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar,
+                         std::shared_ptr<outside::MarketingAnalytics> marketer,
+                         std::shared_ptr<outside::EventCollector> collector,
+                         std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
+                         std::shared_ptr<outside::KitLoader> kitLoader,
+                         std::shared_ptr<NotificationCenter> notificationCenter,
+                         std::shared_ptr<Application> application)
+    : remoteNotificationRegistrar_(std::move(remoteNotificationRegistrar)),
+      marketer_(std::move(marketer)),
+      collector_(std::move(collector)),
+      deferredBlockExecutor_(std::move(deferredBlockExecutor)),
+      kitLoader_(std::move(kitLoader)),
+      notificationCenter_(std::move(notificationCenter)),
+      application_(std::move(application)) {
+    commonInitAppDelegate();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+// The web client and the image loader bracket each request with these two on the main queue.
+void AppDelegate::commonInitAppDelegate() {
+    activityObservers_.push_back(notificationCenter_->addObserver(
+        HTTPActivityDidBeginNotification, nullptr, [this](const Notification&) {
+            ++networkActivityCount_;
+            if (networkActivityCount_ != 1) return;
+            application_->setNetworkActivityIndicatorVisible(true);
+        }));
+    activityObservers_.push_back(notificationCenter_->addObserver(
+        HTTPActivityDidEndNotification, nullptr, [this](const Notification&) {
+            if (networkActivityCount_ > 0) --networkActivityCount_;
+            if (networkActivityCount_ != 0) return;
+            // A request that starts meanwhile keeps the indicator on without a flicker.
+            deferredBlockExecutor_->executeAfter(NetworkIndicatorHideDelay, [weak = weak_from_this()] {
+                const auto self = weak.lock();
+                if (!self || self->networkActivityCount_ != 0) return;
+                self->application_->setNetworkActivityIndicatorVisible(false);
+            });
+        }));
+}
+
+bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap& launchOptions) {
+    const std::shared_ptr<ui::NavigationController> navigationController = tvr_accountNavigationController();
+    navigationController->setNavigationBarHidden(true, false);
+    navigationController->navigationBar()->setTranslucent(false);
+
+    const auto rootContainer = injector_->get<RootContainerViewController>();
+    rootContainer->setRootViewController(navigationController);
+
+    window_ = std::make_unique<ui::Window>(application.shared_from_this(), notificationCenter_);
+    window_->setTintColor(tovrinGoldenRodColor());
+    ui::AlertController::setAppearanceTintColor(QColor::fromRgbF(0, 0.46f, 1, 1));
+    window_->setRootViewController(rootContainer);
+    window_->makeKeyAndVisible();
+
+    marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
+    kitLoader_->startWithKits(
+        {std::make_shared<outside::AdsKit>(), std::make_shared<outside::CrashReporterKit>()});
+    return true;
+}
+
+void AppDelegate::applicationWillResignActive(Application&) {}
+
+void AppDelegate::applicationDidBecomeActive(Application&) {}
+
+void AppDelegate::applicationDidEnterBackground(Application& application) {
+    collector_->endSession(AppOpenedCollectorSession);
+    // The three ends share the task; whichever comes first ends it.
+    auto task = std::make_shared<Application::BackgroundTaskIdentifier>(Application::InvalidBackgroundTask);
+    const std::weak_ptr<Application> weakApplication = application.shared_from_this();
+    const auto endTask = [task, weakApplication] {
+        if (*task == Application::InvalidBackgroundTask) return;
+        if (const auto application = weakApplication.lock()) application->endBackgroundTask(*task);
+        *task = Application::InvalidBackgroundTask;
+    };
+    *task = application.beginBackgroundTask(endTask);
+    collector_->uploadPendingEvents([endTask] { endTask(); }, [endTask](const Error&) { endTask(); });
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                   const QByteArray& deviceToken) {
+    remoteNotificationRegistrar_->didRegisterForRemoteNotificationsWithDeviceToken(deviceToken);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application&, const Error& error) {
+    remoteNotificationRegistrar_->didFailToRegisterForRemoteNotificationsWithError(error);
+}
+
+void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&) {}
+
+void AppDelegate::applicationWillTerminate() {
+    std::weak_ptr<TovrinPersistence> store;
+    if (const auto session = UserSession::sharedSession()) store = session->tovrinPersistence();
+    UserSession::clearSession();
+    // A store's queued work keeps it alive and ends by posting to the main queue.
+    const QDeadlineTimer deadline(StoreDrainPatienceMilliseconds);
+    while (!store.expired() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
+    for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The root container outlives the window in the container: its view goes back to it first.
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace tovrin

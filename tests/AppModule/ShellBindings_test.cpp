@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "AppDelegate.h"
+#include "AppModule.h"
+#include "InjectorKeys.h"
+#include "Navigation/RootContainerViewController.h"
+#include "StatusMessages/StatusMessageQueue.h"
+#include "platform/di/Injector.h"
+#include "platform/outside/AdsLibrary.h"
+#include "platform/outside/CrashReporter.h"
+#include "platform/outside/EventCollector.h"
+#include "platform/outside/MarketingAnalytics.h"
+#include "platform/ui/ads/BannerAdView.h"
+#include "platform/ui/ads/Interstitial.h"
+#include "support/TestSupport.h"
+
+namespace tovrin {
+namespace {
+
+enum class Lifetime {
+    NewEachRequest,
+    OneForTheProcess,
+    TheRootContainer,  // the one root container of the process
+};
+
+struct BindingRow {
+    const char* key;
+    std::function<std::shared_ptr<void>(Injector&)> get;
+    Lifetime lifetime;
+};
+
+template <class T>
+std::function<std::shared_ptr<void>(Injector&)> byClass() {
+    return [](Injector& injector) { return std::shared_ptr<void>(injector.get<T>()); };
+}
+
+// Interfaces resolve to their object; the comparison is on the object, not the interface's part.
+template <class T>
+std::function<std::shared_ptr<void>(Injector&)> byInterface() {
+    return [](Injector& injector) -> std::shared_ptr<void> {
+        return std::dynamic_pointer_cast<RootContainerViewController>(injector.get<T>());
+    };
+}
+
+template <class T>
+std::function<std::shared_ptr<void>(Injector&)> byName(const QString& key) {
+    return [key](Injector& injector) { return std::shared_ptr<void>(injector.get<T>(key)); };
+}
+
+TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
+    test::TemporaryHome home;
+    Injector injector;
+    AppModule().configure(injector);
+    const std::vector<BindingRow> rows{
+        {"RootContainerViewController", byClass<RootContainerViewController>(), Lifetime::TheRootContainer},
+        {"DeprecatedClientListener", byInterface<DeprecatedClientListener>(), Lifetime::TheRootContainer},
+        {"CertificateMismatchListener", byInterface<CertificateMismatchListener>(),
+         Lifetime::TheRootContainer},
+        {"BannedUserListener", byInterface<BannedUserListener>(), Lifetime::TheRootContainer},
+        {"AdController", byInterface<AdController>(), Lifetime::TheRootContainer},
+        {"StatusMessageQueue", byClass<StatusMessageQueue>(), Lifetime::OneForTheProcess},
+        {"AdView", byName<ui::BannerAdView>(InjectorKeyAdView), Lifetime::NewEachRequest},
+        {"BlockInterstitial", byName<ui::Interstitial>(InjectorKeyBlockInterstitial),
+         Lifetime::NewEachRequest},
+        {"AppDelegate", byClass<AppDelegate>(), Lifetime::NewEachRequest},
+        {"MarketingAnalytics", byClass<outside::MarketingAnalytics>(), Lifetime::NewEachRequest},
+        {"EventCollector", byClass<outside::EventCollector>(), Lifetime::OneForTheProcess},
+        {"KitLoader", byClass<outside::KitLoader>(), Lifetime::NewEachRequest},
+    };
+    const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
+    for (const BindingRow& row : rows) {
+        SCOPED_TRACE(row.key);
+        const std::shared_ptr<void> first = row.get(injector);
+        const std::shared_ptr<void> second = row.get(injector);
+        ASSERT_NE(first, nullptr);
+        switch (row.lifetime) {
+            case Lifetime::NewEachRequest:
+                EXPECT_NE(first, second);
+                break;
+            case Lifetime::OneForTheProcess:
+                EXPECT_EQ(first, second);
+                break;
+            case Lifetime::TheRootContainer:
+                EXPECT_EQ(first, root);
+                EXPECT_EQ(second, root);
+                break;
+        }
+    }
+    // The status banner's queue tells the root container.
+    EXPECT_EQ(std::static_pointer_cast<void>(std::dynamic_pointer_cast<RootContainerViewController>(
+                  injector.get<StatusMessageQueue>()->delegate().lock())),
+              root);
+    // The container gives itself to the objects that take it.
+    EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
+}
+
+TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {
+    test::TemporaryHome home;
+    Injector injector;
+    AppModule().configure(injector);
+    const auto banner = injector.get<ui::BannerAdView>(InjectorKeyAdView);
+    EXPECT_EQ(banner->adUnitID(), "QzWxVnRtPeLkJhGf2Ms8Nq4Tc6Bd0YuHpR");
+    EXPECT_EQ(banner->accessibilityIdentifier(), "BannerAd");
+    EXPECT_EQ(banner->intrinsicContentSize(), outside::AdsLibrary::standardBannerSize());
+    const auto interstitial = injector.get<ui::Interstitial>(InjectorKeyBlockInterstitial);
+    EXPECT_EQ(interstitial->adUnitID(), "XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk");
+}
+
+}  // namespace
+}  // namespace tovrin
