@@ -16,6 +16,7 @@
 #include "Cascade/Screens/NearbyUserCollectionViewCell.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
+#include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
@@ -52,14 +53,13 @@ protected:
         // The phone stands at the world's position, with the permission already given.
         QVariantMap info = world->injector.get<Bundle>()->infoDictionary();
         const Coordinate here = options().defaultPosition;
-        info.insert(SystemLocationManager::AuthorizationInfoKey, 4);
+        info.insert(SystemLocationManager::AuthorizationInfoKey, locationAuthorization);
         info.insert(SystemLocationManager::FixedLocationInfoKey,
                     QVariantMap{{"latitude", here.latitude}, {"longitude", here.longitude}});
         world->injector.bindInstance(std::make_shared<Bundle>(info));
         world->injector.bindInstance(world->notificationCenter);
-        // What the router needs of the root container and the outside services; the main screen is
-        // the application's own.
-        world->injector.bindInstance<AdController>(doubles.adController);
+        // The window's root, the main screen and the status banner are the application's own; the
+        // marketer and the interstitials are recorded.
         world->injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
         doubles.interstitials.bind(world->injector, InjectorKeyBlockInterstitial);
         world->launch();
@@ -67,6 +67,11 @@ protected:
     }
     void TearDown() override {
         nearby.reset();
+        if (root) {
+            root->dismissViewController(false);
+            root->setRootViewController(nullptr);
+        }
+        root.reset();
         if (navigation) {
             navigation->dismissViewController(false);
             navigation->setViewControllers({}, false);
@@ -91,7 +96,9 @@ protected:
         navigation = tvr_accountNavigationController();
         window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
         window->resize(375, 667);
-        window->setRootViewController(navigation);
+        root = world->injector.get<RootContainerViewController>();
+        root->setRootViewController(navigation);
+        window->setRootViewController(root);
         window->show();
         const auto router = world->injector.get<Router>();
         router->setupWithNavigationController(navigation);
@@ -158,8 +165,10 @@ protected:
         return *sandbox->context()->world->member(profileID);
     }
 
+    int locationAuthorization = 4;
     ui::ImmediateAnimations immediate;
     test::RouterTestDoubles doubles;
+    std::shared_ptr<RootContainerViewController> root;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
     std::unique_ptr<ui::Window> window;
@@ -224,7 +233,7 @@ TEST_F(GridsEndToEndTest, OnlineNowAndAMyTypeAgeRangeNarrowTheGrid) {
     test::tap(bar->editMyTypeButton());
     settle();
     auto editorNavigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
+        std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
     ASSERT_TRUE(editorNavigation);
     auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
@@ -236,8 +245,7 @@ TEST_F(GridsEndToEndTest, OnlineNowAndAMyTypeAgeRangeNarrowTheGrid) {
     editor->saveTapped();
     // Once the editor has gone, the grid starts again from its first page.
     ASSERT_TRUE(test::runUntil(
-        [&] { return !navigation->presentedViewController() && nearby->suppressLoadNextPage(); },
-        sandboxPatience));
+        [&] { return !root->presentedViewController() && nearby->suppressLoadNextPage(); }, sandboxPatience));
     ASSERT_TRUE(pageArrives(nearby, 1));
     EXPECT_TRUE(bar->filterByMyType());
     const QStringList older = nearbyIDs();
@@ -275,6 +283,45 @@ TEST_F(GridsEndToEndTest, TheFavouritesTabShowsTheSeededFavourites) {
         sandboxPatience));
     settle();
     test::saveScreenshot(window.get(), "grid-favorites");
+}
+
+// The member refused the phone's position before.
+class DeniedGridsEndToEndTest : public GridsEndToEndTest {
+protected:
+    void launch() override {
+        locationAuthorization = 2;
+        world->injector.get<UserDefaults>()->removeObjectForKey(
+            QStringLiteral("TovrinLocationAuthorizationStatus"));
+        GridsEndToEndTest::launch();
+    }
+};
+
+TEST_F(DeniedGridsEndToEndTest, TheOwnTileStandsAloneUnderTheNotice) {
+    navigation = tvr_accountNavigationController();
+    window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
+    window->resize(375, 667);
+    root = world->injector.get<RootContainerViewController>();
+    root->setRootViewController(navigation);
+    window->setRootViewController(root);
+    window->show();
+    const auto router = world->injector.get<Router>();
+    router->setupWithNavigationController(navigation);
+    ASSERT_TRUE(test::waitFor(world->signIn(sandbox::WorldSeed::demoEmail), sandboxPatience));
+    router->showCascadeScreen();
+    settle();
+    nearby = std::dynamic_pointer_cast<CascadeViewController>(mainScreen()->currentViewController());
+    ASSERT_TRUE(nearby);
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            const auto own = nearby->cascadeDataSource()->currentNearbyUser();
+            return own && !own->displayName().isEmpty() && root->statusMessageLabel() &&
+                   root->statusMessageLabel()->text() == "LOCATION PERMISSION DENIED";
+        },
+        sandboxPatience));
+    settle();
+    EXPECT_EQ(nearbyIDs(), QStringList{world->session()->profileID().value_or(QString())});
+    ASSERT_TRUE(photosShown());
+    test::saveScreenshot(window.get(), "grid-location-denied");
 }
 
 }  // namespace
