@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "API/TovrinServiceError.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Filter/CascadeFilter.h"
@@ -9,6 +11,7 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
 #include "InjectorKeys.h"
+#include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 
@@ -260,6 +263,8 @@ TEST_F(CascadeGridTest, AnExpiryOffScreenWaitsForTheNextAppearance) {
     };
     const std::vector<Case> cases{
         {"the page's expiry", [&] { grid->expirationNotifier()->didExpire(); }},
+        {"the return to the foreground",
+         [&] { grids.world.notificationCenter->post(Application::WillEnterForegroundNotification); }},
         {"unblock all",
          [&] { grids.world.notificationCenter->post(BlockedUserManagerDidUnblockAllNotification, nullptr); }},
     };
@@ -276,6 +281,30 @@ TEST_F(CascadeGridTest, AnExpiryOffScreenWaitsForTheNextAppearance) {
         grids.window->setRootViewController(other);
         grids.settle();
     }
+}
+
+// A spinner left running because the finger was on the grid stops 1.0 s after the scrolling ends.
+TEST_F(CascadeGridTest, TheSpinnerKeptByAFingerOnTheGridStopsOneSecondAfterTheScrollingEnds) {
+    grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", 30))));
+    showGrid();
+    ASSERT_TRUE(grids.waitForPages(1));
+    ui::CollectionView* view = grid->collectionView();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 400));
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(view, QPoint(180, 400 - 10 * step), 16);
+    ASSERT_TRUE(grid->userIsScrolling());
+    grids.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return grid->currentPageNumber() == 1; }));
+    EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 350), 500);
+    grids.settle();
+    EXPECT_FALSE(grid->userIsScrolling());
+    ASSERT_FALSE(grids.deferred->isEmpty());
+    EXPECT_EQ(grids.deferred->pendingDelays().back(), 1.0);
+    EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+    while (grids.deferred->runNext()) {
+    }
+    EXPECT_FALSE(grid->refreshControl()->isRefreshing());
 }
 
 TEST_F(CascadeGridTest, AnExpiryOnScreenRefreshesAtOnce) {
