@@ -108,5 +108,33 @@ TEST_F(MainScreenTest, TheFavouritesTabShowsItsGridWithItsOwnBar) {
     EXPECT_EQ(favorites->filtersView()->state(), FiltersView::ExpandedState);
 }
 
+TEST_F(MainScreenTest, TheNearbyGridExpiringWhileTheFavouritesTabShowsRefreshesWhenShownAgain) {
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+    ASSERT_TRUE(
+        test::runUntil([&] { return nearby->currentPageNumber() == 1 && !nearby->suppressLoadNextPage(); }));
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto before = grids.pageRequests().size();
+    const auto isNearby = [](const test::RecordedRequest& request) {
+        return !request.queryItems().contains(qMakePair(QString("favorite"), QString("true")));
+    };
+    const auto nearbyRequests = [&] {
+        const auto all = grids.pageRequests();
+        return std::count_if(all.begin(), all.end(), isNearby);
+    };
+    ASSERT_TRUE(test::runUntil([&] { return grids.pageRequests().size() > before; }));
+    const auto nearbyBefore = nearbyRequests();
+    nearby->expirationNotifier()->didExpire();
+    grids.world.settle();
+    grids.settle();
+    EXPECT_EQ(nearbyRequests(), nearbyBefore);
+    tabs->didTapCascadeButton();
+    ASSERT_TRUE(test::runUntil([&] { return nearbyRequests() == nearbyBefore + 1; }));
+}
+
 }  // namespace
 }  // namespace tovrin
