@@ -202,7 +202,12 @@ void BaseCascadeViewController::viewDidLayoutSubviews() {
 // MARK: - Refreshing and paging
 
 void BaseCascadeViewController::refreshWithAnimation() {
-    if (refreshControl_ && !refreshControl_->isRefreshing()) refreshControl_->beginRefreshing();
+    if (refreshControl_ && !refreshControl_->isRefreshing()) {
+        const bool atTop = collectionView_->contentOffset().y() <= -collectionView_->contentInset().top;
+        refreshControl_->beginRefreshing();
+        // A grid resting at its top shows the spinner it makes room for.
+        if (atTop) collectionView_->setContentOffset(QPointF(0, -collectionView_->contentInset().top));
+    }
     refreshNearbyUsers();
 }
 

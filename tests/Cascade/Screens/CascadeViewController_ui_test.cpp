@@ -65,6 +65,11 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
     showGrid();
     ASSERT_TRUE(grids.waitForPages(1));
     EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+    // The spinner shows below the status bar, above the own tile.
+    ui::CollectionView* view = grid->collectionView();
+    EXPECT_DOUBLE_EQ(view->contentInset().top, ui::Window::StatusBarHeight + ui::RefreshControl::Height);
+    EXPECT_DOUBLE_EQ(view->contentOffset().y(), -view->contentInset().top);
+    test::saveScreenshot(grids.window.get(), "grid-first-page-spinner");
     const RecordedRequest first = grids.pageRequests().first();
     EXPECT_EQ(GridTestWorld::pageNumberOf(first), "1");
     EXPECT_TRUE(first.queryItems().contains(qMakePair(QString("online"), QString("true"))));
@@ -75,6 +80,7 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
     grids.world.server.releaseHeldResponses();
     answerArrives(1);
     EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+    EXPECT_DOUBLE_EQ(view->contentOffset().y(), -ui::Window::StatusBarHeight);
     EXPECT_EQ(grid->currentPageNumber(), 1u);
     // The own tile first, then the page.
     EXPECT_EQ(shownIDs(), (QStringList{"7", "m0", "m1", "m2"}));
