@@ -72,7 +72,7 @@ std::map<QString, QStringList> eventTable() {
 
 std::optional<QString> signedInProfileID() {
     const auto session = UserSession::sharedSession();
-    if (!session) return std::nullopt;
+    if (!session || !session->isSessionActive()) return std::nullopt;
     return session->profileID();
 }
 
@@ -163,6 +163,8 @@ AnalyticsValue AnalyticsEventHandler::distanceSettingEnabled() {
 AnalyticsValue AnalyticsEventHandler::geohash() {
     const auto locator = injector_ ? injector_->get<UserLocator>() : nullptr;
     if (!locator) return {};
+    // The debug mode's pin stands in for the phone's position here too, even after a real fix.
+    if (const auto pinned = locator->debugUserLocation()) return GeohashEncoder::encode(pinned->coordinate);
     if (const auto location = locator->mostRecentLocation())
         return GeohashEncoder::encode(location->coordinate);
     return locator->getUserLocation().then(

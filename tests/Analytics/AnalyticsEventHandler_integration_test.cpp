@@ -127,6 +127,17 @@ TEST_F(AnalyticsDeliveryTest, TheGeohashWaitsForTheFirstFixThenComesAtOnce) {
     EXPECT_EQ(collector->events[1].event["location_permission"], "true");
     EXPECT_EQ(collector->events[2].event["geohash"], expected);
     EXPECT_FALSE(kit->events.back().attributes.contains("geohash"));
+
+    // The debug mode's pin stands in for the position, and leaves it again when cleared.
+    const Coordinate pin{48.8566, 2.3522};
+    world.injector.get<UserLocator>()->setDebugUserLocation(Location{pin, 0, Date::now()});
+    TOVRIN_EVENT(EVENT_settings_viewed);
+    world.injector.get<UserLocator>()->setDebugUserLocation(std::nullopt);
+    TOVRIN_EVENT(EVENT_settings_viewed);
+    test::drainMainQueueUntilIdle();
+    ASSERT_EQ(collector->events.size(), 5u);
+    EXPECT_EQ(collector->events[3].event["geohash"], GeohashEncoder::encode(pin));
+    EXPECT_EQ(collector->events[4].event["geohash"], expected);
 }
 
 struct FailingLocator {

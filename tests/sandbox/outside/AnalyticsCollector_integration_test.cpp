@@ -58,7 +58,8 @@ TEST_F(AnalyticsCollectorTest, LaunchActivationAndBackgroundLeaveOneAppOpenedBat
     const QJsonArray records = sent[0]["records"].toArray();
     ASSERT_EQ(records.size(), 2);
     QJsonObject event, session;
-    for (const QJsonValue& record : records) (record["kind"] == "event" ? event : session) = record.toObject();
+    for (const QJsonValue& record : records)
+        (record["kind"] == "event" ? event : session) = record.toObject();
     EXPECT_EQ(session["kind"], "session");
     EXPECT_EQ(session["name"], "app_opened");
     EXPECT_TRUE(session.contains("end"));
