@@ -50,7 +50,9 @@
 #include "Cascade/NearbyUserService.h"
 #include "Cascade/RemoteNotificationRegistrationReceptionist.h"
 #include "Cascade/Screens/CascadeDataSource.h"
+#include "Cascade/Screens/CascadeViewController.h"
 #include "Cascade/Screens/FavoritesCascadeDataSource.h"
+#include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Chat/ChatCenter.h"
@@ -87,6 +89,7 @@
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/AdController.h"
+#include "Navigation/RootTabBarViewController.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
@@ -349,6 +352,16 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
     injector.bind<WebViewController>();
     // The one router of the process, which takes the screens below from the container.
     injector.bind<Router>(Scope::Singleton);
+    // The main screen, new each time the member enters it, over two new grids; the nearby grid alone
+    // tells it of its filter bar. The Inbox tab waits for its screen: its button stays hidden.
+    injector.bindFactory<RootTabBarViewController>([](Injector& injector, const Arguments&) {
+        const auto cascade = injector.get<CascadeViewController>();
+        auto tabBar = std::make_shared<RootTabBarViewController>(
+            cascade, nullptr, injector.get<FavoritesViewController>(),
+            injector.get<InboxManagementMessageSource>(), injector.get<SoundManager>());
+        cascade->setDelegate(tabBar);
+        return tabBar;
+    });
     // The account screens: a new one at each request, given the container.
     injector.bind<LoginViewController>();
     injector.bind<UnsecureConnectionViewController>();
@@ -488,6 +501,10 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationOnceToken>(Scope::Singleton);
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
+    // The grid screens, new at each request, each with a refresh control and an expiration notifier
+    // of its own; both are built from the nine keys their base class declares.
+    injector.bind<CascadeViewController>();
+    injector.bind<FavoritesViewController>();
     // The member's grid data sources: the session makes one of each through these keys and keeps
     // them; their classes yield the session's current ones, nothing while signed out.
     injector.bindFactory<void>(InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {

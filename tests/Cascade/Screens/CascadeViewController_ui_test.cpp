@@ -1,0 +1,348 @@
+#include "Cascade/Screens/CascadeViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "API/TovrinServiceError.h"
+#include "Blocked/BlockedUserManager.h"
+#include "Cascade/Filter/CascadeFilter.h"
+#include "Cascade/Screens/CascadeDataSource.h"
+#include "Cascade/Screens/GridTestWorld.h"
+#include "Cascade/UserLocator.h"
+#include "InjectorKeys.h"
+#include "platform/system/Application.h"
+#include "platform/system/Screen.h"
+#include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+
+namespace tovrin {
+namespace {
+
+using test::GridTestWorld;
+using test::numbered;
+using test::page;
+using test::RecordedRequest;
+using test::ScriptedResponse;
+
+class CascadeGridTest : public testing::Test {
+protected:
+    std::shared_ptr<CascadeViewController> showGrid() {
+        // The rules at hand, so the grid has its page limit before its first page comes.
+        EXPECT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
+        grid = grids.makeGrid<CascadeViewController>();
+        grids.show(grid);
+        return grid;
+    }
+    // Waits for the answer to the request count given and for the grid to take it.
+    void answerArrives(qsizetype requests) {
+        ASSERT_TRUE(grids.waitForPages(requests));
+        ASSERT_TRUE(test::runUntil([&] { return !grid->suppressLoadNextPage(); }));
+        grids.settle();
+    }
+    QStringList shownIDs() const {
+        QStringList ids;
+        for (const auto& user : grid->cascadeDataSource()->nearbyUsers()) ids << user->profileID();
+        return ids;
+    }
+    // Scrolls to the end of the grid, where the loading footer shows.
+    void scrollToEnd() {
+        ui::CollectionView* view = grid->collectionView();
+        view->layoutIfNeeded();
+        const double end = std::max(
+            0.0, view->contentSize().height() - view->bounds().height() + view->contentInset().bottom);
+        test::scrollTo(view, QPointF(0, end));
+        grids.settle();
+    }
+
+    GridTestWorld grids;
+    std::shared_ptr<CascadeViewController> grid;
+};
+
+TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageWithTheSavedSwitches) {
+    grids.world.injector.get<CascadeFilterManager>()->setCascadeFilter(
+        std::make_shared<CascadeFilter>(true, false, false));
+    grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", 3))));
+    showGrid();
+    ASSERT_TRUE(grids.waitForPages(1));
+    EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+    // The spinner shows below the status bar, above the own tile.
+    ui::CollectionView* view = grid->collectionView();
+    EXPECT_DOUBLE_EQ(view->contentInset().top, ui::Window::StatusBarHeight + ui::RefreshControl::Height);
+    EXPECT_DOUBLE_EQ(view->contentOffset().y(), -view->contentInset().top);
+    test::saveScreenshot(grids.window.get(), "grid-first-page-spinner");
+    const RecordedRequest first = grids.pageRequests().first();
+    EXPECT_EQ(GridTestWorld::pageNumberOf(first), "1");
+    EXPECT_TRUE(first.queryItems().contains(qMakePair(QString("online"), QString("true"))));
+    // No page yet: no footer.
+    EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0), QSizeF(0, 0));
+    EXPECT_EQ(grids.audio->log, QStringList{"play Refresh"});
+
+    grids.world.server.releaseHeldResponses();
+    answerArrives(1);
+    EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+    EXPECT_DOUBLE_EQ(view->contentOffset().y(), -ui::Window::StatusBarHeight);
+    EXPECT_EQ(grid->currentPageNumber(), 1u);
+    // The own tile first, then the page.
+    EXPECT_EQ(shownIDs(), (QStringList{"7", "m0", "m1", "m2"}));
+}
+
+// A full page lets another load only while the page count stays below the rules' limit, which is 1
+// until the rules arrive.
+TEST_F(CascadeGridTest, APageOfTenAllowsAnotherBelowTheLimitAndAShorterOneEndsTheList) {
+    struct Case {
+        int members;
+        bool expected;
+    };
+    for (const Case& c : {Case{9, false}, Case{10, true}}) {
+        SCOPED_TRACE(c.members);
+        grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", c.members))));
+        const qsizetype before = grids.pageRequests().size();
+        grid = grids.makeGrid<CascadeViewController>();
+        grid->view();
+        EXPECT_EQ(grid->maxCascadePages(), 1u);
+        grids.show(grid);
+        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == 5; }));
+        ASSERT_TRUE(grids.waitForPages(before + 1));
+        grids.world.server.releaseHeldResponses();
+        answerArrives(before + 1);
+        EXPECT_EQ(grid->cascadeDataSource()->canLoadNextPage(), c.expected);
+        EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0),
+                  c.expected ? QSizeF(grid->collectionView()->bounds().width(), 100) : QSizeF(0, 0));
+    }
+}
+
+TEST_F(CascadeGridTest, ScrollingTowardsTheEndWithTheFooterShownAsksForExactlyOneNextPage) {
+    grids.world.route(grids.nearbyRequest(), [](const RecordedRequest& request) {
+        const QString number = GridTestWorld::pageNumberOf(request);
+        return page(numbered("p" + number + "-", 12));
+    });
+    showGrid();
+    answerArrives(1);
+    ASSERT_TRUE(grid->cascadeDataSource()->canLoadNextPage());
+
+    scrollToEnd();
+    ASSERT_TRUE(grids.waitForPages(2));
+    // The same scroll again while the page is under way asks for nothing more.
+    scrollToEnd();
+    answerArrives(2);
+    EXPECT_EQ(grids.pageRequests().size(), 2);
+    EXPECT_EQ(GridTestWorld::pageNumberOf(grids.pageRequests()[1]), "2");
+    EXPECT_EQ(grid->currentPageNumber(), 2u);
+    EXPECT_EQ(grid->cascadeDataSource()->nearbyUsers().size(), 25u);
+
+    // Scrolling back towards the start asks for nothing.
+    test::scrollTo(grid->collectionView(), QPointF(0, 0));
+    grids.settle();
+    EXPECT_EQ(grids.pageRequests().size(), 2);
+}
+
+TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNextPage) {
+    grids.world.route(grids.nearbyRequest(),
+                      std::vector<ScriptedResponse>{page(numbered("m", 10)),
+                                                    test::SessionTestWorld::errorResponse(500, 12)});
+    showGrid();
+    answerArrives(1);
+    grid->refreshWithAnimation();
+    answerArrives(2);
+    EXPECT_EQ(grid->currentPageNumber(), 0u);
+    EXPECT_FALSE(grid->cascadeDataSource()->canLoadNextPage());
+    EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0), QSizeF(0, 0));
+    EXPECT_EQ(grid->cascadeDataSource()->nearbyUsers().size(), 11u);
+    EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+    scrollToEnd();
+    EXPECT_EQ(grids.pageRequests().size(), 2);
+}
+
+// A next page still under way at a refresh, and the first of two quick refreshes, must not mix their
+// members into the fresh list nor move the page count.
+TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
+    struct Case {
+        const char* name;
+        bool fromNextPage;
+    };
+    for (const Case& c : {Case{"next page, then refresh", true}, Case{"two quick refreshes", false}}) {
+        SCOPED_TRACE(c.name);
+        auto requestCount = std::make_shared<int>(0);
+        grids.world.route(grids.nearbyRequest(), [requestCount, c](const RecordedRequest& request) {
+            const int index = (*requestCount)++;
+            if (index == 0) return page(numbered("first-", 10));
+            // The stale fetch is held until the fresh one has been answered.
+            if (index == 1) return ScriptedResponse::held(page(numbered("stale-", 10)));
+            return page(numbered("fresh-", 3));
+        });
+        showGrid();
+        answerArrives(1);
+        const qsizetype before = grids.pageRequests().size();
+        if (c.fromNextPage) {
+            grid->loadNextPageOfNearbyUsers();
+        } else {
+            grid->refreshNearbyUsers();
+        }
+        ASSERT_TRUE(grids.waitForPages(before + 1));
+        grid->refreshNearbyUsers();
+        answerArrives(before + 2);
+        EXPECT_EQ(grid->currentPageNumber(), 1u);
+
+        grids.world.server.releaseHeldResponses();
+        ASSERT_TRUE(test::runUntil([&] { return grids.world.server.heldResponseCount() == 0; }));
+        // The held answer has been read and dropped once nothing of the client is under way.
+        grids.world.settle();
+        grids.settle();
+        EXPECT_EQ(shownIDs(), (QStringList{"7", "fresh-0", "fresh-1", "fresh-2"}));
+        EXPECT_EQ(grid->currentPageNumber(), 1u);
+        EXPECT_FALSE(grid->cascadeDataSource()->canLoadNextPage());
+        EXPECT_FALSE(grid->suppressLoadNextPage());
+    }
+}
+
+TEST_F(CascadeGridTest, ErrorsShowTheirNoticeButBannedAndCertificateStatesShowNone) {
+    struct Case {
+        Error error;
+        QStringList notices;
+    };
+    const std::vector<Case> cases{
+        {Error(UserLocatorErrorDomain, 1), {"LOCATION PERMISSION DENIED"}},
+        {Error(UserLocatorErrorDomain, 0), {"We aren't able to locate you"}},
+        {Error(UserLocatorErrorDomain, 2), {"We aren't able to locate you"}},
+        {Error(TovrinServiceErrorDomain, 6), {}},
+        {Error(TovrinServiceErrorDomain, 15), {}},
+        {Error(TovrinServiceErrorDomain, 16), {"No internet connection — unable to refresh"}},
+        {Error(TovrinServiceErrorDomain, 12), {"Unable to refresh"}},
+    };
+    grid = grids.makeGrid<CascadeViewController>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.error.domain() + " " + QString::number(c.error.code())).toStdString());
+        grids.statusMessages->texts.clear();
+        grid->didFailWithError(c.error);
+        EXPECT_EQ(grids.statusMessages->texts, c.notices);
+    }
+}
+
+TEST_F(CascadeGridTest, TheLocatorsFailureReachesTheNoticeAndTheOwnTileStaysAlone) {
+    grids.location->failure = Error(LocationErrorDomain, LocationErrorDenied);
+    showGrid();
+    // The own record from the profile service fills the photo-less tile.
+    ASSERT_TRUE(test::runUntil([&] {
+        const auto own = grid->cascadeDataSource()->currentNearbyUser();
+        return !grids.statusMessages->texts.isEmpty() && own && own->displayName() == "Me";
+    }));
+    grids.settle();
+    EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
+    EXPECT_TRUE(grids.pageRequests().isEmpty());
+    EXPECT_EQ(shownIDs(), QStringList{"7"});
+    EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+    test::saveScreenshot(grids.window.get(), "grid-location-denied-own-tile");
+}
+
+TEST_F(CascadeGridTest, TilesAreWholeDevicePixelsAndTheRightInsetTakesWhatTheRoundingLeft) {
+    struct Case {
+        double scale;
+        double side;
+    };
+    // (375 - 2 × 2) / 3 = 123.666…
+    for (const Case& c : {Case{2, 123.5}, Case{3, 123 + 2.0 / 3}}) {
+        SCOPED_TRACE(c.scale);
+        grids.world.injector.bindInstance(InjectorKeyMainScreen,
+                                          std::make_shared<Screen>(QRectF(0, 0, 375, 667), c.scale));
+        grids.world.route(grids.nearbyRequest(), page({}));
+        showGrid();
+        grid->view()->layoutIfNeeded();
+        const QSizeF item = grid->collectionViewLayout()->itemSize();
+        EXPECT_NEAR(item.width(), c.side, 1e-9);
+        EXPECT_EQ(item.width(), item.height());
+        EXPECT_NEAR(grid->collectionView()->contentInset().right, (371.0 / 3 - c.side) * 3, 1e-9);
+    }
+}
+
+TEST_F(CascadeGridTest, AnExpiryOffScreenWaitsForTheNextAppearance) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    showGrid();
+    answerArrives(1);
+    // Another screen takes the window's place.
+    auto other = std::make_shared<ui::ViewController>();
+    grids.window->setRootViewController(other);
+    grids.settle();
+
+    struct Case {
+        const char* name;
+        std::function<void()> expire;
+    };
+    const std::vector<Case> cases{
+        {"the page's expiry", [&] { grid->expirationNotifier()->didExpire(); }},
+        {"the return to the foreground",
+         [&] { grids.world.notificationCenter->post(Application::WillEnterForegroundNotification); }},
+        {"unblock all",
+         [&] { grids.world.notificationCenter->post(BlockedUserManagerDidUnblockAllNotification, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = grids.pageRequests().size();
+        grid->expirationNotifier()->setExpirationDate(Date::now().addingTimeInterval(600));
+        c.expire();
+        grids.settle();
+        EXPECT_TRUE(grid->expirationNotifier()->isExpired());
+        EXPECT_EQ(grids.pageRequests().size(), before);
+        grids.window->setRootViewController(grid);
+        answerArrives(before + 1);
+        grids.window->setRootViewController(other);
+        grids.settle();
+    }
+}
+
+// A spinner left running because the finger was on the grid stops 1.0 s after the scrolling ends.
+TEST_F(CascadeGridTest, TheSpinnerKeptByAFingerOnTheGridStopsOneSecondAfterTheScrollingEnds) {
+    grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", 30))));
+    showGrid();
+    ASSERT_TRUE(grids.waitForPages(1));
+    ui::CollectionView* view = grid->collectionView();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 400));
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(view, QPoint(180, 400 - 10 * step), 16);
+    ASSERT_TRUE(grid->userIsScrolling());
+    grids.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return grid->currentPageNumber() == 1; }));
+    EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 350), 500);
+    grids.settle();
+    EXPECT_FALSE(grid->userIsScrolling());
+    ASSERT_FALSE(grids.deferred->isEmpty());
+    EXPECT_EQ(grids.deferred->pendingDelays().back(), 1.0);
+    EXPECT_TRUE(grid->refreshControl()->isRefreshing());
+    while (grids.deferred->runNext()) {
+    }
+    EXPECT_FALSE(grid->refreshControl()->isRefreshing());
+}
+
+TEST_F(CascadeGridTest, AnExpiryOnScreenRefreshesAtOnce) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    showGrid();
+    answerArrives(1);
+    grid->expirationNotifier()->didExpire();
+    answerArrives(2);
+    EXPECT_EQ(GridTestWorld::pageNumberOf(grids.pageRequests()[1]), "1");
+}
+
+TEST_F(CascadeGridTest, ARefreshAnswerScrollsToTheTopOnlyFromAViewHeightDown) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 60)));
+    showGrid();
+    answerArrives(1);
+    ui::CollectionView* view = grid->collectionView();
+    const double top = -view->contentInset().top;
+    struct Case {
+        double offset;
+        double expected;
+    };
+    for (const Case& c : {Case{300, 300}, Case{700, top}}) {
+        SCOPED_TRACE(c.offset);
+        test::scrollTo(view, QPointF(0, c.offset));
+        grids.settle();
+        const qsizetype before = grids.pageRequests().size();
+        grid->refreshNearbyUsers();
+        answerArrives(before + 1);
+        test::drainAnimations();
+        EXPECT_DOUBLE_EQ(view->contentOffset().y(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tovrin

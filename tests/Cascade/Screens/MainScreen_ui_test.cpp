@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Cascade/Screens/CascadeViewController.h"
+#include "Cascade/Screens/FavoritesViewController.h"
+#include "Cascade/Screens/GridTestWorld.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "Navigation/Router.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
+
+namespace tovrin {
+namespace {
+
+using test::GridTestWorld;
+using test::numbered;
+using test::page;
+
+// The main screen as the application's container builds it: the router's rows over the real grids.
+class MainScreenTest : public testing::Test {
+protected:
+    MainScreenTest() {
+        grids.world.route(grids.nearbyRequest(), [](const test::RecordedRequest& request) {
+            const bool favorites =
+                request.queryItems().contains(qMakePair(QString("favorite"), QString("true")));
+            return page(numbered(favorites ? "f" : "m", 3));
+        });
+        // What the router needs of the root container and the outside services; the main screen is
+        // the container's own.
+        grids.world.injector.bindInstance<AdController>(doubles.adController);
+        grids.world.injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
+        doubles.interstitials.bind(grids.world.injector, InjectorKeyBlockInterstitial);
+        router = grids.world.injector.get<Router>();
+        router->setupWithNavigationController(navigation);
+        grids.show(navigation);
+    }
+    // The router outlives the test in the container: it lets go of the member's screens, and with
+    // them of the member's store.
+    ~MainScreenTest() override {
+        navigation->setViewControllers({}, false);
+        grids.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::shared_ptr<RootTabBarViewController> mainScreen() const {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+    }
+
+    GridTestWorld grids;
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
+    std::shared_ptr<Router> router;
+};
+
+TEST_F(MainScreenTest, ASignedInLaunchAndTheCascadeRouteShowTheMainScreenOnTheNearbyGrid) {
+    struct Case {
+        const char* name;
+        std::function<void(Router&)> route;
+    };
+    const std::vector<Case> cases{
+        {"signed-in launch", [](Router& router) { router.showInitialScreen(); }},
+        {"cascade route", [](Router& router) { router.showCascadeScreen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.route(*router);
+        grids.settle();
+        const auto tabs = mainScreen();
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
+        const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+        ASSERT_TRUE(nearby);
+        const auto favorites =
+            std::dynamic_pointer_cast<FavoritesViewController>(tabs->favoritesViewController());
+        ASSERT_TRUE(favorites);
+        // No inbox screen yet: its tab is hidden.
+        EXPECT_FALSE(tabs->inboxContainerViewController());
+        EXPECT_TRUE(tabs->inboxButton()->isHidden());
+        EXPECT_FALSE(tabs->favoritesButton()->isHidden());
+        // The main screen hears the nearby grid's bar only.
+        EXPECT_EQ(nearby->delegate(), tabs);
+        EXPECT_FALSE(favorites->delegate());
+        EXPECT_EQ(tabs->tovrinTabBarAccessoryView(), nearby->filtersView());
+        ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
+    }
+}
+
+TEST_F(MainScreenTest, TheFavouritesTabShowsItsGridWithItsOwnBar) {
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto favorites = std::dynamic_pointer_cast<FavoritesViewController>(tabs->currentViewController());
+    ASSERT_TRUE(favorites);
+    EXPECT_EQ(tabs->tovrinTabBarAccessoryView(), favorites->filtersView());
+    ASSERT_TRUE(
+        test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
+    EXPECT_EQ(favorites->favoritesCascadeDataSource()->nearbyUsers().front()->profileID(), "f0");
+    // Its bar opens without telling the main screen, whose bar stays as it was.
+    favorites->expandFiltersView();
+    grids.settle();
+    EXPECT_EQ(favorites->filtersView()->state(), FiltersView::ExpandedState);
+}
+
+TEST_F(MainScreenTest, TheNearbyGridExpiringWhileTheFavouritesTabShowsRefreshesWhenShownAgain) {
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+    ASSERT_TRUE(
+        test::runUntil([&] { return nearby->currentPageNumber() == 1 && !nearby->suppressLoadNextPage(); }));
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto before = grids.pageRequests().size();
+    const auto isNearby = [](const test::RecordedRequest& request) {
+        return !request.queryItems().contains(qMakePair(QString("favorite"), QString("true")));
+    };
+    const auto nearbyRequests = [&] {
+        const auto all = grids.pageRequests();
+        return std::count_if(all.begin(), all.end(), isNearby);
+    };
+    ASSERT_TRUE(test::runUntil([&] { return grids.pageRequests().size() > before; }));
+    const auto nearbyBefore = nearbyRequests();
+    nearby->expirationNotifier()->didExpire();
+    grids.world.settle();
+    grids.settle();
+    EXPECT_EQ(nearbyRequests(), nearbyBefore);
+    tabs->didTapCascadeButton();
+    ASSERT_TRUE(test::runUntil([&] { return nearbyRequests() == nearbyBefore + 1; }));
+}
+
+}  // namespace
+}  // namespace tovrin
