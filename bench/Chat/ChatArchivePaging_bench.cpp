@@ -1,7 +1,14 @@
-// 1,000 archived chat messages paged back 50 at a time, against an ejabberd of the benchmark's own:
-// through the chat client, which turns every page into directed messages for the message source,
-// beside the same queries sent on a bare stream that only gathers each page's archived stanzas
-// until its end marker. Both page until a short page; wall-clock time, same fixed iterations.
+// 1,000 archived chat messages, against an ejabberd of the benchmark's own (the sandbox's chat
+// server with the test certificates), wall-clock time, same fixed iterations:
+// - paged back 50 at a time through the chat client, which turns every page into directed messages
+//   for the message source, beside the same queries sent on a bare stream that only gathers each
+//   page's archived stanzas until its end marker. Both page until a short page.
+// - the newer catch-up of a conversation whose fresh store holds only the archive marker of its
+//   first message, 1,000 messages behind: through the chat client, the member's message stages and
+//   the inbox, as a member session chains them, until every message is in the store file; beside
+//   the same queries on the bare stream with raw sqlite3 inserts of the same rows, one transaction
+//   per page. Both page until an empty page. (The real server refuses the empty `after` of a newer
+//   query without a marker, so the catch-up starts from one.)
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,16 +17,34 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "API/AuthenticatedURLService.h"
+#include "API/BannedUserListener.h"
+#include "API/CertificateMismatchListener.h"
 #include "API/ChatServerInfo.h"
+#include "API/DeprecatedClientListener.h"
 #include "AppModule.h"
+#include "Blocked/BlockedUserManager.h"
+#include "Chat/ArchiveMessageResultIDs.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/Conversation.h"
 #include "Chat/DirectedMessage.h"
+#include "Chat/ImageFetchingChatMessageSource.h"
+#include "Chat/InboxManagementMessageSource.h"
+#include "Chat/LocalPersistenceMessageSource.h"
+#include "Chat/SoundPlayingMessageSource.h"
+#include "Chat/UserImageHashManager.h"
+#include "Inbox/Inbox.h"
+#include "InjectorKeys.h"
+#include "Persistence/TovrinPersistence.h"
+#include "Persistence/databasewrapper/Database.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Date.h"
 #include "platform/xmpp/XEP-0004/XMPPDataForm.h"
@@ -42,6 +67,8 @@ constexpr int iterations = 5;
 const QString domain = QStringLiteral("tovrin.test");
 const QString member = QStringLiteral("1001");
 const QString partner = QStringLiteral("1002");
+// The catch-up's conversation: a first message the member's store has seen, then the 1,000.
+const QString catchUpPartner = QStringLiteral("1003");
 const QString password = QStringLiteral("secret");
 
 QByteArray readFixture(const QString& name) {
@@ -76,6 +103,17 @@ public:
 
 private:
     QString host_;
+};
+
+// The web client's listeners: the inbox's list of conversations is built but never asked for here.
+class IgnoredListeners : public DeprecatedClientListener,
+                         public BannedUserListener,
+                         public CertificateMismatchListener {
+public:
+    void clientIsDeprecated() override {}
+    void userIsBanned() override {}
+    void certificateMismatched() override {}
+    void certificateIsValid() override {}
 };
 
 // What a bare stream sees: the archived stanzas of each query, and which queries ended.
@@ -141,16 +179,16 @@ public:
     QHash<QString, Page> pages;
 };
 
-xmpp::XMPPMessage chatMessage(int index) {
-    const QString messageID = QStringLiteral("bench-%1").arg(index);
+xmpp::XMPPMessage chatMessage(int index, const QString& target = partner) {
+    const QString messageID = QStringLiteral("bench-%1-%2").arg(target).arg(index);
     const QJsonObject body{{"sourceProfileId", member},
-                           {"targetProfileId", partner},
+                           {"targetProfileId", target},
                            {"messageId", messageID},
                            {"timestamp", qint64(Date::now().millisecondsSince1970()) + index},
                            {"type", "text"},
                            {"body", QStringLiteral("Archived message number %1").arg(index)}};
     xmpp::XMPPMessage message =
-        xmpp::XMPPMessage::messageWithType("chat", xmpp::XMPPJID::jidWithUser(partner, domain));
+        xmpp::XMPPMessage::messageWithType("chat", xmpp::XMPPJID::jidWithUser(target, domain));
     message.setElementID(messageID);
     message.addBody(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
     xmpp::addMarkableChatMarker(message);
@@ -181,6 +219,10 @@ public:
     }
 
     std::optional<QString> failure;
+    // Where the catch-up starts: the newest archive marker the member's store holds.
+    QString catchUpStartID;
+    QString storePath;
+    Injector injector;
 
     std::shared_ptr<xmpp::XMPPStream> bareStream = std::make_shared<xmpp::XMPPStream>();
     std::shared_ptr<ArchiveCollector> collector = std::make_shared<ArchiveCollector>();
@@ -195,7 +237,8 @@ private:
         server = std::make_unique<sandbox::EjabberdServer>(
             domain, readFixture("server.pem") + readFixture("server-key.pem") + authority);
         if (!waitFor(server->start()) || !waitFor(server->createAccount(member, password)) ||
-            !waitFor(server->createAccount(partner, password))) {
+            !waitFor(server->createAccount(partner, password)) ||
+            !waitFor(server->createAccount(catchUpPartner, password))) {
             failure = QStringLiteral("the chat server did not start: see ") + server->logPath();
             return;
         }
@@ -203,6 +246,14 @@ private:
 
         AppModule().configure(injector);
         injector.bindInstance<AuthenticatedURLService>(std::make_shared<FixedChatServer>(server->address()));
+        const auto listeners = std::make_shared<IgnoredListeners>();
+        injector.bindInstance<DeprecatedClientListener>(listeners);
+        injector.bindInstance<BannedUserListener>(listeners);
+        injector.bindInstance<CertificateMismatchListener>(listeners);
+        // The member's store, a fresh file for each catch-up.
+        injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [this](Injector&, const Arguments&) {
+            return std::make_shared<Database>(storePath);
+        });
         auto stream = std::make_shared<xmpp::XMPPStream>();
         stream->setTrustedCertificateAuthorities(authority);
         injector.bindInstance<xmpp::XMPPStream>(stream);
@@ -231,9 +282,29 @@ private:
         streamManagement->enableStreamManagementWithResumption(false, 0);
         if (!runUntil([&] { return collector->present; })) return fail("no presence echo");
         for (int index = 0; index < archivedCount; ++index) bareStream->sendElement(chatMessage(index));
+        for (int index = 0; index <= archivedCount; ++index)
+            bareStream->sendElement(chatMessage(index, catchUpPartner));
         // The presence counts among the acknowledged stanzas.
-        if (!runUntil([&] { return collector->acknowledged >= archivedCount; }))
+        if (!runUntil([&] { return collector->acknowledged >= 2 * archivedCount + 1; }))
             return fail("the server did not acknowledge every message");
+        return findCatchUpStart();
+    }
+
+    // The result id of the catch-up conversation's first message: the oldest page of one.
+    bool findCatchUpStart() {
+        const QString queryID = xmpp::XMPPStream::generateUUID();
+        xmpp::XMLElement query(QStringLiteral("query"), xmpp::XMPPMessageArchiveManagementNamespace);
+        query.addAttributeWithName(QStringLiteral("queryid"), queryID);
+        query.addChild(xmpp::XMPPMessageArchiveManagement::createFormForTargetUserJID(
+            *xmpp::XMPPJID::jidWithUser(catchUpPartner, domain)));
+        query.addChild(xmpp::XMPPResultSet(1, std::nullopt, std::nullopt));
+        bareStream->sendElement(
+            xmpp::XMPPIQ::iqWithType(QStringLiteral("set"), xmpp::XMPPStream::generateUUID(), query));
+        if (!runUntil([&] { return collector->pages.value(queryID).ended; }))
+            return fail("the archive did not answer");
+        const auto results = collector->pages.take(queryID).results;
+        if (results.size() != 1) return fail("the catch-up conversation has no first message");
+        catchUpStartID = results.first().first;
         return true;
     }
 
@@ -246,7 +317,6 @@ private:
     std::shared_ptr<xmpp::XMPPStreamManagement> streamManagement =
         std::make_shared<xmpp::XMPPStreamManagement>(
             std::make_shared<xmpp::XMPPStreamManagementMemoryStorage>());
-    Injector injector;
 };
 
 // One older page on the bare stream, as the chat client's query is put together; its results.
@@ -310,9 +380,193 @@ void ArchivePageBackBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * archivedCount);
 }
 
+// One newer page on the bare stream, as the chat client's query is put together; its results.
+QList<std::pair<QString, xmpp::XMPPMessage>> bareNewerPage(World& world, const QString& after) {
+    const QString queryID = xmpp::XMPPStream::generateUUID();
+    xmpp::XMLElement query(QStringLiteral("query"), xmpp::XMPPMessageArchiveManagementNamespace);
+    query.addAttributeWithName(QStringLiteral("queryid"), queryID);
+    query.addChild(xmpp::XMPPMessageArchiveManagement::createFormForTargetUserJID(
+        *xmpp::XMPPJID::jidWithUser(catchUpPartner, domain)));
+    query.addChild(xmpp::XMPPResultSet::resultSetWithMaxAfter(pageSize, after));
+    world.bareStream->sendElement(
+        xmpp::XMPPIQ::iqWithType(QStringLiteral("set"), xmpp::XMPPStream::generateUUID(), query));
+    if (!runUntil([&] { return world.collector->pages.value(queryID).ended; })) return {};
+    return world.collector->pages.take(queryID).results;
+}
+
+// The store's file and its siblings, gone before the next iteration.
+void removeStore(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+void CatchUpOurs(benchmark::State& state) {
+    World& world = World::shared();
+    if (world.failure) {
+        state.SkipWithError(world.failure->toStdString().c_str());
+        return;
+    }
+    QTemporaryDir folder;
+    Injector& injector = world.injector;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.storePath = folder.filePath(QStringLiteral("catch-up.sqlite"));
+        removeStore(world.storePath);
+        // The member session's making order.
+        const auto store = injector.make<TovrinPersistence>();
+        injector.make<UserImageHashManager>();
+        injector.make<InboxManagementMessageSource>();
+        injector.make<SoundPlayingMessageSource>();
+        injector.make<LocalPersistenceMessageSource>();
+        injector.make<ImageFetchingChatMessageSource>();
+        injector.make<BlockedUserManager>();
+        const auto inbox = injector.make<Inbox>();
+        // The store is set up and the prune is done: only the catch-up is timed.
+        if (!waitFor(store->updateInboxHistoryForProfileID(
+                catchUpPartner, ArchiveMessageResultIDs(world.catchUpStartID, world.catchUpStartID)))) {
+            state.SkipWithError("the store did not open");
+            return;
+        }
+        const auto conversation = inbox->conversationWithTargetProfileID(catchUpPartner);
+        state.ResumeTiming();
+
+        conversation->retrieveNewerMessages();
+        if (!runUntil([&] {
+                return conversation->numberOfMessages() == std::size_t(archivedCount) &&
+                       !inbox->isRetrievingNewerMessages();
+            })) {
+            state.SkipWithError("the catch-up did not end");
+            return;
+        }
+        // Reads settle after every write queued before them.
+        const auto stored = store->getChatMessagesExchangedWithProfileID(
+            catchUpPartner, Date::now().addingTimeInterval(86400), 2 * archivedCount);
+        if (!waitFor(stored) || stored.value()->size() != std::size_t(archivedCount)) {
+            state.SkipWithError("messages lost");
+            return;
+        }
+
+        state.PauseTiming();
+        injector.endMemberScope();
+        world.center->setMessageSourceDelegate(world.pageCounter);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * archivedCount);
+}
+
+// The store's table of chat messages, filled with raw calls.
+class RawStore {
+public:
+    explicit RawStore(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db_);
+        exec(
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "CREATE TABLE ChatMessages (messageID TEXT UNIQUE NOT NULL, exchangedWithProfileID TEXT NOT "
+            "NULL, senderProfileID TEXT NOT NULL, targetProfileID TEXT NOT NULL, sentTimestamp INTEGER NOT "
+            "NULL, status INTEGER NOT NULL, text TEXT, imageHash TEXT, locationString TEXT, "
+            "didReceiveFromXMPP INTEGER NOT NULL DEFAULT 0);"
+            "CREATE INDEX Index_ChatMessages_exchangedWithProfileID_sentTimestamp ON "
+            "ChatMessages(exchangedWithProfileID, sentTimestamp);");
+        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                           -1, &insert_, nullptr);
+    }
+    ~RawStore() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    // One transaction: each archived message's body read as the chat client reads it.
+    bool savePage(const QList<std::pair<QString, xmpp::XMPPMessage>>& results) {
+        if (!exec("BEGIN")) return false;
+        for (const auto& result : results) {
+            const QJsonObject body = QJsonDocument::fromJson(result.second.body().toUtf8()).object();
+            const QString sender = body.value("sourceProfileId").toString();
+            const QString target = body.value("targetProfileId").toString();
+            const QByteArray fields[] = {body.value("messageId").toString().toUtf8(),
+                                         (sender == member ? target : sender).toUtf8(), sender.toUtf8(),
+                                         target.toUtf8()};
+            for (int index = 0; index < 4; ++index)
+                sqlite3_bind_text(insert_, index + 1, fields[index].constData(), int(fields[index].size()),
+                                  SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert_, 5, body.value("timestamp").toInteger());
+            sqlite3_bind_int64(insert_, 6, sender == member ? 0 : 2);
+            const QByteArray text = body.value("body").toString().toUtf8();
+            sqlite3_bind_text(insert_, 7, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_null(insert_, 8);
+            sqlite3_bind_null(insert_, 9);
+            sqlite3_bind_int64(insert_, 10, 1);
+            const bool inserted = sqlite3_step(insert_) == SQLITE_DONE;
+            sqlite3_reset(insert_);
+            if (!inserted) return false;
+        }
+        return exec("COMMIT");
+    }
+
+    int count() {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM ChatMessages;", -1, &statement, nullptr);
+        const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+void CatchUpBaseline(benchmark::State& state) {
+    World& world = World::shared();
+    if (world.failure) {
+        state.SkipWithError(world.failure->toStdString().c_str());
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("catch-up-raw.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeStore(path);
+        auto store = std::make_unique<RawStore>(path);
+        state.ResumeTiming();
+
+        QString after = world.catchUpStartID;
+        for (;;) {
+            const auto results = bareNewerPage(world, after);
+            if (results.isEmpty()) break;
+            if (!store->savePage(results)) {
+                state.SkipWithError("a page was not saved");
+                return;
+            }
+            after = results.last().first;
+        }
+        if (store->count() != archivedCount) {
+            state.SkipWithError("messages lost");
+            return;
+        }
+
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * archivedCount);
+}
+
 }  // namespace
 }  // namespace tovrin
 
+BENCHMARK(tovrin::CatchUpOurs)
+    ->Name("ChatArchive/CatchUp1000/ours")
+    ->Iterations(tovrin::iterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(tovrin::CatchUpBaseline)
+    ->Name("ChatArchive/CatchUp1000/baseline")
+    ->Iterations(tovrin::iterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(tovrin::ArchivePageBackOurs)
     ->Name("ChatArchive/PageBack1000/ours")
     ->Iterations(tovrin::iterations)

@@ -40,6 +40,8 @@ constexpr double ReconnectTimerInterval = 1.0;
 constexpr double BackgroundDisconnectionDelay = 2.0;
 constexpr double BackgroundTaskEndDelay = 1.0;
 constexpr double FailedSendInterval = 10.0;
+// Bounces come within moments of the acknowledgement; a few dozen stanzas cover them.
+constexpr qsizetype RecentlyAcknowledgedLimit = 64;
 const QString MessageIDUserInfoKey = QStringLiteral("messageID");
 
 constexpr quint32 StatusSent = 0;
@@ -440,7 +442,9 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
     if (message.isErrorMessage()) {
         // A bounce fails the member's own pending stanza of that id; the echo itself is no marker,
         // deletion or message of the peer's.
-        if (const auto pending = settlePendingMessage(message.elementID())) {
+        auto pending = settlePendingMessage(message.elementID());
+        if (!pending) pending = takeRecentlyAcknowledgedMessage(message.elementID());
+        if (pending) {
             xmpp::XMPPMessage failed = *pending;
             failed.setType(QStringLiteral("error"));
             informDelegateOfMessageWithBody(failed, StatusFailed);
@@ -465,6 +469,9 @@ void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamM
     for (const QString& stanzaID : stanzaIds) {
         const auto pending = settlePendingMessage(stanzaID);
         if (!pending) continue;
+        recentlyAcknowledgedChatMessages_.append(*pending);
+        if (recentlyAcknowledgedChatMessages_.size() > RecentlyAcknowledgedLimit)
+            recentlyAcknowledgedChatMessages_.removeFirst();
         const auto to = pending->to();
         if (!to || to->user().isEmpty()) continue;
         informDelegate(std::make_shared<ChatMessageAcknowledgement>(stanzaID, to->user(), to->user(),
@@ -481,6 +488,15 @@ std::optional<xmpp::XMPPMessage> ChatCenter::settlePendingMessage(const QString&
     xmpp::XMPPMessage message = *found;
     unacknowledgedChatMessageIDToMessage_.erase(found);
     return message;
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::takeRecentlyAcknowledgedMessage(const QString& messageID) {
+    if (messageID.isEmpty()) return std::nullopt;
+    for (qsizetype index = 0; index < recentlyAcknowledgedChatMessages_.size(); ++index) {
+        if (recentlyAcknowledgedChatMessages_[index].elementID() == messageID)
+            return recentlyAcknowledgedChatMessages_.takeAt(index);
+    }
+    return std::nullopt;
 }
 
 void ChatCenter::failedMessageTimerFired(Timer& timer) {

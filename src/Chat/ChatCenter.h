@@ -191,6 +191,7 @@ private:
     void failedMessageTimerFired(Timer& timer);
     // Stops tracking the id; the stanza that was pending under it, if any.
     std::optional<xmpp::XMPPMessage> settlePendingMessage(const QString& messageID);
+    std::optional<xmpp::XMPPMessage> takeRecentlyAcknowledgedMessage(const QString& messageID);
     QString domainForStanzas() const;
 
     bool hasConnectedAndAuthenticatedSuccessfully_ = false;
@@ -208,6 +209,9 @@ private:
     std::shared_ptr<TimerFactory> timerFactory_;
     QHash<QString, xmpp::XMPPMessage> unacknowledgedChatMessageIDToMessage_;
     QHash<QString, std::shared_ptr<Timer>> unacknowledgedChatMessageIDToAcknowledgementTimer_;
+    // The server acknowledges a stanza on receipt and may bounce it after routing: the latest
+    // acknowledged chat stanzas, oldest first, so that a late bounce still fails its message.
+    QList<xmpp::XMPPMessage> recentlyAcknowledgedChatMessages_;
     std::optional<QString> chatDomain_;
     std::shared_ptr<AuthStorage> authStorage_;
     std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor_;

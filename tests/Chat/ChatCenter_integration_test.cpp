@@ -527,6 +527,25 @@ TEST_F(ChatCenterTest, ABounceFailsOnlyThePendingStanzaOfItsId) {
     EXPECT_FALSE(timers->hasTimerWithInterval(10.0));
 }
 
+TEST_F(ChatCenterTest, ABounceAfterTheServersAcknowledgementStillFailsTheMessageOnce) {
+    signInMember();
+    const QString id = center->sendMessageWithText("hello", "404").elementID();
+    ASSERT_TRUE(waitForReports(1));
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='1'/>"));
+    ASSERT_TRUE(waitForReports(2));
+    const QString bounce = QStringLiteral(
+                               "<message type='error' id='%1' from='404@tovrin.test' to='7@tovrin.test/r'>"
+                               "<body>{}</body><error type='cancel'><service-unavailable "
+                               "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")
+                               .arg(id);
+    server.inject(bounce);
+    server.inject(bounce);
+    ASSERT_TRUE(waitForReports(3));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + id + " 0", "ack " + id + " 404 404 0", "message " + id + " 1"}));
+}
+
 TEST_F(ChatCenterTest, AChatStanzaHandedOverWhileDisconnectedFailsAtOnce) {
     signInMember();
     world.application->setRefusesBackgroundTasks(true);

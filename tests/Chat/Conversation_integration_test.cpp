@@ -125,6 +125,12 @@ class ConversationTest : public testing::Test {
 protected:
     ConversationTest() { conversation = makeConversation(store.make()); }
 
+    // The conversation saves its archive markers without waiting: a read settles after those
+    // writes, so nothing of the store reaches the main queue once the application has gone.
+    void TearDown() override {
+        if (tovrinPersistence) test::await(tovrinPersistence->getMostRecentChatMessage());
+    }
+
     std::shared_ptr<Conversation> makeConversation(std::shared_ptr<TovrinPersistence> persistence) {
         tovrinPersistence = std::move(persistence);
         auto made = std::make_shared<Conversation>(inbox, tovrinPersistence);

@@ -178,11 +178,20 @@ void XMPPStream::makeSocket() {
     socket_.reset(new QSslSocket());
     QSslSocket* socket = socket_.get();
     // The socket goes with the stream, so these connections never outlive it.
-    QObject::connect(socket, &QAbstractSocket::connected, socket, [this] { openStream(); });
+    QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] {
+        // Stanzas are short and often written back to back (an acknowledgement, then a query): held
+        // for the server's delayed acknowledgement, each exchange would wait up to 40 ms more.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        openStream();
+    });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this] { readSocket(); });
     QObject::connect(socket, &QSslSocket::encrypted, socket, [this] { socketDidEncrypt(); });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [this] { socketDidFail(); });
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { socketDidFail(); });
+}
+
+bool XMPPStream::sendsWithoutDelay() const {
+    return socket_ && socket_->socketOption(QAbstractSocket::LowDelayOption).toInt() == 1;
 }
 
 void XMPPStream::openStream() {

@@ -114,6 +114,9 @@ public:
     bool isAuthenticating() const { return state_ == State::Authenticating || state_ == State::Binding; }
     bool isAuthenticated() const { return isAuthenticated_; }
     bool isSecure() const { return isSecure_; }
+    // Whether a short write leaves at once rather than waiting for the server to acknowledge the one
+    // before it (true from the connection on).
+    bool sendsWithoutDelay() const;
     const QString& streamID() const { return streamID_; }
     // The features the server offered last.
     const XMLElement& serverFeatures() const { return features_; }

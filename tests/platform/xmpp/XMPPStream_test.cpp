@@ -46,6 +46,7 @@ TEST_F(XMPPStreamTest, OpensTheStreamTakesSTARTTLSAndReportsConnected) {
     connectSecurely();
     EXPECT_TRUE(stream->isConnected());
     EXPECT_TRUE(stream->isSecure());
+    EXPECT_TRUE(stream->sendsWithoutDelay());
     EXPECT_FALSE(stream->isAuthenticated());
     EXPECT_EQ(server.clientStreamHeader().attributeStringValueForName("to"), "tovrin.test");
     EXPECT_EQ(server.clientStreamHeader().attributeStringValueForName("from"), "user@tovrin.test");

@@ -84,6 +84,15 @@ public:
         return messageID;
     }
 
+    // The receipt a client sends when the message reached it.
+    void markReceived(const QString& senderID, const QString& messageID) {
+        xmpp::XMPPMessage marker;
+        marker.setTo(*xmpp::XMPPJID::jidWithUser(senderID, domain_));
+        xmpp::addReceivedChatMarkerWithID(marker, messageID);
+        addStoreHint(marker);
+        stream->sendElement(marker);
+    }
+
     void markDisplayed(const QString& senderID, const QString& messageID) {
         xmpp::XMPPMessage marker;
         marker.setTo(*xmpp::XMPPJID::jidWithUser(senderID, domain_));

@@ -1,0 +1,321 @@
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+
+#include "Authentication/AuthStorage.h"
+#include "Authentication/SessionService.h"
+#include "Chat/ChatCenter.h"
+#include "Chat/ChatMessage.h"
+#include "Chat/Conversation.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/ImageMessageSender.h"
+#include "Chat/InboxManagementMessageSource.h"
+#include "Chat/TextMessage.h"
+#include "Helpers/DeferredBlockExecutor.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/ServerCurrentDateProvider.h"
+#include "Inbox/ConversationSummaryPresenter.h"
+#include "Inbox/Inbox.h"
+#include "Persistence/TovrinPersistence.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/system/AudioServices.h"
+#include "sandbox/SandboxTestSupport.h"
+#include "sandbox/chat/ChatTestSupport.h"
+#include "support/ManualDeferredBlockExecutor.h"
+
+namespace tovrin {
+namespace {
+
+using test::ChatConnection;
+using test::runUntil;
+using test::sandboxPatience;
+
+// The system sounds as the member would hear them: "vibrate", "play NAME".
+class HeardSounds : public AudioServices {
+public:
+    SystemSoundID systemSoundIDFromSoundURL(const QUrl& soundURL) override {
+        names.push_back(QFileInfo(soundURL.path()).completeBaseName());
+        return SystemSoundID(names.size());
+    }
+    void playSystemSound(SystemSoundID soundID) override { log << "play " + names.at(soundID - 1); }
+    void vibrate() override { log << "vibrate"; }
+    void disposeSystemSoundID(SystemSoundID) override {}
+
+    QStringList log;
+    QStringList names;
+};
+
+// The inbox tab's new-message indicator.
+class Indicator : public InboxManagementMessageSourceDelegate {
+public:
+    void inboxManagementMessageSourceDidReceiveNewMessage(InboxManagementMessageSource&) override { ++lit; }
+    int lit = 0;
+};
+
+// The chat screen of one conversation: how one watched message's row looked after each change
+// ("row", "Sent", "Delivered"; repeats left out), and the archive's end.
+class WatchingChatScreen : public ConversationDelegate {
+public:
+    void conversationDidInsertMessagesAtIndices(Conversation& conversation,
+                                                const ConversationRowIndices&) override {
+        look(conversation);
+    }
+    void conversationDidRemoveMessagesAtIndices(Conversation& conversation,
+                                                const ConversationRowIndices&) override {
+        look(conversation);
+    }
+    void conversationDidUpdateMessagesAtIndices(Conversation& conversation,
+                                                const ConversationRowIndices&) override {
+        look(conversation);
+    }
+    void conversationDidInsertArchivedMessagesAtIndices(Conversation& conversation,
+                                                        const ConversationRowIndices&) override {
+        look(conversation);
+    }
+    void conversationDidFailToRetrieveOlderMessages(Conversation&) override { ++failures; }
+    void conversationHasExhaustedAllMessages(Conversation&) override { exhausted = true; }
+
+    QString watchedID;
+    QStringList looks;
+    int failures = 0;
+    bool exhausted = false;
+
+private:
+    void look(Conversation& conversation) {
+        for (const auto& message : conversation.messages()) {
+            if (message->messageID() != watchedID) continue;
+            const QString state = conversation.isLastDeviceAcknowledgedMessage(*message)   ? "Delivered"
+                                  : conversation.isLastServerAcknowledgedMessage(*message) ? "Sent"
+                                                                                           : "row";
+            if (looks.isEmpty() || looks.last() != state) looks << state;
+        }
+    }
+};
+
+// The signed-in client (member A, the demo member) and a member the sandbox does not run (B) on a
+// bare chat connection of its own, who have exchanged a few messages before A's client starts.
+class ConversationEndToEndTest : public test::SandboxTest {
+protected:
+    static constexpr int historyCount = 5;
+
+    void SetUp() override {
+        test::SandboxTest::SetUp();
+        auto& injector = world->injector;
+        injector.bindInstance<AudioServices>(sounds);
+        injector.bindInstance<DeferredBlockExecutor>(deferred);
+        // The real server's clock: the messages are sent now, not at the world's standing time.
+        injector.get<ServerCurrentDateProvider>()->setCurrentDateProvider(
+            std::make_shared<DeviceCurrentDateProvider>());
+        unvisited = injector.get<NotificationCenter>()->addObserver(
+            InboxHasUnvisitedMessageInfosNotification, nullptr,
+            [this](const Notification&) { ++unvisitedPosts; });
+    }
+
+    void TearDown() override {
+        peer.reset();
+        unvisited.reset();
+        test::SandboxTest::TearDown();
+    }
+
+    // A seeded member nobody answers for and the signed-in member has not made a favourite.
+    QString quietPeer() {
+        const QJsonArray favorites =
+            answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/favorites", std::nullopt)))
+                .value("favorites")
+                .toArray();
+        for (int id = 100010; id < 100040; ++id) {
+            const QString profileID = QString::number(id);
+            const auto [status, state] = admin("GET", "/admin/members/" + profileID);
+            if (status == 200 && !state.value("isAnswering").toBool() &&
+                !favorites.contains(QJsonValue(profileID)) && !favorites.contains(QJsonValue(id)))
+                return profileID;
+        }
+        return {};
+    }
+
+    testing::AssertionResult signInPeer() {
+        const Promise<SessionInfo> session =
+            world->injector.get<SessionService>()->sessionEndpointPromiseForEmail(
+                sandbox::WorldSeed::emailForProfileID(peerID), sandbox::WorldSeed::memberPassword);
+        if (!test::waitFor(session, sandboxPatience) || !session.isFulfilled())
+            return testing::AssertionFailure() << "the peer could not sign in";
+        peer = std::make_unique<ChatConnection>(*sandbox, peerID);
+        return peer->signIn(session.value()->credentials().xmppToken());
+    }
+
+    bool chatConnected() {
+        const auto center = world->injector.get<ChatCenter>();
+        return runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }, sandboxPatience);
+    }
+
+    // The conversation's message ids, oldest first.
+    static QStringList rowIDs(const Conversation& conversation) {
+        QStringList ids;
+        for (const auto& message : conversation.messages()) ids << message->messageID();
+        return ids;
+    }
+
+    std::shared_ptr<ChatMessage> row(const Conversation& conversation, const QString& messageID) {
+        for (const auto& message : conversation.messages())
+            if (message->messageID() == messageID) return message;
+        return nullptr;
+    }
+
+    // What the member's store holds of the conversation, sorted.
+    QStringList storedIDs() {
+        const auto stored = world->session()->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            peerID, Date::now().addingTimeInterval(3600), 100);
+        EXPECT_TRUE(test::waitFor(stored, sandboxPatience));
+        QStringList ids;
+        if (!stored.isFulfilled()) return ids;
+        const std::vector<std::shared_ptr<ChatMessage>> messages = *stored.value();
+        for (const auto& message : messages) ids << message->messageID();
+        ids.sort();
+        return ids;
+    }
+
+    // The archive's chat messages of the two, as the peer's connection reads them, oldest first.
+    QStringList archivedIDs() {
+        QStringList ids;
+        for (const xmpp::XMPPMessage& message : peer->archive(demo.profileID))
+            if (message.isChatMessage()) ids << message.elementID();
+        return ids;
+    }
+
+    std::shared_ptr<HeardSounds> sounds = std::make_shared<HeardSounds>();
+    std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
+        std::make_shared<test::ManualDeferredBlockExecutor>();
+    std::shared_ptr<Indicator> indicator = std::make_shared<Indicator>();
+    NotificationToken unvisited;
+    int unvisitedPosts = 0;
+    test::SignedInMember demo;
+    QString peerID;
+    std::unique_ptr<ChatConnection> peer;
+};
+
+TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPagesTheStoreThenTheArchive) {
+    demo = signInAsDemoMember();
+    ASSERT_FALSE(demo.profileID.isEmpty());
+    auto session = world->session();
+    peerID = quietPeer();
+    ASSERT_FALSE(peerID.isEmpty());
+    session->inboxManagementMessageSource()->setDelegate(indicator);
+
+    // Messages exchanged while A's client was away; the chat connection of the sign-in is dropped
+    // first, so they wait on the server.
+    world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_EQ(admin("POST", "/admin/members/" + demo.profileID + "/history",
+                    QJsonObject{{"with", peerID}, {"count", historyCount}})
+                  .first,
+              200);
+    const QStringList history = [&] {
+        EXPECT_TRUE(signInPeer());
+        return archivedIDs();
+    }();
+    ASSERT_EQ(history.size(), historyCount);
+
+    // Connecting catches up: the conversation list, unread, tells the tab bar; the server hands
+    // over what the peer sent meanwhile (the second and fourth messages).
+    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                              sandboxPatience));
+    ASSERT_TRUE(chatConnected());
+    const auto inbox = session->inbox();
+    const auto conversation = inbox->conversationWithTargetProfileID(peerID);
+    ASSERT_TRUE(runUntil([&] { return unvisitedPosts > 0 && conversation->numberOfMessages() == 2; },
+                         sandboxPatience));
+    EXPECT_EQ(rowIDs(*conversation), (QStringList{history[1], history[3]}));
+    const auto summaries = inbox->conversationSummaryPresenter()->conversationSummaries();
+    ASSERT_EQ(summaries.count(), 1);
+    EXPECT_EQ(summaries.objectAtIndex(0)->profileID(), peerID);
+    EXPECT_GT(summaries.objectAtIndex(0)->unread(), 0u);
+    sounds->log.clear();
+    indicator->lit = 0;
+
+    // B writes: once in the conversation and the store, the indicator lit, a vibration then the tone.
+    const QString incoming = peer->send(demo.profileID, "text", "Are you there?");
+    ASSERT_TRUE(runUntil([&] { return row(*conversation, incoming) != nullptr; }, sandboxPatience));
+    ASSERT_TRUE(runUntil([&] { return storedIDs().contains(incoming); }, sandboxPatience));
+    const auto received = std::dynamic_pointer_cast<TextMessage>(row(*conversation, incoming));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->text(), "Are you there?");
+    EXPECT_EQ(received->status(), quint32(ChatMessageStatusReceived));
+    EXPECT_EQ(indicator->lit, 1);
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
+
+    // A answers: a row at once, "Sent" once the server holds it, "Delivered" after B's receipt.
+    const auto screen = std::make_shared<WatchingChatScreen>();
+    conversation->setDelegate(screen);
+    const std::optional<xmpp::XMPPMessage> reply = conversation->addMessageFromCurrentUserWithText("Yes!");
+    ASSERT_TRUE(reply);
+    screen->watchedID = reply->elementID();
+    ASSERT_TRUE(runUntil([&] { return screen->looks.contains("Sent"); }, sandboxPatience));
+    ASSERT_FALSE(peer->waitForChatMessage(demo.profileID, "text").isNull());
+    peer->markReceived(demo.profileID, reply->elementID());
+    ASSERT_TRUE(runUntil([&] { return screen->looks.contains("Delivered"); }, sandboxPatience));
+    EXPECT_EQ(screen->looks, (QStringList{"row", "Sent", "Delivered"}));
+
+    // A photo: the local row at once, the hash message under its id once its delay ran.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const auto sending = world->injector.get<ImageMessageSender>()->sendImage(picture, conversation);
+    ASSERT_TRUE(test::waitFor(sending, sandboxPatience));
+    ASSERT_TRUE(sending.isFulfilled()) << sending.error()->description().toStdString();
+    const auto local = *sending.value();
+    EXPECT_EQ(row(*conversation, local->messageID()), local);
+    ASSERT_EQ(deferred->pendingDelays(), std::vector<double>{5.0});
+    deferred->runNext();
+    const xmpp::XMLElement photo = peer->waitForChatMessage(demo.profileID, "image");
+    ASSERT_FALSE(photo.isNull());
+    EXPECT_EQ(xmpp::XMPPMessage(photo).elementID(), local->messageID());
+    EXPECT_EQ(QJsonDocument::fromJson(test::chatBodyOf(photo).value("body").toString().toUtf8())
+                  .object()
+                  .value("imageHash")
+                  .toString(),
+              local->imageMediaHash());
+    const QStringList live{incoming, reply->elementID(), local->messageID()};
+    QStringList stored = QStringList{history[1], history[3]} + live;
+    stored.sort();
+    ASSERT_TRUE(runUntil([&] { return storedIDs() == stored; }, sandboxPatience));
+    EXPECT_EQ(rowIDs(*conversation), (QStringList{history[1], history[3]} + live));
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
+
+    // A relaunch: a new session over the same home; history pages from the store, then the archive.
+    world->injector.get<ChatCenter>()->disconnect();
+    UserSession::clearSession();
+    session = world->launch();
+    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                              sandboxPatience));
+    ASSERT_TRUE(chatConnected());
+    const auto relaunched = session->inbox()->conversationWithTargetProfileID(peerID);
+    ASSERT_NE(relaunched, conversation);
+    const auto pager = std::make_shared<WatchingChatScreen>();
+    relaunched->setDelegate(pager);
+    const Promise<quint64> fromStore = relaunched->retrievePersistedMessages();
+    ASSERT_TRUE(test::waitFor(fromStore, sandboxPatience));
+    EXPECT_EQ(*fromStore.value(), 5u);
+    // They pass the photo stage, which sizes photos first.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return rowIDs(*relaunched) == QStringList{history[1], history[3]} + live;
+        },
+        sandboxPatience));
+    relaunched->retrieveOlderMessages();
+    ASSERT_TRUE(runUntil([&] { return pager->exhausted; }, sandboxPatience));
+    EXPECT_EQ(rowIDs(*relaunched), history + live);
+    EXPECT_EQ(pager->failures, 0);
+    // The archive holds B's receipt and both of A's messages.
+    EXPECT_TRUE(relaunched->isLastDeviceAcknowledgedMessage(*row(*relaunched, reply->elementID())));
+    EXPECT_TRUE(relaunched->isLastServerAcknowledgedMessage(*row(*relaunched, local->messageID())));
+
+    // Signing out drops the chain: the chat client reports to nobody, the old inbox hears nothing.
+    const std::weak_ptr<Inbox> signedOutInbox = session->inbox();
+    session->logout();
+    EXPECT_TRUE(signedOutInbox.expired());
+    EXPECT_EQ(world->injector.get<ChatCenter>()->messageSourceDelegate(), nullptr);
+    EXPECT_EQ(relaunched->numberOfMessages(), history.size() + live.size());
+}
+
+}  // namespace
+}  // namespace tovrin
