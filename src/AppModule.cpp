@@ -89,8 +89,8 @@
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/AdController.h"
-#include "Navigation/RootTabBarViewController.h"
 #include "Navigation/RootContainerViewController.h"
+#include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
@@ -507,21 +507,24 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<FavoritesViewController>();
     // The member's grid data sources: the session makes one of each through these keys and keeps
     // them; their classes yield the session's current ones, nothing while signed out.
-    injector.bindFactory<void>(InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
-        auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
-        dataSource->setInjector(&injector);
-        return std::static_pointer_cast<void>(dataSource);
-    });
     injector.bindFactory<void>(
-        InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector, const Arguments&) {
-            auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+        InjectorKeyUserSessionScopedCascadeDataSource, [](Injector& injector, const Arguments&) {
+            auto dataSource = std::make_shared<CascadeDataSource>(injector.get<NotificationCenter>());
             dataSource->setInjector(&injector);
             return std::static_pointer_cast<void>(dataSource);
         });
-    injector.bindFactory<CascadeDataSource>([](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
-        const auto session = UserSession::sharedSession();
-        return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject()) : nullptr;
+    injector.bindFactory<void>(InjectorKeyUserSessionScopedFavoritesCascadeDataSource, [](Injector& injector,
+                                                                                          const Arguments&) {
+        auto dataSource = std::make_shared<FavoritesCascadeDataSource>(injector.get<NotificationCenter>());
+        dataSource->setInjector(&injector);
+        return std::static_pointer_cast<void>(dataSource);
     });
+    injector.bindFactory<CascadeDataSource>(
+        [](Injector&, const Arguments&) -> std::shared_ptr<CascadeDataSource> {
+            const auto session = UserSession::sharedSession();
+            return session ? std::static_pointer_cast<CascadeDataSource>(session->cascadeDataSourceObject())
+                           : nullptr;
+        });
     injector.bindFactory<FavoritesCascadeDataSource>(
         [](Injector&, const Arguments&) -> std::shared_ptr<FavoritesCascadeDataSource> {
             const auto session = UserSession::sharedSession();

@@ -202,7 +202,8 @@ void UserSession::setupSessionResources() {
     injector_->make<BlockedUserManager>();
     injector_->make<Inbox>();
     cascadeDataSource_ = injector_->make<void>(Key(InjectorKeyUserSessionScopedCascadeDataSource));
-    favoritesCascadeDataSource_ = injector_->make<void>(Key(InjectorKeyUserSessionScopedFavoritesCascadeDataSource));
+    favoritesCascadeDataSource_ =
+        injector_->make<void>(Key(InjectorKeyUserSessionScopedFavoritesCascadeDataSource));
     deviceRegistrationService_ = injector_->get<DeviceRegistrationService>();
     registerDeviceTokenWhenReady();
 }

@@ -98,7 +98,9 @@ public:
     // The grid data sources of the member, as the screens' container bindings made them; the
     // composition root hands them out under their classes.
     const std::shared_ptr<void>& cascadeDataSourceObject() const { return cascadeDataSource_; }
-    const std::shared_ptr<void>& favoritesCascadeDataSourceObject() const { return favoritesCascadeDataSource_; }
+    const std::shared_ptr<void>& favoritesCascadeDataSourceObject() const {
+        return favoritesCascadeDataSource_;
+    }
     // Changes at every session start and sign-out: what began under one value belongs to that
     // member session only.
     quint64 currentSessionGeneration() const;

@@ -371,7 +371,8 @@ Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool deb
                       users->saveNearbyUser(profile->nearbyUser(), true);
                   // The grid's own tile, before the grid first shows.
                   const auto dataSource = self.injector_->get<CascadeDataSource>();
-                  if (dataSource && profile->nearbyUser()) dataSource->setCurrentNearbyUser(*profile->nearbyUser());
+                  if (dataSource && profile->nearbyUser())
+                      dataSource->setCurrentNearbyUser(*profile->nearbyUser());
               })
         .catchError([](const Error&) { return Promise<void>::resolved(); })
         .then([router] { router->showCascadeScreen(); });
