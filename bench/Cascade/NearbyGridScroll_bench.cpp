@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
+#include "support/FrameTimes.h"
 
 // The nearby grid of 1,000 members, three to a row, scrolled through its length: our data source
 // and tiles (name, marks, gradients, corner mask, each thumbnail from the media service's memory
@@ -50,26 +50,6 @@ QImage drawnPhoto(int index) {
     painter.setBrush(QColor::fromHsv((index * 37 + 180) % 360, 80, 220));
     painter.drawEllipse(QRectF(60, 40, 67, 67));
     return image;
-}
-
-void scrollThrough(benchmark::State& state, int end, const std::function<void(int offset)>& frame) {
-    qint64 frames = 0;
-    qint64 worst = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        for (int offset = 0; offset <= end; offset += Step) {
-            QElapsedTimer timer;
-            timer.start();
-            frame(offset);
-            const qint64 elapsed = timer.nsecsElapsed();
-            worst = std::max(worst, elapsed);
-            total += elapsed;
-            ++frames;
-        }
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["ms_per_frame"] = double(total) / 1e6 / double(std::max<qint64>(1, frames));
-    state.counters["worst_ms_per_frame"] = double(worst) / 1e6;
 }
 
 CollectionView* makeGrid(Window& window) {
@@ -130,7 +110,7 @@ void NearbyGridScroll_ours(benchmark::State& state) {
     window.show();
     grid->layoutIfNeeded();
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    scrollThrough(state, int(grid->maximumContentOffset().y()), [&](int offset) {
+    bench::scrollThrough(state, int(grid->maximumContentOffset().y()), Step, [&](int offset) {
         grid->setContentOffset(QPointF(0, offset));
         grid->layoutIfNeeded();
         QCoreApplication::sendPostedEvents();
@@ -182,7 +162,7 @@ void NearbyGridScroll_baseline(benchmark::State& state) {
     window.show();
     grid->layoutIfNeeded();
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    scrollThrough(state, int(grid->maximumContentOffset().y()), [&](int offset) {
+    bench::scrollThrough(state, int(grid->maximumContentOffset().y()), Step, [&](int offset) {
         grid->setContentOffset(QPointF(0, offset));
         grid->layoutIfNeeded();
         QCoreApplication::sendPostedEvents();
