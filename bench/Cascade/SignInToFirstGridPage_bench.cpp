@@ -46,23 +46,14 @@
 #include "sandbox/Sandbox.h"
 #include "sandbox/SandboxOptions.h"
 #include "sandbox/world/WorldSeed.h"
+#include "support/RunUntil.h"
 
 namespace tovrin {
 namespace {
 
 constexpr int iterations = 5;
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMilliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using bench::runUntil;
 
 // The sandbox's log of the web host's answered requests ("web: GET /v3/… → 200"), kept while on.
 struct RequestLog {
