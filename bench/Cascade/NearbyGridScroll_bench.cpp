@@ -64,6 +64,21 @@ CollectionView* makeGrid(Window& window) {
     return grid;
 }
 
+// Shows the window and scrolls the grid through its length, a frame a step: the content moved,
+// laid out, the posted continuations run and the whole window painted.
+void scrollGrid(benchmark::State& state, Window& window, CollectionView& grid) {
+    window.show();
+    grid.layoutIfNeeded();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    bench::scrollThrough(state, int(grid.maximumContentOffset().y()), Step, [&](int offset) {
+        grid.setContentOffset(QPointF(0, offset));
+        grid.layoutIfNeeded();
+        QCoreApplication::sendPostedEvents();
+        window.render(&image);
+    });
+    state.counters["cells_built"] = grid.cellsBuilt();
+}
+
 // What the grid screen does with each tile: the placeholder, then the cached thumbnail.
 class ThumbnailLoader : public CascadeDataSourceCellDelegate {
 public:
@@ -107,16 +122,7 @@ void NearbyGridScroll_ours(benchmark::State& state) {
     grid->registerSupplementaryView(CollectionView::ElementKindSectionFooter, CascadeLoadingFooterIdentifier,
                                     [] { return new CascadeLoadingFooter(); });
     grid->setDataSource(dataSource);
-    window.show();
-    grid->layoutIfNeeded();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    bench::scrollThrough(state, int(grid->maximumContentOffset().y()), Step, [&](int offset) {
-        grid->setContentOffset(QPointF(0, offset));
-        grid->layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
-        window.render(&image);
-    });
-    state.counters["cells_built"] = grid->cellsBuilt();
+    scrollGrid(state, window, *grid);
 }
 
 class ImageTile : public CollectionViewCell {
@@ -159,16 +165,7 @@ void NearbyGridScroll_baseline(benchmark::State& state) {
     grid->registerCell(QStringLiteral("tile"), [] { return new ImageTile(); });
     auto tiles = std::make_shared<ImageTiles>();
     grid->setDataSource(tiles);
-    window.show();
-    grid->layoutIfNeeded();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    bench::scrollThrough(state, int(grid->maximumContentOffset().y()), Step, [&](int offset) {
-        grid->setContentOffset(QPointF(0, offset));
-        grid->layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
-        window.render(&image);
-    });
-    state.counters["cells_built"] = grid->cellsBuilt();
+    scrollGrid(state, window, *grid);
 }
 
 }  // namespace
