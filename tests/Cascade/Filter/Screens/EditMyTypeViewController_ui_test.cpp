@@ -9,8 +9,7 @@
 #include "Persistence/TemporaryStore.h"
 #include "Profile/ManagedFieldsManager.h"
 #include "Units/ImperialUnitConverter.h"
-#include "UserInterface/FullOverlayDismissAnimationController.h"
-#include "UserInterface/FullOverlayPresentAnimationController.h"
+#include "fixtures/filter/EditMyTypePresenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -25,37 +24,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-// The grid's way of presenting the editor: a custom modal with the full-overlay transitions.
-class EditorPresenter : public ui::ViewController,
-                        public ui::TransitioningDelegate,
-                        public EditMyTypeViewControllerDelegate {
-public:
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForPresented(
-        const std::shared_ptr<ui::ViewController>&, const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayPresentAnimationController>();
-    }
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForDismissed(
-        const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayDismissAnimationController>();
-    }
-    void editMyTypeViewControllerDidChooseSave(EditMyTypeViewController& editor) override {
-        ++saves;
-        savedFilter = editor.filter();
-        dismissViewController(true);
-    }
-    void editMyTypeViewControllerDidChooseCancel(EditMyTypeViewController&) override { ++cancels; }
-    void present(const std::shared_ptr<EditMyTypeViewController>& editor) {
-        editor->setDelegate(weakSelf<EditorPresenter>());
-        auto navigation = std::make_shared<ui::NavigationController>(editor);
-        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-        navigation->setTransitioningDelegate(weakSelf<EditorPresenter>());
-        presentViewController(navigation, true);
-    }
-    int saves = 0;
-    int cancels = 0;
-    std::shared_ptr<Filter> savedFilter;
-};
 
 class EditMyTypeTest : public testing::Test {
 protected:
@@ -124,7 +92,7 @@ protected:
     std::shared_ptr<TovrinPersistence> store = files.make();
     std::shared_ptr<FilterManager> filterManager;
     ui::Window window{world.application, world.notificationCenter};
-    std::shared_ptr<EditorPresenter> presenter = std::make_shared<EditorPresenter>();
+    std::shared_ptr<test::EditMyTypePresenter> presenter = std::make_shared<test::EditMyTypePresenter>();
     std::shared_ptr<EditMyTypeViewController> editor;
 };
 
