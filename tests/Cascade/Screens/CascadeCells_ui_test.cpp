@@ -396,13 +396,8 @@ class TileThumbnailTest : public testing::Test {
 protected:
     TileThumbnailTest() {
         world.injector.bindInstance(world.notificationCenter);
-        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
-        QJsonObject services = answer["services"].toObject();
-        const QUrl host = world.server.url();
-        services["media"] = QJsonArray{
-            QJsonObject{{"protocol", host.scheme()}, {"host", host.host()}, {"port", host.port()}}};
-        answer["services"] = services;
-        world.route("GET /v3/bootstrap", test::ScriptedResponse::json(200, QJsonDocument(answer).toJson()));
+        world.route("GET /v3/bootstrap", test::ScriptedResponse::json(
+                                             200, world.bootstrapAnswerWithMediaHost(world.server.url())));
         world.launchSignedIn();
         media = world.injector.get<MediaService>();
     }
