@@ -12,6 +12,7 @@
 #include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/text/Label.h"
@@ -24,15 +25,6 @@ namespace {
 
 using test::ScriptedResponse;
 using test::SessionTestWorld;
-
-class SignUpStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 class SignUpScreenTest : public testing::Test {
 protected:
@@ -102,7 +94,8 @@ protected:
     test::PostedEvents events;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
-    std::shared_ptr<SignUpStatusMessages> messages = std::make_shared<SignUpStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     ui::Window window{world.application, world.notificationCenter};
     std::shared_ptr<ui::NavigationController> navigation;

@@ -18,6 +18,7 @@
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/WebViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -33,17 +34,6 @@ namespace {
 using test::RecordedRequest;
 using test::ScriptedResponse;
 using test::SessionTestWorld;
-
-class LoginStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-        styles.push_back(message.statusMessageStyle());
-    }
-    QStringList texts;
-    std::vector<qint64> styles;
-};
 
 // Stands in for the engine, which this test process does not prepare: records the loads and finishes
 // them with the page's title when the test says so.
@@ -113,7 +103,8 @@ protected:
     ui::ImmediateAnimations immediate;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
-    std::shared_ptr<LoginStatusMessages> messages = std::make_shared<LoginStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     ui::Window window{world.application, world.notificationCenter};
     std::shared_ptr<LoginViewController> screen;

@@ -12,6 +12,7 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Keychain/MFKeychain.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -23,15 +24,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-class PasswordStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 // Records what was stored when the screen reported the change.
 class PasswordChangeDelegate : public PasswordViewControllerDelegate {
@@ -96,7 +88,8 @@ protected:
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
-    std::shared_ptr<PasswordStatusMessages> messages = std::make_shared<PasswordStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     std::shared_ptr<PasswordChangeDelegate> delegate = std::make_shared<PasswordChangeDelegate>(world);
     std::shared_ptr<UserSession> session;

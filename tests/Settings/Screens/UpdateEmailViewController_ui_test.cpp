@@ -12,6 +12,7 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Keychain/MFKeychain.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -23,15 +24,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-class EmailStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 // Records what was stored when the screen reported the change.
 class EmailChangeDelegate : public UpdateEmailViewControllerDelegate {
@@ -95,7 +87,8 @@ protected:
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
-    std::shared_ptr<EmailStatusMessages> messages = std::make_shared<EmailStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     std::shared_ptr<EmailChangeDelegate> delegate = std::make_shared<EmailChangeDelegate>(world);
     std::shared_ptr<UserSession> session;
