@@ -296,7 +296,9 @@ void RootTabBarViewController::selectOnly(ui::Button* button) {
     }
 }
 
+// A tab not given keeps its hidden button out of the selection.
 void RootTabBarViewController::didTapFavoriteButton() {
+    if (!favoritesViewController_) return;
     if (favoritesButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -306,6 +308,7 @@ void RootTabBarViewController::didTapFavoriteButton() {
 }
 
 void RootTabBarViewController::didTapCascadeButton() {
+    if (!cascadeViewController_) return;
     if (cascadeButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -315,6 +318,7 @@ void RootTabBarViewController::didTapCascadeButton() {
 }
 
 void RootTabBarViewController::didTapInboxButton() {
+    if (!inboxContainerViewController_) return;
     if (inboxButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -374,13 +378,16 @@ void RootTabBarViewController::inboxHasUnvisitedMessageInfosNotification(const N
 
 // MARK: - Colours
 
+// The grid may speak before the bar is loaded (or after it went); there is nothing to recolour then.
 void RootTabBarViewController::cascadeViewControllerWillExpandFilterView(BaseCascadeViewController*) {
+    if (!bottomBarView_ || !tabBar_ || !blurView_) return;
     bottomBarView_->setBackgroundColor(tovrinGrayBlack2Color());
     tabBar_->setBackgroundColor(tovrinGrayBlack2Color());
     blurView_->setHidden(true);
 }
 
 void RootTabBarViewController::cascadeViewControllerWillCollapseFilterView(BaseCascadeViewController*) {
+    if (!bottomBarView_ || !tabBar_ || !blurView_) return;
     bottomBarView_->setBackgroundColor(transparent(tovrinGrayBlack2Color()));
     tabBar_->setBackgroundColor(collapsedTabBarColor());
     blurView_->setHidden(false);

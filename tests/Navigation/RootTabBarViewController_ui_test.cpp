@@ -285,6 +285,12 @@ TEST_F(RootTabBarTest, TheFilterBarColoursTheBottomBarWhileOpen) {
     EXPECT_EQ(tabBar->bottomBarView()->backgroundColor().alpha(), 0);
     EXPECT_EQ(tabBar->tabBar()->backgroundColor(), QColor::fromRgbF(0.04f, 0.04f, 0.04f, 0.25f));
     EXPECT_FALSE(tabBar->blurView()->isHidden());
+
+    // The grid is linked to a bar made but not yet shown: the calls change nothing and load nothing.
+    const auto unloaded = std::make_shared<RootTabBarViewController>(grid, inbox, favorites, source, sounds);
+    unloaded->cascadeViewControllerWillExpandFilterView(nullptr);
+    unloaded->cascadeViewControllerWillCollapseFilterView(nullptr);
+    EXPECT_FALSE(unloaded->isViewLoaded());
 }
 
 TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {
@@ -298,6 +304,13 @@ TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {
     newChatMessage();
     EXPECT_EQ(audio->log, (QStringList{"play NewMsg", "vibrate"}));
     EXPECT_FALSE(badgeVisible());
+    // Asked for in code, the missing tab switches nothing, selects nothing and reports nothing.
+    tabBar->didTapInboxButton();
+    tabBar->showInboxContainerViewController();
+    test::drainAnimations();
+    EXPECT_EQ(tabBar->currentViewController(), grid);
+    EXPECT_EQ(selectedButtons(), QStringList{"Cascade"});
+    EXPECT_TRUE(events.names.isEmpty());
     test::saveScreenshot(&window, "root-tab-bar-without-inbox");
 
     build(nullptr, inbox, favorites);
