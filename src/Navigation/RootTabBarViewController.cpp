@@ -241,6 +241,8 @@ void RootTabBarViewController::showInboxContainerViewController() {
 }
 
 void RootTabBarViewController::showViewController(const std::shared_ptr<ui::ViewController>& controller) {
+    // Asked before it was shown, the bar loads first (the grid then shows first, as at every load).
+    view();
     const auto current = currentViewController();
     if (!controller || controller == current) return;
     if (current) {
@@ -299,6 +301,7 @@ void RootTabBarViewController::selectOnly(ui::Button* button) {
 // A tab not given keeps its hidden button out of the selection.
 void RootTabBarViewController::didTapFavoriteButton() {
     if (!favoritesViewController_) return;
+    view();
     if (favoritesButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -309,6 +312,7 @@ void RootTabBarViewController::didTapFavoriteButton() {
 
 void RootTabBarViewController::didTapCascadeButton() {
     if (!cascadeViewController_) return;
+    view();
     if (cascadeButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -319,6 +323,7 @@ void RootTabBarViewController::didTapCascadeButton() {
 
 void RootTabBarViewController::didTapInboxButton() {
     if (!inboxContainerViewController_) return;
+    view();
     if (inboxButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();

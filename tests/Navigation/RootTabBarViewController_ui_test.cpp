@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/View+AccessoryViewHost.h"
@@ -291,6 +292,20 @@ TEST_F(RootTabBarTest, TheFilterBarColoursTheBottomBarWhileOpen) {
     unloaded->cascadeViewControllerWillExpandFilterView(nullptr);
     unloaded->cascadeViewControllerWillCollapseFilterView(nullptr);
     EXPECT_FALSE(unloaded->isViewLoaded());
+}
+
+// A tab asked for in code before the bar was ever shown, as a notification opening the inbox would.
+TEST_F(RootTabBarTest, ATabAskedForBeforeTheBarLoadedIsShownAfterTheGrid) {
+    const auto fresh = std::make_shared<RootTabBarViewController>(grid, inbox, favorites, source, sounds);
+    fresh->didTapInboxButton();
+    test::drainAnimations();
+    ASSERT_TRUE(fresh->isViewLoaded());
+    EXPECT_EQ(fresh->currentViewController(), inbox);
+    EXPECT_TRUE(fresh->inboxButton()->isSelected());
+    EXPECT_FALSE(fresh->cascadeButton()->isSelected());
+    EXPECT_EQ(events.names, QStringList{EVENT_inbox_screen_viewed});
+    // Off screen, the grid gave its filter bar up with the tab.
+    EXPECT_EQ(fresh->bottomBarView()->accessoryView(), nullptr);
 }
 
 TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {
