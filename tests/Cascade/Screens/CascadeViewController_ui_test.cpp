@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "API/AuthenticatedBootstrapManager.h"
 #include "API/TovrinServiceError.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Filter/CascadeFilter.h"
@@ -11,6 +12,7 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
 #include "InjectorKeys.h"
+#include "Persistence/TovrinPersistence.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
@@ -87,24 +89,42 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
 }
 
 // A full page lets another load only while the page count stays below the rules' limit, which is 1
-// until the rules arrive.
+// until the rules arrive and 0 when they resolve empty (no answer and none kept from an earlier one).
 TEST_F(CascadeGridTest, APageOfTenAllowsAnotherBelowTheLimitAndAShorterOneEndsTheList) {
     struct Case {
+        const char* name;
         int members;
+        bool withoutRules;
+        quint32 limit;
         bool expected;
     };
-    for (const Case& c : {Case{9, false}, Case{10, true}}) {
-        SCOPED_TRACE(c.members);
+    // The case without rules empties the member's store, so it comes last.
+    for (const Case& c : {Case{"9 members", 9, false, 5, false}, Case{"10 members", 10, false, 5, true},
+                          Case{"10 members without rules", 10, true, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto bootstrapFails = std::make_shared<bool>(false);
+        if (c.withoutRules) {
+            ASSERT_TRUE(test::waitFor(grids.session->tovrinPersistence()->deleteDatabase()));
+            grids.session->bootstrapManager()->invalidateCurrentBootstrapPromise();
+            *bootstrapFails = true;
+            grids.world.route("GET /v3/bootstrap", [this, bootstrapFails](const RecordedRequest&) {
+                return *bootstrapFails ? test::SessionTestWorld::errorResponse(500, 12)
+                                       : ScriptedResponse::json(200, grids.world.bootstrapAnswer());
+            });
+        }
         grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", c.members))));
         const qsizetype before = grids.pageRequests().size();
         grid = grids.makeGrid<CascadeViewController>();
         grid->view();
         EXPECT_EQ(grid->maxCascadePages(), 1u);
+        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == c.limit; }));
+        // The page's own request finds the bootstrap answered again.
+        *bootstrapFails = false;
         grids.show(grid);
-        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == 5; }));
         ASSERT_TRUE(grids.waitForPages(before + 1));
         grids.world.server.releaseHeldResponses();
         answerArrives(before + 1);
+        EXPECT_TRUE(shownIDs().contains("m" + QString::number(c.members - 1)));
         EXPECT_EQ(grid->cascadeDataSource()->canLoadNextPage(), c.expected);
         EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0),
                   c.expected ? QSizeF(grid->collectionView()->bounds().width(), 100) : QSizeF(0, 0));

@@ -206,7 +206,9 @@ TEST_F(GridFilterBarTest, TheGridsAnalyticsValues) {
         TargetLookup lookup(c.target);
         const AnalyticsValue value = nearby->contextObjectForKey(c.key, lookup);
         EXPECT_EQ(value.hasValue(), !c.expected.isUndefined());
-        if (value.hasValue()) EXPECT_EQ(value.value(), c.expected);
+        if (value.hasValue()) {
+            EXPECT_EQ(value.value(), c.expected);
+        }
     }
 }
 
