@@ -174,20 +174,25 @@ TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNext
 }
 
 // A next page still under way at a refresh, and the first of two quick refreshes, must not mix their
-// members into the fresh list nor move the page count.
+// members into the fresh list nor move the page count; nor may their failure show a notice.
 TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
     struct Case {
         const char* name;
         bool fromNextPage;
+        bool staleFails;
     };
-    for (const Case& c : {Case{"next page, then refresh", true}, Case{"two quick refreshes", false}}) {
+    for (const Case& c :
+         {Case{"next page, then refresh", true, false}, Case{"two quick refreshes", false, false},
+          Case{"next page failing after a refresh", true, true}}) {
         SCOPED_TRACE(c.name);
         auto requestCount = std::make_shared<int>(0);
         grids.world.route(grids.nearbyRequest(), [requestCount, c](const RecordedRequest& request) {
             const int index = (*requestCount)++;
             if (index == 0) return page(numbered("first-", 10));
             // The stale fetch is held until the fresh one has been answered.
-            if (index == 1) return ScriptedResponse::held(page(numbered("stale-", 10)));
+            if (index == 1)
+                return ScriptedResponse::held(c.staleFails ? test::SessionTestWorld::errorResponse(500, 12)
+                                                           : page(numbered("stale-", 10)));
             return page(numbered("fresh-", 3));
         });
         showGrid();
@@ -202,6 +207,7 @@ TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
         grid->refreshNearbyUsers();
         answerArrives(before + 2);
         EXPECT_EQ(grid->currentPageNumber(), 1u);
+        grids.statusMessages->texts.clear();
 
         grids.world.server.releaseHeldResponses();
         ASSERT_TRUE(test::runUntil([&] { return grids.world.server.heldResponseCount() == 0; }));
@@ -212,6 +218,7 @@ TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
         EXPECT_EQ(grid->currentPageNumber(), 1u);
         EXPECT_FALSE(grid->cascadeDataSource()->canLoadNextPage());
         EXPECT_FALSE(grid->suppressLoadNextPage());
+        EXPECT_TRUE(grids.statusMessages->texts.isEmpty());
     }
 }
 
