@@ -198,8 +198,9 @@ public:
     QUrl webURL() const { return sandbox_.webURL(); }
 };
 
-// Made by the first benchmark, ended by the last, while the application object still exists (the
-// sandbox's chat server is a process of its own and must not outlive the run).
+// Each benchmark makes its own and ends it before it returns, while the application object still
+// exists (the sandbox's chat server is a process of its own and must not outlive the run), also
+// when a filter runs one benchmark alone.
 std::unique_ptr<Rig>& sharedRig() {
     static std::unique_ptr<Rig> shared;
     return shared;
@@ -208,6 +209,9 @@ Rig& rig() {
     if (!sharedRig()) sharedRig() = std::make_unique<Rig>();
     return *sharedRig();
 }
+struct RigEnd {
+    ~RigEnd() { sharedRig().reset(); }
+};
 
 // The client's requests of one sign-in, as the sandbox logged them: method and path, in order.
 struct LoggedRequest {
@@ -220,6 +224,7 @@ std::vector<LoggedRequest>& loggedRequests() {
 }
 
 void SignInToFirstGridPage_ours(benchmark::State& state) {
+    const RigEnd end;
     Rig& world = rig();
     for (auto _ : state) {
         RequestLog::shared().start();
@@ -243,6 +248,7 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
 // The same requests one after another: the sign-in's body, then every signed-in one with the
 // session it gave.
 void SignInToFirstGridPage_baseline(benchmark::State& state) {
+    const RigEnd end;
     Rig& world = rig();
     QNetworkAccessManager manager;
     for (auto _ : state) {
@@ -274,7 +280,6 @@ void SignInToFirstGridPage_baseline(benchmark::State& state) {
         }
         state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);
     }
-    sharedRig().reset();
 }
 
 BENCHMARK(SignInToFirstGridPage_ours)

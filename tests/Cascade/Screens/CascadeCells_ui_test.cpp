@@ -237,7 +237,9 @@ TEST_F(CascadeCellsTest, LongNamesStayInsideTheirTilesAtTheNarrowestWidth) {
         auto* cell = cellAt<NearbyUserCollectionViewCell>(grid, item);
         const QRectF name = cell->displayNameLabel()->frame();
         EXPECT_LE(name.right(), cell->contentView()->bounds().right()) << item;
-        if (cell->isFavorite()) EXPECT_LT(name.right(), cell->favoriteIndicator()->frame().left()) << item;
+        if (cell->isFavorite()) {
+            EXPECT_LT(name.right(), cell->favoriteIndicator()->frame().left()) << item;
+        }
     }
     favorites->setNearbyUsers({longName("4", true), longName("5", false)});
     makeGrid(favorites, 2, 220, 320);
