@@ -124,6 +124,8 @@ TEST_F(LoginScreenTest, EmptyFormShowsBothErrorsAndSendsNothing) {
     // The clock over the dark screen is light, though the navigation controller's bar is hidden.
     EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-empty");
+    EXPECT_FALSE(screen->emailTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
     tapLogin();
     EXPECT_TRUE(screen->emailTextField()->showsError());
     EXPECT_TRUE(screen->passwordTextField()->showsError());

@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PasswordScreenTest, LooksCompleteFromTheSixthCharacterOfBothNewFields) {
     test::saveScreenshot(&window, "password-empty");
+    for (TextFieldWithError* field : {screen->oldPasswordTextField(), screen->myNewPasswordTextField(),
+                                      screen->confirmPasswordTextField()})
+        EXPECT_TRUE(field->isSecureTextEntry());
     fill("s", "abcde", "abcdef");
     EXPECT_FALSE(looksComplete());
     test::saveScreenshot(&window, "password-keyboard-up");

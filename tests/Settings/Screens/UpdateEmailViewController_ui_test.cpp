@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, EmailFailureTest,
 
 TEST_F(EmailScreenTest, LooksReadyFromTheSixthPasswordCharacter) {
     test::saveScreenshot(&window, "email-empty");
+    EXPECT_FALSE(screen->changeEmailTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->currentPasswordTextField()->isSecureTextEntry());
     fill("bea@example.com", "abcde");
     EXPECT_FALSE(looksReady());
     test::saveScreenshot(&window, "email-keyboard-up");
