@@ -245,6 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"buttonOfFocusedRowThatIsOffOnlyClearsFocus", "BDB", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 70,000 g is 154.32 lb: the row reads the rounded pounds, the wheel rests on the nearest of its rows.
+TEST_F(EditMyTypeTest, AStoredWeightBetweenPickerRowsOpensOnTheNearestRow) {
+    open(std::make_shared<Filter>(ToggleFilterOption(false), MinMaxFilterOption(false, {}, {}),
+                                  MinMaxFilterOption(true, 70000, std::nullopt),
+                                  MinMaxFilterOption(false, {}, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {})));
+    EXPECT_EQ(editor->weightRangeCell()->filterValue(), "154 lbs and over");
+    tapBody(editor->weightRangeCell());
+    ASSERT_TRUE(pickerShown());
+    EXPECT_EQ(picker()->pickerData()[picker()->minimumItemIndex()].value, 155);
+    EXPECT_EQ(picker()->pickerData()[picker()->maximumItemIndex()].value, MinMaxUnbounded);
+}
+
 TEST_F(EditMyTypeTest, TheWheelNotTurnedFollowsAndDoneWhilePickerIsOpenSavesTheLastTurn) {
     open();
     tapBody(editor->ageRangeCell());
