@@ -125,7 +125,9 @@ TEST_P(PasswordChecksTest, EachFieldShowsItsOwnErrorAndOnlyAValidFormIsSent) {
     EXPECT_EQ(errorOf(screen->oldPasswordTextField()), c.oldError);
     EXPECT_EQ(errorOf(screen->myNewPasswordTextField()), c.newError);
     EXPECT_EQ(errorOf(screen->confirmPasswordTextField()), c.confirmationError);
-    if (c.sent) ASSERT_TRUE(test::runUntil([&] { return delegate->changes == 1; }));
+    if (c.sent) {
+        ASSERT_TRUE(test::runUntil([&] { return delegate->changes == 1; }));
+    }
     world.settle();
     EXPECT_EQ(world.requestsTo("POST /v3/users/update-password").size(), c.sent ? 1 : 0);
 }

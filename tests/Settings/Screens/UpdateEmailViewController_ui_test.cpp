@@ -171,6 +171,15 @@ TEST_F(EmailScreenTest, LooksReadyFromTheSixthPasswordCharacter) {
     EXPECT_TRUE(looksReady());
 }
 
+TEST_F(EmailScreenTest, ReturnInTheAddressMovesToThePassword) {
+    test::tap(screen->changeEmailTextField());
+    test::typeText("bea@example.com");
+    test::pressKey(Qt::Key_Return);
+    test::drainMainQueue();
+    EXPECT_TRUE(screen->currentPasswordTextField()->isFirstResponder());
+    EXPECT_TRUE(world.requestsTo("POST /v3/users/email").isEmpty());
+}
+
 TEST_F(EmailScreenTest, FieldErrorsScreenshot) {
     fill("not an address", "");
     tapChange();
