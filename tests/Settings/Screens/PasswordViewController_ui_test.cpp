@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -77,8 +81,18 @@ protected:
                                    {screen->myNewPasswordTextField(), fresh},
                                    {screen->confirmPasswordTextField(), confirmation}}) {
             test::tap(field);
-            if (!text.isEmpty()) test::typeText(text);
+            if (!text.isEmpty()) enter(text);
         }
+    }
+    // Characters beyond the keys arrive as the input method's commit, as from an emoji keyboard.
+    static void enter(const QString& text) {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
+            test::typeText(text);
+            return;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
     }
     void tapChange() {
         test::tap(window.findChild<ui::View*>("Done"));
@@ -129,7 +143,13 @@ TEST_P(PasswordChecksTest, EachFieldShowsItsOwnErrorAndOnlyAValidFormIsSent) {
         ASSERT_TRUE(test::runUntil([&] { return delegate->changes == 1; }));
     }
     world.settle();
-    EXPECT_EQ(world.requestsTo("POST /v3/users/update-password").size(), c.sent ? 1 : 0);
+    const auto sent = world.requestsTo("POST /v3/users/update-password");
+    ASSERT_EQ(sent.size(), c.sent ? 1 : 0);
+    // Sent as typed: nothing trimmed, nothing re-encoded.
+    if (c.sent) {
+        EXPECT_EQ(QJsonDocument::fromJson(sent.first().body).object().value("newPassword").toString(),
+                  QString::fromUtf8(c.fresh));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CheckCase{"AllEmpty", "", "", "", tooShort, tooShort, "", false},
                     CheckCase{"ShortCurrent", "abcde", "newpass", "newpass", tooShort, "", "", false},
                     CheckCase{"LastCharacterDiffers", "secret", "abcdef", "abcdeg", "", "", mismatch, false},
-                    CheckCase{"Valid", "secret", " blank ", " blank ", "", "", "", true}),
+                    CheckCase{"Valid", "secret", " blank ", " blank ", "", "", "", true},
+                    // Lengths count UTF-16 units: three of these are six.
+                    CheckCase{"SixUnits", "secret", "\U0001F600\U0001F600\U0001F600",
+                              "\U0001F600\U0001F600\U0001F600", "", "", "", true},
+                    CheckCase{"FiveUnits", "secret", "ab\U0001F600\u00e9", "ab\U0001F600\u00e9", "", tooShort,
+                              "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordScreenTest, LooksCompleteFromTheSixthCharacterOfBothNewFields) {
