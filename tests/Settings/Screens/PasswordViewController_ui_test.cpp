@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <typeindex>
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/SessionTestWorld.h"
@@ -16,6 +17,8 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Keychain/MFKeychain.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "Throttling/TovrinWebAPIThrottler.h"
+#include "UpdatePasswordService.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -192,6 +195,18 @@ TEST_F(PasswordScreenTest, SuccessStoresTheKeychainThenTheTokensThenTellsTheDele
         QJsonDocument::fromJson(world.requestsTo("POST /v3/users/update-password").first().body);
     EXPECT_EQ(body.object(), (QJsonObject{{"oldPassword", "secret"}, {"newPassword", "newpass"}}));
     EXPECT_TRUE(messages->texts.isEmpty());
+}
+
+TEST_F(PasswordScreenTest, AThrottledChangeIsTheGenericBannerAndSendsNothing) {
+    auto throttler = world.injector.get<TovrinWebAPIThrottler>();
+    for (int failure = 0; failure < 3; ++failure)
+        throttler->actionDidFail(std::type_index(typeid(UpdatePasswordService)));
+    fill("secret", "newpass", "newpass");
+    tapChange();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Unable to change password"});
+    EXPECT_TRUE(world.requestsTo("POST /v3/users/update-password").isEmpty());
+    EXPECT_EQ(delegate->changes, 0);
 }
 
 TEST_F(PasswordScreenTest, RefusalIsOneGenericBannerAndKeepsTheFields) {
