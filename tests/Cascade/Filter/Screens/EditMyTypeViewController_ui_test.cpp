@@ -350,6 +350,32 @@ TEST_F(EditMyTypeTest, TheListScreenTakesTheRowTitleAndItsChoicesSwitchTheRow) {
               OptionsFilterOption(true, {qint64(statuses[1].code())}));
 }
 
+// The session's lists may change while the editor is open; each row keeps the list it was built with.
+TEST_F(EditMyTypeTest, ARowKeepsItsListWhenTheSessionsListsChange) {
+    const auto statuses = session->managedFieldsManager()->allRelationshipStatuses().value();
+    ASSERT_GE(statuses.size(), 2u);
+    open(std::make_shared<Filter>(ToggleFilterOption(false), MinMaxFilterOption(false, {}, {}),
+                                  MinMaxFilterOption(false, {}, {}), MinMaxFilterOption(false, {}, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(true, {-1, qint64(statuses[1].code())})));
+    session->managedFieldsManager()->setManagedFieldsDictionary(std::nullopt);
+
+    tapBody(editor->relationshipStatusesCell());
+    auto list = std::dynamic_pointer_cast<MultiSelectViewController>(navigation()->topViewController());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items().size(), qsizetype(statuses.size() + 1));
+    list->view()->layoutIfNeeded();
+    test::tap(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    settle();
+    navigation()->popViewControllerAnimated(true);
+    settle();
+    test::tap(window.findChild<ui::View*>("Done"));
+    settle();
+    EXPECT_EQ(presenter->savedFilter->relationshipStatuses(),
+              OptionsFilterOption(true, {qint64(statuses[0].code()), qint64(statuses[1].code()), -1}));
+}
+
 TEST_F(EditMyTypeTest, TheEditorAndItsRowsAreReleasedAfterDismissal) {
     open();
     tapBody(editor->photosOnlyCell());
