@@ -152,12 +152,20 @@ void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&)
 }
 
 void AppDelegate::applicationWillTerminate() {
-    std::weak_ptr<TovrinPersistence> store;
-    if (const auto session = UserSession::sharedSession()) store = session->tovrinPersistence();
+    // The closed window goes at once, not after the wait.
+    if (window_) window_->hide();
+    // The store runs its work in call order: a last, empty block settles once everything queued
+    // before it has been written. The screens still hold the store, so its lifetime says nothing.
+    const auto drained = std::make_shared<bool>(true);
+    if (const auto session = UserSession::sharedSession()) {
+        if (const auto store = session->tovrinPersistence()) {
+            *drained = false;
+            store->executeOnSqlQueue<bool>([] { return true; }).then([drained](bool) { *drained = true; });
+        }
+    }
     UserSession::clearSession();
-    // A store's queued work keeps it alive and ends by posting to the main queue.
     const QDeadlineTimer deadline(StoreDrainPatienceMilliseconds);
-    while (!store.expired() && !deadline.hasExpired())
+    while (!*drained && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
     for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);

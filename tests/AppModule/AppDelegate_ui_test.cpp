@@ -304,16 +304,27 @@ INSTANTIATE_TEST_SUITE_P(Ends, BackgroundTest,
                          testing::Values(UploadEnd::Success, UploadEnd::Failure, UploadEnd::Expiry));
 
 TEST_F(AppDelegateTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
-    const auto delegate = makeDelegate();
-    world.application->finishLaunching();
-    std::weak_ptr<TovrinPersistence> store = UserSession::sharedSession()->tovrinPersistence();
-    ASSERT_FALSE(store.expired());
-    // Work still queued on the store's own thread when the window closes.
-    store.lock()->saveJSONObjectOfType(QStringLiteral("QuitTest"), QJsonObject{{"quit", true}});
-    delegate->applicationWillTerminate();
-    EXPECT_EQ(UserSession::sharedSession(), nullptr);
-    EXPECT_TRUE(store.expired());
-    EXPECT_EQ(delegate->window(), nullptr);
+    // The grids hold the store past the session's end: the quit waits for its work, not its end.
+    for (const bool heldByAScreen : {false, true}) {
+        SCOPED_TRACE(heldByAScreen);
+        const auto delegate = makeDelegate();
+        world.application->finishLaunching();
+        std::shared_ptr<TovrinPersistence> holder = UserSession::sharedSession()->tovrinPersistence();
+        std::weak_ptr<TovrinPersistence> store = holder;
+        ASSERT_FALSE(store.expired());
+        if (!heldByAScreen) holder.reset();
+        // Work still queued on the store's own thread when the window closes.
+        bool written = false;
+        store.lock()
+            ->saveJSONObjectOfType(QStringLiteral("QuitTest"), QJsonObject{{"quit", true}})
+            .then([&written](bool saved) { written = saved; });
+        delegate->applicationWillTerminate();
+        EXPECT_TRUE(written);
+        EXPECT_EQ(UserSession::sharedSession(), nullptr);
+        EXPECT_EQ(store.expired(), !heldByAScreen);
+        EXPECT_EQ(delegate->window(), nullptr);
+        world.application->setDelegate({});
+    }
 }
 
 }  // namespace
