@@ -161,12 +161,18 @@ void AppDelegate::applicationWillTerminate() {
     if (const auto& navigation = router_->navigationController()) navigation->setViewControllers({}, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    std::weak_ptr<TovrinPersistence> store;
-    if (const auto session = UserSession::sharedSession()) store = session->tovrinPersistence();
+    // The store runs its work in call order: a last, empty block settles once everything queued
+    // before it has been written. Something may still hold the store, so its lifetime says nothing.
+    const auto drained = std::make_shared<bool>(true);
+    if (const auto session = UserSession::sharedSession()) {
+        if (const auto store = session->tovrinPersistence()) {
+            *drained = false;
+            store->executeOnSqlQueue<bool>([] { return true; }).then([drained](bool) { *drained = true; });
+        }
+    }
     UserSession::clearSession();
-    // A store's queued work keeps it alive and ends by posting to the main queue.
     const QDeadlineTimer deadline(StoreDrainPatienceMilliseconds);
-    while (!store.expired() && !deadline.hasExpired())
+    while (!*drained && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
     for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);

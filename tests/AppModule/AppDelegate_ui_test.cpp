@@ -342,6 +342,30 @@ TEST_P(QuitTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
     EXPECT_EQ(delegate->window(), nullptr);
 }
 
+TEST_F(AppDelegateTest, QuittingWaitsForTheStoresWorkNotForItsEnd) {
+    // The grids hold the store past the session's end: the quit waits for its work, not its end.
+    for (const bool heldByAScreen : {false, true}) {
+        SCOPED_TRACE(heldByAScreen);
+        const auto delegate = makeDelegate();
+        world.application->finishLaunching();
+        std::shared_ptr<TovrinPersistence> holder = UserSession::sharedSession()->tovrinPersistence();
+        std::weak_ptr<TovrinPersistence> store = holder;
+        ASSERT_FALSE(store.expired());
+        if (!heldByAScreen) holder.reset();
+        // Work still queued on the store's own thread when the window closes.
+        bool written = false;
+        store.lock()
+            ->saveJSONObjectOfType(QStringLiteral("QuitTest"), QJsonObject{{"quit", true}})
+            .then([&written](bool saved) { written = saved; });
+        delegate->applicationWillTerminate();
+        EXPECT_TRUE(written);
+        EXPECT_EQ(UserSession::sharedSession(), nullptr);
+        EXPECT_EQ(store.expired(), !heldByAScreen);
+        EXPECT_EQ(delegate->window(), nullptr);
+        world.application->setDelegate({});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Members, QuitTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "SignedIn" : "SignedOut"; });
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTouchEvent>
+#include <QWindow>
 
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/input/GestureRecognizer.h"
@@ -56,6 +57,7 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleMouse(widget, static_cast<QMouseEvent*>(event));
             }
+            if (qobject_cast<QWindow*>(watched)) return handleOrphanedMouse(static_cast<QMouseEvent*>(event));
             return false;
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
@@ -64,6 +66,9 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleTouch(widget, static_cast<QTouchEvent*>(event));
             }
+            return false;
+        case QEvent::Hide:
+            if (sequence_ && sequence_->pressReceiver == watched) sequence_->pressReceiverHidden = true;
             return false;
         default:
             return false;
@@ -102,6 +107,7 @@ bool TouchDispatcher::handleMouse(QWidget* receiver, QMouseEvent* event) {
     if (isPress(event->type())) {
         if (event->button() != Qt::LeftButton) return false;
         begin(window, receiver, location);
+        sequence_->pressReceiver = receiver;
         touch.phase = Touch::Phase::Began;
     } else if (!sequence_ || !sequence_->touches.contains(MouseTouch)) {
         return false;
@@ -115,6 +121,26 @@ bool TouchDispatcher::handleMouse(QWidget* receiver, QMouseEvent* event) {
     const bool passToWidget = sequence_->passToWidget;
     deliver({touch});
     return !passToWidget;
+}
+
+bool TouchDispatcher::handleOrphanedMouse(QMouseEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        return false;
+    if (!sequence_ || !sequence_->touches.contains(MouseTouch) || !sequence_->window) return false;
+    if (sequence_->pressReceiver && !sequence_->pressReceiverHidden) return false;
+    Touch touch;
+    touch.identifier = MouseTouch;
+    touch.windowLocation = sequence_->window->mapFromGlobal(event->globalPosition());
+    touch.timestamp = event->timestamp();
+    if (event->type() == QEvent::MouseMove) {
+        if (!(event->buttons() & Qt::LeftButton)) return false;
+        touch.phase = Touch::Phase::Moved;
+    } else {
+        if (event->button() != Qt::LeftButton) return false;
+        touch.phase = Touch::Phase::Ended;
+    }
+    deliver({touch});
+    return true;
 }
 
 bool TouchDispatcher::handleTouch(QWidget* receiver, QTouchEvent* event) {

@@ -34,11 +34,17 @@ private:
         QPointer<View> hitView;
         bool passToWidget = false;
         bool deliverToView = true;
+        // The widget the mouse was pressed on. Once it has been hidden (a row scrolled out of sight
+        // and recycled), Qt gives the moves and the release to no widget: the window's own events
+        // carry them on.
+        QPointer<QWidget> pressReceiver;
+        bool pressReceiverHidden = false;
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         std::map<int, Touch> touches;
     };
 
     bool handleMouse(QWidget* receiver, QMouseEvent* event);
+    bool handleOrphanedMouse(QMouseEvent* event);
     bool handleTouch(QWidget* receiver, QTouchEvent* event);
     void begin(Window* window, QWidget* receiver, const QPointF& windowLocation);
     void deliver(const Touches& touches);

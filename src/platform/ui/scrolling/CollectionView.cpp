@@ -180,6 +180,11 @@ void CollectionView::prepareLayoutIfNeeded() {
         layoutValid_ = false;
     }
     lastBounds_ = bounds();
+    if (contentInset().left != lastSideInsets_[0] || contentInset().right != lastSideInsets_[1]) {
+        lastSideInsets_[0] = contentInset().left;
+        lastSideInsets_[1] = contentInset().right;
+        layoutValid_ = false;
+    }
     if (layoutValid_) return;
     layoutValid_ = true;
     ensureCounts();

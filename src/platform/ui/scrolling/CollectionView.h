@@ -205,6 +205,8 @@ private:
     bool layoutValid_ = false;
     bool reloadPending_ = true;
     QRectF lastBounds_;
+    // The side insets narrow the width the layout fills.
+    double lastSideInsets_[2] = {0, 0};
     int batchDepth_ = 0;
     Updates pending_;
     bool allowsSelection_ = true;

@@ -40,7 +40,9 @@ void CollectionViewFlowLayout::prepareLayout() {
     sections_.clear();
     CollectionView* view = collectionView();
     if (!view) return;
-    const double width = view->bounds().width();
+    // As on the phone, the rows fill what the side content insets leave of the width.
+    const double width =
+        std::max(0.0, view->bounds().width() - view->contentInset().left - view->contentInset().right);
     double top = 0;
     const int count = view->numberOfSections();
     for (int section = 0; section < count; ++section) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWindow>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -203,6 +206,28 @@ TEST_F(ControlsTest, APickerShowsOnlyTheRowsInSightAndSettlesOnARow) {
     EXPECT_EQ(picker->selectedRowInComponent(0), rows->chosen.back().second);
     // Settled exactly on the row.
     EXPECT_DOUBLE_EQ(std::fmod(wheel->contentOffset().y() + wheel->contentInset().top, 32.0), 0.0);
+}
+
+TEST_F(ControlsTest, AWheelReportsItsRowWhenTheRowPressedHasTurnedOutOfSight) {
+    auto* picker = place(new PickerView(), QRectF(0, 400, 375, 216));
+    auto rows = std::make_shared<Heights>();
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    picker->layoutIfNeeded();
+    auto* wheel = test::find<ScrollView>(picker, QStringLiteral("PickerComponent0"));
+    ASSERT_NE(wheel, nullptr);
+    // Through the window system, as a real mouse: the press lands on a row, which the stroke
+    // turns out of sight before the release over the views above the picker.
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(50, 600));
+    for (int y = 590; y >= 300; y -= 10) QTest::mouseMove(handle, QPoint(50, y), 16);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(50, 300), 16);
+    test::drainAnimations();
+    EXPECT_FALSE(wheel->isDragging());
+    ASSERT_FALSE(rows->chosen.empty());
+    EXPECT_EQ(rows->chosen.back(), std::make_pair(0, picker->selectedRowInComponent(0)));
+    EXPECT_GT(rows->chosen.back().second, 0);
 }
 
 struct GrowingRows : PickerViewDataSource, PickerViewDelegate {

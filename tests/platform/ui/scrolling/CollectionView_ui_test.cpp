@@ -177,5 +177,34 @@ TEST(CollectionViewFlowLayout, RowsAreFilledAndSpreadAcrossTheWidth) {
     EXPECT_EQ(grid.cellForItemAtIndexPath({0, 4})->frame(), QRectF(0, 94, 93, 93));
 }
 
+TEST(CollectionViewFlowLayout, RowsFillTheWidthTheSideInsetsLeave) {
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->setItemSize(QSizeF(123, 123));
+    layout->setMinimumInteritemSpacing(2);
+    layout->setMinimumLineSpacing(2);
+    CollectionView grid(layout);
+    auto tiles = std::make_shared<Tiles>();
+    tiles->items = {0, 1, 2, 3, 4, 5};
+    grid.registerCell(QStringLiteral("tile"), [] { return new TileCell(); });
+    grid.setFrame(QRectF(0, 0, 375, 400));
+    grid.setDataSource(tiles);
+    grid.layoutIfNeeded();
+    const auto columns = [&grid](int row) {
+        QList<double> lefts;
+        for (int item = row * 3; item < row * 3 + 3; ++item)
+            lefts << grid.cellForItemAtIndexPath({0, item})->frame().left();
+        return lefts;
+    };
+    // Without insets the full rows spread over 375 points.
+    EXPECT_EQ(columns(0), (QList<double>{0, 126, 252}));
+
+    // The two points a grid leaves on the right: every row, the last one too, keeps the same columns.
+    grid.setContentInset(EdgeInsets{0, 0, 0, 2});
+    grid.layoutIfNeeded();
+    EXPECT_EQ(columns(0), (QList<double>{0, 125, 250}));
+    EXPECT_EQ(columns(1), (QList<double>{0, 125, 250}));
+    EXPECT_EQ(grid.contentSize().width(), 373);
+}
+
 }  // namespace
 }  // namespace tovrin::ui
