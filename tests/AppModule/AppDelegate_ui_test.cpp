@@ -335,11 +335,16 @@ TEST_P(QuitTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
     std::weak_ptr<TovrinPersistence> store = UserSession::sharedSession()->tovrinPersistence();
     ASSERT_FALSE(store.expired());
     // Work still queued on the store's own thread when the window closes.
-    store.lock()->saveJSONObjectOfType(QStringLiteral("QuitTest"), QJsonObject{{"quit", true}});
+    bool written = false;
+    store.lock()
+        ->saveJSONObjectOfType(QStringLiteral("QuitTest"), QJsonObject{{"quit", true}})
+        .then([&written](bool saved) { written = saved; });
     delegate->applicationWillTerminate();
+    EXPECT_TRUE(written);
     EXPECT_EQ(UserSession::sharedSession(), nullptr);
-    EXPECT_TRUE(store.expired());
     EXPECT_EQ(delegate->window(), nullptr);
+    // No screen keeps the member's store once the window is gone.
+    EXPECT_TRUE(test::runUntil([&] { return store.expired(); }));
 }
 
 TEST_F(AppDelegateTest, QuittingWaitsForTheStoresWorkNotForItsEnd) {
