@@ -74,6 +74,7 @@ void AppDelegate::commonInitAppDelegate() {
             ++networkActivityCount_;
             if (networkActivityCount_ != 1) return;
             application_->setNetworkActivityIndicatorVisible(true);
+            if (window_) window_->updateStatusBar();
         }));
     activityObservers_.push_back(notificationCenter_->addObserver(
         HTTPActivityDidEndNotification, nullptr, [this](const Notification&) {
@@ -84,6 +85,7 @@ void AppDelegate::commonInitAppDelegate() {
                 const auto self = weak.lock();
                 if (!self || self->networkActivityCount_ != 0) return;
                 self->application_->setNetworkActivityIndicatorVisible(false);
+                if (self->window_) self->window_->updateStatusBar();
             });
         }));
 }
@@ -152,6 +154,13 @@ void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&)
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // The screens go first: the main screen's grids and inbox hold the member's objects, the store
+    // among them, and the root container and the router outlive the window in the container.
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+    if (const auto& navigation = router_->navigationController()) navigation->setViewControllers({}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     std::weak_ptr<TovrinPersistence> store;
     if (const auto session = UserSession::sharedSession()) store = session->tovrinPersistence();
     UserSession::clearSession();
@@ -161,9 +170,6 @@ void AppDelegate::applicationWillTerminate() {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
     for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // The root container outlives the window in the container: its view goes back to it first.
-    if (window_) window_->setRootViewController(nullptr);
-    window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
+#include "support/FrameTimes.h"
 
 // The nearby grid of 1,000 members, three to a row, scrolled through its length: our data source
 // and tiles (name, marks, gradients, corner mask, each thumbnail from the media service's memory
@@ -52,26 +52,6 @@ QImage drawnPhoto(int index) {
     return image;
 }
 
-void scrollThrough(benchmark::State& state, int end, const std::function<void(int offset)>& frame) {
-    qint64 frames = 0;
-    qint64 worst = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        for (int offset = 0; offset <= end; offset += Step) {
-            QElapsedTimer timer;
-            timer.start();
-            frame(offset);
-            const qint64 elapsed = timer.nsecsElapsed();
-            worst = std::max(worst, elapsed);
-            total += elapsed;
-            ++frames;
-        }
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["ms_per_frame"] = double(total) / 1e6 / double(std::max<qint64>(1, frames));
-    state.counters["worst_ms_per_frame"] = double(worst) / 1e6;
-}
-
 CollectionView* makeGrid(Window& window) {
     const auto tile = CascadeTileLayout::forWidth(ScreenWidth, 3, Spacing, Screen::main()->scale());
     auto layout = std::make_shared<CollectionViewFlowLayout>();
@@ -82,6 +62,21 @@ CollectionView* makeGrid(Window& window) {
     grid->setFrame(QRectF(0, 0, ScreenWidth, ScreenHeight));
     window.addSubview(grid);
     return grid;
+}
+
+// Shows the window and scrolls the grid through its length, a frame a step: the content moved,
+// laid out, the posted continuations run and the whole window painted.
+void scrollGrid(benchmark::State& state, Window& window, CollectionView& grid) {
+    window.show();
+    grid.layoutIfNeeded();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    bench::scrollThrough(state, int(grid.maximumContentOffset().y()), Step, [&](int offset) {
+        grid.setContentOffset(QPointF(0, offset));
+        grid.layoutIfNeeded();
+        QCoreApplication::sendPostedEvents();
+        window.render(&image);
+    });
+    state.counters["cells_built"] = grid.cellsBuilt();
 }
 
 // What the grid screen does with each tile: the placeholder, then the cached thumbnail.
@@ -127,16 +122,7 @@ void NearbyGridScroll_ours(benchmark::State& state) {
     grid->registerSupplementaryView(CollectionView::ElementKindSectionFooter, CascadeLoadingFooterIdentifier,
                                     [] { return new CascadeLoadingFooter(); });
     grid->setDataSource(dataSource);
-    window.show();
-    grid->layoutIfNeeded();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    scrollThrough(state, int(grid->maximumContentOffset().y()), [&](int offset) {
-        grid->setContentOffset(QPointF(0, offset));
-        grid->layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
-        window.render(&image);
-    });
-    state.counters["cells_built"] = grid->cellsBuilt();
+    scrollGrid(state, window, *grid);
 }
 
 class ImageTile : public CollectionViewCell {
@@ -179,16 +165,7 @@ void NearbyGridScroll_baseline(benchmark::State& state) {
     grid->registerCell(QStringLiteral("tile"), [] { return new ImageTile(); });
     auto tiles = std::make_shared<ImageTiles>();
     grid->setDataSource(tiles);
-    window.show();
-    grid->layoutIfNeeded();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    scrollThrough(state, int(grid->maximumContentOffset().y()), [&](int offset) {
-        grid->setContentOffset(QPointF(0, offset));
-        grid->layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
-        window.render(&image);
-    });
-    state.counters["cells_built"] = grid->cellsBuilt();
+    scrollGrid(state, window, *grid);
 }
 
 }  // namespace

@@ -46,23 +46,14 @@
 #include "sandbox/Sandbox.h"
 #include "sandbox/SandboxOptions.h"
 #include "sandbox/world/WorldSeed.h"
+#include "support/RunUntil.h"
 
 namespace tovrin {
 namespace {
 
 constexpr int iterations = 5;
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMilliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using bench::runUntil;
 
 // The client's web session, keeping a copy of every request it sends while recording, and the
 // session token its sign-in answer carried.
@@ -198,8 +189,9 @@ public:
     QUrl webURL() const { return sandbox_.webURL(); }
 };
 
-// Made by the first benchmark, ended by the last, while the application object still exists (the
-// sandbox's chat server is a process of its own and must not outlive the run).
+// Each benchmark makes its own and ends it before it returns, while the application object still
+// exists (the sandbox's chat server is a process of its own and must not outlive the run), also
+// when a filter runs one benchmark alone.
 std::unique_ptr<Rig>& sharedRig() {
     static std::unique_ptr<Rig> shared;
     return shared;
@@ -208,6 +200,9 @@ Rig& rig() {
     if (!sharedRig()) sharedRig() = std::make_unique<Rig>();
     return *sharedRig();
 }
+struct RigEnd {
+    ~RigEnd() { sharedRig().reset(); }
+};
 
 // The client's web requests of one sign-in, in order, and the session token they carried.
 struct LoggedRun {
@@ -221,6 +216,7 @@ LoggedRun& loggedRun() {
 
 void SignInToFirstGridPage_ours(benchmark::State& state) {
     Rig& world = rig();
+    const RigEnd end;
     for (auto _ : state) {
         world.webSession->start();
         const double seconds = world.signInToFirstPage();
@@ -234,10 +230,11 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
     }
 }
 
-// The same requests one after another, with the session token each sign-in gives in place of the
-// client's.
+// The same requests one after another, to this benchmark's own sandbox, with the session token each
+// sign-in gives in place of the client's.
 void SignInToFirstGridPage_baseline(benchmark::State& state) {
-    rig();
+    Rig& world = rig();
+    const RigEnd end;
     QNetworkAccessManager manager;
     const LoggedRun& run = loggedRun();
     for (auto _ : state) {
@@ -252,7 +249,10 @@ void SignInToFirstGridPage_baseline(benchmark::State& state) {
             return token.isEmpty() ? text : text.replace(run.token, token);
         };
         for (const net::URLRequest& logged : run.requests) {
-            QNetworkRequest request(QUrl(withToken(logged.URL().toString(QUrl::FullyEncoded))));
+            QUrl url(withToken(logged.URL().toString(QUrl::FullyEncoded)));
+            url.setHost(world.webURL().host());
+            url.setPort(world.webURL().port());
+            QNetworkRequest request(url);
             for (const auto& [field, value] : logged.allHTTPHeaderFields())
                 request.setRawHeader(field.toUtf8(), withToken(value).toUtf8());
             const QByteArray body =
@@ -268,7 +268,6 @@ void SignInToFirstGridPage_baseline(benchmark::State& state) {
         }
         state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);
     }
-    sharedRig().reset();
 }
 
 BENCHMARK(SignInToFirstGridPage_ours)

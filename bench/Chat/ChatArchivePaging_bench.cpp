@@ -57,6 +57,7 @@
 #include "platform/xmpp/XMPPPresence.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "sandbox/ejabberd/EjabberdServer.h"
+#include "support/RunUntil.h"
 
 namespace tovrin {
 namespace {
@@ -76,22 +77,8 @@ QByteArray readFixture(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMilliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-template <class T>
-bool waitFor(const Promise<T>& promise) {
-    return runUntil([&] { return !promise.isPending(); }) && promise.isFulfilled();
-}
+using bench::runUntil;
+using bench::waitFor;
 
 // The chat server's address as the bootstrap would give it.
 class FixedChatServer : public AuthenticatedURLService {

@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
@@ -12,6 +11,7 @@
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
+#include "support/FrameTimes.h"
 
 // Scrolling a grid of 10,000 tiles (three to a row) through its whole length. A frame moves the
 // content by a step, lays out (reusing cells) and paints the whole window into an image (the
@@ -54,26 +54,10 @@ public:
     }
 };
 
-// Runs frames from the top to the end and reports the times per frame.
+// The frame times, and the items each frame moves past.
 void scrollThrough(benchmark::State& state, int end, const std::function<void(int offset)>& frame) {
-    qint64 frames = 0;
-    qint64 worst = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        for (int offset = 0; offset <= end; offset += Step) {
-            QElapsedTimer timer;
-            timer.start();
-            frame(offset);
-            const qint64 elapsed = timer.nsecsElapsed();
-            worst = std::max(worst, elapsed);
-            total += elapsed;
-            ++frames;
-        }
-    }
-    state.counters["frames"] = double(frames) / double(state.iterations());
+    const qint64 frames = tovrin::bench::scrollThrough(state, end, Step, frame);
     state.counters["items_per_frame"] = double(Items) * double(state.iterations()) / double(frames);
-    state.counters["ms_per_frame"] = double(total) / 1e6 / double(std::max<qint64>(1, frames));
-    state.counters["worst_ms_per_frame"] = double(worst) / 1e6;
 }
 
 void CollectionViewScroll_ours(benchmark::State& state) {

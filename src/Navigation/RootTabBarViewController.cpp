@@ -241,6 +241,8 @@ void RootTabBarViewController::showInboxContainerViewController() {
 }
 
 void RootTabBarViewController::showViewController(const std::shared_ptr<ui::ViewController>& controller) {
+    // Asked before it was shown, the bar loads first (the grid then shows first, as at every load).
+    view();
     const auto current = currentViewController();
     if (!controller || controller == current) return;
     if (current) {
@@ -296,7 +298,10 @@ void RootTabBarViewController::selectOnly(ui::Button* button) {
     }
 }
 
+// A tab not given keeps its hidden button out of the selection.
 void RootTabBarViewController::didTapFavoriteButton() {
+    if (!favoritesViewController_) return;
+    view();
     if (favoritesButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -306,6 +311,8 @@ void RootTabBarViewController::didTapFavoriteButton() {
 }
 
 void RootTabBarViewController::didTapCascadeButton() {
+    if (!cascadeViewController_) return;
+    view();
     if (cascadeButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -315,6 +322,8 @@ void RootTabBarViewController::didTapCascadeButton() {
 }
 
 void RootTabBarViewController::didTapInboxButton() {
+    if (!inboxContainerViewController_) return;
+    view();
     if (inboxButton_->isSelected() && tovrinTabBarAccessoryView_) {
         if (auto* accessory = dynamic_cast<TabBarAccessoryView*>(tovrinTabBarAccessoryView_.get()))
             accessory->resetState();
@@ -374,13 +383,16 @@ void RootTabBarViewController::inboxHasUnvisitedMessageInfosNotification(const N
 
 // MARK: - Colours
 
+// The grid may speak before the bar is loaded (or after it went); there is nothing to recolour then.
 void RootTabBarViewController::cascadeViewControllerWillExpandFilterView(BaseCascadeViewController*) {
+    if (!bottomBarView_ || !tabBar_ || !blurView_) return;
     bottomBarView_->setBackgroundColor(tovrinGrayBlack2Color());
     tabBar_->setBackgroundColor(tovrinGrayBlack2Color());
     blurView_->setHidden(true);
 }
 
 void RootTabBarViewController::cascadeViewControllerWillCollapseFilterView(BaseCascadeViewController*) {
+    if (!bottomBarView_ || !tabBar_ || !blurView_) return;
     bottomBarView_->setBackgroundColor(transparent(tovrinGrayBlack2Color()));
     tabBar_->setBackgroundColor(collapsedTabBarColor());
     blurView_->setHidden(false);

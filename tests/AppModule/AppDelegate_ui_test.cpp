@@ -189,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ActivityCase{"begin_within_the_delay_then_end", "bebrer", "111110"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The indicator is drawn at the status bar's leading end, in the clock's ink.
+TEST_F(AppDelegateTest, TheStatusBarShowsTheIndicatorWhileItIsOn) {
+    const auto delegate = makeDelegate();
+    world.application->finishLaunching();
+    ui::Window* window = delegate->window();
+    ASSERT_TRUE(window);
+    const QRect leadingEnd(0, 0, 28, int(ui::Window::StatusBarHeight));
+    const auto leadingEndShot = [&] { return window->grab(leadingEnd).toImage(); };
+    const QImage idle = leadingEndShot();
+
+    begin();
+    const QImage busy = leadingEndShot();
+    EXPECT_NE(busy, idle);
+    test::saveScreenshot(window, "status-bar-network-activity");
+    end();
+    ASSERT_TRUE(deferred->runNext());
+    EXPECT_EQ(leadingEndShot(), idle);
+    delegate->applicationWillTerminate();
+}
+
 struct ActivationCase {
     const char* name;
     std::vector<ApplicationState> states;
@@ -303,9 +323,15 @@ TEST_P(BackgroundTest, GoingToTheBackgroundEndsTheSessionAndUploadsInsideOneBack
 INSTANTIATE_TEST_SUITE_P(Ends, BackgroundTest,
                          testing::Values(UploadEnd::Success, UploadEnd::Failure, UploadEnd::Expiry));
 
-TEST_F(AppDelegateTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
+class QuitTest : public AppDelegateTest, public testing::WithParamInterface<bool> {};
+
+// Signed in, the main screen's grids and inbox hold the member's objects until the window goes.
+TEST_P(QuitTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
+    const bool signedIn = GetParam();
+    if (signedIn) world.remember("member@tovrin.test", "secret", QStringLiteral("4242"));
     const auto delegate = makeDelegate();
     world.application->finishLaunching();
+    ASSERT_EQ(UserSession::sharedSession()->isSessionActive(), signedIn);
     std::weak_ptr<TovrinPersistence> store = UserSession::sharedSession()->tovrinPersistence();
     ASSERT_FALSE(store.expired());
     // Work still queued on the store's own thread when the window closes.
@@ -315,6 +341,9 @@ TEST_F(AppDelegateTest, QuittingLetsTheStoreFinishAndClearsTheSharedSession) {
     EXPECT_TRUE(store.expired());
     EXPECT_EQ(delegate->window(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, QuitTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "SignedIn" : "SignedOut"; });
 
 }  // namespace
 }  // namespace tovrin

@@ -193,6 +193,16 @@ public:
             .toJson(QJsonDocument::Compact);
     }
 
+    // The same answer with one media host, at the address given.
+    QByteArray bootstrapAnswerWithMediaHost(const QUrl& mediaHost) const {
+        QJsonObject answer = QJsonDocument::fromJson(bootstrapAnswer()).object();
+        QJsonObject services = answer["services"].toObject();
+        services["media"] = QJsonArray{QJsonObject{
+            {"protocol", mediaHost.scheme()}, {"host", mediaHost.host()}, {"port", mediaHost.port()}}};
+        answer["services"] = services;
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    }
+
     LoopbackHTTPServer server;
 
 private:

@@ -143,13 +143,8 @@ TEST_F(LocalPersistenceMessageSourceTest, MessagesOlderThan360CalendarDaysGoWhen
 class ImageFetchingChatMessageSourceTest : public testing::Test {
 protected:
     ImageFetchingChatMessageSourceTest() {
-        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
-        QJsonObject services = answer["services"].toObject();
-        const QUrl host = world.server.url();
-        services["media"] = QJsonArray{
-            QJsonObject{{"protocol", host.scheme()}, {"host", host.host()}, {"port", host.port()}}};
-        answer["services"] = services;
-        world.route("GET /v3/bootstrap", ScriptedResponse::json(200, QJsonDocument(answer).toJson()));
+        world.route("GET /v3/bootstrap",
+                    ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(world.server.url())));
         session = world.launchSignedIn("7");
         stage = ImageFetchingChatMessageSource::create(client, world.injector.get<MediaService>(),
                                                        OperationQueue::main(),

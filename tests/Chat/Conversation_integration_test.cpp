@@ -553,6 +553,11 @@ TEST_F(ConversationTest, ANewerCatchUpRepeatsWhilePagesBringChatMessagesAndTheRe
     EXPECT_EQ(inbox->requests, QStringList{"newer r250"}) << "only acknowledgements end the catch-up";
 
     forget();
+    conversation->retrieveNewerMessages();
+    deliverPage(archivePage(5, 0, 500), ArchiveQueryFetchingDirectionNewer, "", "");
+    EXPECT_EQ(inbox->requests, QStringList{"newer r260"}) << "a page without a result id ends it too";
+
+    forget();
     conversation->didFailToAddArchivedMessages();
     EXPECT_EQ(delegate->events, QStringList{"failed"});
 }

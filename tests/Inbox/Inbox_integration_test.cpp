@@ -465,6 +465,7 @@ TEST(InboxCatchUpTest, TheFirstConnectionTellsOfMessagesThatCameWhileOffline) {
          5.0,
          conversationsAnswer({conversationItem("41", inboxDate(5), 1)}),
          {InboxHasUnvisitedMessageInfosNotification}},
+        {"an empty store and an empty page", std::nullopt, conversationsAnswer({}), {}},
         {"a page from the store after a failed call",
          3.0,
          ScriptedResponse::json(500, "{}"),
@@ -480,8 +481,14 @@ TEST(InboxCatchUpTest, TheFirstConnectionTellsOfMessagesThatCameWhileOffline) {
         }
         w.world.route(conversationsRequest, c.answer);
         w.client->connect();
+        ASSERT_TRUE(runUntil([&] { return w.world.requestsTo(conversationsRequest).size() == 1; }));
+        w.world.settleAll();
+        w.settleStoreReads();
         // The unvisited check comes last, whatever the page.
-        ASSERT_TRUE(runUntil([&] { return w.posted.contains(InboxHasUnvisitedMessageInfosNotification); }));
+        if (c.posted.contains(InboxHasUnvisitedMessageInfosNotification)) {
+            ASSERT_TRUE(
+                runUntil([&] { return w.posted.contains(InboxHasUnvisitedMessageInfosNotification); }));
+        }
         EXPECT_EQ(w.posted, c.posted);
         EXPECT_EQ(w.world.requestsTo(conversationsRequest).size(), 1);
     }

@@ -50,7 +50,8 @@ protected:
     MediaServiceTest() {
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance<net::URLSession>(InjectorKeyImageLoadingURLSession, imageSession);
-        world.route("GET /v3/bootstrap", ScriptedResponse::json(200, bootstrapNaming(world.server.url())));
+        world.route("GET /v3/bootstrap",
+                    ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(world.server.url())));
         activity.push_back(world.notificationCenter->addObserver(
             HTTPActivityDidBeginNotification, nullptr,
             [this](const Notification&) { events.push_back("begin"); }));
@@ -72,16 +73,6 @@ protected:
         configuration.requestCachePolicy = net::URLRequestCachePolicy::ReturnCacheDataElseLoad;
         configuration.URLCache = cache;
         return configuration;
-    }
-
-    // A bootstrap answer whose media host is the address given.
-    QByteArray bootstrapNaming(const QUrl& mediaHost) const {
-        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
-        QJsonObject services = answer["services"].toObject();
-        services["media"] = QJsonArray{QJsonObject{
-            {"protocol", mediaHost.scheme()}, {"host", mediaHost.host()}, {"port", mediaHost.port()}}};
-        answer["services"] = services;
-        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
     }
 
     std::shared_ptr<MediaService> signedInMediaService() {
@@ -216,9 +207,10 @@ TEST_F(MediaServiceTest, TheKeptMediaHostServesWhileTheBootstrapCallFails) {
 TEST_F(MediaServiceTest, EachCallTakesTheMediaHostOfTheMemberSignedInThen) {
     LoopbackHTTPServer otherMediaHost;
     otherMediaHost.setHandler([](const test::RecordedRequest&) { return photo(7, 7); });
-    world.route("GET /v3/bootstrap",
-                std::vector{ScriptedResponse::json(200, bootstrapNaming(world.server.url())),
-                            ScriptedResponse::json(200, bootstrapNaming(otherMediaHost.url()))});
+    world.route(
+        "GET /v3/bootstrap",
+        std::vector{ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(world.server.url())),
+                    ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(otherMediaHost.url()))});
     world.route("GET /tovrin/chat/c1", photo(5, 5));
     auto session = world.launch();
     auto media = world.injector.get<MediaService>();  // made while signed out
@@ -312,7 +304,8 @@ TEST_F(MediaServiceTest, NoHashOrADotSegmentIsRejectedAtOnceWith14) {
 }
 
 TEST_F(MediaServiceTest, ATransferWithoutAConnectionFailsWith1) {
-    world.route("GET /v3/bootstrap", ScriptedResponse::json(200, bootstrapNaming(test::closedPortURL())));
+    world.route("GET /v3/bootstrap",
+                ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(test::closedPortURL())));
     world.reachability->setStatus(net::NetworkStatus::NotReachable);
     auto media = signedInMediaService();
     EXPECT_EQ(errorCode(media->profileImageForMediaHash("offline")), TovrinServiceErrorGeneric);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/View+AccessoryViewHost.h"
@@ -285,6 +286,26 @@ TEST_F(RootTabBarTest, TheFilterBarColoursTheBottomBarWhileOpen) {
     EXPECT_EQ(tabBar->bottomBarView()->backgroundColor().alpha(), 0);
     EXPECT_EQ(tabBar->tabBar()->backgroundColor(), QColor::fromRgbF(0.04f, 0.04f, 0.04f, 0.25f));
     EXPECT_FALSE(tabBar->blurView()->isHidden());
+
+    // The grid is linked to a bar made but not yet shown: the calls change nothing and load nothing.
+    const auto unloaded = std::make_shared<RootTabBarViewController>(grid, inbox, favorites, source, sounds);
+    unloaded->cascadeViewControllerWillExpandFilterView(nullptr);
+    unloaded->cascadeViewControllerWillCollapseFilterView(nullptr);
+    EXPECT_FALSE(unloaded->isViewLoaded());
+}
+
+// A tab asked for in code before the bar was ever shown, as a notification opening the inbox would.
+TEST_F(RootTabBarTest, ATabAskedForBeforeTheBarLoadedIsShownAfterTheGrid) {
+    const auto fresh = std::make_shared<RootTabBarViewController>(grid, inbox, favorites, source, sounds);
+    fresh->didTapInboxButton();
+    test::drainAnimations();
+    ASSERT_TRUE(fresh->isViewLoaded());
+    EXPECT_EQ(fresh->currentViewController(), inbox);
+    EXPECT_TRUE(fresh->inboxButton()->isSelected());
+    EXPECT_FALSE(fresh->cascadeButton()->isSelected());
+    EXPECT_EQ(events.names, QStringList{EVENT_inbox_screen_viewed});
+    // Off screen, the grid gave its filter bar up with the tab.
+    EXPECT_EQ(fresh->bottomBarView()->accessoryView(), nullptr);
 }
 
 TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {
@@ -298,6 +319,13 @@ TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {
     newChatMessage();
     EXPECT_EQ(audio->log, (QStringList{"play NewMsg", "vibrate"}));
     EXPECT_FALSE(badgeVisible());
+    // Asked for in code, the missing tab switches nothing, selects nothing and reports nothing.
+    tabBar->didTapInboxButton();
+    tabBar->showInboxContainerViewController();
+    test::drainAnimations();
+    EXPECT_EQ(tabBar->currentViewController(), grid);
+    EXPECT_EQ(selectedButtons(), QStringList{"Cascade"});
+    EXPECT_TRUE(events.names.isEmpty());
     test::saveScreenshot(&window, "root-tab-bar-without-inbox");
 
     build(nullptr, inbox, favorites);

@@ -20,6 +20,7 @@
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/system/Application.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -34,15 +35,6 @@ namespace {
 
 using test::ScriptedResponse;
 using test::SessionTestWorld;
-
-class NoStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts << message.message();
-    }
-    QStringList texts;
-};
 
 class RouterTest : public testing::Test {
 protected:
@@ -75,7 +67,8 @@ protected:
 
     SessionTestWorld world;
     test::RouterTestDoubles doubles;
-    std::shared_ptr<NoStatusMessages> messages = std::make_shared<NoStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
     ui::Window window{world.application, world.notificationCenter};

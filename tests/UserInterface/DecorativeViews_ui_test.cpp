@@ -83,14 +83,7 @@ ui::Image drawnPhoto(double edge) {
     return ui::Image(image);
 }
 
-// The view painted into an image at the screen's scale.
-QImage painted(QWidget* view, double scale) {
-    QImage image((QSizeF(view->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using test::painted;
 
 TEST(CollapseWhenHiddenView, HidingTwiceKeepsOneZeroHeightConstraintAndShowingOnceRestoresTheHeight) {
     ui::ImmediateAnimations immediate;

@@ -3,6 +3,7 @@
 #include "UserInterface/AnimationDelegateImpl.h"
 #include "UserInterface/FullOverlayDismissAnimationController.h"
 #include "UserInterface/FullOverlayPresentAnimationController.h"
+#include "fixtures/ui/FullOverlayTransitions.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -11,18 +12,7 @@
 namespace tovrin {
 namespace {
 
-// Presents with the full-overlay transitions.
-class Overlays : public ui::TransitioningDelegate {
-public:
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForPresented(
-        const std::shared_ptr<ui::ViewController>&, const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayPresentAnimationController>();
-    }
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForDismissed(
-        const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayDismissAnimationController>();
-    }
-};
+using Overlays = test::FullOverlayTransitions;
 
 class TransitionsTest : public testing::Test {
 protected:

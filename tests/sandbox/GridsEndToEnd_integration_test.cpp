@@ -90,9 +90,9 @@ protected:
         if (window) window->layoutIfNeeded();
     }
 
-    // Signs the demo member in on the sign-in screen the router shows, and waits for the nearby
-    // grid's first page.
-    void signInThroughTheWindow() {
+    // The application's window: the root container over the account navigation, which the router
+    // drives. Answers the router.
+    std::shared_ptr<Router> showWindow() {
         navigation = tvr_accountNavigationController();
         window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
         window->resize(375, 667);
@@ -102,7 +102,13 @@ protected:
         window->show();
         const auto router = world->injector.get<Router>();
         router->setupWithNavigationController(navigation);
-        router->showInitialScreen();
+        return router;
+    }
+
+    // Signs the demo member in on the sign-in screen the router shows, and waits for the nearby
+    // grid's first page.
+    void signInThroughTheWindow() {
+        showWindow()->showInitialScreen();
         settle();
         auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
         ASSERT_TRUE(login);
@@ -297,15 +303,7 @@ protected:
 };
 
 TEST_F(DeniedGridsEndToEndTest, TheOwnTileStandsAloneUnderTheNotice) {
-    navigation = tvr_accountNavigationController();
-    window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
-    window->resize(375, 667);
-    root = world->injector.get<RootContainerViewController>();
-    root->setRootViewController(navigation);
-    window->setRootViewController(root);
-    window->show();
-    const auto router = world->injector.get<Router>();
-    router->setupWithNavigationController(navigation);
+    const auto router = showWindow();
     ASSERT_TRUE(test::waitFor(world->signIn(sandbox::WorldSeed::demoEmail), sandboxPatience));
     router->showCascadeScreen();
     settle();

@@ -8,8 +8,7 @@
 #include "Cascade/Filter/Screens/EditMyTypeViewController.h"
 #include "Cascade/NearbyUserService.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
-#include "UserInterface/FullOverlayDismissAnimationController.h"
-#include "UserInterface/FullOverlayPresentAnimationController.h"
+#include "fixtures/filter/EditMyTypePresenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -25,30 +24,6 @@ namespace tovrin {
 namespace {
 
 using test::sandboxPatience;
-
-// The grid's way of showing the editor: a custom modal with the full-overlay transitions.
-class EditorHost : public ui::ViewController,
-                   public ui::TransitioningDelegate,
-                   public EditMyTypeViewControllerDelegate {
-public:
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForPresented(
-        const std::shared_ptr<ui::ViewController>&, const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayPresentAnimationController>();
-    }
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForDismissed(
-        const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayDismissAnimationController>();
-    }
-    void editMyTypeViewControllerDidChooseSave(EditMyTypeViewController& editor) override {
-        savedFilter = editor.filter();
-        dismissViewController(true);
-    }
-    void editMyTypeViewControllerDidChooseCancel(EditMyTypeViewController&) override {
-        dismissViewController(true);
-    }
-
-    std::shared_ptr<Filter> savedFilter;
-};
 
 // The service's body types: the seeded members' codes under names and in an order of its own.
 const std::vector<std::pair<int, QString>> serviceBodyTypes{{5, "Lean"}, {1, "Fit"},    {2, "Medium"},
@@ -80,11 +55,7 @@ protected:
         window->setRootViewController(host);
         window->show();
         editor = world->injector.get<EditMyTypeViewController>();
-        editor->setDelegate(host);
-        auto navigation = std::make_shared<ui::NavigationController>(editor);
-        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-        navigation->setTransitioningDelegate(host);
-        host->presentViewController(navigation, true);
+        host->present(editor);
         settle();
         // The overlay covers the rows until the saved filter has been read.
         ASSERT_TRUE(test::runUntil(
@@ -143,7 +114,7 @@ protected:
     sandbox::World& sandboxWorld() const { return *sandbox->context()->world; }
 
     std::unique_ptr<ui::Window> window;
-    std::shared_ptr<EditorHost> host = std::make_shared<EditorHost>();
+    std::shared_ptr<test::EditMyTypePresenter> host = std::make_shared<test::EditMyTypePresenter>();
     std::shared_ptr<EditMyTypeViewController> editor;
     ui::ImmediateAnimations immediate;
 };

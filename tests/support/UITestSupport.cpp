@@ -152,6 +152,14 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
     return path;
 }
 
+QImage painted(QWidget* view, double scale) {
+    QImage image((QSizeF(view->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 void pinch(ui::View* view, const QPointF& center, double fromSpread, double toSpread, int steps) {
     // Qt deletes the device with the application.
     static QPointingDevice* const touchScreen = QTest::createTouchDevice();

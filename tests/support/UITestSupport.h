@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,8 @@ void drainAnimations();
 
 // Renders the widget into "<build folder>/screenshots/NAME.png" and answers the path.
 QString saveScreenshot(QWidget* widget, const QString& name);
+// The widget and its children painted over transparency into an image at the scale.
+QImage painted(QWidget* view, double scale);
 
 // Two fingers on a touch screen, either side of `center` on a level, moving from `fromSpread` to
 // `toSpread` apart in steps (real touch events through the window).

@@ -12,8 +12,10 @@
 #include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -24,15 +26,6 @@ namespace {
 
 using test::ScriptedResponse;
 using test::SessionTestWorld;
-
-class SignUpStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 class SignUpScreenTest : public testing::Test {
 protected:
@@ -102,7 +95,8 @@ protected:
     test::PostedEvents events;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
-    std::shared_ptr<SignUpStatusMessages> messages = std::make_shared<SignUpStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     ui::Window window{world.application, world.notificationCenter};
     std::shared_ptr<ui::NavigationController> navigation;
@@ -140,6 +134,53 @@ INSTANTIATE_TEST_SUITE_P(Boundary, SignUpBirthdayTest,
                                          BirthdayCase{"OneDayShort", -18, 1, false},
                                          BirthdayCase{"Older", -30, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct SignUpEmailCase {
+    const char* name;
+    const char* email;
+    const char* error;
+};
+
+class SignUpEmailTest : public SignUpScreenTest, public testing::WithParamInterface<SignUpEmailCase> {};
+
+// The same rule as the change of e-mail: the text as typed, no dot needed.
+TEST_P(SignUpEmailTest, TheAddressNeedsOneAtWithTextOnBothSidesAndNoSpace) {
+    fill(GetParam().email, "secret1", "secret1");
+    tapCheckBox(screen->termsOfServiceCheckmarkButton());
+    pickBirthday(today(-25));
+    tapCreate();
+    EXPECT_EQ(errorOf(screen->emailTextField()), GetParam().error);
+    if (*GetParam().error) {
+        EXPECT_TRUE(world.requestsTo("POST /v3/users").isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SignUpEmailTest,
+                         testing::Values(SignUpEmailCase{"Space", "a b@example.com", "invalid email"},
+                                         SignUpEmailCase{"LeadingSpace", " a@example.com", "invalid email"},
+                                         SignUpEmailCase{"TwoAts", "a@b@example.com", "invalid email"},
+                                         SignUpEmailCase{"NothingBefore", "@example.com", "invalid email"},
+                                         SignUpEmailCase{"NothingAfter", "a@", "invalid email"},
+                                         SignUpEmailCase{"NoDotNeeded", "a@b", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SignUpScreenTest, PasswordsHideTheirTextAndTheKeyboardInsetIsTheBeginFrameHeightPlusTen) {
+    EXPECT_FALSE(screen->emailTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->confirmPasswordTextField()->isSecureTextEntry());
+    QRectF begin;
+    auto token = world.notificationCenter->addObserver(
+        ui::Keyboard::WillShowNotification, nullptr, [&](const Notification& n) {
+            begin = n.userInfo.value(ui::Keyboard::FrameBeginUserInfoKey).toRectF();
+        });
+    test::tap(screen->emailTextField());
+    ASSERT_GT(begin.height(), 0);
+    EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, begin.height() + 10);
+    EXPECT_EQ(screen->textFieldsScrollView()->scrollIndicatorInsets().bottom, begin.height() + 10);
+    test::tap(window.findChild<ui::View*>("Done"));
+    test::drainAnimations();
+    EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, 0);
+}
 
 TEST_F(SignUpScreenTest, NotReadyUntilADateIsPickedAndTheTermsAccepted) {
     fill("new@example.com", "secret1", "secret2");

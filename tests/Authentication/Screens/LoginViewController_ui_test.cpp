@@ -18,6 +18,7 @@
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/WebViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -33,17 +34,6 @@ namespace {
 using test::RecordedRequest;
 using test::ScriptedResponse;
 using test::SessionTestWorld;
-
-class LoginStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-        styles.push_back(message.statusMessageStyle());
-    }
-    QStringList texts;
-    std::vector<qint64> styles;
-};
 
 // Stands in for the engine, which this test process does not prepare: records the loads and finishes
 // them with the page's title when the test says so.
@@ -113,7 +103,8 @@ protected:
     ui::ImmediateAnimations immediate;
     test::RouterTestDoubles doubles;
     SessionTestWorld world;
-    std::shared_ptr<LoginStatusMessages> messages = std::make_shared<LoginStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     ui::Window window{world.application, world.notificationCenter};
     std::shared_ptr<LoginViewController> screen;
@@ -124,6 +115,8 @@ TEST_F(LoginScreenTest, EmptyFormShowsBothErrorsAndSendsNothing) {
     // The clock over the dark screen is light, though the navigation controller's bar is hidden.
     EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "login-empty");
+    EXPECT_FALSE(screen->emailTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
     tapLogin();
     EXPECT_TRUE(screen->emailTextField()->showsError());
     EXPECT_TRUE(screen->passwordTextField()->showsError());
@@ -190,6 +183,31 @@ TEST_F(LoginScreenTest, PrefixSetsTheDebugLocationEvenWhenThePasswordIsMissing) 
     EXPECT_DOUBLE_EQ(location->coordinate.latitude, 34.098212);
     EXPECT_DOUBLE_EQ(location->coordinate.longitude, -118.337105);
     EXPECT_TRUE(world.requestsTo("POST /v3/sessions").isEmpty());
+}
+
+TEST_F(LoginScreenTest, ALaterSignInWithoutThePrefixTurnsDebugOffAndKeepsTheLocation) {
+    fill("trace=a@example.com", "");
+    tapLogin();
+    const auto location = world.injector.get<UserLocator>()->debugUserLocation();
+    ASSERT_TRUE(location.has_value());
+    world.injector.get<UserDefaults>()->setBool(true, DebugUIUserDefaultsKey);
+
+    world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1"));
+    test::tap(screen->emailTextField());
+    test::pressKey(Qt::Key_A, Qt::ControlModifier);
+    test::typeText("a@example.com");
+    ASSERT_EQ(screen->emailTextField()->text(), "a@example.com");
+    test::tap(screen->passwordTextField());
+    test::typeText("secret1");
+    tapLogin();
+    ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
+    world.settle();
+    EXPECT_EQ(sentEmail(), "a@example.com");
+    EXPECT_FALSE(debugUI());
+    const auto kept = world.injector.get<UserLocator>()->debugUserLocation();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->coordinate.latitude, location->coordinate.latitude);
+    EXPECT_EQ(kept->coordinate.longitude, location->coordinate.longitude);
 }
 
 struct FailureCase {

@@ -84,5 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"Localhost", LoopbackHTTPServer::Certificate::Localhost, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The root container raises a fresh screen when the web client reports again; the probe of the
+// screen it replaced neither keeps that screen nor speaks for it.
+class ReplacedUnsecureConnectionTest : public UnsecureConnectionTest {};
+
+TEST_P(ReplacedUnsecureConnectionTest, TheAnswerOfAReplacedScreensProbeDoesNothing) {
+    server.enqueue(test::ScriptedResponse::held(test::ScriptedResponse::json(200, "{}")));
+    test::tap(test::find<ui::Button>(&window, "UnsecureConnectionTryAgainButton"));
+    ASSERT_TRUE(test::runUntil([&] { return server.heldResponseCount() == 1; }));
+
+    const std::weak_ptr<UnsecureConnectionViewController> replaced = screen;
+    screen = injector.get<UnsecureConnectionViewController>();
+    window.setRootViewController(screen);
+    test::drainAnimations();
+    EXPECT_TRUE(replaced.expired());
+
+    server.releaseHeldResponses();
+    server.enqueue(test::ScriptedResponse::json(200, "{}"));
+    test::tap(test::find<ui::Button>(&window, "UnsecureConnectionTryAgainButton"));
+    ASSERT_TRUE(test::runUntil([&] { return !screen->isProbing(); }));
+    test::drainMainQueue();
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(calls("certificateIsValid"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trusted, ReplacedUnsecureConnectionTest,
+                         testing::Values(ProbeCase{"Localhost", LoopbackHTTPServer::Certificate::Localhost,
+                                                   1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tovrin

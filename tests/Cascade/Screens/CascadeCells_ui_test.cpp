@@ -237,7 +237,9 @@ TEST_F(CascadeCellsTest, LongNamesStayInsideTheirTilesAtTheNarrowestWidth) {
         auto* cell = cellAt<NearbyUserCollectionViewCell>(grid, item);
         const QRectF name = cell->displayNameLabel()->frame();
         EXPECT_LE(name.right(), cell->contentView()->bounds().right()) << item;
-        if (cell->isFavorite()) EXPECT_LT(name.right(), cell->favoriteIndicator()->frame().left()) << item;
+        if (cell->isFavorite()) {
+            EXPECT_LT(name.right(), cell->favoriteIndicator()->frame().left()) << item;
+        }
     }
     favorites->setNearbyUsers({longName("4", true), longName("5", false)});
     makeGrid(favorites, 2, 220, 320);
@@ -396,13 +398,8 @@ class TileThumbnailTest : public testing::Test {
 protected:
     TileThumbnailTest() {
         world.injector.bindInstance(world.notificationCenter);
-        QJsonObject answer = QJsonDocument::fromJson(world.bootstrapAnswer()).object();
-        QJsonObject services = answer["services"].toObject();
-        const QUrl host = world.server.url();
-        services["media"] = QJsonArray{
-            QJsonObject{{"protocol", host.scheme()}, {"host", host.host()}, {"port", host.port()}}};
-        answer["services"] = services;
-        world.route("GET /v3/bootstrap", test::ScriptedResponse::json(200, QJsonDocument(answer).toJson()));
+        world.route("GET /v3/bootstrap", test::ScriptedResponse::json(
+                                             200, world.bootstrapAnswerWithMediaHost(world.server.url())));
         world.launchSignedIn();
         media = world.injector.get<MediaService>();
     }

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "API/AuthenticatedBootstrapManager.h"
 #include "API/TovrinServiceError.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Filter/CascadeFilter.h"
@@ -11,6 +12,7 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
 #include "InjectorKeys.h"
+#include "Persistence/TovrinPersistence.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
@@ -87,24 +89,42 @@ TEST_F(CascadeGridTest, TheFirstAppearanceShowsTheSpinnerAndAsksForTheFirstPageW
 }
 
 // A full page lets another load only while the page count stays below the rules' limit, which is 1
-// until the rules arrive.
+// until the rules arrive and 0 when they resolve empty (no answer and none kept from an earlier one).
 TEST_F(CascadeGridTest, APageOfTenAllowsAnotherBelowTheLimitAndAShorterOneEndsTheList) {
     struct Case {
+        const char* name;
         int members;
+        bool withoutRules;
+        quint32 limit;
         bool expected;
     };
-    for (const Case& c : {Case{9, false}, Case{10, true}}) {
-        SCOPED_TRACE(c.members);
+    // The case without rules empties the member's store, so it comes last.
+    for (const Case& c : {Case{"9 members", 9, false, 5, false}, Case{"10 members", 10, false, 5, true},
+                          Case{"10 members without rules", 10, true, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto bootstrapFails = std::make_shared<bool>(false);
+        if (c.withoutRules) {
+            ASSERT_TRUE(test::waitFor(grids.session->tovrinPersistence()->deleteDatabase()));
+            grids.session->bootstrapManager()->invalidateCurrentBootstrapPromise();
+            *bootstrapFails = true;
+            grids.world.route("GET /v3/bootstrap", [this, bootstrapFails](const RecordedRequest&) {
+                return *bootstrapFails ? test::SessionTestWorld::errorResponse(500, 12)
+                                       : ScriptedResponse::json(200, grids.world.bootstrapAnswer());
+            });
+        }
         grids.world.route(grids.nearbyRequest(), ScriptedResponse::held(page(numbered("m", c.members))));
         const qsizetype before = grids.pageRequests().size();
         grid = grids.makeGrid<CascadeViewController>();
         grid->view();
         EXPECT_EQ(grid->maxCascadePages(), 1u);
+        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == c.limit; }));
+        // The page's own request finds the bootstrap answered again.
+        *bootstrapFails = false;
         grids.show(grid);
-        ASSERT_TRUE(test::runUntil([&] { return grid->maxCascadePages() == 5; }));
         ASSERT_TRUE(grids.waitForPages(before + 1));
         grids.world.server.releaseHeldResponses();
         answerArrives(before + 1);
+        EXPECT_TRUE(shownIDs().contains("m" + QString::number(c.members - 1)));
         EXPECT_EQ(grid->cascadeDataSource()->canLoadNextPage(), c.expected);
         EXPECT_EQ(grid->referenceSizeForFooterInSection(*grid->collectionView(), 0),
                   c.expected ? QSizeF(grid->collectionView()->bounds().width(), 100) : QSizeF(0, 0));
@@ -154,20 +174,25 @@ TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNext
 }
 
 // A next page still under way at a refresh, and the first of two quick refreshes, must not mix their
-// members into the fresh list nor move the page count.
+// members into the fresh list nor move the page count; nor may their failure show a notice.
 TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
     struct Case {
         const char* name;
         bool fromNextPage;
+        bool staleFails;
     };
-    for (const Case& c : {Case{"next page, then refresh", true}, Case{"two quick refreshes", false}}) {
+    for (const Case& c :
+         {Case{"next page, then refresh", true, false}, Case{"two quick refreshes", false, false},
+          Case{"next page failing after a refresh", true, true}}) {
         SCOPED_TRACE(c.name);
         auto requestCount = std::make_shared<int>(0);
         grids.world.route(grids.nearbyRequest(), [requestCount, c](const RecordedRequest& request) {
             const int index = (*requestCount)++;
             if (index == 0) return page(numbered("first-", 10));
             // The stale fetch is held until the fresh one has been answered.
-            if (index == 1) return ScriptedResponse::held(page(numbered("stale-", 10)));
+            if (index == 1)
+                return ScriptedResponse::held(c.staleFails ? test::SessionTestWorld::errorResponse(500, 12)
+                                                           : page(numbered("stale-", 10)));
             return page(numbered("fresh-", 3));
         });
         showGrid();
@@ -182,6 +207,7 @@ TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
         grid->refreshNearbyUsers();
         answerArrives(before + 2);
         EXPECT_EQ(grid->currentPageNumber(), 1u);
+        grids.statusMessages->texts.clear();
 
         grids.world.server.releaseHeldResponses();
         ASSERT_TRUE(test::runUntil([&] { return grids.world.server.heldResponseCount() == 0; }));
@@ -192,6 +218,7 @@ TEST_F(CascadeGridTest, AnswersOfFetchesMadeBeforeTheLatestRefreshAreDropped) {
         EXPECT_EQ(grid->currentPageNumber(), 1u);
         EXPECT_FALSE(grid->cascadeDataSource()->canLoadNextPage());
         EXPECT_FALSE(grid->suppressLoadNextPage());
+        EXPECT_TRUE(grids.statusMessages->texts.isEmpty());
     }
 }
 

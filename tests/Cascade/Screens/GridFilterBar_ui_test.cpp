@@ -131,6 +131,30 @@ TEST_F(GridFilterBarTest, TheHostIsToldAtEveryCollapseAndExpansionButNeverAtARet
     }
 }
 
+// A drag towards the end tells the host at each of its steps; a fling back towards the start returns
+// the bar to its normal state without telling anybody.
+TEST_F(GridFilterBarTest, ADragTowardsTheEndCollapsesTheBarAndAFlingBackReturnsItUntold) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 30)));
+    showNearby();
+    ui::CollectionView* view = nearby->collectionView();
+    nearby->unshrinkFiltersView();
+    grids.settle();
+    host->log.clear();
+
+    test::drag(view, QPointF(180, 500), QPointF(180, 300), 6);
+    grids.settle();
+    EXPECT_GT(view->contentOffset().y(), 0);
+    EXPECT_GE(host->log.size(), 2);
+    EXPECT_EQ(host->log.count("collapse"), host->log.size());
+    EXPECT_EQ(bar->state(), FiltersView::SmallState);
+
+    host->log.clear();
+    test::drag(view, QPointF(180, 200), QPointF(180, 450), 3);
+    grids.settle();
+    EXPECT_TRUE(host->log.isEmpty());
+    EXPECT_EQ(bar->state(), FiltersView::NormalState);
+}
+
 TEST_F(GridFilterBarTest, OnlineNowRestartsTheGridWithTheSwitchSavedPlaysTheToneAndPostsItsEventWhenOn) {
     RecordingAnalytics analytics;
     showNearby();
@@ -206,7 +230,9 @@ TEST_F(GridFilterBarTest, TheGridsAnalyticsValues) {
         TargetLookup lookup(c.target);
         const AnalyticsValue value = nearby->contextObjectForKey(c.key, lookup);
         EXPECT_EQ(value.hasValue(), !c.expected.isUndefined());
-        if (value.hasValue()) EXPECT_EQ(value.value(), c.expected);
+        if (value.hasValue()) {
+            EXPECT_EQ(value.value(), c.expected);
+        }
     }
 }
 

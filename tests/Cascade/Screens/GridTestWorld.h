@@ -28,6 +28,7 @@
 #include "Media/MediaService.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/system/AudioServices.h"
 #include "platform/system/GeohashEncoder.h"
@@ -66,16 +67,6 @@ public:
     Location fix{Coordinate{52.52, 13.405}, 10, Date(1'700'000'000)};
     std::optional<Error> failure;
     int starts = 0;
-};
-
-// The status banner as the texts it was given.
-class RecordingStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts << message.message();
-    }
-    QStringList texts;
 };
 
 // The events posted while it lives, with the values of the keys asked for, looked up during the post

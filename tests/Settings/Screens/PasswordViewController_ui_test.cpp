@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <typeindex>
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/SessionTestWorld.h"
@@ -12,6 +17,9 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Keychain/MFKeychain.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "Throttling/TovrinWebAPIThrottler.h"
+#include "UpdatePasswordService.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -23,15 +31,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-class PasswordStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 // Records what was stored when the screen reported the change.
 class PasswordChangeDelegate : public PasswordViewControllerDelegate {
@@ -77,8 +76,18 @@ protected:
                                    {screen->myNewPasswordTextField(), fresh},
                                    {screen->confirmPasswordTextField(), confirmation}}) {
             test::tap(field);
-            if (!text.isEmpty()) test::typeText(text);
+            if (!text.isEmpty()) enter(text);
         }
+    }
+    // Characters beyond the keys arrive as the input method's commit, as from an emoji keyboard.
+    static void enter(const QString& text) {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
+            test::typeText(text);
+            return;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
     }
     void tapChange() {
         test::tap(window.findChild<ui::View*>("Done"));
@@ -96,7 +105,8 @@ protected:
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
-    std::shared_ptr<PasswordStatusMessages> messages = std::make_shared<PasswordStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     std::shared_ptr<PasswordChangeDelegate> delegate = std::make_shared<PasswordChangeDelegate>(world);
     std::shared_ptr<UserSession> session;
@@ -125,9 +135,17 @@ TEST_P(PasswordChecksTest, EachFieldShowsItsOwnErrorAndOnlyAValidFormIsSent) {
     EXPECT_EQ(errorOf(screen->oldPasswordTextField()), c.oldError);
     EXPECT_EQ(errorOf(screen->myNewPasswordTextField()), c.newError);
     EXPECT_EQ(errorOf(screen->confirmPasswordTextField()), c.confirmationError);
-    if (c.sent) ASSERT_TRUE(test::runUntil([&] { return delegate->changes == 1; }));
+    if (c.sent) {
+        ASSERT_TRUE(test::runUntil([&] { return delegate->changes == 1; }));
+    }
     world.settle();
-    EXPECT_EQ(world.requestsTo("POST /v3/users/update-password").size(), c.sent ? 1 : 0);
+    const auto sent = world.requestsTo("POST /v3/users/update-password");
+    ASSERT_EQ(sent.size(), c.sent ? 1 : 0);
+    // Sent as typed: nothing trimmed, nothing re-encoded.
+    if (c.sent) {
+        EXPECT_EQ(QJsonDocument::fromJson(sent.first().body).object().value("newPassword").toString(),
+                  QString::fromUtf8(c.fresh));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,11 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CheckCase{"AllEmpty", "", "", "", tooShort, tooShort, "", false},
                     CheckCase{"ShortCurrent", "abcde", "newpass", "newpass", tooShort, "", "", false},
                     CheckCase{"LastCharacterDiffers", "secret", "abcdef", "abcdeg", "", "", mismatch, false},
-                    CheckCase{"Valid", "secret", " blank ", " blank ", "", "", "", true}),
+                    CheckCase{"Valid", "secret", " blank ", " blank ", "", "", "", true},
+                    // Lengths count UTF-16 units: three of these are six.
+                    CheckCase{"SixUnits", "secret", "\U0001F600\U0001F600\U0001F600",
+                              "\U0001F600\U0001F600\U0001F600", "", "", "", true},
+                    CheckCase{"FiveUnits", "secret", "ab\U0001F600\u00e9", "ab\U0001F600\u00e9", "", tooShort,
+                              "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordScreenTest, LooksCompleteFromTheSixthCharacterOfBothNewFields) {
     test::saveScreenshot(&window, "password-empty");
+    for (TextFieldWithError* field : {screen->oldPasswordTextField(), screen->myNewPasswordTextField(),
+                                      screen->confirmPasswordTextField()})
+        EXPECT_TRUE(field->isSecureTextEntry());
     fill("s", "abcde", "abcdef");
     EXPECT_FALSE(looksComplete());
     test::saveScreenshot(&window, "password-keyboard-up");
@@ -162,6 +188,18 @@ TEST_F(PasswordScreenTest, SuccessStoresTheKeychainThenTheTokensThenTellsTheDele
         QJsonDocument::fromJson(world.requestsTo("POST /v3/users/update-password").first().body);
     EXPECT_EQ(body.object(), (QJsonObject{{"oldPassword", "secret"}, {"newPassword", "newpass"}}));
     EXPECT_TRUE(messages->texts.isEmpty());
+}
+
+TEST_F(PasswordScreenTest, AThrottledChangeIsTheGenericBannerAndSendsNothing) {
+    auto throttler = world.injector.get<TovrinWebAPIThrottler>();
+    for (int failure = 0; failure < 3; ++failure)
+        throttler->actionDidFail(std::type_index(typeid(UpdatePasswordService)));
+    fill("secret", "newpass", "newpass");
+    tapChange();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Unable to change password"});
+    EXPECT_TRUE(world.requestsTo("POST /v3/users/update-password").isEmpty());
+    EXPECT_EQ(delegate->changes, 0);
 }
 
 TEST_F(PasswordScreenTest, RefusalIsOneGenericBannerAndKeepsTheFields) {

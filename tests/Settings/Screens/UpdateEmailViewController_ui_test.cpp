@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <typeindex>
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/SessionTestWorld.h"
@@ -12,6 +13,9 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Keychain/MFKeychain.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "Throttling/TovrinWebAPIThrottler.h"
+#include "UpdateEmailService.h"
+#include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -23,15 +27,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-class EmailStatusMessages : public StatusMessageQueueDelegate {
-public:
-    void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue&,
-                                                   const StatusMessage& message) override {
-        texts.push_back(message.message());
-    }
-    QStringList texts;
-};
 
 // Records what was stored when the screen reported the change.
 class EmailChangeDelegate : public UpdateEmailViewControllerDelegate {
@@ -95,7 +90,8 @@ protected:
     test::NarrowestPhone narrowest;
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
-    std::shared_ptr<EmailStatusMessages> messages = std::make_shared<EmailStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
     std::shared_ptr<EmailChangeDelegate> delegate = std::make_shared<EmailChangeDelegate>(world);
     std::shared_ptr<UserSession> session;
@@ -160,13 +156,36 @@ INSTANTIATE_TEST_SUITE_P(Codes, EmailFailureTest,
                                          EmailFailureCase{"Other", 99, "Unable to change email"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EmailScreenTest, AThrottledChangeIsTheGenericBannerAndSendsNothing) {
+    auto throttler = world.injector.get<TovrinWebAPIThrottler>();
+    for (int failure = 0; failure < 3; ++failure)
+        throttler->actionDidFail(std::type_index(typeid(UpdateEmailService)));
+    fill("bea@example.com", "secret");
+    tapChange();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Unable to change email"});
+    EXPECT_TRUE(world.requestsTo("POST /v3/users/email").isEmpty());
+    EXPECT_EQ(delegate->changes, 0);
+}
+
 TEST_F(EmailScreenTest, LooksReadyFromTheSixthPasswordCharacter) {
     test::saveScreenshot(&window, "email-empty");
+    EXPECT_FALSE(screen->changeEmailTextField()->isSecureTextEntry());
+    EXPECT_TRUE(screen->currentPasswordTextField()->isSecureTextEntry());
     fill("bea@example.com", "abcde");
     EXPECT_FALSE(looksReady());
     test::saveScreenshot(&window, "email-keyboard-up");
     test::typeText("f");
     EXPECT_TRUE(looksReady());
+}
+
+TEST_F(EmailScreenTest, ReturnInTheAddressMovesToThePassword) {
+    test::tap(screen->changeEmailTextField());
+    test::typeText("bea@example.com");
+    test::pressKey(Qt::Key_Return);
+    test::drainMainQueue();
+    EXPECT_TRUE(screen->currentPasswordTextField()->isFirstResponder());
+    EXPECT_TRUE(world.requestsTo("POST /v3/users/email").isEmpty());
 }
 
 TEST_F(EmailScreenTest, FieldErrorsScreenshot) {

@@ -1,10 +1,15 @@
 #include <QTest>
+#include <cmath>
 
 #include "Cascade/UserLocator.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
+#include "InjectorKeys.h"
 #include "fixtures/http/LoopbackHTTPServer.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/net/URLCache.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/Screen.h"
+#include "platform/system/WebMercator.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -196,6 +201,17 @@ TEST_F(DebugLocationScreenTest, APlaceFromTheGazetteerMovesThePinAndAFailedSearc
         },
         test::sandboxPatience));
     test::saveScreenshot(window.get(), "debug-location-pinned");
+    // The tiles came through the image session, whose disk cache now keeps them.
+    const auto images = world->injector.get<net::URLSession>(InjectorKeyImageLoadingURLSession);
+    ASSERT_EQ(screen->mapView()->tileSession(), images);
+    const int zoom = int(std::round(screen->mapView()->zoomLevel()));
+    const QPoint middle = WebMercator::tile(screen->mapView()->centerCoordinate(), zoom);
+    QString tile = screen->mapView()->tileURLTemplate();
+    tile.replace("{z}", QString::number(zoom))
+        .replace("{x}", QString::number(middle.x()))
+        .replace("{y}", QString::number(middle.y()));
+    ASSERT_NE(images->configuration().URLCache, nullptr);
+    EXPECT_TRUE(images->configuration().URLCache->cachedResponseForRequest(net::URLRequest(QUrl(tile))));
 
     for (const char* nothing : {"Atlantis", ""}) {
         SCOPED_TRACE(nothing);

@@ -47,6 +47,8 @@ public:
         : image_(std::move(image)), closed_(std::move(closed)) {
         setModalPresentationStyle(ModalPresentationStyle::FullScreen);
     }
+    // Over the black of the advertisement the clock must stay readable.
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
 
 protected:
     void loadView() override {

@@ -115,6 +115,7 @@ public:
     // Tile requests not answered yet.
     int pendingTileCount() const { return pendingTiles_; }
     const QString& tileURLTemplate() const { return tileURLTemplate_; }
+    const std::shared_ptr<net::URLSession>& tileSession() const { return tileSession_; }
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;

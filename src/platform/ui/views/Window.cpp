@@ -43,9 +43,12 @@ private:
     }
 };
 
+// The clock, and the spinning-wheel mark at the leading end while the application's
+// network-activity indicator is on.
 class StatusBarView : public View {
 public:
-    explicit StatusBarView(Window* window) : View(window), window_(window) {
+    StatusBarView(Window* window, std::weak_ptr<Application> application)
+        : View(window), window_(window), application_(std::move(application)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setUserInteractionEnabled(false);
     }
@@ -54,13 +57,31 @@ protected:
     void drawRect(QPainter& painter, const QRectF& rect) override {
         if (!window_) return;
         const bool light = window_->statusBarStyle() == StatusBarStyle::LightContent;
-        painter.setPen(light ? Qt::white : Qt::black);
+        const QColor ink = light ? Qt::white : Qt::black;
+        painter.setPen(ink);
         painter.setFont(Font::boldSystemFont(12));
         painter.drawText(rect, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        const auto application = application_.lock();
+        if (application && application->isNetworkActivityIndicatorVisible()) drawActivityMark(painter, ink);
     }
 
 private:
+    // Eight spokes fading round the wheel, 12 points across, centred in the bar's height.
+    void drawActivityMark(QPainter& painter, QColor ink) const {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(14, height() / 2.0);
+        for (int spoke = 0; spoke < 8; ++spoke) {
+            ink.setAlphaF(0.25 + 0.75 * spoke / 7.0);
+            painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, -3), QPointF(0, -6));
+            painter.rotate(45);
+        }
+        painter.restore();
+    }
+
     QPointer<Window> window_;
+    std::weak_ptr<Application> application_;
 };
 
 // A responder with only an input accessory brings that up alone.
@@ -86,7 +107,7 @@ Window::Window(std::shared_ptr<Application> application,
     frame_ = presentedFrame_ = QRectF(QPointF(0, 0), size);
     rootContainer_ = new PassThroughView(this);
     presentationContainer_ = new PassThroughView(this);
-    statusBar_ = new StatusBarView(this);
+    statusBar_ = new StatusBarView(this, application_);
     keyboard_ = std::make_unique<Keyboard>(this, notificationCenter_);
     layoutSubviews();
 }

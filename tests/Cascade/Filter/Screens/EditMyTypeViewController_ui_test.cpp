@@ -9,8 +9,7 @@
 #include "Persistence/TemporaryStore.h"
 #include "Profile/ManagedFieldsManager.h"
 #include "Units/ImperialUnitConverter.h"
-#include "UserInterface/FullOverlayDismissAnimationController.h"
-#include "UserInterface/FullOverlayPresentAnimationController.h"
+#include "fixtures/filter/EditMyTypePresenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -25,37 +24,6 @@ namespace tovrin {
 namespace {
 
 using test::SessionTestWorld;
-
-// The grid's way of presenting the editor: a custom modal with the full-overlay transitions.
-class EditorPresenter : public ui::ViewController,
-                        public ui::TransitioningDelegate,
-                        public EditMyTypeViewControllerDelegate {
-public:
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForPresented(
-        const std::shared_ptr<ui::ViewController>&, const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayPresentAnimationController>();
-    }
-    std::shared_ptr<ui::AnimatedTransitioning> animationControllerForDismissed(
-        const std::shared_ptr<ui::ViewController>&) override {
-        return std::make_shared<FullOverlayDismissAnimationController>();
-    }
-    void editMyTypeViewControllerDidChooseSave(EditMyTypeViewController& editor) override {
-        ++saves;
-        savedFilter = editor.filter();
-        dismissViewController(true);
-    }
-    void editMyTypeViewControllerDidChooseCancel(EditMyTypeViewController&) override { ++cancels; }
-    void present(const std::shared_ptr<EditMyTypeViewController>& editor) {
-        editor->setDelegate(weakSelf<EditorPresenter>());
-        auto navigation = std::make_shared<ui::NavigationController>(editor);
-        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-        navigation->setTransitioningDelegate(weakSelf<EditorPresenter>());
-        presentViewController(navigation, true);
-    }
-    int saves = 0;
-    int cancels = 0;
-    std::shared_ptr<Filter> savedFilter;
-};
 
 class EditMyTypeTest : public testing::Test {
 protected:
@@ -124,7 +92,7 @@ protected:
     std::shared_ptr<TovrinPersistence> store = files.make();
     std::shared_ptr<FilterManager> filterManager;
     ui::Window window{world.application, world.notificationCenter};
-    std::shared_ptr<EditorPresenter> presenter = std::make_shared<EditorPresenter>();
+    std::shared_ptr<test::EditMyTypePresenter> presenter = std::make_shared<test::EditMyTypePresenter>();
     std::shared_ptr<EditMyTypeViewController> editor;
 };
 
@@ -245,6 +213,20 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"buttonOfFocusedRowThatIsOffOnlyClearsFocus", "BDB", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 70,000 g is 154.32 lb: the row reads the rounded pounds, the wheel rests on the nearest of its rows.
+TEST_F(EditMyTypeTest, AStoredWeightBetweenPickerRowsOpensOnTheNearestRow) {
+    open(std::make_shared<Filter>(ToggleFilterOption(false), MinMaxFilterOption(false, {}, {}),
+                                  MinMaxFilterOption(true, 70000, std::nullopt),
+                                  MinMaxFilterOption(false, {}, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {})));
+    EXPECT_EQ(editor->weightRangeCell()->filterValue(), "154 lbs and over");
+    tapBody(editor->weightRangeCell());
+    ASSERT_TRUE(pickerShown());
+    EXPECT_EQ(picker()->pickerData()[picker()->minimumItemIndex()].value, 155);
+    EXPECT_EQ(picker()->pickerData()[picker()->maximumItemIndex()].value, MinMaxUnbounded);
+}
+
 TEST_F(EditMyTypeTest, TheWheelNotTurnedFollowsAndDoneWhilePickerIsOpenSavesTheLastTurn) {
     open();
     tapBody(editor->ageRangeCell());
@@ -334,6 +316,32 @@ TEST_F(EditMyTypeTest, TheListScreenTakesTheRowTitleAndItsChoicesSwitchTheRow) {
     settle();
     EXPECT_EQ(presenter->savedFilter->relationshipStatuses(),
               OptionsFilterOption(true, {qint64(statuses[1].code())}));
+}
+
+// The session's lists may change while the editor is open; each row keeps the list it was built with.
+TEST_F(EditMyTypeTest, ARowKeepsItsListWhenTheSessionsListsChange) {
+    const auto statuses = session->managedFieldsManager()->allRelationshipStatuses().value();
+    ASSERT_GE(statuses.size(), 2u);
+    open(std::make_shared<Filter>(ToggleFilterOption(false), MinMaxFilterOption(false, {}, {}),
+                                  MinMaxFilterOption(false, {}, {}), MinMaxFilterOption(false, {}, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(false, {}), OptionsFilterOption(false, {}),
+                                  OptionsFilterOption(true, {-1, qint64(statuses[1].code())})));
+    session->managedFieldsManager()->setManagedFieldsDictionary(std::nullopt);
+
+    tapBody(editor->relationshipStatusesCell());
+    auto list = std::dynamic_pointer_cast<MultiSelectViewController>(navigation()->topViewController());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items().size(), qsizetype(statuses.size() + 1));
+    list->view()->layoutIfNeeded();
+    test::tap(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    settle();
+    navigation()->popViewControllerAnimated(true);
+    settle();
+    test::tap(window.findChild<ui::View*>("Done"));
+    settle();
+    EXPECT_EQ(presenter->savedFilter->relationshipStatuses(),
+              OptionsFilterOption(true, {qint64(statuses[0].code()), qint64(statuses[1].code()), -1}));
 }
 
 TEST_F(EditMyTypeTest, TheEditorAndItsRowsAreReleasedAfterDismissal) {

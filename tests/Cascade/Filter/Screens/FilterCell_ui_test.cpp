@@ -14,13 +14,7 @@
 namespace tovrin {
 namespace {
 
-QImage painted(QWidget* view, double scale) {
-    QImage image((QSizeF(view->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using test::painted;
 
 std::unique_ptr<FilterCell> cellOnScreenOfScale(double scale) {
     std::unique_ptr<FilterCell> cell(

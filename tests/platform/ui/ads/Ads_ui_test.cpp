@@ -150,6 +150,8 @@ TEST_F(HouseAdsTest, TheInterstitialShowsOnceAfterLoadingAndTellsWhenClosed) {
     ASSERT_TRUE(root->presentedViewController());
     EXPECT_FALSE(interstitial->isReady());
     test::drainAnimations();
+    // The clock stays readable over the advertisement's black.
+    EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
     test::saveScreenshot(&window, "ads-interstitial");
     test::tap(test::findView(&window, "InterstitialClose"));
     test::drainAnimations();
