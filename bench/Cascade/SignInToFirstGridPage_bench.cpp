@@ -1,8 +1,9 @@
 // From the sign-in tap to the first frame painted with the nearby grid's first page, through the
 // whole client (router, sign-in screen, session, own profile, position, grid) against a sandbox in
-// this process; beside the same HTTP requests, as the sandbox logged them during the client's run
-// (method and path: the log has no query), sent one after another over a bare
-// QNetworkAccessManager. Wall-clock time, same fixed iterations.
+// this process; beside the same web requests, as the client's web session sent them during its run
+// (method, address with its query, header fields and body; the session token of the run replaced by
+// the baseline's own), sent one after another over a bare QNetworkAccessManager. Wall-clock time,
+// same fixed iterations.
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "AppModule.h"
@@ -39,6 +38,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -55,44 +55,37 @@ constexpr int iterations = 5;
 
 using bench::runUntil;
 
-// The sandbox's log of the web host's answered requests ("web: GET /v3/… → 200"), kept while on.
-struct RequestLog {
-    static RequestLog& shared() {
-        static RequestLog log;
-        return log;
+// The client's web session, keeping a copy of every request it sends while recording, and the
+// session token its sign-in answer carried.
+class RecordingURLSession : public net::URLSession {
+public:
+    using net::URLSession::URLSession;
+
+    Promise<net::DataTaskResponse> dataTaskPromise(const net::URLRequest& request) override {
+        if (!recording) return net::URLSession::dataTaskPromise(request);
+        requests.push_back(request);
+        return net::URLSession::dataTaskPromise(request).then([this](const net::DataTaskResponse& answer) {
+            const QJsonObject object = QJsonDocument::fromJson(answer.data).object();
+            if (recording && object.contains("sessionId")) token = object.value("sessionId").toString();
+            return answer;
+        });
     }
+
     void start() {
-        std::lock_guard lock(mutex);
-        lines.clear();
+        requests.clear();
+        token.clear();
         recording = true;
     }
-    QStringList stop() {
-        std::lock_guard lock(mutex);
-        recording = false;
-        return lines;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        RequestLog& log = shared();
-        {
-            std::lock_guard lock(log.mutex);
-            if (log.recording && message.startsWith(QStringLiteral("web: "))) {
-                log.lines << message;
-                return;
-            }
-        }
-        if (log.previous) log.previous(type, context, message);
-    }
-    std::mutex mutex;
+
     bool recording = false;
-    QStringList lines;
-    QtMessageHandler previous = nullptr;
+    std::vector<net::URLRequest> requests;
+    QString token;
 };
 
 // A sandbox with its world at the default position, and the client's container pointed at it.
 class Rig {
 public:
-    Rig() : sandbox_(options()) {
-        RequestLog::shared().previous = qInstallMessageHandler(&RequestLog::handler);
+    Rig() : sandbox_(sandbox::SandboxOptions::forTests()) {
         const auto started = sandbox_.start();
         runUntil([&] { return !started.isPending(); }, 180000);
         const QString path = folder_.filePath("client.json");
@@ -110,6 +103,10 @@ public:
         AppModule().configure(injector);
         injector.bindInstance(std::make_shared<Bundle>(info));
         injector.bindInstance<Keychain>(std::make_shared<test::InMemoryKeychain>());
+        webSession =
+            std::make_shared<RecordingURLSession>(injector.get<net::URLSession>()->configuration(),
+                                                  net::Reachability::reachabilityForInternetConnection());
+        injector.bindInstance<net::URLSession>(webSession);
         UserSession::initializeSharedSessionWithInjector(injector, injector.get<NotificationCenter>())
             ->setupSessionResources();
 
@@ -136,13 +133,6 @@ public:
         UserSession::clearSession();
         settle();
         sandbox_.stop();
-        qInstallMessageHandler(RequestLog::shared().previous);
-    }
-
-    static sandbox::SandboxOptions options() {
-        sandbox::SandboxOptions options = sandbox::SandboxOptions::forTests();
-        options.logRequests = true;
-        return options;
     }
 
     void settle() {
@@ -184,6 +174,7 @@ public:
     }
 
     Injector injector;
+    std::shared_ptr<RecordingURLSession> webSession;
 
 private:
     sandbox::Sandbox sandbox_;
@@ -213,69 +204,66 @@ struct RigEnd {
     ~RigEnd() { sharedRig().reset(); }
 };
 
-// The client's requests of one sign-in, as the sandbox logged them: method and path, in order.
-struct LoggedRequest {
-    QByteArray method;
-    QString path;
+// The client's web requests of one sign-in, in order, and the session token they carried.
+struct LoggedRun {
+    std::vector<net::URLRequest> requests;
+    QString token;
 };
-std::vector<LoggedRequest>& loggedRequests() {
-    static std::vector<LoggedRequest> requests;
-    return requests;
+LoggedRun& loggedRun() {
+    static LoggedRun run;
+    return run;
 }
 
 void SignInToFirstGridPage_ours(benchmark::State& state) {
-    const RigEnd end;
     Rig& world = rig();
+    const RigEnd end;
     for (auto _ : state) {
-        RequestLog::shared().start();
+        world.webSession->start();
         const double seconds = world.signInToFirstPage();
-        const QStringList lines = RequestLog::shared().stop();
+        world.webSession->recording = false;
         if (seconds < 0) {
             state.SkipWithError("the grid's first page did not show");
             return;
         }
         state.SetIterationTime(seconds);
-        loggedRequests().clear();
-        static const QRegularExpression line(QStringLiteral("^web: (\\S+) (\\S+) "));
-        for (const QString& entry : lines) {
-            const auto match = line.match(entry);
-            if (match.hasMatch())
-                loggedRequests().push_back({match.captured(1).toLatin1(), match.captured(2)});
-        }
+        loggedRun() = {world.webSession->requests, world.webSession->token};
     }
 }
 
-// The same requests one after another: the sign-in's body, then every signed-in one with the
-// session it gave.
+// The same requests one after another, to this benchmark's own sandbox, with the session token each
+// sign-in gives in place of the client's.
 void SignInToFirstGridPage_baseline(benchmark::State& state) {
-    const RigEnd end;
     Rig& world = rig();
+    const RigEnd end;
     QNetworkAccessManager manager;
+    const LoggedRun& run = loggedRun();
     for (auto _ : state) {
-        if (loggedRequests().empty()) {
-            state.SkipWithError("no requests were logged");
+        if (run.requests.empty() || run.token.isEmpty()) {
+            state.SkipWithError("no requests were recorded");
             return;
         }
         QElapsedTimer elapsed;
         elapsed.start();
-        QByteArray token;
-        for (const LoggedRequest& logged : loggedRequests()) {
-            QUrl url = world.webURL();
-            url.setPath(logged.path);
+        QString token;
+        const auto withToken = [&](QString text) {
+            return token.isEmpty() ? text : text.replace(run.token, token);
+        };
+        for (const net::URLRequest& logged : run.requests) {
+            QUrl url(withToken(logged.URL().toString(QUrl::FullyEncoded)));
+            url.setHost(world.webURL().host());
+            url.setPort(world.webURL().port());
             QNetworkRequest request(url);
-            QByteArray body;
-            if (logged.method == "POST" && logged.path.endsWith("/sessions")) {
-                request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-                body = QJsonDocument(QJsonObject{{"email", sandbox::WorldSeed::demoEmail},
-                                                 {"password", sandbox::WorldSeed::memberPassword}})
-                           .toJson(QJsonDocument::Compact);
-            } else if (!token.isEmpty()) {
-                request.setRawHeader("Authorization", "Tovrin3 " + token);
-            }
-            QNetworkReply* reply = manager.sendCustomRequest(request, logged.method, body);
+            for (const auto& [field, value] : logged.allHTTPHeaderFields())
+                request.setRawHeader(field.toUtf8(), withToken(value).toUtf8());
+            const QByteArray body =
+                logged.HTTPBody() ? withToken(QString::fromUtf8(*logged.HTTPBody())).toUtf8() : QByteArray();
+            QNetworkReply* reply = manager.sendCustomRequest(request, logged.HTTPMethod().toLatin1(), body);
             runUntil([&] { return reply->isFinished(); });
             const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-            if (answer.contains("sessionId")) token = answer.value("sessionId").toString().toUtf8();
+            if (answer.contains("sessionId")) token = answer.value("sessionId").toString();
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+                state.SkipWithError(qPrintable(
+                    QStringLiteral("%1 %2 was refused").arg(logged.HTTPMethod(), logged.URL().path())));
             reply->deleteLater();
         }
         state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);

@@ -1,5 +1,7 @@
 #include "Categories/UI/Font+Tovrin.h"
 
+#include <QHash>
+
 #include "platform/ui/text/Font.h"
 
 namespace tovrin {
@@ -16,8 +18,12 @@ void registerTovrinTypefaces() {
             {"DINOT-Bold", ":/fonts/RobotoCondensed-Bold.ttf", QFont::Bold},
             {"DIN OT", ":/fonts/RobotoCondensed-Regular.ttf", QFont::Normal},
         };
+        // Two faces share a file: each file is loaded once.
+        QHash<QString, QString> families;
         for (const auto& face : faces) {
-            QString family = ui::Font::loadFontFile(QString::fromLatin1(face.file));
+            const QString file = QString::fromLatin1(face.file);
+            if (!families.contains(file)) families.insert(file, ui::Font::loadFontFile(file));
+            QString family = families.value(file);
             if (family.isEmpty()) family = QStringLiteral("Roboto Condensed");
             ui::Font::registerFace(QString::fromLatin1(face.face), family, face.weight);
         }

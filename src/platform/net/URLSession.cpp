@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 #include "platform/net/URLError.h"
 #include "platform/net/URLErrorMapping.h"
@@ -56,7 +57,17 @@ struct URLSession::Private {
     URLSessionConfiguration configuration;
     std::shared_ptr<Reachability> reachability;
     QNetworkAccessManager manager;
-    QSslConfiguration sslConfiguration = QSslConfiguration::defaultConfiguration();
+    // Made at the first https request: loading the TLS library is a noticeable part of a launch
+    // that has not asked for anything secure yet.
+    std::optional<QSslConfiguration> sslConfiguration;
+
+    const QSslConfiguration& secureConfiguration() {
+        if (!sslConfiguration) {
+            sslConfiguration = QSslConfiguration::defaultConfiguration();
+            trustAdditionalCertificates();
+        }
+        return *sslConfiguration;
+    }
 
     void trustAdditionalCertificates() {
         if (configuration.additionalTrustedCAFile.isEmpty()) return;
@@ -67,10 +78,10 @@ struct URLSession::Private {
                      qUtf8Printable(configuration.additionalTrustedCAFile));
             return;
         }
-        sslConfiguration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+        sslConfiguration->setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
     }
 
-    QNetworkRequest networkRequest(const URLRequest& request) const {
+    QNetworkRequest networkRequest(const URLRequest& request) {
         QNetworkRequest networkRequest(request.URL());
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
             networkRequest.setRawHeader(name.toLatin1(), value.toLatin1());
@@ -78,7 +89,8 @@ struct URLSession::Private {
         networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                     QNetworkRequest::ManualRedirectPolicy);
         networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        networkRequest.setSslConfiguration(sslConfiguration);
+        if (request.URL().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+            networkRequest.setSslConfiguration(secureConfiguration());
         if (configuration.requestCachePolicy == URLRequestCachePolicy::ReturnCacheDataElseLoad) {
             networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                         QNetworkRequest::PreferCache);
@@ -135,7 +147,6 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<Re
         d_->manager.setCache(d_->configuration.URLCache->makeNetworkCache(
             d_->configuration.requestCachePolicy == URLRequestCachePolicy::ReturnCacheDataElseLoad));
     }
-    d_->trustAdditionalCertificates();
 }
 
 URLSession::~URLSession() = default;

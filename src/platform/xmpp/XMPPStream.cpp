@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <mutex>
 
@@ -99,6 +100,22 @@ QStringList offeredMechanisms(const XMLElement& features) {
     return names;
 }
 
+// Reading the system's authorities parses every certificate file it has, some hundreds: once per
+// process, not at every sign-in.
+const QList<QSslCertificate>& systemCertificateAuthorities() {
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    return authorities;
+}
+
+// Read on a worker while the connection opens, so that the encryption's start finds them ready
+// instead of holding the main thread.
+void readSystemCertificateAuthoritiesAhead() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    QThreadPool::globalInstance()->start([] { systemCertificateAuthorities(); });
+}
+
 }  // namespace
 
 XMPPStream::XMPPStream(XMPPTimerSource timerSource)
@@ -161,6 +178,7 @@ bool XMPPStream::connectWithTimeout(double timeout, Error* error) {
     isAuthenticated_ = false;
     hasOpenedStream_ = false;
     features_ = {};
+    readSystemCertificateAuthoritiesAhead();
     makeSocket();
     if (timeout > 0) {
         std::weak_ptr<XMPPStream> weak = weak_from_this();
@@ -329,7 +347,7 @@ void XMPPStream::handleStartTLSAnswer(const XMLElement& element) {
 
 void XMPPStream::startTLS() {
     QSslConfiguration configuration = socket_->sslConfiguration();
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    QList<QSslCertificate> authorities = systemCertificateAuthorities();
     if (!trustedCertificateAuthorities_.isEmpty()) {
         authorities += QSslCertificate::fromData(trustedCertificateAuthorities_, QSsl::Pem);
     }

@@ -1,19 +1,31 @@
 #include "platform/ui/views/Image.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 
 namespace tovrin::ui {
 
 Image::Image(QImage image, double scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1) {}
 
+// The same few icons are asked for by every screen and every cell: each is decoded once per process
+// (the pixels are shared until a copy is changed).
 Image Image::named(const QString& name) {
+    static QMutex mutex;
+    static QHash<QString, Image> decoded;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto found = decoded.constFind(name); found != decoded.cend()) return *found;
+    }
     for (const auto& [suffix, scale] :
          {std::pair{QStringLiteral("@2x.png"), 2.0}, {QStringLiteral(".png"), 1.0}}) {
         const QString path = QStringLiteral(":/images/") + name + suffix;
         if (!QFile::exists(path)) continue;
         Image image(QImage(path), scale);
         image.name_ = name;
+        const QMutexLocker lock(&mutex);
+        decoded.insert(name, image);
         return image;
     }
     return {};
