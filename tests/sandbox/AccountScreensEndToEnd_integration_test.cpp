@@ -150,6 +150,8 @@ TEST_F(AccountScreensEndToEndTest, ANewPasswordRenewsAnExpiredSessionAndChatSign
 TEST_F(AccountScreensEndToEndTest, ANewEmailRenewsAnExpiredSession) {
     signInThroughTheScreen();
     const QString profileID = world->session()->profileID().value_or(QString());
+    // Chat signed in first, so the server's kick below meets a session to end.
+    ASSERT_TRUE(chatSignedInWith(world->session()->credentials()->xmppToken()));
     auto screen = world->injector.get<UpdateEmailViewController>();
     auto changes = std::make_shared<AccountChanges>();
     screen->setDelegate(changes);
