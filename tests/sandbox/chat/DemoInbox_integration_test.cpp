@@ -51,11 +51,19 @@ TEST_F(HistoryTest, TwoMembersExchangeTheMessagesAskedForInTurnAndTheListAndArch
 
     ChatConnection connection(*sandbox, demo.profileID);
     ASSERT_TRUE(connection.signIn(demo.xmppToken));
-    // The demo member's own client marks what it received; only the chat messages count here.
+    // The demo member's own client marks what it received; only the chat messages count here. The
+    // server files a message for an absent member in the archive in its own time, so ask again
+    // until all have arrived.
     QList<xmpp::XMPPMessage> archived;
-    for (const xmpp::XMPPMessage& message : connection.archive(peer)) {
-        if (message.isMessageWithBody()) archived << message;
-    }
+    test::runUntil(
+        [&] {
+            archived.clear();
+            for (const xmpp::XMPPMessage& message : connection.archive(peer)) {
+                if (message.isMessageWithBody()) archived << message;
+            }
+            return archived.size() >= 5;
+        },
+        sandboxPatience);
     EXPECT_EQ(textsOf(archived), QStringList({"Message 1 of 5", "Message 2 of 5", "Message 3 of 5",
                                               "Message 4 of 5", "Message 5 of 5"}));
     qint64 previous = 0;
