@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/Error.h"
 
@@ -20,7 +21,15 @@ QCoreApplication* application() {
 }  // namespace
 
 void MainQueue::async(Block block) {
-    QMetaObject::invokeMethod(application(), std::move(block), Qt::QueuedConnection);
+    // Qt may let go of the posted functor on this thread, after the main thread ran it: the block
+    // leaves the functor when it runs, so what it captured always goes on the main thread.
+    QMetaObject::invokeMethod(
+        application(),
+        [block = std::move(block)]() mutable {
+            const Block run = std::exchange(block, nullptr);
+            run();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainQueue::asyncAfter(double seconds, Block block) {

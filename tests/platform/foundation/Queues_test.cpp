@@ -39,6 +39,31 @@ TEST(MainQueue, BlocksPostedFromAnotherThreadRunOnTheMainThreadInOrder) {
     EXPECT_TRUE(std::all_of(onMain.begin(), onMain.end(), [](bool value) { return value; }));
 }
 
+// Objects of the main thread (a stream and its timers) are let go by posting their last reference
+// to the main queue: the block's captures must never be destroyed on the posting thread, even when
+// the main thread runs the block before the post has returned.
+TEST(MainQueue, ABlocksCapturesAreDestroyedOnTheMainThread) {
+    struct Witness {
+        std::atomic<int>* offMain;
+        ~Witness() {
+            if (!MainQueue::isMainThread()) ++*offMain;
+        }
+    };
+    constexpr int posts = 20000;
+    std::atomic<int> offMain = 0;
+    std::atomic<int> ran = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < posts; ++i) {
+            auto witness = std::make_shared<Witness>(&offMain);
+            MainQueue::async([witness = std::move(witness), &ran] { ++ran; });
+        }
+    });
+    ASSERT_TRUE(runUntil([&] { return ran == posts; }, 60000));
+    worker.join();
+    test::drainMainQueue();
+    EXPECT_EQ(offMain, 0);
+}
+
 TEST(MainQueue, AsyncAfterWithNoDelayStillRunsLater) {
     bool ran = false;
     MainQueue::asyncAfter(0, [&] { ran = true; });
