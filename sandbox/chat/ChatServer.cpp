@@ -21,6 +21,7 @@ Promise<void> ChatServer::restartEmpty() {
     server_.eraseData();
     accounts_.clear();
     lastOperations_.clear();
+    accountRequests_.clear();
     return server_.start();
 }
 
@@ -46,7 +47,12 @@ Promise<void> ChatServer::afterPrevious(const QString& profileID,
 
 Promise<void> ChatServer::registerAccount(const QString& profileID, const QString& password) {
     accounts_.insert(profileID);
-    return server_.createAccount(profileID, password);
+    const std::weak_ptr<ChatServer> weakSelf = weak_from_this();
+    return accountCreationHold_.then([weakSelf, profileID, password] {
+        const std::shared_ptr<ChatServer> self = weakSelf.lock();
+        if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
+        return self->server_.createAccount(profileID, password);
+    });
 }
 
 Promise<void> ChatServer::setPassword(const QString& profileID, const QString& password) {
@@ -57,6 +63,7 @@ Promise<void> ChatServer::setPassword(const QString& profileID, const QString& p
 }
 
 Promise<void> ChatServer::ensureAccount(const QString& profileID) {
+    ++accountRequests_[profileID];
     return afterPrevious(profileID, [profileID](ChatServer& self) {
         if (self.accounts_.contains(profileID)) return Promise<void>::resolved();
         return self.registerAccount(profileID, World::randomToken());

@@ -37,6 +37,10 @@ public:
     // server keeps the messages sent to the member.
     Promise<void> ensureAccount(const QString& profileID);
     Promise<void> removeAccount(const QString& profileID);
+    // How often a member's account was asked for with `ensureAccount`.
+    int accountRequests(const QString& profileID) const { return accountRequests_.value(profileID); }
+    // New accounts wait until `release` is fulfilled, as they would behind a slow admin step.
+    void holdAccountCreation(Promise<void> release) { accountCreationHold_ = std::move(release); }
     Promise<void> closeSessions(const QString& profileID);
     // Delivers the message as if the member `senderID` had sent it (its "from" is set to that
     // member's address), once the recipient has an account.
@@ -52,6 +56,8 @@ private:
     EjabberdServer server_;
     QSet<QString> accounts_;
     QMap<QString, Promise<void>> lastOperations_;
+    QMap<QString, int> accountRequests_;
+    Promise<void> accountCreationHold_ = Promise<void>::resolved();
 };
 
 }  // namespace tovrin::sandbox

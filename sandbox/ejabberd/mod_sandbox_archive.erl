@@ -11,7 +11,9 @@
 
 %% Before the archive's own hook (priority 88) sees the stanza.
 -define(PRIORITY, 10).
--define(REPORT_TIMEOUT, 5000).
+%% One attempt's wait, and how long a report is asked again before the message goes on regardless.
+-define(ATTEMPT_TIMEOUT, 5000).
+-define(REPORT_PATIENCE, 600000).
 
 start(Host, _Opts) ->
     {ok, _} = application:ensure_all_started(inets),
@@ -40,8 +42,24 @@ report(Host, Packet) ->
             ok;
         URL ->
             Body = fxml:element_to_binary(xmpp:encode(Packet)),
-            %% A sandbox that does not answer only delays the message.
-            httpc:request(post, {binary_to_list(URL), [], "application/xml", Body},
-                          [{timeout, ?REPORT_TIMEOUT}], []),
-            ok
+            Deadline = erlang:monotonic_time(millisecond) + ?REPORT_PATIENCE,
+            post_until_answered(binary_to_list(URL), Body, Deadline)
+    end.
+
+%% The recipient's account may take as long to make as a loaded machine needs, and a message routed
+%% before it exists is lost: an unanswered report is sent again (the sandbox records a message once)
+%% until the sandbox answers.
+post_until_answered(URL, Body, Deadline) ->
+    case httpc:request(post, {URL, [], "application/xml", Body}, [{timeout, ?ATTEMPT_TIMEOUT}], []) of
+        {ok, _} ->
+            ok;
+        {error, Reason} ->
+            case erlang:monotonic_time(millisecond) < Deadline of
+                true ->
+                    timer:sleep(100),
+                    post_until_answered(URL, Body, Deadline);
+                false ->
+                    error_logger:warning_msg("sandbox report unanswered: ~p~n", [Reason]),
+                    ok
+            end
     end.

@@ -3,7 +3,9 @@
 
 #include "API/TovrinUploadRequest.h"
 #include "sandbox/SandboxTestSupport.h"
+#include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatTestSupport.h"
+#include "sandbox/service/ServiceContext.h"
 
 namespace tovrin {
 namespace {
@@ -98,6 +100,30 @@ TEST_F(ChatServerTest, AMemberWhoWasAwayFindsTheMessagesUnreadAndReadsThem) {
     peerConnection.markDisplayed(demo.profileID, second);
     EXPECT_TRUE(waitForConversation(demo.profileID,
                                     [](const QJsonObject& item) { return item.value("unread") == 0; }));
+}
+
+// On a loaded machine making the recipient's account can outlast one report's wait; the message must
+// still wait for it rather than go to an account that does not exist yet.
+TEST_F(ChatServerTest, AMessageToAMemberWhoNeverSignedInWaitsForTheAccountHoweverLongItTakes) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    ChatConnection demoConnection(*sandbox, demo.profileID);
+    ASSERT_TRUE(demoConnection.signIn(demo.xmppToken));
+    sandbox::ChatServer& chat = *sandbox->context()->chat;
+    auto [release, resolver] = Promise<void>::pending();
+    chat.holdAccountCreation(release);
+
+    demoConnection.send("100010", "text", "Are you around?");
+    const bool askedAgain =
+        test::runUntil([&] { return chat.accountRequests("100010") >= 2; }, test::sandboxPatience);
+    resolver.fulfill();
+    ASSERT_TRUE(askedAgain) << "the chat server stopped waiting for the recipient's account";
+
+    const test::SignedInMember peer = signIn("member100010@tovrin.test");
+    ChatConnection peerConnection(*sandbox, peer.profileID);
+    ASSERT_TRUE(peerConnection.signIn(peer.xmppToken));
+    const xmpp::XMLElement text = peerConnection.waitForChatMessage(demo.profileID, "text");
+    ASSERT_FALSE(text.isNull()) << "the message never reached its recipient";
+    EXPECT_EQ(test::chatBodyOf(text).value("body"), "Are you around?");
 }
 
 TEST_F(ChatServerTest, DeletedMessagesLeaveOnlyTheDeletingMembersList) {
