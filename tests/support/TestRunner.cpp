@@ -53,8 +53,13 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("TovrinTests"));
-        // Nothing a test writes reaches the developer's own files.
-        QTemporaryDir home;
+        // Nothing a test writes reaches the developer's own files. A death test's child dies before
+        // it could remove a folder of its own, so it makes its home inside its parent's.
+        static const char parentHomeVariable[] = "TOVRIN_TEST_PARENT_HOME";
+        const QString parentHome = qEnvironmentVariable(parentHomeVariable);
+        QTemporaryDir home(parentHome.isEmpty() ? QDir::tempPath() + QStringLiteral("/TovrinTests-XXXXXX")
+                                                : parentHome + QStringLiteral("/child-XXXXXX"));
+        qputenv(parentHome.isEmpty() ? parentHomeVariable : "TMPDIR", home.path().toLocal8Bit());
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
         // An animation a test left running ends now, so its driver and completion go with the rest.
