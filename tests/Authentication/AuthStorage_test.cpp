@@ -167,7 +167,9 @@ TEST(AuthStorageAtLaunch, WaitsForTheSecretServiceOnceAtMostFiveSecondsAndUsesAL
         EXPECT_EQ(clock->waited(), testCase.launchWaits);
         EXPECT_EQ(service->reads, testCase.registered ? 1 : 0);
         EXPECT_EQ(log.count("keeping secrets in"), testCase.switchReason ? 1 : 0);
-        if (testCase.switchReason) EXPECT_EQ(log.count(testCase.switchReason), 1);
+        if (testCase.switchReason) {
+            EXPECT_EQ(log.count(testCase.switchReason), 1);
+        }
 
         // The member signs in while the service may still be silent; it answers later, promptly.
         service->delay = 100ms;
@@ -179,7 +181,9 @@ TEST(AuthStorageAtLaunch, WaitsForTheSecretServiceOnceAtMostFiveSecondsAndUsesAL
         EXPECT_EQ(service->items.value(item) == archived(signedIn), testCase.serviceKeepsTheNewPair);
         EXPECT_EQ(file->copyItemData(item.first, item.second, &inFile) == Keychain::StatusSuccess,
                   !testCase.serviceKeepsTheNewPair);
-        if (!testCase.serviceKeepsTheNewPair) EXPECT_EQ(clock->waited(), testCase.launchWaits);
+        if (!testCase.serviceKeepsTheNewPair) {
+            EXPECT_EQ(clock->waited(), testCase.launchWaits);
+        }
         EXPECT_EQ(log.count("keeping secrets in"), testCase.switchReason ? 1 : 0);
     }
 }

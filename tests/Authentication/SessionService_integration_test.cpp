@@ -95,7 +95,9 @@ TEST(SessionService, SignInAndRenewalLeaveTheStoredPairProfileAndStoreAsTheAnswe
         auto localSession = local.launch();
         const auto storeBefore = localSession->tovrinPersistence();
         ASSERT_TRUE(test::await(storeBefore->saveImageHashes({"ann-photo"})));
-        if (renewing) ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 1; }));
+        if (renewing) {
+            ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 1; }));
+        }
         if (testCase.answer && !renewing) local.route("POST /v3/sessions", *testCase.answer);
         int signOuts = 0;
         auto observer = local.notificationCenter->addObserver(UserDidLogoutNotification, nullptr,

@@ -796,7 +796,9 @@ TEST(ChatCenter, ReconnectsAfterADisconnectionOnlyForAKnownMemberNotBannedAndNot
         OneCase fixture;
         fixture.session = fixture.world.launchSignedIn("7", "token-0");
         EXPECT_EQ(fixture.connectionUntilSignIn().second, "xmpp-0");
-        if (testCase.signedIn) ASSERT_TRUE(fixture.acceptSignIn());
+        if (testCase.signedIn) {
+            ASSERT_TRUE(fixture.acceptSignIn());
+        }
         if (testCase.forgetProfileID) fixture.center->setCurrentUserProfileID(std::nullopt);
         fixture.world.application->setRefusesBackgroundTasks(true);
         fixture.world.application->setApplicationState(testCase.state);

@@ -243,7 +243,9 @@ TEST(XMPPMessageInterpreter, ReadsEachTypeAndItsPayloadWhateverTheMembersHold) {
             case None:
                 break;
         }
-        if (testCase.kind != Block) EXPECT_TRUE(archivable && archivable->didReceiveFromXMPP());
+        if (testCase.kind != Block) {
+            EXPECT_TRUE(archivable && archivable->didReceiveFromXMPP());
+        }
     }
 }
 

@@ -56,7 +56,9 @@ TEST(InboxManagementMessageSourceTest, OnlyAnotherMembersChatMessageOutsideTheOp
         client.report(testCase.message);
 
         EXPECT_EQ(indicator->calls, testCase.calls);
-        if (testCase.calls) EXPECT_EQ(indicator->lastSource, stage.get());
+        if (testCase.calls) {
+            EXPECT_EQ(indicator->lastSource, stage.get());
+        }
         ASSERT_EQ(inbox->reports.size(), 1u);
         EXPECT_EQ(inbox->reports[0].source, stage.get());
         EXPECT_EQ(inbox->reports[0].messages.front(), testCase.message);

@@ -47,10 +47,10 @@ public:
     struct Report {
         QString kind;  // "message", "page", "stored"
         const ChatMessageSource* source = nullptr;
-        std::vector<std::shared_ptr<DirectedMessage>> messages;
-        QString queryID;
+        std::vector<std::shared_ptr<DirectedMessage>> messages = {};
+        QString queryID = {};
         bool exhausted = false;
-        ArchiveMessageResultIDs resultIDs;
+        ArchiveMessageResultIDs resultIDs = {};
         quint32 direction = 0;
     };
 

@@ -193,7 +193,9 @@ TEST_P(RootTabBarBadgeTest, NewMessagesFlagTheInboxUnlessItIsShown) {
     EXPECT_EQ(badgeVisible(), c.badge);
     EXPECT_EQ(tabBar->inboxButton()->accessibilityLabel(), c.badge ? "Inbox, New Messages" : "Inbox");
     EXPECT_EQ(audio->log, c.sounds);
-    if (c.badge) EXPECT_TRUE(tabBar->inboxMessageIndicatorImageView()->transform().isIdentity());
+    if (c.badge) {
+        EXPECT_TRUE(tabBar->inboxMessageIndicatorImageView()->transform().isIdentity());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,14 +27,14 @@ public:
 };
 
 struct Attributes {
-    std::optional<QString> aboutMe;
-    std::optional<double> height;
-    std::optional<double> weight;
-    std::optional<ManagedField> bodyType;
-    std::optional<Fields> tribes;
-    std::optional<Fields> lookingFor;
-    std::optional<ManagedField> ethnicity;
-    std::optional<ManagedField> relationshipStatus;
+    std::optional<QString> aboutMe = std::nullopt;
+    std::optional<double> height = std::nullopt;
+    std::optional<double> weight = std::nullopt;
+    std::optional<ManagedField> bodyType = std::nullopt;
+    std::optional<Fields> tribes = std::nullopt;
+    std::optional<Fields> lookingFor = std::nullopt;
+    std::optional<ManagedField> ethnicity = std::nullopt;
+    std::optional<ManagedField> relationshipStatus = std::nullopt;
 
     std::shared_ptr<const ExtendedProfileAttributes> make() const {
         return std::make_shared<ExtendedProfileAttributes>(aboutMe, true, false, height, weight, bodyType,

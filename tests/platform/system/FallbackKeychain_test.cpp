@@ -93,9 +93,10 @@ TEST(FallbackKeychain, WhatTheFileKeptWhileTheServiceWasSilentMovesToItWhenItAns
                   testCase.inTheServiceAfterwards);
         EXPECT_EQ(localSecrets->items.contains({ItemService, ItemAccount}),
                   testCase.inTheServiceAfterwards.has_value());
-        if (testCase.inTheServiceAfterwards)
+        if (testCase.inTheServiceAfterwards) {
             EXPECT_EQ(localSecrets->items.value({ItemService, ItemAccount}),
                       *testCase.inTheServiceAfterwards);
+        }
         EXPECT_EQ(localFile->copyItemData(ItemService, ItemAccount, &data), Keychain::StatusItemNotFound);
     }
 }

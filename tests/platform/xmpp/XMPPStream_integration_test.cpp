@@ -360,7 +360,9 @@ TEST_F(XMPPIntegrationTest, AStockArchiveRefusesAQueryFormWithoutAType) {
         },
         15000));
     for (const XMLElement& iq : alice.events->all("receivedIQ")) {
-        if (XMPPIQ(iq).elementID() == "untyped-query") EXPECT_TRUE(XMPPIQ(iq).isErrorIQ());
+        if (XMPPIQ(iq).elementID() == "untyped-query") {
+            EXPECT_TRUE(XMPPIQ(iq).isErrorIQ());
+        }
     }
 }
 

@@ -73,9 +73,10 @@ TEST_F(InboxPagesTest, MessagesBetweenMembersPageIntoTheInboxWithTheirCounters) 
     std::map<QString, std::shared_ptr<ConversationSummary>> byPeer;
     for (qsizetype index = 0; index < rows.count(); ++index) {
         byPeer[rows.objectAtIndex(index)->profileID()] = rows.objectAtIndex(index);
-        if (index > 0)
+        if (index > 0) {
             EXPECT_GE(rows.objectAtIndex(index - 1)->mostRecentMessage()->sentDate(),
                       rows.objectAtIndex(index)->mostRecentMessage()->sentDate());
+        }
     }
     ASSERT_TRUE(byPeer.count("100004") && byPeer.count("100015") && byPeer.count("100003"));
     EXPECT_EQ(byPeer["100004"]->mostRecentMessage()->messageID(), reply);

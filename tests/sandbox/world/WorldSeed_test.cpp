@@ -119,7 +119,9 @@ TEST(WorldSeedTest, TheDemoMemberStartsWithFavouritesOnlineAndOfflineNearAndFar)
     EXPECT_LT(nearest * 3, farthest);
     // The other members start without favourites, and so does the demo member when told.
     for (const auto& [id, member] : seeded.world.members()) {
-        if (id != demo.profileID) EXPECT_TRUE(member.favorites.isEmpty()) << id.toStdString();
+        if (id != demo.profileID) {
+            EXPECT_TRUE(member.favorites.isEmpty()) << id.toStdString();
+        }
     }
     EXPECT_TRUE(Seeded(1, false).world.members().begin()->second.favorites.isEmpty());
 }
