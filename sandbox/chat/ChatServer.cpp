@@ -13,15 +13,14 @@ Promise<void> ChatServer::start() {
 }
 
 void ChatServer::stop() {
-    server_.stop();
-}
-
-Promise<void> ChatServer::restartEmpty() {
-    server_.stop();
-    server_.eraseData();
+    server_.discard();
     accounts_.clear();
     lastOperations_.clear();
     accountRequests_.clear();
+}
+
+Promise<void> ChatServer::restartEmpty() {
+    stop();
     return server_.start();
 }
 

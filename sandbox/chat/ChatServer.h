@@ -22,6 +22,7 @@ public:
     ChatServer(const QString& domain, const QByteArray& certificateChain, const QUrl& sentMessageReportURL);
 
     Promise<void> start();
+    // Ends the server with its accounts, archives and stored messages.
     void stop();
     // Starts again without accounts, archives or stored messages.
     Promise<void> restartEmpty();
