@@ -96,11 +96,11 @@ void TovrinService::handleNetworkError(const Error& error, const net::URLRequest
 
 void TovrinService::handleServiceError(qint64 code, const JSONDeferred& deferred) {
     if (code == TovrinServiceErrorCertificateMismatch) {
-        if (certificateMismatchListener_) certificateMismatchListener_->certificateMismatched();
+        if (const auto listener = certificateMismatchListener_.lock()) listener->certificateMismatched();
     } else if (code == TovrinServiceErrorClientDeprecated) {
-        if (deprecatedClientListener_) deprecatedClientListener_->clientIsDeprecated();
+        if (const auto listener = deprecatedClientListener_.lock()) listener->clientIsDeprecated();
     } else if (code == TovrinServiceErrorUserBanned) {
-        if (bannedUserListener_) bannedUserListener_->userIsBanned();
+        if (const auto listener = bannedUserListener_.lock()) listener->userIsBanned();
     }
     deferred.resolver.reject(tovrinServiceError(code));
 }

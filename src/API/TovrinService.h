@@ -103,9 +103,10 @@ private:
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ErrorMessageParser> errorMessageParser_;
     std::shared_ptr<HTTPHeaderFurnisher> httpHeaderFurnisher_;
-    std::shared_ptr<DeprecatedClientListener> deprecatedClientListener_;
-    std::shared_ptr<BannedUserListener> bannedUserListener_;
-    std::shared_ptr<CertificateMismatchListener> certificateMismatchListener_;
+    // Held weakly: the listener (the root container) keeps screens that keep web clients.
+    std::weak_ptr<DeprecatedClientListener> deprecatedClientListener_;
+    std::weak_ptr<BannedUserListener> bannedUserListener_;
+    std::weak_ptr<CertificateMismatchListener> certificateMismatchListener_;
     std::shared_ptr<OperationQueue> operationQueue_;
     std::shared_ptr<OperationQueue> mainQueue_;
 };

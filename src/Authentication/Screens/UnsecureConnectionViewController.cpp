@@ -84,12 +84,14 @@ void UnsecureConnectionViewController::tryAgainButtonPushed() {
         .then(weak,
               [](UnsecureConnectionViewController& self, const QUrl&) {
                   self.probing_ = false;
-                  self.certificateMismatchListener_->certificateIsValid();
+                  if (const auto listener = self.certificateMismatchListener_.lock())
+                      listener->certificateIsValid();
               })
         .catchError(weak, [](UnsecureConnectionViewController& self, const Error& error) {
             self.probing_ = false;
             if (isTovrinServiceError(error, TovrinServiceErrorCertificateMismatch)) return;
-            self.certificateMismatchListener_->certificateIsValid();
+            if (const auto listener = self.certificateMismatchListener_.lock())
+                listener->certificateIsValid();
         });
 }
 

@@ -40,7 +40,8 @@ protected:
 
 private:
     std::shared_ptr<BootstrapService> bootstrapService_;
-    std::shared_ptr<CertificateMismatchListener> certificateMismatchListener_;
+    // Held weakly: the listener (the root container) shows this screen.
+    std::weak_ptr<CertificateMismatchListener> certificateMismatchListener_;
     QPointer<ui::Label> headerLabel_;
     QPointer<ui::Label> detailLabel_;
     QPointer<ui::Button> tryAgainButton_;
