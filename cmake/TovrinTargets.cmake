@@ -14,7 +14,8 @@ endfunction()
 # tovrin_add_test_area(NAME area DIRS dir... [EXCLUDE dir...] LIBS lib... [SOURCES file...])
 # Every *_test.cpp under the directories (but not under the excluded ones) joins one of three
 # executables by its suffix: *_integration_test.cpp (label integration), *_ui_test.cpp (label ui),
-# otherwise label unit. SOURCES join every executable of the area.
+# otherwise label unit. SOURCES join every executable of the area. CTest runs each integration
+# test in its own process, and the unit and screen tests suite by suite.
 function(tovrin_add_test_area)
     cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES" ${ARGN})
     set(unit_sources)
@@ -44,12 +45,34 @@ function(tovrin_add_test_area)
             # and about 200 MB per executable.
             target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
             set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 8)
-            gtest_discover_tests(${target}
-                DISCOVERY_MODE PRE_TEST
-                DISCOVERY_TIMEOUT 60
-                PROPERTIES LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}" TIMEOUT 300)
+            if(label STREQUAL "integration")
+                # Each integration test in a process of its own: they start servers and programs.
+                gtest_discover_tests(${target}
+                    DISCOVERY_MODE PRE_TEST
+                    DISCOVERY_TIMEOUT 60
+                    PROPERTIES LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}" TIMEOUT 300)
+            else()
+                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}")
+            endif()
         endif()
     endforeach()
+endfunction()
+
+# One CTest test per suite of the executable's tests, its tests in one process: a process of their
+# own for each of the many short unit and screen tests cost more than the tests. The suites are
+# listed when CTest starts (cmake/TovrinTestSuites.cmake), as test discovery does.
+function(tovrin_add_test_suites target)
+    cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+set(SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(LABELS [==[${ARG_LABELS}]==])
+set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+set(TIMEOUT 600)
+include([==[${PROJECT_SOURCE_DIR}/cmake/TovrinTestSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Build speed. Every library and test executable precompiles the Qt and standard headers nearly all
