@@ -1,6 +1,7 @@
 #include "platform/ui/controls/ImageView.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace tovrin::ui {
 
@@ -16,6 +17,8 @@ ImageView::ImageView(const Image& image, QWidget* parent) : ImageView(parent) {
 void ImageView::setImage(const Image& image) {
     image_ = image;
     invalidateIntrinsicContentSize();
+    // A view already placed scales its new image now, not in the paint that shows it.
+    if (!bounds().isEmpty()) renderedImage(imageRect(), devicePixelRatioF());
     update();
 }
 
@@ -76,10 +79,26 @@ QRectF ImageView::imageRect() const {
     return area;
 }
 
+std::pair<const QImage&, QPointF> ImageView::renderedImage(const QRectF& target, qreal devicePixelRatio) {
+    const QPointF device = target.topLeft() * devicePixelRatio;
+    const QPointF wholePixel(std::floor(device.x()), std::floor(device.y()));
+    const QRectF placed((device - wholePixel) / devicePixelRatio, target.size());
+    const Image& shown = shownImage();
+    const QColor tint = tintColor();
+    if (!rendered_.source.drawsLike(shown) || rendered_.placed != placed ||
+        rendered_.devicePixelRatio != devicePixelRatio || rendered_.tint != tint) {
+        rendered_ = Rendered{shown, placed, devicePixelRatio, tint, shown.rendered(placed, devicePixelRatio, tint)};
+    }
+    return {rendered_.pixels, wholePixel / devicePixelRatio};
+}
+
 void ImageView::drawRect(QPainter& painter, const QRectF& rect) {
+    if (shownImage().isNull()) return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const auto [pixels, at] = renderedImage(imageRect(), ratio);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    shownImage().draw(painter, imageRect(), tintColor());
+    painter.drawImage(at, pixels);
     painter.restore();
 }
 
