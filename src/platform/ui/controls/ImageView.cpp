@@ -18,7 +18,8 @@ void ImageView::setImage(const Image& image) {
     image_ = image;
     invalidateIntrinsicContentSize();
     // A view already placed scales its new image now, not in the paint that shows it.
-    if (!bounds().isEmpty()) renderedImage(imageRect(), devicePixelRatioF());
+    if (!bounds().isEmpty() && isWorthKeeping(imageRect(), devicePixelRatioF()))
+        renderedImage(imageRect(), devicePixelRatioF());
     update();
 }
 
@@ -95,11 +96,24 @@ std::pair<const QImage&, QPointF> ImageView::renderedImage(const QRectF& target,
 void ImageView::drawRect(QPainter& painter, const QRectF& rect) {
     if (shownImage().isNull()) return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const auto [pixels, at] = renderedImage(imageRect(), ratio);
+    const QRectF target = imageRect();
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.drawImage(at, pixels);
+    if (isWorthKeeping(target, ratio)) {
+        const auto [pixels, at] = renderedImage(target, ratio);
+        painter.drawImage(at, pixels);
+    } else {
+        rendered_ = Rendered();
+        shownImage().draw(painter, target, tintColor());
+    }
     painter.restore();
+}
+
+// A zoomed photo far larger than the screen is drawn clipped instead: kept, it would weigh tens of
+// megabytes and be drawn again whole at every step of a pinch.
+bool ImageView::isWorthKeeping(const QRectF& target, qreal devicePixelRatio) {
+    constexpr double largestKeptPixels = 2048.0 * 1024.0;
+    return target.width() * target.height() * devicePixelRatio * devicePixelRatio <= largestKeptPixels;
 }
 
 }  // namespace tovrin::ui

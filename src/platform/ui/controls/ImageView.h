@@ -45,6 +45,7 @@ private:
     // The image drawn for its rectangle, and the whole pixel it is copied to: the rendering keeps the
     // rectangle's place within that pixel, so that the copy shows what drawing there would.
     std::pair<const QImage&, QPointF> renderedImage(const QRectF& target, qreal devicePixelRatio);
+    static bool isWorthKeeping(const QRectF& target, qreal devicePixelRatio);
 
     Image image_;
     Image highlightedImage_;

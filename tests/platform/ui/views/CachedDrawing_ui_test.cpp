@@ -84,6 +84,8 @@ TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
          QPoint(190, 50), Qt::red},
         {"the view made narrower", [](ImageView& view) { view.setFrame(QRectF(0, 0, 40, 100)); },
          QPoint(15, 50), Qt::blue},
+        {"the view zoomed far past the screen", [](ImageView& view) { view.setFrame(QRectF(0, 0, 3000, 1500)); },
+         QPoint(2990, 750), Qt::red},
         {"the content mode changed", [](ImageView& view) { view.setContentMode(ContentMode::ScaleAspectFit); },
          QPoint(50, 10), QColor()},
         {"the highlighted image shown",
