@@ -116,9 +116,11 @@ class RawWrites {
 public:
     explicit RawWrites(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
-        insertConversation_ = prepare("INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) "
-                                      "VALUES (?, 0, 0);");
+        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+                     nullptr);
+        insertConversation_ = prepare(
+            "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) "
+            "VALUES (?, 0, 0);");
         insertMessage_ = prepare("INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
         updateConversation_ = prepare("INSERT OR REPLACE INTO Conversations VALUES (?, ?, ?);");
     }
@@ -160,7 +162,8 @@ private:
     }
     static void bindText(sqlite3_stmt* statement, int position, const QString& text) {
         const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text64(statement, position, utf8.constData(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        sqlite3_bind_text64(statement, position, utf8.constData(), utf8.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
     }
     static void run(sqlite3_stmt* statement) {
         benchmark::DoNotOptimize(sqlite3_step(statement));
@@ -201,7 +204,8 @@ void InboxMerge_baseline(benchmark::State& state) {
         state.ResumeTiming();
         QHash<QString, size_t> rowByPeer;
         rowByPeer.reserve(qsizetype(rows.size()));
-        for (size_t index = 0; index < rows.size(); ++index) rowByPeer.insert(rows[index]->profileID(), index);
+        for (size_t index = 0; index < rows.size(); ++index)
+            rowByPeer.insert(rows[index]->profileID(), index);
         for (const auto& summary : arrived) {
             writes.write(*summary);
             rows[*rowByPeer.constFind(summary->profileID())] = summary;

@@ -48,7 +48,8 @@ inline qint64 scrollThrough(benchmark::State& state, int end, int step,
     std::sort(afterFirst.begin(), afterFirst.end());
     const auto percentile = [&](double p) {
         if (afterFirst.empty()) return 0.0;
-        return double(afterFirst[std::min(afterFirst.size() - 1, size_t(p * double(afterFirst.size())))]) / 1e6;
+        return double(afterFirst[std::min(afterFirst.size() - 1, size_t(p * double(afterFirst.size())))]) /
+               1e6;
     };
     const auto late = std::count_if(afterFirst.begin(), afterFirst.end(),
                                     [](qint64 elapsed) { return elapsed > frameBudget; });

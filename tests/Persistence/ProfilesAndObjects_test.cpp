@@ -85,9 +85,9 @@ TEST_F(ProfilesAndObjectsTest, EachPageOfSavesIsCommittedOnce) {
     for (int page = 0; page < pages; ++page) {
         std::vector<Promise<bool>> saves;
         for (int index = 0; index < 50; ++index) {
-            saves.push_back(store->saveNearbyUser(std::make_shared<NearbyUser>(
-                QStringLiteral("%1-%2").arg(page).arg(index), "A", std::nullopt, std::nullopt, std::nullopt,
-                std::nullopt, false, false)));
+            saves.push_back(store->saveNearbyUser(
+                std::make_shared<NearbyUser>(QStringLiteral("%1-%2").arg(page).arg(index), "A", std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt, false, false)));
         }
         for (const auto& save : saves) EXPECT_TRUE(await(save));
     }

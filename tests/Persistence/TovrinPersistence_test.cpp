@@ -128,9 +128,8 @@ TEST_F(TovrinPersistenceTest, MakingAStoreRunsNoSQLUntilItsQueueSetsTheFileUp) {
         EXPECT_EQ(store->database()->commitCount(), 0u);
         EXPECT_DEATH(store->database()->executeSQL(QStringLiteral("SELECT 1;")), "SQL on the main thread");
         EXPECT_EQ(query("PRAGMA user_version;"), QStringList{versionBefore ? "20" : "0"});
-        const auto firstLook = await(store->executeOnSqlQueue<std::pair<bool, int>>([&] {
-            return std::pair(MainQueue::isMainThread(), store->database()->userVersion());
-        }));
+        const auto firstLook = await(store->executeOnSqlQueue<std::pair<bool, int>>(
+            [&] { return std::pair(MainQueue::isMainThread(), store->database()->userVersion()); }));
         EXPECT_FALSE(firstLook.first);
         EXPECT_EQ(firstLook.second, 21);
     }

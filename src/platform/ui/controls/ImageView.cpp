@@ -88,7 +88,8 @@ std::pair<const QImage&, QPointF> ImageView::renderedImage(const QRectF& target,
     const QColor tint = tintColor();
     if (!rendered_.source.drawsLike(shown) || rendered_.placed != placed ||
         rendered_.devicePixelRatio != devicePixelRatio || rendered_.tint != tint) {
-        rendered_ = Rendered{shown, placed, devicePixelRatio, tint, shown.rendered(placed, devicePixelRatio, tint)};
+        rendered_ =
+            Rendered{shown, placed, devicePixelRatio, tint, shown.rendered(placed, devicePixelRatio, tint)};
     }
     return {rendered_.pixels, wholePixel / devicePixelRatio};
 }

@@ -124,9 +124,10 @@ std::shared_ptr<const TextBlock> Label::laidOut(double width, int lines) const {
     }
     // A label is measured at a few widths and drawn at one; more means its frame keeps changing.
     if (laidOut_.size() >= 4) laidOut_.erase(laidOut_.begin());
-    laidOut_.push_back({width, lines,
-                        std::make_shared<const TextBlock>(attributed_ ? *attributed_ : AttributedString(text_),
-                                                          font_, textColor_, alignment_, lines, width)});
+    laidOut_.push_back(
+        {width, lines,
+         std::make_shared<const TextBlock>(attributed_ ? *attributed_ : AttributedString(text_), font_,
+                                           textColor_, alignment_, lines, width)});
     return laidOut_.back().block;
 }
 
@@ -160,17 +161,18 @@ void Label::drawText(QPainter& painter, const QRectF& rect, const std::optional<
                          rect.top() + std::max(0.0, (rect.height() - block.size().height()) / 2));
     if (shadow && shadow->color.alpha() > 0) {
         const int margin = int(std::ceil(shadow->blurRadius)) + 2;
-        painter.drawImage(rect.topLeft() + shadow->offset - QPointF(margin, margin),
-                          shadeOf(block, rect.size(), origin - rect.topLeft() + QPointF(margin, margin), margin,
-                                  *shadow));
+        painter.drawImage(
+            rect.topLeft() + shadow->offset - QPointF(margin, margin),
+            shadeOf(block, rect.size(), origin - rect.topLeft() + QPointF(margin, margin), margin, *shadow));
     }
     block.draw(painter, origin);
 }
 
 const QImage& Label::shadeOf(const TextBlock& block, const QSizeF& size, const QPointF& origin, int margin,
                              const TextShadow& shadow) {
-    if (shade_ && shade_->size == size && shade_->origin == origin && shade_->shadow.offset == shadow.offset &&
-        shade_->shadow.blurRadius == shadow.blurRadius && shade_->shadow.color == shadow.color) {
+    if (shade_ && shade_->size == size && shade_->origin == origin &&
+        shade_->shadow.offset == shadow.offset && shade_->shadow.blurRadius == shadow.blurRadius &&
+        shade_->shadow.color == shadow.color) {
         return shade_->image;
     }
     QImage mask(QSize(int(std::ceil(size.width())) + 2 * margin, int(std::ceil(size.height())) + 2 * margin),

@@ -84,10 +84,10 @@ TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
          QPoint(190, 50), Qt::red},
         {"the view made narrower", [](ImageView& view) { view.setFrame(QRectF(0, 0, 40, 100)); },
          QPoint(15, 50), Qt::blue},
-        {"the view zoomed far past the screen", [](ImageView& view) { view.setFrame(QRectF(0, 0, 3000, 1500)); },
-         QPoint(2990, 750), Qt::red},
-        {"the content mode changed", [](ImageView& view) { view.setContentMode(ContentMode::ScaleAspectFit); },
-         QPoint(50, 10), QColor()},
+        {"the view zoomed far past the screen",
+         [](ImageView& view) { view.setFrame(QRectF(0, 0, 3000, 1500)); }, QPoint(2990, 750), Qt::red},
+        {"the content mode changed",
+         [](ImageView& view) { view.setContentMode(ContentMode::ScaleAspectFit); }, QPoint(50, 10), QColor()},
         {"the highlighted image shown",
          [](ImageView& view) {
              view.setHighlightedImage(Image(halves(Qt::yellow, Qt::yellow)));
@@ -96,7 +96,8 @@ TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
          QPoint(75, 50), Qt::yellow},
         {"a template image's tint changed",
          [](ImageView& view) {
-             view.setImage(Image(halves(Qt::black, Qt::black)).withRenderingMode(Image::RenderingMode::AlwaysTemplate));
+             view.setImage(
+                 Image(halves(Qt::black, Qt::black)).withRenderingMode(Image::RenderingMode::AlwaysTemplate));
              view.setTintColor(Qt::magenta);
              (void)shown(view);
              view.setTintColor(Qt::cyan);
@@ -138,7 +139,10 @@ TEST(CachedLabelDrawing, EveryChangeOfTheTextOrItsLookIsPaintedAsAFreshLabelPain
         {"the alignment", [](Label& label) { label.setTextAlignment(Qt::AlignRight); }},
         {"the width", [](Label& label) { label.setFrame(QRectF(0, 0, 60, 40)); }},
         {"the number of lines", [](Label& label) { label.setNumberOfLines(2); }},
-        {"the shadow", [](Label& label) { label.setShadow(TextShadow{QPointF(1, 1), 2, Qt::darkGray}); }},
+        {"the shadow",
+         [](Label& label) {
+             label.setShadow(TextShadow{QPointF(1, 1), 2, Qt::darkGray});
+         }},
     };
     const auto made = [](const std::function<void(Label&)>& change) {
         auto label = std::make_unique<Label>(QStringLiteral("Member 1234 is near you today"));
