@@ -2,11 +2,13 @@
 // store's queue has written them all, against one raw sqlite3 transaction writing the same rows.
 // Both map every user to its stored JSON form; both start from an empty store file of the same
 // schema and pragmas, run the same fixed number of iterations and are timed on the wall clock.
+// Ours also counts the commits its connection made per page: one is the aim.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 
 #include "Cascade/Filter/CascadeFilterJSONMapper.h"
 #include "Cascade/Filter/FilterJSONMapper.h"
@@ -67,16 +69,30 @@ void run(benchmark::State& state, const std::function<void()>& work) {
     for (auto _ : state) work();
 }
 
+int countCommit(void* commits) {
+    ++*static_cast<std::atomic<qint64>*>(commits);
+    return 0;
+}
+
 void SaveNearbyUserPage_ours(benchmark::State& state) {
     QTemporaryDir folder;
     auto store = makeUserStore(folder.filePath("tovrin.sqlite"));
     NearbyUserManager manager(store);
     PageMaker pages;
+    std::atomic<qint64> commits = 0;
+    // On the store's queue, once the store has set its file up: the connection it keeps.
+    settle(store->executeOnSqlQueue<bool>([&] {
+        sqlite3_commit_hook(store->database()->database(), countCommit, &commits);
+        return true;
+    }));
+    qint64 pagesSaved = 0;
     run(state, [&] {
+        ++pagesSaved;
         for (const auto& user : pages.nextPage()) manager.saveNearbyUser(user, true);
         // The queue is serial: this runs once every save before it has.
         benchmark::DoNotOptimize(settle(store->executeOnSqlQueue<bool>([] { return true; })));
     });
+    state.counters["commits_per_page"] = double(commits) / double(pagesSaved);
     store.reset();
     QCoreApplication::processEvents();
 }
@@ -84,7 +100,11 @@ void SaveNearbyUserPage_ours(benchmark::State& state) {
 void SaveNearbyUserPage_baseline(benchmark::State& state) {
     QTemporaryDir folder;
     const QString path = folder.filePath("tovrin.sqlite");
-    makeUserStore(path).reset();
+    {
+        auto store = makeUserStore(path);
+        // The store sets its file up on its queue, first thing.
+        settle(store->executeOnSqlQueue<bool>([] { return true; }));
+    }
     QCoreApplication::processEvents();
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -65,6 +66,8 @@ namespace {
 constexpr int archivedCount = 1000;
 constexpr int pageSize = 50;
 constexpr int iterations = 5;
+// Seeding waits on the server's archive writes, which a loaded machine slows many times over.
+constexpr int seedingDeadline = 15 * 60 * 1000;
 const QString domain = QStringLiteral("tovrin.test");
 const QString member = QStringLiteral("1001");
 const QString partner = QStringLiteral("1002");
@@ -268,12 +271,23 @@ private:
         bareStream->sendElement(xmpp::XMPPPresence());
         streamManagement->enableStreamManagementWithResumption(false, 0);
         if (!runUntil([&] { return collector->present; })) return fail("no presence echo");
+        QElapsedTimer seeding;
+        seeding.start();
         for (int index = 0; index < archivedCount; ++index) bareStream->sendElement(chatMessage(index));
         for (int index = 0; index <= archivedCount; ++index)
             bareStream->sendElement(chatMessage(index, catchUpPartner));
-        // The presence counts among the acknowledged stanzas.
-        if (!runUntil([&] { return collector->acknowledged >= 2 * archivedCount + 1; }))
-            return fail("the server did not acknowledge every message");
+        // The presence counts among the acknowledged stanzas. The server archives each message as it
+        // acknowledges it, which takes half a minute idle and several on a loaded machine.
+        if (!runUntil([&] { return collector->acknowledged >= 2 * archivedCount + 1; }, seedingDeadline)) {
+            failure = QStringLiteral("the server acknowledged %1 of %2 seeded messages in %3 s")
+                          .arg(collector->acknowledged - 1)
+                          .arg(2 * archivedCount + 1)
+                          .arg(seedingDeadline / 1000);
+            return false;
+        }
+        qInfo().noquote() << QStringLiteral("ChatArchive: %1 messages seeded in %2 s")
+                                 .arg(2 * archivedCount + 1)
+                                 .arg(double(seeding.elapsed()) / 1000, 0, 'f', 1);
         return findCatchUpStart();
     }
 

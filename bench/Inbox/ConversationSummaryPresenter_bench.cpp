@@ -1,12 +1,17 @@
 // An inbox of 2,000 conversations takes one live message and a page of 50 fetched summaries, each
 // newer than what it holds, through the summary presenter: the rows are looked up by peer, replaced
-// and sorted again, on the main thread. The baseline sorts the same 2,000 rows by date with
-// `std::stable_sort`, from a copy in which the same 51 rows carry their new dates. The presenter's
-// store writes go to a real store file; its queue is drained outside the timed part, since only the
-// main thread's work is compared. Both run the same fixed number of iterations on the wall clock.
+// and sorted again, and each summary's message and counters are written to the store (102 writes),
+// timed until the store's queue has written them. The baseline does the same work directly on the
+// main thread: the same look-ups through a hash of the held rows by peer, the same replacements, a
+// `std::stable_sort` of the 2,000 rows by date, and the same 102 writes as raw sqlite3 statements
+// (each message in a transaction with its conversation row, each counter update on its own) on a
+// store file of the same schema and pragmas. Both run the same fixed number of iterations on the
+// wall clock; only making the arrivals is left out.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -99,16 +104,91 @@ void InboxMerge_ours(benchmark::State& state) {
         presenter->didReceiveNewChatMessage(live);
         presenter->updateWithFetchedConversationSummaries(page);
         benchmark::DoNotOptimize(presenter->conversationSummaries().count());
-        state.PauseTiming();
         drain(store);
-        state.ResumeTiming();
     }
     presenter.reset();
     store.reset();
     QCoreApplication::processEvents();
 }
 
+// The presenter's writes as raw statements, prepared once.
+class RawWrites {
+public:
+    explicit RawWrites(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+                     nullptr);
+        insertConversation_ = prepare(
+            "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) "
+            "VALUES (?, 0, 0);");
+        insertMessage_ = prepare("INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+        updateConversation_ = prepare("INSERT OR REPLACE INTO Conversations VALUES (?, ?, ?);");
+    }
+    ~RawWrites() {
+        for (auto* statement : {insertConversation_, insertMessage_, updateConversation_})
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db_);
+    }
+
+    void write(const ConversationSummary& summary) {
+        const auto& message = *summary.mostRecentMessage();
+        const QString peer = summary.profileID();
+        sqlite3_exec(db_, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+        bindText(insertConversation_, 1, peer);
+        run(insertConversation_);
+        bindText(insertMessage_, 1, message.messageID());
+        bindText(insertMessage_, 2, peer);
+        bindText(insertMessage_, 3, message.senderProfileID());
+        bindText(insertMessage_, 4, message.targetProfileID());
+        sqlite3_bind_double(insertMessage_, 5, message.sentDate().timeIntervalSince1970());
+        sqlite3_bind_int64(insertMessage_, 6, message.status());
+        bindText(insertMessage_, 7, QStringLiteral("Hello there"));
+        sqlite3_bind_null(insertMessage_, 8);
+        sqlite3_bind_null(insertMessage_, 9);
+        sqlite3_bind_int64(insertMessage_, 10, 0);
+        run(insertMessage_);
+        sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+        bindText(updateConversation_, 1, peer);
+        sqlite3_bind_int64(updateConversation_, 2, summary.unread());
+        sqlite3_bind_int64(updateConversation_, 3, summary.unreadPhoto() ? 1 : 0);
+        run(updateConversation_);
+    }
+
+private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        return statement;
+    }
+    static void bindText(sqlite3_stmt* statement, int position, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text64(statement, position, utf8.constData(), utf8.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+    }
+    static void run(sqlite3_stmt* statement) {
+        benchmark::DoNotOptimize(sqlite3_step(statement));
+        sqlite3_reset(statement);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insertConversation_ = nullptr;
+    sqlite3_stmt* insertMessage_ = nullptr;
+    sqlite3_stmt* updateConversation_ = nullptr;
+};
+
 void InboxMerge_baseline(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tovrin.sqlite");
+    {
+        // The same starting file as ours: the schema and the initial inbox.
+        auto store = makeStore(path);
+        auto presenter = std::make_shared<ConversationSummaryPresenter>(
+            store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
+        presenter->updateWithFetchedConversationSummaries(initialInbox());
+        drain(store);
+    }
+    QCoreApplication::processEvents();
+    RawWrites writes(path);
     std::vector<std::shared_ptr<ConversationSummary>> rows = initialInbox();
     std::reverse(rows.begin(), rows.end());
     Arrivals arrivals;
@@ -121,16 +201,17 @@ void InboxMerge_baseline(benchmark::State& state) {
         // The live message first, then the page, as the presenter takes them.
         std::vector<std::shared_ptr<ConversationSummary>> arrived{arrivals.next(1)};
         for (auto& summary : arrivals.nextPage()) arrived.push_back(std::move(summary));
-        std::vector<std::shared_ptr<ConversationSummary>> updated = rows;
-        for (const auto& summary : arrived) {
-            const QString& peer = summary->profileID();
-            *std::find_if(updated.begin(), updated.end(),
-                          [&](const auto& row) { return row->profileID() == peer; }) = summary;
-        }
         state.ResumeTiming();
-        std::stable_sort(updated.begin(), updated.end(), byDateNewestFirst);
-        benchmark::DoNotOptimize(updated.data());
-        rows = std::move(updated);
+        QHash<QString, size_t> rowByPeer;
+        rowByPeer.reserve(qsizetype(rows.size()));
+        for (size_t index = 0; index < rows.size(); ++index)
+            rowByPeer.insert(rows[index]->profileID(), index);
+        for (const auto& summary : arrived) {
+            writes.write(*summary);
+            rows[*rowByPeer.constFind(summary->profileID())] = summary;
+        }
+        std::stable_sort(rows.begin(), rows.end(), byDateNewestFirst);
+        benchmark::DoNotOptimize(rows.data());
     }
 }
 

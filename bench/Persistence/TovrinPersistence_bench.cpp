@@ -138,7 +138,8 @@ private:
     }
 
     Fixture() {
-        makeStore(templatePath()).reset();
+        // The store sets its file up on its queue, before its first block.
+        wait(makeStore(templatePath())->executeOnSqlQueue<bool>([] { return true; }));
         RawConnection raw(templatePath());
         sqlite3_exec(raw.db(), "BEGIN;", nullptr, nullptr, nullptr);
         auto* conversation = raw.prepare("INSERT INTO Conversations VALUES (?, 0, 0);");

@@ -25,6 +25,7 @@
 #include "Persistence/databasewrapper/PreparedStatement.h"
 #include "Rules/RulesJSONMapper.h"
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/MainQueue.h"
 
 namespace tovrin {
 
@@ -161,19 +162,27 @@ TovrinPersistence::TovrinPersistence(
       path_(database_->path()),
       statements_(size_t(Statement::count)),
       awaitedDeletion_(DatabaseFileRegistry::shared().newestPendingDeletion(path_)) {
-    // The main thread never waits for an earlier store's deletion; the queue does, first thing.
-    if (!awaitedDeletion_) bootstrapDatabase(false);
+    // No SQL here: the store's queue sets the file up before its first block, so a store that is
+    // made but never used (signed out) costs the main thread nothing.
+    if (!awaitedDeletion_ && database_->isClosed()) {
+        runDegraded(QStringLiteral("it cannot be opened: %1").arg(database_->openError()->description()));
+    }
+    if (database_) database_->setMainThreadForbidden(true);
 }
 
 TovrinPersistence::~TovrinPersistence() = default;
 
 // Construction
 
-void TovrinPersistence::bootstrapAfterAwaitedDeletion() {
-    if (!awaitedDeletion_) return;
-    DatabaseFileRegistry::shared().waitForDeletionsUpTo(path_, *awaitedDeletion_);
-    awaitedDeletion_.reset();
-    bootstrapDatabase(true);
+void TovrinPersistence::setUpOnQueue(bool buildsFile) {
+    if (isSetUp_) return;
+    isSetUp_ = true;
+    const bool reopen = awaitedDeletion_.has_value();
+    if (awaitedDeletion_) {
+        DatabaseFileRegistry::shared().waitForDeletionsUpTo(path_, *awaitedDeletion_);
+        awaitedDeletion_.reset();
+    }
+    if (buildsFile && database_) bootstrapDatabase(reopen);
 }
 
 void TovrinPersistence::bootstrapDatabase(bool reopen) {
@@ -182,6 +191,7 @@ void TovrinPersistence::bootstrapDatabase(bool reopen) {
     if (reopen || database_->hasMoved()) {
         database_->close();
         database_ = std::make_shared<Database>(path_);
+        database_->setMainThreadForbidden(true);
     }
     if (database_->isClosed()) {
         runDegraded(QStringLiteral("it cannot be opened: %1").arg(database_->openError()->description()));
@@ -195,7 +205,6 @@ void TovrinPersistence::bootstrapDatabase(bool reopen) {
     }
     registry.setCleared(path_, true);
     enableWriteAheadLog();
-    database_->setMainThreadForbidden(true);
 }
 
 // A commit then only appends to the log, which the system holds once written: a killed process
@@ -217,6 +226,7 @@ void TovrinPersistence::enableWriteAheadLog() {
 bool TovrinPersistence::buildSchemaInEmptyFile() {
     replaceWithEmptyDatabase();
     database_ = std::make_shared<Database>(path_);
+    database_->setMainThreadForbidden(true);
     if (database_->isClosed()) return false;
     if (database_->integerForSQL(QStringLiteral("SELECT count(*) FROM sqlite_master;")) != 0) {
         qWarning().noquote() << QStringLiteral("%1 still holds data after its removal").arg(path_);
@@ -264,12 +274,16 @@ bool TovrinPersistence::runTransaction(const std::function<bool()>& block) {
 
 Promise<bool> TovrinPersistence::deleteDatabase() {
     const auto ticket = DatabaseFileRegistry::shared().beginDeletion(path_);
-    return executeOnSqlQueue<bool>([this, ticket] {
+    flushProfileBatch();
+    auto [promise, resolver] = Promise<bool>::pending();
+    // A file about to be removed is not set up first.
+    enqueueOnSqlQueue<bool>(resolver, false, [this, ticket] {
         replaceWithEmptyDatabase();
         DatabaseFileRegistry::shared().finishDeletion(path_, ticket,
                                                       !DatabaseFileRegistry::shared().isUncleared(path_));
         return true;
     });
+    return promise;
 }
 
 // Compiled at first use, not at setup: a file kept at the current version is taken as it stands.
@@ -480,30 +494,29 @@ Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser
     // Mapped here: the record may change on this thread while the queue works.
     ProfileRow row{user->profileID(), user->displayName(), user->isFavorite(),
                    JSON::serialize(nearbyUserJSONMapper_->JSONDictionaryWithNearbyUser(*user))};
-    // A grid page saves each of its users at once: one commit for all of them, not one each.
+    // A grid page saves each of its users at once: one commit for all of them, not one each. The
+    // batch goes to the queue complete, once the main thread is back in its event loop (or before
+    // any later work), so the queue never takes half a page.
     const std::lock_guard lock(profileBatchMutex_);
     if (openProfileBatch_) {
         openProfileBatch_->rows.push_back(std::move(row));
         return openProfileBatch_->promise;
     }
-    auto batch = std::make_shared<ProfileBatch>();
+    auto batch = std::make_shared<ProfileBatch>(Promise<bool>::pending());
     batch->rows.push_back(std::move(row));
-    batch->promise = enqueueOnSqlQueue<bool>([this, batch] {
-        std::vector<ProfileRow> rows;
-        {
-            const std::lock_guard taking(profileBatchMutex_);
-            if (openProfileBatch_ == batch) openProfileBatch_.reset();
-            rows = std::move(batch->rows);
-        }
-        return database_ && writeProfileRows(rows);
-    });
     openProfileBatch_ = batch;
+    // The store stays until its batch is queued, as it would for any queued block.
+    MainQueue::async([self = shared_from_this()] { self->flushProfileBatch(); });
     return batch->promise;
 }
 
-void TovrinPersistence::closeProfileBatch() {
+void TovrinPersistence::flushProfileBatch() {
     const std::lock_guard lock(profileBatchMutex_);
+    if (!openProfileBatch_) return;
+    const auto batch = std::move(openProfileBatch_);
     openProfileBatch_.reset();
+    enqueueOnSqlQueue<bool>(batch->resolver, true,
+                            [this, batch] { return database_ && writeProfileRows(batch->rows); });
 }
 
 // Each row stands on its own: one that fails does not take the others back.

@@ -49,11 +49,11 @@ inline const QString kLastSeenMessageInfoObjectType = QStringLiteral("LastSeenMe
 // The signed-in member's local store: one SQLite file at schema version 21, any other version
 // replaced by an empty file. Every operation runs on the store's own serial queue, in call order,
 // and settles its promise on the main queue in the same order; promises never reject. A write
-// resolves true when its statement ran, a read with its value or with nothing. Only construction
-// runs SQL on the calling thread, and not even that while an earlier store's deletion of the file
-// is pending: the store's queue then waits for the deletion and sets the file up before its first
-// block. The file is kept in write-ahead-log mode with `synchronous=NORMAL`: a resolved write
-// survives the process being killed.
+// resolves true when its statement ran, a read with its value or with nothing. No SQL runs on the
+// calling thread, construction included: the store's queue sets the file up before its first block
+// (after waiting for an earlier store's pending deletion of the file), so a store never used never
+// touches its file. The file is kept in write-ahead-log mode with `synchronous=NORMAL`: a resolved
+// write survives the process being killed.
 //
 // A file that cannot be opened leaves the store degraded: writes resolve false and reads nothing.
 // So does a store after `deleteDatabase`.
@@ -143,8 +143,9 @@ public:
                                                  ArchiveMessageResultIDs archiveMessageResultIDs);
     Promise<ArchiveMessageResultIDs> getArchiveMessageResultIDsForTargetProfileID(QString profileID);
 
-    // Profiles. Saves made one after another, with no other work queued between them, are written
-    // in one transaction and share its outcome; a save is never written after work queued later.
+    // Profiles. Saves made one after another, with no other work queued between them, are queued
+    // together when the main thread next runs its event loop and written in one transaction that
+    // they share the outcome of; a save is never written after work queued later.
     Promise<bool> saveNearbyUser(const std::shared_ptr<NearbyUser>& user);
     Promise<std::shared_ptr<NearbyUser>> getNearbyUserForProfileID(QString profileID);
 
@@ -186,18 +187,24 @@ private:
         QByteArray json;
     };
     struct ProfileBatch {
+        explicit ProfileBatch(std::pair<Promise<bool>, Resolver<bool>> pending)
+            : promise(std::move(pending.first)), resolver(std::move(pending.second)) {}
         std::vector<ProfileRow> rows;
         Promise<bool> promise;
+        Resolver<bool> resolver;
     };
 
+    // The block on the queue, after the file was set up unless `buildsFile` is false.
     template <class T>
-    Promise<T> enqueueOnSqlQueue(std::function<T()> block);
-    // Later saves of profiles start a batch of their own, queued after what is queued now.
-    void closeProfileBatch();
+    void enqueueOnSqlQueue(Resolver<T> resolver, bool buildsFile, std::function<T()> block);
+    // Queues the open batch of profiles, if any: later saves start a batch of their own.
+    void flushProfileBatch();
     bool writeProfileRows(const std::vector<ProfileRow>& rows);
 
     void bootstrapDatabase(bool reopen);
-    void bootstrapAfterAwaitedDeletion();
+    // First thing on the queue: waits for the deletion pending at construction, then (unless the
+    // block only removes the file) opens or builds the file.
+    void setUpOnQueue(bool buildsFile);
     void enableWriteAheadLog();
     bool buildSchemaInEmptyFile();
     void replaceWithEmptyDatabase();
@@ -230,6 +237,7 @@ private:
     std::vector<std::shared_ptr<PreparedStatement>> statements_;
     // The deletion pending at construction; set up to it, then touched only on the store's queue.
     std::optional<DatabaseFileRegistry::Ticket> awaitedDeletion_;
+    bool isSetUp_ = false;  // on the store's queue only
     std::mutex profileBatchMutex_;
     // The batch still waiting on the queue that further saves may join.
     std::shared_ptr<ProfileBatch> openProfileBatch_;
@@ -237,21 +245,21 @@ private:
 
 template <class T>
 Promise<T> TovrinPersistence::executeOnSqlQueue(std::function<T()> block) {
-    closeProfileBatch();
-    return enqueueOnSqlQueue<T>(std::move(block));
+    flushProfileBatch();
+    auto [promise, resolver] = Promise<T>::pending();
+    enqueueOnSqlQueue<T>(resolver, true, std::move(block));
+    return promise;
 }
 
 template <class T>
-Promise<T> TovrinPersistence::enqueueOnSqlQueue(std::function<T()> block) {
-    auto [promise, resolver] = Promise<T>::pending();
+void TovrinPersistence::enqueueOnSqlQueue(Resolver<T> resolver, bool buildsFile, std::function<T()> block) {
     auto result = std::make_shared<std::optional<T>>();
     threadTrampoline_->executeBackgroundThreadBlock(
-        [self = shared_from_this(), block = std::move(block), result] {
-            self->bootstrapAfterAwaitedDeletion();
+        [self = shared_from_this(), block = std::move(block), result, buildsFile] {
+            self->setUpOnQueue(buildsFile);
             result->emplace(block());
         },
-        [resolver = resolver, result] { resolver.fulfill(std::move(**result)); });
-    return promise;
+        [resolver = std::move(resolver), result] { resolver.fulfill(std::move(**result)); });
 }
 
 template <class T>

@@ -125,6 +125,16 @@ TEST_F(UserSessionTest, SignInAfterASignedOutLaunchReplacesTheStoreAndBuildsTheR
     EXPECT_NE(objects.filterManager, nullptr);
 }
 
+// Signed out, the store is made but never used: its file gets no schema and the main thread no SQL.
+TEST_F(UserSessionTest, ASignedOutLaunchSetsNoStoreFileUp) {
+    auto session = world.launch();
+    const auto store = session->tovrinPersistence();
+    ASSERT_NE(store, nullptr);
+    world.settle();
+    EXPECT_EQ(store->database()->commitCount(), 0u);
+    EXPECT_EQ(test::TemporaryStore::openAt(store->path())->userVersion(), 0);
+}
+
 TEST_F(UserSessionTest, SignOutTakesEveryStepAndPostsTheNotificationLast) {
     world.application->setRemoteNotificationDeviceToken(DeviceToken);
     auto session = world.launchSignedIn("7", "token-ann");

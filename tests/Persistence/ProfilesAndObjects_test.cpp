@@ -75,6 +75,26 @@ TEST_F(ProfilesAndObjectsTest, SavesInARowAreWrittenTogetherAndNeverAfterLaterWo
     EXPECT_EQ(await(store->getNearbyUserForProfileID("7"))->displayName(), "B");
 }
 
+// The queue takes a page only once all of it is saved: one transaction each.
+TEST_F(ProfilesAndObjectsTest, EachPageOfSavesIsCommittedOnce) {
+    const auto commits = [&] {
+        return await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); }));
+    };
+    const quint64 before = commits();
+    constexpr int pages = 3;
+    for (int page = 0; page < pages; ++page) {
+        std::vector<Promise<bool>> saves;
+        for (int index = 0; index < 50; ++index) {
+            saves.push_back(store->saveNearbyUser(
+                std::make_shared<NearbyUser>(QStringLiteral("%1-%2").arg(page).arg(index), "A", std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt, false, false)));
+        }
+        for (const auto& save : saves) EXPECT_TRUE(await(save));
+    }
+    EXPECT_EQ(commits() - before, quint64(pages));
+    EXPECT_EQ(rows("SELECT count(*) FROM Profiles;"), QStringList{"150"});
+}
+
 TEST_F(ProfilesAndObjectsTest, EveryNamedObjectRoundTripsUnderItsOwnName) {
     EXPECT_FALSE(await(store->getFilter()));
     EXPECT_FALSE(await(store->getCascadeFilter()));

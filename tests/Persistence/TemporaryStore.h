@@ -47,7 +47,8 @@ public:
     }
 
     // A connection of the test's own, for looking at the file directly.
-    std::shared_ptr<Database> open() const { return std::make_shared<Database>(path()); }
+    std::shared_ptr<Database> open() const { return openAt(path()); }
+    static std::shared_ptr<Database> openAt(const QString& path) { return std::make_shared<Database>(path); }
 
 private:
     QTemporaryDir directory_;

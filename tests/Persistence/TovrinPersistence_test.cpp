@@ -33,6 +33,11 @@ protected:
         return values;
     }
 
+    // Waits until the store's queue has set its file up, which it does before its first block.
+    static void setUp(const std::shared_ptr<TovrinPersistence>& store) {
+        EXPECT_TRUE(await(store->executeOnSqlQueue<bool>([] { return true; })));
+    }
+
     void writeFileAtVersion(int version) {
         auto database = files.open();
         database->executeSQLBatch(
@@ -43,6 +48,7 @@ protected:
 
 TEST_F(TovrinPersistenceTest, AMissingFileIsCreatedWithTheWholeSchema) {
     auto store = files.make();
+    setUp(store);
     EXPECT_EQ(query("PRAGMA user_version;"), QStringList{"21"});
     EXPECT_EQ(query("SELECT name FROM sqlite_master ORDER BY name;"),
               QStringList({"BroadcastMessages", "ChatMessageAcknowledgements", "ChatMessageDeletions",
@@ -67,6 +73,7 @@ TEST_F(TovrinPersistenceTest, OnlyAFileAtVersion21IsKept) {
         QFile::remove(files.path());
         writeFileAtVersion(version);
         auto store = files.make();
+        setUp(store);
         store.reset();
         const bool kept = version == 21;
         EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'Old';"),
@@ -109,6 +116,23 @@ TEST_F(TovrinPersistenceTest, PromisesSettleOnTheMainQueueInCallOrder) {
     ASSERT_TRUE(test::waitFor(when(promises)));
     ASSERT_EQ(order.size(), 200u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+// A signed-out launch makes the store and never uses it: the main thread must not pay for it.
+TEST_F(TovrinPersistenceTest, MakingAStoreRunsNoSQLUntilItsQueueSetsTheFileUp) {
+    for (const std::optional<int> versionBefore : {std::optional<int>(), std::optional<int>(20)}) {
+        SCOPED_TRACE(versionBefore ? "a file at version 20" : "no file");
+        for (const QString& file : DatabaseFileRegistry::databaseFilePaths(files.path())) QFile::remove(file);
+        if (versionBefore) writeFileAtVersion(*versionBefore);
+        auto store = files.make();
+        EXPECT_EQ(store->database()->commitCount(), 0u);
+        EXPECT_DEATH(store->database()->executeSQL(QStringLiteral("SELECT 1;")), "SQL on the main thread");
+        EXPECT_EQ(query("PRAGMA user_version;"), QStringList{versionBefore ? "20" : "0"});
+        const auto firstLook = await(store->executeOnSqlQueue<std::pair<bool, int>>(
+            [&] { return std::pair(MainQueue::isMainThread(), store->database()->userVersion()); }));
+        EXPECT_FALSE(firstLook.first);
+        EXPECT_EQ(firstLook.second, 21);
+    }
 }
 
 TEST_F(TovrinPersistenceTest, NoSQLRunsOnTheMainThreadAfterConstruction) {
@@ -158,7 +182,7 @@ TEST_F(TovrinPersistenceTest, EveryStatementHasOneRowWhoseSQLPreparesAgainstAFre
                                         [&](const auto& row) { return row.statement == Statement(value); });
         EXPECT_EQ(rows, 1) << "statement " << value;
     }
-    files.make().reset();
+    setUp(files.make());
     auto database = files.open();
     // SQL that does not compile stops the process, naming it.
     for (const auto& row : table) EXPECT_TRUE(database->preparedStatementWithSQL(QString::fromUtf8(row.sql)));

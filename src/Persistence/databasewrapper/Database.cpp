@@ -34,17 +34,24 @@ void restrictDatabaseFilesToOwner(const QString& path) {
         files.restrictToOwner(path + QLatin1String(suffix));
 }
 
+int countCommit(void* commits) {
+    static_cast<std::atomic<quint64>*>(commits)->fetch_add(1, std::memory_order_relaxed);
+    return 0;  // lets the commit go on
+}
+
 }  // namespace
 
 Database::Database(QString path) : path_(std::move(path)) {
     if (open(path_, SQLITE_OPEN_READWRITE, &database_) == SQLITE_OK) {
         restrictDatabaseFilesToOwner(path_);
+        sqlite3_commit_hook(database_, countCommit, &commitCount_);
         return;
     }
     const int result = open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &database_);
     if (result == SQLITE_OK) {
         wasCreated_ = true;
         restrictDatabaseFilesToOwner(path_);
+        sqlite3_commit_hook(database_, countCommit, &commitCount_);
         return;
     }
     isClosed_ = true;

@@ -49,6 +49,8 @@ public:
     // cannot run (a file that is no database, say). Never stops the process.
     std::optional<qint64> integerForSQL(const QString& sql);
     qint64 lastInsertRowId() const;
+    // The transactions this connection has committed, explicit or implicit, since it was opened.
+    quint64 commitCount() const { return commitCount_.load(std::memory_order_relaxed); }
 
     std::shared_ptr<PreparedStatement> preparedStatementWithSQL(const QString& sql);
     // Compiles and runs one statement; the statement lives as long as the returned cursor.
@@ -73,6 +75,7 @@ private:
     bool isClosed_ = false;
     std::optional<Error> openError_;
     std::atomic<bool> mainThreadForbidden_ = false;
+    std::atomic<quint64> commitCount_ = 0;
     std::vector<std::weak_ptr<PreparedStatement>> statements_;
 };
 

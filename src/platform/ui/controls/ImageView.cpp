@@ -1,6 +1,7 @@
 #include "platform/ui/controls/ImageView.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace tovrin::ui {
 
@@ -16,6 +17,9 @@ ImageView::ImageView(const Image& image, QWidget* parent) : ImageView(parent) {
 void ImageView::setImage(const Image& image) {
     image_ = image;
     invalidateIntrinsicContentSize();
+    // A view already placed scales its new image now, not in the paint that shows it.
+    if (!bounds().isEmpty() && isWorthKeeping(imageRect(), devicePixelRatioF()))
+        renderedImage(imageRect(), devicePixelRatioF());
     update();
 }
 
@@ -76,11 +80,41 @@ QRectF ImageView::imageRect() const {
     return area;
 }
 
+std::pair<const QImage&, QPointF> ImageView::renderedImage(const QRectF& target, qreal devicePixelRatio) {
+    const QPointF device = target.topLeft() * devicePixelRatio;
+    const QPointF wholePixel(std::floor(device.x()), std::floor(device.y()));
+    const QRectF placed((device - wholePixel) / devicePixelRatio, target.size());
+    const Image& shown = shownImage();
+    const QColor tint = tintColor();
+    if (!rendered_.source.drawsLike(shown) || rendered_.placed != placed ||
+        rendered_.devicePixelRatio != devicePixelRatio || rendered_.tint != tint) {
+        rendered_ =
+            Rendered{shown, placed, devicePixelRatio, tint, shown.rendered(placed, devicePixelRatio, tint)};
+    }
+    return {rendered_.pixels, wholePixel / devicePixelRatio};
+}
+
 void ImageView::drawRect(QPainter& painter, const QRectF& rect) {
+    if (shownImage().isNull()) return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QRectF target = imageRect();
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    shownImage().draw(painter, imageRect(), tintColor());
+    if (isWorthKeeping(target, ratio)) {
+        const auto [pixels, at] = renderedImage(target, ratio);
+        painter.drawImage(at, pixels);
+    } else {
+        rendered_ = Rendered();
+        shownImage().draw(painter, target, tintColor());
+    }
     painter.restore();
+}
+
+// A zoomed photo far larger than the screen is drawn clipped instead: kept, it would weigh tens of
+// megabytes and be drawn again whole at every step of a pinch.
+bool ImageView::isWorthKeeping(const QRectF& target, qreal devicePixelRatio) {
+    constexpr double largestKeptPixels = 2048.0 * 1024.0;
+    return target.width() * target.height() * devicePixelRatio * devicePixelRatio <= largestKeptPixels;
 }
 
 }  // namespace tovrin::ui

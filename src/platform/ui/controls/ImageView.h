@@ -32,12 +32,26 @@ protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
 
 private:
+    // The shown image drawn at the size, ratio and tint of its rectangle, redrawn only when one of
+    // them or the image changes: scrolling repaints the same images again and again.
+    struct Rendered {
+        Image source;
+        QRectF placed;
+        qreal devicePixelRatio = 0;
+        QColor tint;
+        QImage pixels;
+    };
     const Image& shownImage() const;
+    // The image drawn for its rectangle, and the whole pixel it is copied to: the rendering keeps the
+    // rectangle's place within that pixel, so that the copy shows what drawing there would.
+    std::pair<const QImage&, QPointF> renderedImage(const QRectF& target, qreal devicePixelRatio);
+    static bool isWorthKeeping(const QRectF& target, qreal devicePixelRatio);
 
     Image image_;
     Image highlightedImage_;
     bool highlighted_ = false;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    Rendered rendered_;
 };
 
 }  // namespace tovrin::ui

@@ -54,6 +54,7 @@ Label::Label(const QString& text, QWidget* parent) : Label(parent) {
 }
 
 void Label::setText(const QString& text) {
+    if (text_ == text && !attributed_ && text_.isNull() == text.isNull()) return;
     text_ = text;
     attributed_.reset();
     textChanged();
@@ -80,11 +81,13 @@ void Label::setFont(const QFont& font) {
 
 void Label::setTextColor(const QColor& color) {
     textColor_ = color;
+    forgetLayout();
     update();
 }
 
 void Label::setTextAlignment(Qt::Alignment alignment) {
     alignment_ = alignment;
+    forgetLayout();
     update();
 }
 
@@ -100,19 +103,37 @@ void Label::setPreferredMaxLayoutWidth(double width) {
 
 void Label::setShadow(std::optional<TextShadow> shadow) {
     shadow_ = std::move(shadow);
+    shade_.reset();
     update();
 }
 
 void Label::textChanged() {
+    forgetLayout();
     invalidateIntrinsicContentSize();
     update();
 }
 
+void Label::forgetLayout() {
+    laidOut_.clear();
+    shade_.reset();
+}
+
+std::shared_ptr<const TextBlock> Label::laidOut(double width, int lines) const {
+    for (const LaidOut& each : laidOut_) {
+        if (each.width == width && each.lines == lines) return each.block;
+    }
+    // A label is measured at a few widths and drawn at one; more means its frame keeps changing.
+    if (laidOut_.size() >= 4) laidOut_.erase(laidOut_.begin());
+    laidOut_.push_back(
+        {width, lines,
+         std::make_shared<const TextBlock>(attributed_ ? *attributed_ : AttributedString(text_), font_,
+                                           textColor_, alignment_, lines, width)});
+    return laidOut_.back().block;
+}
+
 QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const {
-    const TextBlock block(attributed_ ? *attributed_ : AttributedString(text_), font_, textColor_, alignment_,
-                          numberOfLines, bounds.width());
     if (text_.isEmpty()) return QRectF(bounds.topLeft(), QSizeF(0, 0));
-    return QRectF(bounds.topLeft(), block.size());
+    return QRectF(bounds.topLeft(), laidOut(bounds.width(), numberOfLines)->size());
 }
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
@@ -134,30 +155,42 @@ void Label::drawTextInRect(QPainter& painter, const QRectF& rect) {
 
 void Label::drawText(QPainter& painter, const QRectF& rect, const std::optional<TextShadow>& shadow) {
     if (text_.isEmpty()) return;
-    const TextBlock block(attributed_ ? *attributed_ : AttributedString(text_), font_, textColor_, alignment_,
-                          numberOfLines_, rect.width());
+    const auto laid = laidOut(rect.width(), numberOfLines_);
+    const TextBlock& block = *laid;
     const QPointF origin(rect.left(),
                          rect.top() + std::max(0.0, (rect.height() - block.size().height()) / 2));
     if (shadow && shadow->color.alpha() > 0) {
         const int margin = int(std::ceil(shadow->blurRadius)) + 2;
-        QImage mask(
-            QSize(int(std::ceil(rect.width())) + 2 * margin, int(std::ceil(rect.height())) + 2 * margin),
-            QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter maskPainter(&mask);
-            block.draw(maskPainter, origin - rect.topLeft() + QPointF(margin, margin));
-        }
-        QImage shade = shadow->blurRadius > 0 ? blurred(mask, shadow->blurRadius) : mask;
-        QImage colored(shade.size(), QImage::Format_ARGB32_Premultiplied);
-        colored.fill(shadow->color);
-        QPainter tint(&colored);
-        tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        tint.drawImage(0, 0, shade);
-        tint.end();
-        painter.drawImage(rect.topLeft() + shadow->offset - QPointF(margin, margin), colored);
+        painter.drawImage(
+            rect.topLeft() + shadow->offset - QPointF(margin, margin),
+            shadeOf(block, rect.size(), origin - rect.topLeft() + QPointF(margin, margin), margin, *shadow));
     }
     block.draw(painter, origin);
+}
+
+const QImage& Label::shadeOf(const TextBlock& block, const QSizeF& size, const QPointF& origin, int margin,
+                             const TextShadow& shadow) {
+    if (shade_ && shade_->size == size && shade_->origin == origin &&
+        shade_->shadow.offset == shadow.offset && shade_->shadow.blurRadius == shadow.blurRadius &&
+        shade_->shadow.color == shadow.color) {
+        return shade_->image;
+    }
+    QImage mask(QSize(int(std::ceil(size.width())) + 2 * margin, int(std::ceil(size.height())) + 2 * margin),
+                QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter maskPainter(&mask);
+        block.draw(maskPainter, origin);
+    }
+    QImage shade = shadow.blurRadius > 0 ? blurred(mask, shadow.blurRadius) : mask;
+    QImage colored(shade.size(), QImage::Format_ARGB32_Premultiplied);
+    colored.fill(shadow.color);
+    QPainter tint(&colored);
+    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    tint.drawImage(0, 0, shade);
+    tint.end();
+    shade_ = Shade{size, origin, shadow, std::move(colored)};
+    return shade_->image;
 }
 
 }  // namespace tovrin::ui

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
+
+class TextBlock;
 
 struct TextShadow {
     QPointF offset;
@@ -57,6 +61,25 @@ protected:
     void textChanged();
 
 private:
+    struct LaidOut {
+        double width;
+        int lines;
+        std::shared_ptr<const TextBlock> block;
+    };
+    struct Shade {
+        QSizeF size;
+        QPointF origin;
+        TextShadow shadow;
+        QImage image;
+    };
+    // The text laid out for that width and number of lines, kept until what it shows changes.
+    std::shared_ptr<const TextBlock> laidOut(double width, int lines) const;
+    // The text's blurred shadow in its colour, drawn again only when the text or the shadow changed.
+    const QImage& shadeOf(const TextBlock& block, const QSizeF& size, const QPointF& origin, int margin,
+                          const TextShadow& shadow);
+    // Drops the laid-out text and the shadow drawn from it.
+    void forgetLayout();
+
     QString text_;
     std::optional<AttributedString> attributed_;
     QFont font_;
@@ -65,6 +88,9 @@ private:
     int numberOfLines_ = 1;
     double preferredMaxLayoutWidth_ = 0;
     std::optional<TextShadow> shadow_;
+    // Paints and measures reuse these: shaping the text is the costly part of a label.
+    mutable std::vector<LaidOut> laidOut_;
+    std::optional<Shade> shade_;
 };
 
 }  // namespace tovrin::ui

@@ -46,42 +46,58 @@ TextBlock::TextBlock(const AttributedString& text, const QFont& font, const QCol
     if (lines_ > 0 && width > 0 && widest > width) truncated_ = true;
     if (lines_ == 0) y = QFontMetricsF(font).height();
     size_ = QSizeF(std::ceil(width > 0 ? std::min(widest, width) : widest), std::ceil(y));
+    if (truncated_) layOutShortenedLine();
+}
+
+// The rest of the text on one shortened line, in the format where the line starts: laid out here,
+// once, so that drawing only paints.
+void TextBlock::layOutShortenedLine() {
+    const double width = width_ > 0 ? width_ : size_.width();
+    const QTextLine line = layout_->lineAt(lines_ - 1);
+    const QString rest = layout_->text().mid(line.textStart());
+    const int start = line.textStart();
+    QFont font = font_;
+    QColor color = color_;
+    for (const auto& format : formats_) {
+        if (start >= format.start && start < format.start + format.length) {
+            if (format.format.hasProperty(QTextFormat::FontFamilies) ||
+                format.format.hasProperty(QTextFormat::FontPixelSize)) {
+                font = format.format.font();
+            }
+            color = format.format.foreground().color();
+        }
+    }
+    const QFontMetricsF metrics(font);
+    const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+    const double textWidth = metrics.horizontalAdvance(elided);
+    double x = 0;
+    if (alignment_ & Qt::AlignHCenter) x += (width - textWidth) / 2;
+    if (alignment_ & Qt::AlignRight) x += width - textWidth;
+    shortened_ = std::make_unique<QTextLayout>(elided, font);
+    QTextCharFormat inColor;
+    inColor.setForeground(color);
+    shortened_->setFormats({{0, int(elided.size()), inColor}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    shortened_->setTextOption(option);
+    shortened_->beginLayout();
+    QTextLine only = shortened_->createLine();
+    if (only.isValid()) {
+        only.setLineWidth(1e6);
+        // On the baseline of the line it stands for.
+        only.setPosition(QPointF(x, line.y() + line.ascent() - only.ascent()));
+    }
+    shortened_->endLayout();
 }
 
 void TextBlock::draw(QPainter& painter, const QPointF& topLeft) const {
-    const double width = width_ > 0 ? width_ : size_.width();
     for (int index = 0; index < lines_; ++index) {
-        const QTextLine line = layout_->lineAt(index);
         const bool last = index == lines_ - 1;
-        if (!(last && truncated_)) {
-            line.draw(&painter, topLeft);
-            continue;
+        if (last && shortened_) {
+            shortened_->draw(&painter, topLeft);
+        } else {
+            layout_->lineAt(index).draw(&painter, topLeft);
         }
-        // The rest of the text on one shortened line, in the format where the line starts.
-        const QString rest = layout_->text().mid(line.textStart());
-        const int start = line.textStart();
-        QFont font = font_;
-        QColor color = color_;
-        for (const auto& format : formats_) {
-            if (start >= format.start && start < format.start + format.length) {
-                if (format.format.hasProperty(QTextFormat::FontFamilies) ||
-                    format.format.hasProperty(QTextFormat::FontPixelSize)) {
-                    font = format.format.font();
-                }
-                color = format.format.foreground().color();
-            }
-        }
-        const QFontMetricsF metrics(font);
-        const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-        const double textWidth = metrics.horizontalAdvance(elided);
-        double x = topLeft.x();
-        if (alignment_ & Qt::AlignHCenter) x += (width - textWidth) / 2;
-        if (alignment_ & Qt::AlignRight) x += width - textWidth;
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(color);
-        painter.drawText(QPointF(x, topLeft.y() + line.y() + line.ascent()), elided);
-        painter.restore();
     }
 }
 

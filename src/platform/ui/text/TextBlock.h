@@ -23,7 +23,10 @@ public:
     void draw(QPainter& painter, const QPointF& topLeft) const;
 
 private:
+    void layOutShortenedLine();
+
     std::unique_ptr<QTextLayout> layout_;
+    std::unique_ptr<QTextLayout> shortened_;  // the last line with an ellipsis, when the text is cut
     QVector<QTextLayout::FormatRange> formats_;
     QFont font_;
     QColor color_;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <cmath>
 
 namespace tovrin::ui {
 
@@ -60,6 +61,24 @@ QImage Image::tinted(const QColor& tint) const {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(result.rect(), tint);
     return result;
+}
+
+QImage Image::rendered(const QRectF& target, qreal devicePixelRatio, const QColor& tint) const {
+    const QSize pixels(int(std::ceil(target.right() * devicePixelRatio)),
+                       int(std::ceil(target.bottom() * devicePixelRatio)));
+    if (isNull() || pixels.isEmpty()) return {};
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    draw(painter, target, tint);
+    return result;
+}
+
+bool Image::drawsLike(const Image& other) const {
+    return image_.cacheKey() == other.image_.cacheKey() && scale_ == other.scale_ &&
+           renderingMode_ == other.renderingMode_ && resizable_ == other.resizable_ &&
+           capInsets_ == other.capInsets_;
 }
 
 void Image::draw(QPainter& painter, const QRectF& target, const QColor& tint) const {

@@ -39,6 +39,11 @@ public:
 
     // Draws into the rectangle; a template image takes the tint colour.
     void draw(QPainter& painter, const QRectF& target, const QColor& tint = QColor()) const;
+    // What `draw` paints into the rectangle, as pixels from the origin at that ratio of pixels per
+    // point, on a transparent ground: copied at each paint instead of scaled again.
+    QImage rendered(const QRectF& target, qreal devicePixelRatio, const QColor& tint = QColor()) const;
+    // True when both draw the same pixels into the same rectangle.
+    bool drawsLike(const Image& other) const;
 
     friend bool operator==(const Image& a, const Image& b) {
         return a.image_ == b.image_ && a.scale_ == b.scale_ && a.renderingMode_ == b.renderingMode_;

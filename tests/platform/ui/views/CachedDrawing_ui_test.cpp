@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Image.h"
+
+// Image views and labels keep what they drew (the scaled image, the laid-out text) from one paint
+// to the next: each change of what they show must still show.
+namespace tovrin::ui {
+namespace {
+
+QImage shown(View& view) {
+    return view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+QImage halves(const QColor& left, const QColor& right) {
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(left);
+    QPainter painter(&image);
+    painter.fillRect(QRect(20, 0, 20, 20), right);
+    return image;
+}
+
+QImage disc() {
+    QImage image(60, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkGreen);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::yellow);
+    painter.drawEllipse(QRectF(12.5, 3.5, 31, 23));
+    return image;
+}
+
+TEST(CachedImageDrawing, LooksAsTheImageDrawnStraightIntoItsRectangle) {
+    for (const ContentMode mode : {ContentMode::ScaleToFill, ContentMode::ScaleAspectFill}) {
+        ImageView view{Image(disc())};
+        view.setContentMode(mode);
+        view.setFrame(QRectF(0, 0, 97, 97));
+        const QImage cached = shown(view);
+        QImage expected(cached.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(cached.pixel(0, 0));
+        QPainter painter(&expected);
+        painter.setClipRect(view.bounds());
+        view.image().draw(painter, view.imageRect());
+        painter.end();
+        // Scaled once, at a half-pixel place, the image may round a channel the other way.
+        EXPECT_LE(largestDifference(cached, expected), 1) << int(mode);
+        EXPECT_EQ(shown(view), cached) << "painted again, " << int(mode);
+    }
+}
+
+TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
+    struct Case {
+        const char* name;
+        std::function<void(ImageView&)> change;
+        QPoint probe;
+        QColor expected;
+    };
+    const Image blueRed(halves(Qt::blue, Qt::red));
+    const Case cases[] = {
+        {"the image replaced", [](ImageView& view) { view.setImage(Image(halves(Qt::green, Qt::green))); },
+         QPoint(75, 50), Qt::green},
+        {"the view made wider", [](ImageView& view) { view.setFrame(QRectF(0, 0, 200, 100)); },
+         QPoint(190, 50), Qt::red},
+        {"the view made narrower", [](ImageView& view) { view.setFrame(QRectF(0, 0, 40, 100)); },
+         QPoint(15, 50), Qt::blue},
+        {"the view zoomed far past the screen",
+         [](ImageView& view) { view.setFrame(QRectF(0, 0, 3000, 1500)); }, QPoint(2990, 750), Qt::red},
+        {"the content mode changed",
+         [](ImageView& view) { view.setContentMode(ContentMode::ScaleAspectFit); }, QPoint(50, 10), QColor()},
+        {"the highlighted image shown",
+         [](ImageView& view) {
+             view.setHighlightedImage(Image(halves(Qt::yellow, Qt::yellow)));
+             view.setHighlighted(true);
+         },
+         QPoint(75, 50), Qt::yellow},
+        {"a template image's tint changed",
+         [](ImageView& view) {
+             view.setImage(
+                 Image(halves(Qt::black, Qt::black)).withRenderingMode(Image::RenderingMode::AlwaysTemplate));
+             view.setTintColor(Qt::magenta);
+             (void)shown(view);
+             view.setTintColor(Qt::cyan);
+         },
+         QPoint(75, 50), Qt::cyan},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ImageView view{blueRed};
+        view.setFrame(QRectF(0, 0, 100, 100));
+        const QImage before = shown(view);
+        EXPECT_EQ(before.pixelColor(75, 50), QColor(Qt::red));
+        each.change(view);
+        const QImage after = shown(view);
+        if (each.expected.isValid()) {
+            EXPECT_EQ(after.pixelColor(each.probe), each.expected);
+        } else {
+            // Fitted, the image leaves the top of the square empty.
+            EXPECT_NE(after.pixelColor(each.probe), before.pixelColor(each.probe));
+        }
+    }
+}
+
+TEST(CachedLabelDrawing, EveryChangeOfTheTextOrItsLookIsPaintedAsAFreshLabelPaintsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Label&)> change;
+    };
+    const Case cases[] = {
+        {"the text", [](Label& label) { label.setText(QStringLiteral("Another member")); }},
+        {"the attributed text",
+         [](Label& label) {
+             TextAttributes attributes;
+             attributes.foregroundColor = QColor(Qt::red);
+             label.setAttributedText(AttributedString(QStringLiteral("Red text"), attributes));
+         }},
+        {"the font", [](Label& label) { label.setFont(QFont(label.font().family(), 9)); }},
+        {"the colour", [](Label& label) { label.setTextColor(Qt::blue); }},
+        {"the alignment", [](Label& label) { label.setTextAlignment(Qt::AlignRight); }},
+        {"the width", [](Label& label) { label.setFrame(QRectF(0, 0, 60, 40)); }},
+        {"the number of lines", [](Label& label) { label.setNumberOfLines(2); }},
+        {"the shadow",
+         [](Label& label) {
+             label.setShadow(TextShadow{QPointF(1, 1), 2, Qt::darkGray});
+         }},
+    };
+    const auto made = [](const std::function<void(Label&)>& change) {
+        auto label = std::make_unique<Label>(QStringLiteral("Member 1234 is near you today"));
+        label->setFrame(QRectF(0, 0, 150, 40));
+        if (change) change(*label);
+        return label;
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto label = made(nullptr);
+        const QImage before = shown(*label);
+        each.change(*label);
+        const QImage after = shown(*label);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, shown(*made(each.change)));
+    }
+}
+
+}  // namespace
+}  // namespace tovrin::ui
