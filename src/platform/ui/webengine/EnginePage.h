@@ -13,6 +13,14 @@ class QWidget;
 
 namespace tovrin::ui {
 
+// Pages load from http, https and the application's resources (qrc:) only: in the view's loads and
+// in a page's main-frame navigations.
+inline bool isAllowedWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("qrc");
+}
+
 // The engine's side of a web view, made by the web-engine plugin (`plugin/`), which the program
 // opens with the first page. Only Qt and standard types cross between the two, so the plugin links
 // none of our code and holds no second copy of its statics.

@@ -18,12 +18,6 @@ namespace tovrin::ui {
 
 namespace {
 
-bool isAllowedScheme(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("qrc");
-}
-
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
 // Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made here instead,
 // as Qt would (kept even when it cannot be created: the engine reads its format), before the
@@ -124,7 +118,7 @@ bool EngineWebView::engineLoaded() {
 }
 
 void EngineWebView::loadRequest(const net::URLRequest& request) {
-    if (!isAllowedScheme(request.URL())) {
+    if (!isAllowedWebScheme(request.URL())) {
         qWarning("The web view does not load %s", qUtf8Printable(request.URL().scheme()));
         QPointer<EngineWebView> self(this);
         QTimer::singleShot(0, this, [self] {

@@ -17,12 +17,6 @@ namespace tovrin::ui {
 
 namespace {
 
-bool isAllowedScheme(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("qrc");
-}
-
 // Whether the presented chain leads to one of the authorities for the host. The chain is verified
 // again with the authority put in place of any root the server sent: the only error allowed is that
 // this root is not among the system's.
@@ -64,7 +58,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || isAllowedScheme(url);
+        return !isMainFrame || isAllowedWebScheme(url);
     }
 
 private:
