@@ -51,7 +51,7 @@
 namespace tovrin {
 namespace {
 
-constexpr int iterations = 5;
+constexpr int iterations = 20;
 
 using bench::runUntil;
 
@@ -81,6 +81,16 @@ public:
     std::vector<net::URLRequest> requests;
     QString token;
 };
+
+// The client's web requests of one sign-in, in order, and the session token they carried.
+struct LoggedRun {
+    std::vector<net::URLRequest> requests;
+    QString token;
+};
+LoggedRun& loggedRun() {
+    static LoggedRun run;
+    return run;
+}
 
 // A sandbox with its world at the default position, and the client's container pointed at it.
 class Rig {
@@ -120,6 +130,12 @@ public:
         router_->setupWithNavigationController(navigation_);
         router_->showInitialScreen();
         settle();
+        // Un-timed: the sandbox's first answers (its world, the chat server's first session) and the
+        // client's first-use work would otherwise be most of the first measured sign-in.
+        webSession->start();
+        signInToFirstPage();
+        webSession->recording = false;
+        loggedRun() = {webSession->requests, webSession->token};
     }
 
     ~Rig() {
@@ -204,16 +220,6 @@ struct RigEnd {
     ~RigEnd() { sharedRig().reset(); }
 };
 
-// The client's web requests of one sign-in, in order, and the session token they carried.
-struct LoggedRun {
-    std::vector<net::URLRequest> requests;
-    QString token;
-};
-LoggedRun& loggedRun() {
-    static LoggedRun run;
-    return run;
-}
-
 void SignInToFirstGridPage_ours(benchmark::State& state) {
     Rig& world = rig();
     const RigEnd end;
@@ -230,6 +236,35 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
     }
 }
 
+// The requests of `run` one after another; seconds.
+double replay(Rig& world, QNetworkAccessManager& manager, const LoggedRun& run, benchmark::State& state) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString token;
+    const auto withToken = [&](QString text) {
+        return token.isEmpty() ? text : text.replace(run.token, token);
+    };
+    for (const net::URLRequest& logged : run.requests) {
+        QUrl url(withToken(logged.URL().toString(QUrl::FullyEncoded)));
+        url.setHost(world.webURL().host());
+        url.setPort(world.webURL().port());
+        QNetworkRequest request(url);
+        for (const auto& [field, value] : logged.allHTTPHeaderFields())
+            request.setRawHeader(field.toUtf8(), withToken(value).toUtf8());
+        const QByteArray body =
+            logged.HTTPBody() ? withToken(QString::fromUtf8(*logged.HTTPBody())).toUtf8() : QByteArray();
+        QNetworkReply* reply = manager.sendCustomRequest(request, logged.HTTPMethod().toLatin1(), body);
+        runUntil([&] { return reply->isFinished(); });
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        if (answer.contains("sessionId")) token = answer.value("sessionId").toString();
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            state.SkipWithError(qPrintable(
+                QStringLiteral("%1 %2 was refused").arg(logged.HTTPMethod(), logged.URL().path())));
+        reply->deleteLater();
+    }
+    return elapsed.nsecsElapsed() / 1e9;
+}
+
 // The same requests one after another, to this benchmark's own sandbox, with the session token each
 // sign-in gives in place of the client's.
 void SignInToFirstGridPage_baseline(benchmark::State& state) {
@@ -237,36 +272,14 @@ void SignInToFirstGridPage_baseline(benchmark::State& state) {
     const RigEnd end;
     QNetworkAccessManager manager;
     const LoggedRun& run = loggedRun();
+    // Un-timed, as the client's warm-up sign-in: the manager's first connection.
+    if (!run.requests.empty()) replay(world, manager, run, state);
     for (auto _ : state) {
         if (run.requests.empty() || run.token.isEmpty()) {
             state.SkipWithError("no requests were recorded");
             return;
         }
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QString token;
-        const auto withToken = [&](QString text) {
-            return token.isEmpty() ? text : text.replace(run.token, token);
-        };
-        for (const net::URLRequest& logged : run.requests) {
-            QUrl url(withToken(logged.URL().toString(QUrl::FullyEncoded)));
-            url.setHost(world.webURL().host());
-            url.setPort(world.webURL().port());
-            QNetworkRequest request(url);
-            for (const auto& [field, value] : logged.allHTTPHeaderFields())
-                request.setRawHeader(field.toUtf8(), withToken(value).toUtf8());
-            const QByteArray body =
-                logged.HTTPBody() ? withToken(QString::fromUtf8(*logged.HTTPBody())).toUtf8() : QByteArray();
-            QNetworkReply* reply = manager.sendCustomRequest(request, logged.HTTPMethod().toLatin1(), body);
-            runUntil([&] { return reply->isFinished(); });
-            const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-            if (answer.contains("sessionId")) token = answer.value("sessionId").toString();
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
-                state.SkipWithError(qPrintable(
-                    QStringLiteral("%1 %2 was refused").arg(logged.HTTPMethod(), logged.URL().path())));
-            reply->deleteLater();
-        }
-        state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);
+        state.SetIterationTime(replay(world, manager, run, state));
     }
 }
 

@@ -14,7 +14,8 @@ DeferredImageLoader::DeferredImageLoader(std::shared_ptr<net::URLSession> urlSes
                                          std::shared_ptr<OperationQueue> mainQueue)
     : urlSession_(std::move(urlSession)),
       notificationCenter_(std::move(notificationCenter)),
-      mainQueue_(std::move(mainQueue)) {}
+      mainQueue_(std::move(mainQueue)),
+      decodingQueue_(std::make_shared<OperationQueue>()) {}
 
 Promise<QImage> DeferredImageLoader::imageAtURL(const QUrl& url) {
     TVR_ASSERT(MainQueue::isMainThread(), "Images are loaded on the main thread");
@@ -33,7 +34,7 @@ bool DeferredImageLoader::tryAndResolveCachedImageAtURL(const QUrl& url, const R
     const std::optional<net::CachedURLResponse> cached =
         cache->cachedResponseForRequest(net::URLRequest(url));
     if (!cached || cached->data.isEmpty()) return false;
-    mainQueue_->addOperation([resolver, data = cached->data] { settle(resolver, data, std::nullopt); });
+    decodingQueue_->addOperation([resolver, data = cached->data] { settle(resolver, data, std::nullopt); });
     return true;
 }
 
@@ -43,9 +44,11 @@ void DeferredImageLoader::loadFromNetwork(const QUrl& url, const Resolver<QImage
         [center = notificationCenter_] { center->post(HTTPActivityDidBeginNotification); });
     urlSession_->dataTaskPromise(net::URLRequest(url))
         .thenOn(mainQueue_,
-                [center = notificationCenter_, resolver](const net::DataTaskResponse& response) {
+                [center = notificationCenter_, decoding = decodingQueue_,
+                 resolver](const net::DataTaskResponse& response) {
                     center->post(HTTPActivityDidEndNotification);
-                    settle(resolver, response.data, std::nullopt);
+                    decoding->addOperation(
+                        [resolver, data = response.data] { settle(resolver, data, std::nullopt); });
                 })
         .catchOn(mainQueue_, [center = notificationCenter_, resolver](const Error& error) {
             center->post(HTTPActivityDidEndNotification);

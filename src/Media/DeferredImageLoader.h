@@ -23,7 +23,7 @@ class URLSession;
 // non-empty answer for the address, from the network otherwise, with the HTTP-activity
 // notifications around each network transfer. Only a decodable body counts: every transport
 // failure is 1 and anything that does not decode is 9, whatever the status. Main thread only;
-// promises settle on the main queue.
+// pictures are decoded on a background queue, and promises settle on the main queue.
 class DeferredImageLoader {
 public:
     DeferredImageLoader(std::shared_ptr<net::URLSession> urlSession,
@@ -36,7 +36,7 @@ public:
     // An absent address is rejected with 14 at once; everything else settles in a later turn.
     Promise<QImage> imageAtURL(const QUrl& url);
     // Whether the session's cache held a non-empty answer for the address; the resolver is then
-    // settled from it later, on the main queue.
+    // settled from it later, decoded off the main thread.
     bool tryAndResolveCachedImageAtURL(const QUrl& url, const Resolver<QImage>& resolver);
 
     // The picture, or a null image with the service error in `mediaServiceError`.
@@ -53,6 +53,8 @@ private:
     std::shared_ptr<net::URLSession> urlSession_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<OperationQueue> mainQueue_;
+    // Decoding a page of thumbnails on the main thread would hold up the grid's frames.
+    std::shared_ptr<OperationQueue> decodingQueue_;
 };
 
 }  // namespace tovrin

@@ -151,9 +151,10 @@ TEST_F(AppModuleTest, EachRequestForAWebPageScreenMakesANewOneWithItsOwnNewWebVi
     EXPECT_NE(dynamic_cast<ui::EngineWebView*>(first->webView()), nullptr);
     EXPECT_NE(dynamic_cast<ui::EngineWebView*>(second->webView()), nullptr);
     EXPECT_EQ(first->application(), Application::shared());
-    // Making screens starts no engine: that waits for the first page.
+    // Making screens starts no engine, nor opens its libraries: that waits for the first page.
     first->view()->layoutIfNeeded();
     EXPECT_FALSE(ui::EngineWebView::engineStarted());
+    EXPECT_FALSE(ui::EngineWebView::engineLoaded());
 }
 
 TEST_F(AppModuleTest, TheInformationDictionaryIsTheMainBundles) {

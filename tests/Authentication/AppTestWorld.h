@@ -48,6 +48,7 @@ public:
         }
         ++*inFlight_;
         ++started_;
+        sent.append(request.HTTPMethod() + QLatin1Char(' ') + request.URL().path());
         const auto promise = URLSession::dataTaskPromise(request);
         performWhenFinished(promise, [inFlight = inFlight_] { --*inFlight; });
         return promise;
@@ -57,6 +58,8 @@ public:
     int tasksStarted() const { return started_; }
 
     std::function<std::optional<Error>(const net::URLRequest&)> failBeforeSending;
+    // "METHOD /path" of every request sent, in order.
+    QStringList sent;
 
 private:
     std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);

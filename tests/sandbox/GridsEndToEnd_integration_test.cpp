@@ -211,6 +211,18 @@ TEST_F(GridsEndToEndTest, TheNearbyGridShowsTheOwnTileThenTheNearestMembersPageB
     EXPECT_FALSE(nearby->suppressLoadNextPage());
 }
 
+// Signing in fetches the own profile (for the marketer and the own tile); the grid takes it from
+// there instead of asking again.
+TEST_F(GridsEndToEndTest, SigningInFetchesTheOwnProfileOnce) {
+    signInThroughTheWindow();
+    const QString own = world->session()->profileID().value_or(QString());
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_TRUE(photosShown());
+    settle();
+    EXPECT_EQ(world->urlSession->sent.count("GET /v3/profiles/" + own), 1);
+    EXPECT_EQ(nearby->cascadeDataSource()->currentNearbyUser()->profileID(), own);
+}
+
 TEST_F(GridsEndToEndTest, OnlineNowAndAMyTypeAgeRangeNarrowTheGrid) {
     signInThroughTheWindow();
     const auto tabs = mainScreen();

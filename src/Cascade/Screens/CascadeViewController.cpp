@@ -69,6 +69,9 @@ void CascadeViewController::fetchCurrentNearbyUser() {
     } else {
         updateCascadeDataSourceWithCurrentNearbyUser(standBy);
     }
+    // Signing in has just fetched the own profile and put it in place: once per sign-in is enough.
+    const auto& current = cascadeDataSource()->currentNearbyUser();
+    if (current && current->profileID() == profileID) return;
     cascadeDataFetcher()->fetchNearbyUserWithProfileID(profileID).then(
         weak, [](CascadeViewController& self, const std::shared_ptr<NearbyUser>& fresh) {
             if (!fresh) return;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/imaging/ImageDecoding.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
@@ -40,7 +41,9 @@ void AdsLibrary::log(int level, const QString& text) {
 }
 
 HouseAdLoader::HouseAdLoader(std::shared_ptr<net::URLSession> session, QUrl adsURL)
-    : session_(std::move(session)), adsURL_(std::move(adsURL)) {}
+    : session_(std::move(session)),
+      adsURL_(std::move(adsURL)),
+      decodingQueue_(std::make_shared<OperationQueue>()) {}
 
 std::shared_ptr<HouseAdLoader> HouseAdLoader::fromMainBundle() {
     const auto bundle = Bundle::main();
@@ -80,18 +83,22 @@ Promise<HouseAd> HouseAdLoader::load(const QString& path, const QString& adUnitI
             AdsLibrary::log(AdsLibrary::LogLevelError, QStringLiteral("ads host unreachable"));
             return Promise<net::DataTaskResponse>::rejected(adsError(AdsErrorNetwork));
         })
-        .then([](const net::DataTaskResponse& answer) -> Promise<HouseAd> {
-            QImage image;
-            if (answer.response.statusCode() == 200) image = imaging::imageWithData(answer.data);
-            if (image.isNull()) {
+        .thenOn(decodingQueue_,
+                [](const net::DataTaskResponse& answer) {
+                    QImage image;
+                    if (answer.response.statusCode() == 200) image = imaging::imageWithData(answer.data);
+                    // Drawn for a 2x screen: the picture's points are half its pixels.
+                    if (image.devicePixelRatio() == 1 && image.width() >= 640) image.setDevicePixelRatio(2);
+                    const auto click = answer.response.valueForHTTPHeaderField(QStringLiteral("X-Click-URL"));
+                    return HouseAd{image, click ? QUrl(*click) : QUrl()};
+                })
+        .then([](const HouseAd& ad) -> Promise<HouseAd> {
+            if (ad.image.isNull()) {
                 AdsLibrary::log(AdsLibrary::LogLevelInfo, QStringLiteral("no fill"));
                 return Promise<HouseAd>::rejected(adsError(AdsErrorNoFill));
             }
-            // Drawn for a 2x screen: the picture's points are half its pixels.
-            if (image.devicePixelRatio() == 1 && image.width() >= 640) image.setDevicePixelRatio(2);
-            const auto click = answer.response.valueForHTTPHeaderField(QStringLiteral("X-Click-URL"));
             AdsLibrary::log(AdsLibrary::LogLevelDebug, QStringLiteral("ad received"));
-            return Promise<HouseAd>::resolved(HouseAd{image, click ? QUrl(*click) : QUrl()});
+            return Promise<HouseAd>::resolved(ad);
         });
 }
 

@@ -67,6 +67,8 @@ private:
 
     std::shared_ptr<net::URLSession> session_;
     QUrl adsURL_;
+    // The picture is decoded here, not on the main thread, which draws the screens meanwhile.
+    std::shared_ptr<OperationQueue> decodingQueue_;
 };
 
 }  // namespace tovrin::outside

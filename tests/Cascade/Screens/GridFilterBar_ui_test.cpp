@@ -269,6 +269,19 @@ TEST_F(GridFilterBarTest, TheFreshOwnProfileWinsOverTheCachedOne) {
     EXPECT_TRUE(users.front()->isOnline());
 }
 
+// Signing in fetched the own profile and put it in place; the fresh one wins over a cached one
+// when it did not (above).
+TEST_F(GridFilterBarTest, TheOwnProfileThatSigningInPutInPlaceIsNotFetchedAgain) {
+    grids.world.injector.get<CascadeDataSource>()->setCurrentNearbyUser(
+        NearbyUser("7", "Signed in", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, true));
+    showNearby();
+    grids.world.settle();
+    grids.settle();
+    EXPECT_TRUE(grids.world.requestsTo("GET /v3/profiles/7").isEmpty());
+    EXPECT_EQ(nearby->cascadeDataSource()->currentNearbyUser()->displayName(), "Signed in");
+    EXPECT_EQ(nearby->cascadeDataSource()->nearbyUsers().front()->displayName(), "Signed in");
+}
+
 TEST_F(GridFilterBarTest, WithoutAnyOwnRecordTheStandByTileShows) {
     grids.world.route("GET /v3/profiles/7", test::SessionTestWorld::errorResponse(500, 12));
     grids.location->failure = Error(LocationErrorDomain, LocationErrorDenied);

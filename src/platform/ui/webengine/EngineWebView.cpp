@@ -2,102 +2,86 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QSslCertificate>
-#include <QSslError>
-#include <QWebEngineCertificateError>
-#include <QWebEngineHistory>
-#include <QWebEngineHttpRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QFile>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/ui/webengine/EnginePage.h"
+
+// Qt's own (qopenglcontext_p.h, which Debian does not install): what QGuiApplication calls at
+// launch for Qt::AA_ShareOpenGLContexts.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace tovrin::ui {
 
 namespace {
 
-bool isAllowedScheme(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("qrc");
+// The engine composites through the global OpenGL share context, which Qt makes at launch for
+// Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made here instead,
+// as Qt would (kept even when it cannot be created: the engine reads its format), before the
+// engine's libraries load, since they look for it when they are opened.
+void shareOpenGLContexts() {
+    if (QOpenGLContext::globalShareContext()) return;
+    // Qt warns that the attribute comes after the application object; it is read when contexts are
+    // made, which is from now on.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& text) {
+        if (!text.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts")) && previous)
+            previous(type, where, text);
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+    auto* context = new QOpenGLContext();
+    context->create();
+    qt_gl_set_global_share_context(context);
+    // Before the platform integration goes with the application object.
+    qAddPostRoutine([] {
+        delete QOpenGLContext::globalShareContext();
+        qt_gl_set_global_share_context(nullptr);
+    });
 }
 
-// Whether the presented chain leads to one of the authorities for the host. The chain is verified
-// again with the authority put in place of any root the server sent: the only error allowed is that
-// this root is not among the system's.
-bool chainLeadsToAuthority(const QList<QSslCertificate>& presented, const QString& host,
-                           const QList<QSslCertificate>& authorities) {
-    QList<QSslCertificate> intermediates;
-    for (const QSslCertificate& certificate : presented) {
-        if (intermediates.isEmpty() || (!certificate.isSelfSigned() && !authorities.contains(certificate))) {
-            intermediates.append(certificate);
-        }
-    }
-    if (intermediates.isEmpty()) return false;
-    for (const QSslCertificate& authority : authorities) {
-        const QList<QSslError> errors = QSslCertificate::verify(intermediates + QList{authority}, host);
-        const bool onlyUntrustedRoot = std::all_of(errors.begin(), errors.end(), [&](const QSslError& error) {
-            return error.error() == QSslError::SelfSignedCertificateInChain &&
-                   error.certificate() == authority;
-        });
-        if (onlyUntrustedRoot) return true;
-    }
-    return false;
+// Beside the program for an installed layout, else where the build put it.
+QString pluginPath() {
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1String("/") +
+                           QLatin1String(TOVRIN_WEBENGINE_PLUGIN_NAME);
+    return QFile::exists(beside) ? beside : QStringLiteral(TOVRIN_WEBENGINE_PLUGIN);
 }
 
-class Page : public QWebEnginePage {
-public:
-    Page(QWebEngineProfile* profile, QList<QSslCertificate> authorities, QObject* parent)
-        : QWebEnginePage(profile, parent), authorities_(std::move(authorities)) {
-        connect(this, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
-            const bool trusted =
-                error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
-                chainLeadsToAuthority(error.certificateChain(), error.url().host(), authorities_);
-            if (trusted) {
-                error.acceptCertificate();
-            } else {
-                error.rejectCertificate();
-            }
-        });
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || isAllowedScheme(url);
-    }
-
-private:
-    QList<QSslCertificate> authorities_;
-};
-
-QWebEngineProfile*& sharedProfile() {
-    static QWebEngineProfile* profile = nullptr;
-    return profile;
+bool& pluginLoaded() {
+    static bool loaded = false;
+    return loaded;
 }
 
-// A profile without a storage name is off the record. It lives as long as the application.
-QWebEngineProfile* profile() {
-    QWebEngineProfile*& profile = sharedProfile();
-    if (!profile) profile = new QWebEngineProfile(QCoreApplication::instance());
-    return profile;
+const EnginePlugin& plugin() {
+    static const EnginePlugin* const plugin = [] {
+        shareOpenGLContexts();
+        QLibrary library(pluginPath());
+        if (!library.load()) TVR_FATAL(QStringLiteral("The web engine cannot be opened: ") + library.errorString());
+        const auto entry = reinterpret_cast<EnginePluginEntry>(library.resolve(EnginePluginEntryName));
+        if (!entry) TVR_FATAL(QStringLiteral("The web engine plugin has no entry: ") + library.fileName());
+        pluginLoaded() = true;
+        return entry();
+    }();
+    return *plugin;
 }
 
-QWebEngineHttpRequest engineRequest(const net::URLRequest& request) {
-    QWebEngineHttpRequest result(request.URL());
-    if (request.HTTPMethod().compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0) {
-        result.setMethod(QWebEngineHttpRequest::Post);
-    }
+EnginePage::Request engineRequest(const net::URLRequest& request) {
+    EnginePage::Request result;
+    result.url = request.URL();
+    result.post = request.HTTPMethod().compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0;
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-        result.setHeader(name.toLatin1(), value.toLatin1());
+        result.headers.append({name.toLatin1(), value.toLatin1()});
     }
-    if (request.HTTPBody()) result.setPostData(*request.HTTPBody());
+    result.body = request.HTTPBody();
     return result;
 }
 
 }  // namespace
 
 void prepareWebEngineProcess() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--disable-gpu")) {
@@ -112,9 +96,7 @@ void prepareWebEngineProcess() {
 struct EngineWebView::Private {
     QString extraTrustedCAFile;
     // Made at the first load, so that a view never shown with a page costs no engine.
-    QWebEngineView* engineView = nullptr;
-
-    QWebEnginePage* page() const { return engineView ? engineView->page() : nullptr; }
+    EnginePage* page = nullptr;
 };
 
 EngineWebView::EngineWebView(QString extraTrustedCAFile, QWidget* parent)
@@ -122,14 +104,21 @@ EngineWebView::EngineWebView(QString extraTrustedCAFile, QWidget* parent)
     d_->extraTrustedCAFile = std::move(extraTrustedCAFile);
 }
 
-EngineWebView::~EngineWebView() = default;
+// The page goes while this view is whole: its last load may still report.
+EngineWebView::~EngineWebView() {
+    if (d_->page) delete d_->page->widget();
+}
 
 bool EngineWebView::engineStarted() {
-    return sharedProfile() != nullptr;
+    return pluginLoaded() && plugin().engineStarted();
+}
+
+bool EngineWebView::engineLoaded() {
+    return pluginLoaded();
 }
 
 void EngineWebView::loadRequest(const net::URLRequest& request) {
-    if (!isAllowedScheme(request.URL())) {
+    if (!isAllowedWebScheme(request.URL())) {
         qWarning("The web view does not load %s", qUtf8Printable(request.URL().scheme()));
         QPointer<EngineWebView> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -137,69 +126,57 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
         });
         return;
     }
-    if (!d_->engineView) {
-        QList<QSslCertificate> authorities;
-        if (!d_->extraTrustedCAFile.isEmpty()) {
-            authorities = QSslCertificate::fromPath(d_->extraTrustedCAFile, QSsl::Pem);
-            if (authorities.isEmpty()) {
-                qWarning("No certificate authority could be read from %s",
-                         qUtf8Printable(d_->extraTrustedCAFile));
-            }
-        }
-        d_->engineView = new QWebEngineView(this);
-        auto* page = new Page(profile(), std::move(authorities), d_->engineView);
-        d_->engineView->setPage(page);
-        // A phone shows no scroll bar beside its pages.
-        page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-        connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (!d_->page) {
+        QPointer<EngineWebView> self(this);
+        d_->page = plugin().makePage(this, d_->extraTrustedCAFile, [self](bool ok) {
+            if (!self) return;
             if (ok) {
-                tellDidFinishLoad();
+                self->tellDidFinishLoad();
             } else {
-                tellDidFailLoad();
+                self->tellDidFailLoad();
             }
         });
-        addSubview(d_->engineView);
+        addSubview(d_->page->widget());
         setNeedsLayout();
         layoutIfNeeded();
     }
-    d_->engineView->load(engineRequest(request));
+    d_->page->load(engineRequest(request));
 }
 
 void EngineWebView::goBack() {
-    if (auto* page = d_->page()) page->triggerAction(QWebEnginePage::Back);
+    if (d_->page) d_->page->goBack();
 }
 
 void EngineWebView::goForward() {
-    if (auto* page = d_->page()) page->triggerAction(QWebEnginePage::Forward);
+    if (d_->page) d_->page->goForward();
 }
 
 void EngineWebView::reload() {
-    if (auto* page = d_->page()) page->triggerAction(QWebEnginePage::Reload);
+    if (d_->page) d_->page->reload();
 }
 
 bool EngineWebView::canGoBack() const {
-    return d_->page() && d_->page()->history()->canGoBack();
+    return d_->page && d_->page->canGoBack();
 }
 
 bool EngineWebView::canGoForward() const {
-    return d_->page() && d_->page()->history()->canGoForward();
+    return d_->page && d_->page->canGoForward();
 }
 
 QUrl EngineWebView::currentURL() const {
-    return d_->page() ? d_->page()->url() : QUrl();
+    return d_->page ? d_->page->url() : QUrl();
 }
 
 Promise<QVariant> EngineWebView::evaluateJavaScript(const QString& script) {
-    auto* page = d_->page();
-    if (!page) return Promise<QVariant>::resolved(QVariant());
+    if (!d_->page) return Promise<QVariant>::resolved(QVariant());
     auto [promise, resolver] = Promise<QVariant>::pending();
-    page->runJavaScript(script, [resolver](const QVariant& value) { resolver.fulfill(value); });
+    d_->page->runJavaScript(script, [resolver](const QVariant& value) { resolver.fulfill(value); });
     return promise;
 }
 
 void EngineWebView::layoutSubviews() {
     // Qt WebEngine lays a page out to the widget's width; the widget fills the view.
-    if (d_->engineView) d_->engineView->setGeometry(QRect(QPoint(), bounds().size().toSize()));
+    if (d_->page) d_->page->widget()->setGeometry(QRect(QPoint(), bounds().size().toSize()));
 }
 
 }  // namespace tovrin::ui

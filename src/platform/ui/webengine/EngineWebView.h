@@ -7,13 +7,14 @@
 
 namespace tovrin::ui {
 
-// Sets the process up for the web engine; call it before the QApplication exists. The engine
-// itself starts only with the first page.
+// Sets the process up for the web engine; call it before the QApplication exists. The engine's
+// libraries are opened only with the first page.
 void prepareWebEngineProcess();
 
-// The web view over Qt WebEngine. Every view shares one off-the-record profile, made when the first
-// page loads: nothing of the browsing is written to disk. Besides the system's authorities it trusts
-// only the ones in `extraTrustedCAFile` (PEM; empty for none).
+// The web view over Qt WebEngine, through the web-engine plugin opened at the first load. Every
+// view shares one off-the-record profile, made when the first page loads: nothing of the browsing
+// is written to disk. Besides the system's authorities it trusts only the ones in
+// `extraTrustedCAFile` (PEM; empty for none).
 class EngineWebView : public WebView {
 public:
     explicit EngineWebView(QString extraTrustedCAFile = {}, QWidget* parent = nullptr);
@@ -30,6 +31,8 @@ public:
 
     // Whether a web view of this process has started the engine.
     static bool engineStarted();
+    // Whether the engine's plugin (and with it the engine's libraries) is loaded in this process.
+    static bool engineLoaded();
 
 protected:
     void layoutSubviews() override;

@@ -75,6 +75,16 @@ int engineHelperProcessCount() {
     return count;
 }
 
+// Whether a shared object whose file name holds `part` is mapped into this process.
+bool mapsLibrary(const QByteArray& part) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+        return line.mid(line.lastIndexOf('/') + 1).contains(part);
+    });
+}
+
 class EngineWebViewTest : public ::testing::Test {
 protected:
     void SetUp() override { showView(QString()); }
@@ -116,6 +126,10 @@ TEST_F(EngineWebViewTest, StartsNoEngineHelperBeforeTheFirstPageOpens) {
     server.setHandler(linkedPages);
     drainMainQueue();
     EXPECT_FALSE(EngineWebView::engineStarted());
+    EXPECT_FALSE(EngineWebView::engineLoaded());
+    EXPECT_FALSE(mapsLibrary("libQt6WebEngineCore"));
+    // No GL renderer either (libGLX itself, the vendor-neutral dispatcher, comes with Qt Gui).
+    for (const QByteArray renderer : {"libGLX_mesa", "swrast_dri", "libLLVM"}) EXPECT_FALSE(mapsLibrary(renderer));
     EXPECT_EQ(engineHelperProcessCount(), 0);
     EXPECT_TRUE(view->currentURL().isEmpty());
     EXPECT_FALSE(view->canGoBack());
@@ -123,6 +137,7 @@ TEST_F(EngineWebViewTest, StartsNoEngineHelperBeforeTheFirstPageOpens) {
 
     ASSERT_TRUE(load(server.url(QStringLiteral("/first"))));
     EXPECT_TRUE(EngineWebView::engineStarted());
+    EXPECT_TRUE(mapsLibrary("libQt6WebEngineCore"));
     EXPECT_GE(engineHelperProcessCount(), 1);
 }
 
