@@ -197,7 +197,13 @@ void TovrinPersistence::bootstrapDatabase(bool reopen) {
         runDegraded(QStringLiteral("it cannot be opened: %1").arg(database_->openError()->description()));
         return;
     }
-    const bool reusable = database_->userVersion() == schemaVersion && !registry.isUncleared(path_);
+    const std::optional<qint64> version = database_->integerForSQL(QStringLiteral("PRAGMA user_version;"));
+    // A file another connection holds says nothing of its version: replacing it would lose its data.
+    if (!version && database_->isBusy()) {
+        runDegraded(QStringLiteral("another connection holds it"));
+        return;
+    }
+    const bool reusable = version == schemaVersion && !registry.isUncleared(path_);
     // The first attempt may meet a file that a failed deletion left behind; the second is the last.
     if (!reusable && !buildSchemaInEmptyFile() && !buildSchemaInEmptyFile()) {
         runDegraded(QStringLiteral("its schema could not be built"));

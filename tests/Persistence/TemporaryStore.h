@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "Cascade/Filter/CascadeFilterJSONMapper.h"
 #include "Cascade/Filter/FilterJSONMapper.h"
@@ -26,14 +27,26 @@ T await(const Promise<T>& promise) {
 }
 
 // Stores over a real file "tovrin.sqlite" in a temporary folder, each with its own connection and
-// queue, as the container makes them.
+// queue, as the container makes them. Work the test left queued finishes before the folder goes:
+// it would otherwise run on a removed file, and settle once the application object is gone.
 class TemporaryStore {
 public:
+    TemporaryStore() = default;
+    TemporaryStore(const TemporaryStore&) = delete;
+    TemporaryStore& operator=(const TemporaryStore&) = delete;
+    ~TemporaryStore() {
+        for (const auto& made : made_) {
+            if (const auto store = made.lock()) await(store->executeOnSqlQueue<bool>([] { return true; }));
+        }
+        drainMainQueue();
+    }
+
     QString path() const { return directory_.filePath(QStringLiteral("tovrin.sqlite")); }
 
-    std::shared_ptr<TovrinPersistence> make(
-        std::shared_ptr<DeviceCurrentDateProvider> clock = nullptr) const {
-        return makeAt(path(), clock ? clock : std::make_shared<FakeClock>());
+    std::shared_ptr<TovrinPersistence> make(std::shared_ptr<DeviceCurrentDateProvider> clock = nullptr) {
+        auto store = makeAt(path(), clock ? clock : std::make_shared<FakeClock>());
+        made_.push_back(store);
+        return store;
     }
 
     static std::shared_ptr<TovrinPersistence> makeAt(const QString& path,
@@ -52,6 +65,7 @@ public:
 
 private:
     QTemporaryDir directory_;
+    std::vector<std::weak_ptr<TovrinPersistence>> made_;
 };
 
 }  // namespace tovrin::test

@@ -86,6 +86,24 @@ TEST_F(TovrinPersistenceTest, OnlyAFileAtVersion21IsKept) {
     }
 }
 
+// A store of the previous session may still hold the file while the next one sets it up: the
+// member's data must survive that, whatever the timing.
+TEST_F(TovrinPersistenceTest, AFileAnotherConnectionHoldsIsNeverReplaced) {
+    auto first = files.make();
+    ASSERT_TRUE(await(first->saveBroadcastMessageID("kept", Date(1e10))));
+    first.reset();
+    auto holder = files.open();
+    ASSERT_TRUE(holder->executeSQLBatch(QStringLiteral(
+        "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;")));
+
+    auto second = files.make();
+    setUp(second);
+    second.reset();
+    holder->close();
+
+    EXPECT_EQ(query("SELECT count(*) FROM BroadcastMessages;"), QStringList{"1"});
+}
+
 TEST_F(TovrinPersistenceTest, AFileThatIsNoDatabaseIsReplaced) {
     QFile file(files.path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

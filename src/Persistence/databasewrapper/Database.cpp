@@ -16,11 +16,17 @@ namespace tovrin {
 
 namespace {
 
+constexpr int busyTimeoutMilliseconds = 5000;
+
 int open(const QString& path, int flags, sqlite3** database) {
     const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), database, flags, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(*database);
         *database = nullptr;
+    } else {
+        // Another connection to the file (a store of the previous session finishing its work) holds
+        // its locks only briefly: wait for them rather than fail.
+        sqlite3_busy_timeout(*database, busyTimeoutMilliseconds);
     }
     return result;
 }
@@ -86,6 +92,12 @@ bool Database::hasMoved() const {
     if (isClosed_ || !database_) return false;
     int moved = 0;
     return sqlite3_file_control(database_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+bool Database::isBusy() const {
+    if (isClosed_ || !database_) return false;
+    const int code = sqlite3_errcode(database_);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 int Database::userVersion() {

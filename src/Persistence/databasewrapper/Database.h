@@ -42,6 +42,9 @@ public:
 
     // Whether the file this connection opened has since been removed or replaced at its path.
     bool hasMoved() const;
+    // Whether the last statement failed because another connection held the file (past the
+    // connection's busy timeout).
+    bool isBusy() const;
 
     // 0 also when the file cannot be read as a database.
     int userVersion();
