@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <chrono>
@@ -39,6 +40,17 @@ struct ThreadSettler {
     }
 } threadSettler;
 
+// Qt Multimedia loads a sound effect's file on a thread of its own, which ends once nothing is left
+// to load; a process that ends while it still loads leaves its objects to the leak check.
+bool soundsStillLoading() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QSampleCache")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& beforeApplication) {
@@ -62,6 +74,7 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         qputenv(parentHome.isEmpty() ? parentHomeVariable : "TMPDIR", home.path().toLocal8Bit());
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
+        tovrin::test::runUntil([] { return !soundsStillLoading(); });
         // An animation a test left running ends now, so its driver and completion go with the rest.
         tovrin::ui::ViewAnimation::finishAll();
         // The shared pool's threads (background queues, image scaling) end here, and what they
