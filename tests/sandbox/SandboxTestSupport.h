@@ -21,6 +21,8 @@
 #include "sandbox/Sandbox.h"
 #include "sandbox/SandboxOptions.h"
 #include "sandbox/SandboxTestWorld.h"
+#include "sandbox/chat/ChatServer.h"
+#include "sandbox/service/ServiceContext.h"
 #include "support/TestSupport.h"
 
 namespace tovrin::test {
@@ -70,6 +72,16 @@ protected:
     // A call as the member signed in last.
     Promise<QJsonValue> sendSignedIn(std::shared_ptr<const TovrinRequest> request) {
         return settled(world->sendSignedIn(std::move(request)));
+    }
+
+    // A number the chat server's admin interface answers about the member: `field` of the JSON
+    // answer to `command` ("get_offline_count" → "value", "num_resources" → "resources"); -1 when
+    // it does not answer.
+    int chatServerNumber(const QString& command, const QString& profileID, const QString& field) {
+        Promise<QJsonValue> answer = sandbox->context()->chat->server().command(
+            command, {{"user", profileID}, {"host", sandbox->chatDomain()}});
+        if (!waitFor(answer, sandboxPatience) || !answer.isFulfilled()) return -1;
+        return answer.value()->toObject().value(field).toInt(-1);
     }
 
     // The answer's object; a failed call fails the test.

@@ -38,14 +38,6 @@ protected:
         return ids;
     }
 
-    // How many messages the chat server keeps for the member until the member's next sign-in.
-    int messagesWaitingFor(const QString& profileID) {
-        Promise<QJsonValue> count = sandbox->context()->chat->server().command(
-            QStringLiteral("get_offline_count"), {{"user", profileID}, {"server", sandbox->chatDomain()}});
-        if (!test::waitFor(count, test::sandboxPatience) || !count.isFulfilled()) return -1;
-        return count.value()->toObject().value("value").toInt(-1);
-    }
-
     // Waits until the service has seen what the member's connection sent.
     bool waitForConversation(const QString& peerID, const std::function<bool(const QJsonObject&)>& holds) {
         return test::runUntil([&] { return holds(conversationWith(conversations(), peerID)); },
@@ -95,8 +87,10 @@ TEST_F(ChatServerTest, AMemberWhoWasAwayFindsTheMessagesUnreadAndReadsThem) {
     EXPECT_TRUE(waitForConversation(
         "100010", [&](const QJsonObject& item) { return lastMessageIDs(item).size() == 2; }));
     // Routed after the service saw them: both wait on the server before the peer comes.
-    EXPECT_TRUE(test::runUntil([&] { return messagesWaitingFor("100010") == 2; }, test::sandboxPatience))
-        << "the chat server keeps " << messagesWaitingFor("100010") << " messages for the peer";
+    EXPECT_TRUE(test::runUntil([&] { return chatServerNumber("get_offline_count", "100010", "value") == 2; },
+                               test::sandboxPatience))
+        << "the chat server keeps " << chatServerNumber("get_offline_count", "100010", "value")
+        << " messages for the peer";
 
     const test::SignedInMember peer = signIn("member100010@tovrin.test");
     const QJsonObject item = conversationWith(conversations(), demo.profileID);

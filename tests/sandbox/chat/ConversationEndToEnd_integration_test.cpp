@@ -204,6 +204,9 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     // Messages exchanged while A's client was away; the chat connection of the sign-in is dropped
     // first, so they wait on the server.
     world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience))
+        << "the chat server still holds the member's session";
     ASSERT_EQ(admin("POST", "/admin/members/" + demo.profileID + "/history",
                     QJsonObject{{"with", peerID}, {"count", historyCount}})
                   .first,
