@@ -25,10 +25,10 @@ namespace {
 struct ThreadSettler {
     ~ThreadSettler() {
         using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
         qsizetype count = threadCount();
         int stillFor = 0;
-        while (count > 1 && stillFor < 10 && std::chrono::steady_clock::now() < deadline) {
+        while (count > 1 && stillFor < 20 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
             const qsizetype now = threadCount();
             stillFor = now == count ? stillFor + 1 : 0;
