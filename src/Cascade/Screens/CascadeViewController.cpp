@@ -50,6 +50,9 @@ void CascadeViewController::fetchCurrentNearbyUser() {
     const auto session = UserSession::sharedSession();
     const QString profileID = session ? session->profileID().value_or(QString()) : QString();
     if (profileID.isEmpty()) return;
+    // Signing in has just fetched the own profile and put it in place: once per sign-in is enough.
+    const auto& placed = cascadeDataSource()->currentNearbyUser();
+    if (placed && placed->profileID() == profileID) return;
     // Stands in while nothing better is known: placeholder photo, blank name, online.
     auto standBy = std::make_shared<NearbyUser>(profileID, std::nullopt, std::nullopt, std::nullopt,
                                                 std::nullopt, std::nullopt, false, true);
@@ -69,9 +72,6 @@ void CascadeViewController::fetchCurrentNearbyUser() {
     } else {
         updateCascadeDataSourceWithCurrentNearbyUser(standBy);
     }
-    // Signing in has just fetched the own profile and put it in place: once per sign-in is enough.
-    const auto& current = cascadeDataSource()->currentNearbyUser();
-    if (current && current->profileID() == profileID) return;
     cascadeDataFetcher()->fetchNearbyUserWithProfileID(profileID).then(
         weak, [](CascadeViewController& self, const std::shared_ptr<NearbyUser>& fresh) {
             if (!fresh) return;
