@@ -1,0 +1,52 @@
+"""Waiting on conditions with deadlines: the only way a journey lets time pass."""
+import os
+import time
+
+# Under the sanitizers and on a loaded machine every step is slower; deadlines are generous and
+# scaled, never tuned to a fast run.
+_scale = 1.0
+
+
+def set_scale(scale):
+    global _scale
+    _scale = scale
+
+
+def deadline(seconds):
+    return seconds * _scale
+
+
+_parent = None
+
+
+def watch_parent():
+    """From now on every wait fails once the process that started this one has gone, so an
+    interrupted run does not go on driving the program on its own."""
+    global _parent
+    _parent = os.getppid()
+
+
+class StepFailed(AssertionError):
+    pass
+
+
+def wait_until(condition, what, seconds=30, interval=0.05):
+    """Polls condition until it answers something true and returns that, or fails after the
+    deadline naming what it waited for (and the last value condition gave, if it explained)."""
+    end = time.monotonic() + deadline(seconds)
+    last_reason = None
+    while True:
+        try:
+            value = condition()
+        except StepFailed:
+            raise
+        except Exception as error:  # the tree changes under us: a node may go mid-walk
+            value, last_reason = None, f"{type(error).__name__}: {error}"
+        if value:
+            return value
+        if _parent is not None and os.getppid() != _parent:
+            raise StepFailed("the harness that started this journey has gone")
+        if time.monotonic() >= end:
+            detail = f" (last: {last_reason})" if last_reason else ""
+            raise StepFailed(f"waited {deadline(seconds):.0f} s for {what}{detail}")
+        time.sleep(interval)

@@ -1,0 +1,79 @@
+"""Real input through the X server (xdotool) and screenshots of the display (xwd)."""
+import struct
+import subprocess
+import zlib
+
+
+class XDisplay:
+    def __init__(self, display, environment):
+        self.display = display
+        self.environment = environment
+
+    def _xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def click(self, x, y):
+        self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)), "click", "1")
+
+    def type(self, text):
+        # A small delay per key: Qt reads each press and release as a person's typing.
+        self._xdotool("type", "--delay", "25", "--", text)
+
+    def key(self, *names):
+        self._xdotool("key", "--delay", "25", *names)
+
+    def drag(self, start, end, steps=12):
+        """Presses at start, moves to end in steps and releases: a finger's drag."""
+        (x0, y0), (x1, y1) = start, end
+        arguments = ["mousemove", "--sync", str(int(x0)), str(int(y0)), "mousedown", "1"]
+        for step in range(1, steps + 1):
+            x = x0 + (x1 - x0) * step / steps
+            y = y0 + (y1 - y0) * step / steps
+            arguments += ["mousemove", "--sync", str(int(x)), str(int(y))]
+        arguments += ["mouseup", "1"]
+        self._xdotool(*arguments)
+
+    def wheel_down(self, x, y, clicks):
+        self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)),
+                      "click", "--repeat", str(clicks), "--delay", "20", "5")
+
+    def screenshot(self, path):
+        """Saves the whole display as a PNG."""
+        dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
+                              env=self.environment, check=True, capture_output=True).stdout
+        width, height, rows = _xwd_pixels(dump)
+        with open(path, "wb") as file:
+            file.write(_png(width, height, rows))
+
+
+def _xwd_pixels(dump):
+    """The RGB rows of a 24/32-bit ZPixmap xwd dump (what Xvfb at depth 24 gives)."""
+    header = struct.unpack(">25I", dump[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    bits_per_pixel, bytes_per_line, byte_order = header[11], header[12], header[7]
+    colormap_entries = header[19]
+    if bits_per_pixel != 32:
+        raise ValueError(f"xwd dump with {bits_per_pixel} bits per pixel")
+    start = header_size + 12 * colormap_entries
+    rows = []
+    for y in range(height):
+        line = dump[start + y * bytes_per_line: start + y * bytes_per_line + 4 * width]
+        row = bytearray(3 * width)
+        # Little-endian pixels are B, G, R, x in memory; big-endian x, R, G, B.
+        if byte_order == 0:
+            row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
+        else:
+            row[0::3], row[1::3], row[2::3] = line[1::4], line[2::4], line[3::4]
+        rows.append(bytes(row))
+    return width, height, rows
+
+
+def _png(width, height, rows):
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))

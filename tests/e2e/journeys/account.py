@@ -1,0 +1,97 @@
+"""Signing up, and coming back as a remembered member."""
+import os
+
+from harness.waiting import StepFailed
+
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in,
+                    sign_in_screen, tiles, wait_for_tiles)
+
+
+def relaunch(s):
+    """Quit and start again: the remembered member lands on the grid without the sign-in screen."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    s.quit()
+
+    s.launch()
+
+    def grid_without_sign_in(tree):
+        if tree.find("push button", "Log In"):
+            raise StepFailed("the sign-in screen showed for a remembered member")
+        return len(tiles(tree)) >= 2
+    s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
+    s.check_screen("grid after a relaunch")
+    s.quit()
+
+
+def sign_up(s):
+    """A new member joins from the sign-in screen and lands on the grid."""
+    email = f"newcomer{os.getpid()}@tovrin.test"
+    password = "newcomer-password"
+    s.start()
+    s.launch()
+    sign_in_screen(s)
+    s.tap(s.wait_for("push button", "New here? Join"))
+    create = s.wait_for("push button", "Create Account", 60)
+    s.check_screen("sign-up")
+    tree = s.tree()
+    fields = {name: _field(tree, name) for name in
+              ("Email", "Password", "Confirm password", "Date of Birth")}
+    missing = [name for name, field in fields.items() if field is None]
+    expect(not missing, f"the sign-up form has no fields described as {missing}")
+    s.type_into(fields["Email"], email)
+    s.type_into(fields["Password"], password, secret=True)
+    s.type_into(fields["Confirm password"], password, secret=True)
+    pick_an_adult_birth_date(s, fields["Date of Birth"])
+    s.tap(s.wait_for("check box", _accepting_terms))
+    s.wait_until(lambda tree: "checked" in tree.find("check box", _accepting_terms).states,
+                 "the terms to read as accepted")
+    s.tap(create)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    s.check_screen("grid of a new member")
+    expect(s.member_id(email), f"the sandbox has no member {email}")
+    s.quit()
+
+
+def _accepting_terms(name):
+    return "Terms of Service" in name or name == "AcceptTermsOfServiceLabel"
+
+
+def _field(tree, description):
+    for node in tree.walk():
+        if node.showing and node.role in ("text", "entry", "password text") and \
+                description in (node.description, node.name):
+            return node
+    return None
+
+
+def pick_an_adult_birth_date(s, field):
+    """Opens the date wheels and turns the year back past eighteen years."""
+    s.tap(field)
+    year = s.wait_until(lambda tree: _year_wheel(tree), "the date of birth's wheels", 60)
+    s.check_screen("sign-up, date of birth")
+    x, y = year.centre()
+    start = int(_number(year))
+
+    def adult():
+        wheel = _year_wheel(s.tree())
+        if start - int(_number(wheel)) >= 19:
+            return True
+        s.x.drag((x, y - 60), (x, y + 90))
+        return False
+    from harness.waiting import wait_until
+    wait_until(adult, "a birth year nineteen years back", 120)
+
+
+def _number(node):
+    value = node.value()
+    return value if value is not None else int("".join(c for c in node.name if c.isdigit()) or 0)
+
+
+def _year_wheel(tree):
+    wheels = [node for node in tree.walk() if node.showing and node.role in ("spin button", "list")]
+    return wheels[-1] if wheels else None

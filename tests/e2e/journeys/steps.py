@@ -1,0 +1,82 @@
+"""Steps the journeys share, as a person takes them: find by role and name, act with real input."""
+import re
+
+from harness.waiting import StepFailed
+
+DEMO_EMAIL = "demo@tovrin.test"
+PASSWORD = "sandbox"
+TILE = re.compile(r"^Display Name: .*, User is (Online|Offline)")
+
+
+def expect(condition, message):
+    if not condition:
+        raise StepFailed(message)
+
+
+def is_on(node):
+    return "checked" in node.states
+
+
+def sign_in_screen(s):
+    """Waits for the sign-in screen and checks what a screen reader reads of it."""
+    log_in = s.wait_for("push button", "Log In", 120)
+    expect("press" in [name.lower() for name in log_in.actions()],
+           f"Log In offers no Press action: {log_in.actions()}")
+    tree = s.tree()
+    email = _field_described(tree, "Email")
+    password = _field_described(tree, "Password", "password text")
+    expect(email is not None and email.role in ("text", "entry"),
+           f"the e-mail field is no text field: {email and email.label()}")
+    expect(password is not None, "no password field described as Password")
+    s.check_screen("sign-in")
+    return email, password, log_in
+
+
+def _field_described(tree, description, role=None):
+    for node in tree.walk():
+        if node.showing and node.role in ((role,) if role else ("text", "entry", "password text")) \
+                and description in (node.description, node.name):
+            return node
+    return None
+
+
+def sign_in(s, email_address, password_text, wrong_password=None):
+    email, password, log_in = sign_in_screen(s)
+    s.type_into(email, email_address)
+    if wrong_password:
+        s.type_into(password, wrong_password, secret=True)
+        s.tap(log_in)
+        s.wait_for(None, "Email/Password is incorrect", 60)
+        s.check_screen("sign-in with an error")
+        _, password, log_in = sign_in_screen(s)
+        s.clear_field(password)
+    s.type_into(password, password_text, secret=True)
+    expect(password_unreadable(s, password_text), "the password field reads out what was typed")
+    s.tap(s.wait_for("push button", "Log In"))
+
+
+def password_unreadable(s, typed):
+    field = _field_described(s.tree(), "Password", "password text")
+    return field is not None and typed not in (field.text() or "") and typed not in field.name
+
+
+def answer_location_prompt(s, allow):
+    allow_button = s.wait_for("push button", "Allow While Using App", 120)
+    s.check_screen("location prompt")
+    s.tap(allow_button if allow else s.tree().find("push button", "Don't Allow"))
+
+
+def display_name(tile):
+    return tile.name[len("Display Name: "):].split(", ")[0]
+
+
+def tiles(tree):
+    return [node for node in tree.walk() if node.showing and TILE.match(node.name)]
+
+
+def wait_for_tiles(s, at_least, what="the grid's tiles"):
+    return s.wait_until(lambda tree: len(tiles(tree)) >= at_least and tiles(tree), what, 120)
+
+
+def tab(s, name):
+    return s.wait_for("page tab", name)
