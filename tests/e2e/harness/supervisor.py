@@ -175,6 +175,8 @@ def main(argv):
         options.artifacts = options.artifacts or os.path.join(options.build, "e2e")
     if not (options.client and options.sandbox and options.artifacts):
         parser.error("give --build, or --client, --sandbox and --artifacts")
+    options.client, options.sandbox, options.artifacts = (
+        os.path.abspath(path) for path in (options.client, options.sandbox, options.artifacts))
     unknown = [name for name in options.journeys if name not in JOURNEYS]
     if unknown:
         parser.error(f"no journey named {', '.join(unknown)} (there are: {', '.join(JOURNEYS)})")
