@@ -42,6 +42,7 @@ ui::Button* makeTabButton(const QString& name, const QString& identifier, const 
     button->setAdjustsImageWhenHighlighted(false);
     button->setAccessibilityIdentifier(identifier);
     button->setAccessibilityLabel(label);
+    button->setAccessibilityRole(QAccessible::PageTab);
     return button;
 }
 

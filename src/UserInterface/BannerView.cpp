@@ -9,6 +9,8 @@ namespace tovrin {
 BannerView::BannerView(QWidget* parent)
     : View(parent), swipeGestureRecognizer_(std::make_shared<ui::SwipeGestureRecognizer>()) {
     swipeGestureRecognizer_->setDirection(ui::SwipeGestureRecognizer::Up);
+    // Shown, it is a notification a screen reader reads out.
+    setAccessibilityRole(QAccessible::Notification);
     // The touch handling may hold the recognizer a moment longer than the banner lives.
     QPointer<BannerView> self(this);
     swipeGestureRecognizer_->addTarget([self](ui::GestureRecognizer& recognizer) {

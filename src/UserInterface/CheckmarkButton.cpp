@@ -40,6 +40,13 @@ void CheckmarkButton::setShowError(bool show) {
     setBackgroundColor(show ? tovrinDestructiveActionColor() : QColor(Qt::transparent));
 }
 
+QAccessible::State CheckmarkButton::accessibilityState() const {
+    QAccessible::State state;
+    state.checkable = true;
+    state.checked = isSelected();
+    return state;
+}
+
 void CheckmarkButton::buttonTapped() {
     setSelected(!isSelected());
     // Ticking the box answers the error; unticking leaves the ground as it was.

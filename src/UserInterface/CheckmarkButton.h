@@ -22,6 +22,10 @@ public:
     bool showError() const { return showError_; }
     void setShowError(bool show);
 
+    // A check box, checked while ticked.
+    QAccessible::Role accessibilityRole() const override { return QAccessible::CheckBox; }
+    QAccessible::State accessibilityState() const override;
+
     // Only the box, grown by a little on every side.
     bool pointInside(const QPointF& point) const override;
 

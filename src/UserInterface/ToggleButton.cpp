@@ -93,4 +93,11 @@ ui::Image ToggleButton::widenedImage(const QString& name) {
     return ui::Image(image, scale);
 }
 
+QAccessible::State ToggleButton::accessibilityState() const {
+    QAccessible::State state;
+    state.checkable = true;
+    state.checked = isSelected();
+    return state;
+}
+
 }  // namespace tovrin

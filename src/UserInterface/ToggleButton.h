@@ -14,6 +14,9 @@ class ToggleButton : public ui::Button {
 public:
     explicit ToggleButton(ui::Button::Type type = ui::Button::Type::Custom, QWidget* parent = nullptr);
 
+    // A toggle: checked while selected.
+    QAccessible::State accessibilityState() const override;
+
     // The highlighted title colour also serves the selected and highlighted state, whenever it is set.
     void setTitleColor(const QColor& color, int state = Normal);
 

@@ -131,6 +131,11 @@ void AlertController::loadView() {
     box_->setCornerRadius(13);
     box_->setAccessibilityIdentifier(style_ == Style::Alert ? QStringLiteral("Alert")
                                                             : QStringLiteral("ActionSheet"));
+    // Heard as an alert (a sheet as a dialog) named by its title and described by its message; its
+    // texts and buttons stay inside it.
+    box_->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
+    box_->setAccessibilityLabel(alertTitle_);
+    box_->setAccessibilityHint(message_);
     auto addLabel = [this](const QString& text, const QFont& font) {
         if (text.isEmpty()) return;
         auto* label = new Label(text, box_);

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "platform/ui/accessibility/Announcements.h"
+
 namespace tovrin::ui {
 namespace {
 
@@ -34,13 +36,26 @@ void ActivityIndicatorView::setColor(const QColor& color) {
     update();
 }
 
+QAccessible::Role ActivityIndicatorView::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::ProgressBar : own;
+}
+
+QAccessible::State ActivityIndicatorView::accessibilityState() const {
+    QAccessible::State state;
+    state.busy = animating_;
+    return state;
+}
+
 void ActivityIndicatorView::startAnimating() {
+    if (!animating_) accessibility::announceStates(this, accessibility::busyState());
     animating_ = true;
     setHidden(false);
     timer_.start();
 }
 
 void ActivityIndicatorView::stopAnimating() {
+    if (animating_) accessibility::announceStates(this, accessibility::busyState());
     animating_ = false;
     timer_.stop();
     if (hidesWhenStopped_) setHidden(true);

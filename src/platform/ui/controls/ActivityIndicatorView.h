@@ -10,6 +10,9 @@ namespace tovrin::ui {
 class ActivityIndicatorView : public View {
     Q_OBJECT
 public:
+    // A busy indicator: busy while it turns.
+    QAccessible::Role accessibilityRole() const override;
+    QAccessible::State accessibilityState() const override;
     enum class Style { White, WhiteLarge, Gray };
 
     explicit ActivityIndicatorView(Style style = Style::White, QWidget* parent = nullptr);

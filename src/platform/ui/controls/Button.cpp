@@ -158,4 +158,17 @@ void Button::drawRect(QPainter& painter, const QRectF& rect) {
     if (!background.isNull()) background.draw(painter, rect, tintColor());
 }
 
+QAccessible::Role Button::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::PushButton : own;
+}
+
+QString Button::accessibilityLabel() const {
+    if (QString label = View::accessibilityLabel(); !label.isEmpty()) return label;
+    if (QString title = currentTitle(); !title.isEmpty()) return title;
+    if (auto attributed = lookup(attributedTitles_, state()); attributed && !attributed->string().isEmpty())
+        return attributed->string();
+    return imageView_->accessibilityLabel();
+}
+
 }  // namespace tovrin::ui

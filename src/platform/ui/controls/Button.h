@@ -45,6 +45,12 @@ public:
     void setImageEdgeInsets(const EdgeInsets& insets);
     void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImageWhenHighlighted_ = adjusts; }
 
+    // A push button named by its label, else its title, else its image's description; its title
+    // and image are not heard apart.
+    QAccessible::Role accessibilityRole() const override;
+    QString accessibilityLabel() const override;
+    bool isAccessibilityElement() const override { return true; }
+
     QSizeF sizeThatFits(const QSizeF& size) const override;
     QSizeF intrinsicContentSize() const override { return sizeThatFits(QSizeF()); }
 

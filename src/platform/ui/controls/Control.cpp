@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include "platform/ui/accessibility/Announcements.h"
+
 namespace tovrin::ui {
 namespace {
 
@@ -52,6 +54,10 @@ void Control::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
     stateChanged();
+    // A check box or toggle made of a control is checked while selected.
+    QAccessible::State changed = accessibility::selectedState();
+    changed.checked = accessibilityState().checkable;
+    accessibility::announceStates(this, changed);
 }
 
 void Control::setHighlighted(bool highlighted) {
@@ -69,15 +75,31 @@ bool Control::isInsideWhileTracking(const QPointF& location) const {
     return bounds().adjusted(-TrackingSlop, -TrackingSlop, TrackingSlop, TrackingSlop).contains(location);
 }
 
+QAccessible::State Control::accessibilityState() const {
+    QAccessible::State state;
+    state.selected = selected_;
+    return state;
+}
+
+bool Control::accessibilityActivate() {
+    if (!isEnabled() || tracking_) return false;
+    const QPointF middle = bounds().center();
+    QPointer<Control> self(this);
+    beginTouch(middle);
+    if (self) endTouch(middle, true);
+    return true;
+}
+
 void Control::touchesBegan(const Touches& touches) {
     if (!isEnabled() || tracking_) return;
-    const QPointF location = touches.front().locationInView(this);
-    QPointer<Control> self(this);
+    beginTouch(touches.front().locationInView(this));
+}
+
+void Control::beginTouch(const QPointF& location) {
     tracking_ = beginTracking(location);
     touchInside_ = true;
     setHighlighted(true);
     sendActionsForControlEvents(TouchDown);
-    if (!self) return;
 }
 
 void Control::touchesMoved(const Touches& touches) {
@@ -95,7 +117,10 @@ void Control::touchesMoved(const Touches& touches) {
 
 void Control::touchesEnded(const Touches& touches) {
     const QPointF location = touches.front().locationInView(this);
-    const bool inside = isInsideWhileTracking(location);
+    endTouch(location, isInsideWhileTracking(location));
+}
+
+void Control::endTouch(const QPointF& location, bool inside) {
     QPointer<Control> self(this);
     const bool wasTracking = tracking_;
     tracking_ = false;

@@ -50,6 +50,10 @@ public:
     bool isTracking() const { return tracking_; }
     bool isTouchInside() const { return touchInside_; }
 
+    QAccessible::State accessibilityState() const override;
+    // One tap in the middle, as a finger would: touch down, tracking, touch up inside.
+    bool accessibilityActivate() override;
+
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
@@ -71,6 +75,8 @@ private:
     };
 
     bool isInsideWhileTracking(const QPointF& location) const;
+    void beginTouch(const QPointF& location);
+    void endTouch(const QPointF& location, bool inside);
 
     std::map<int, Target> targets_;
     int nextTarget_ = 1;

@@ -117,4 +117,10 @@ bool ImageView::isWorthKeeping(const QRectF& target, qreal devicePixelRatio) {
     return target.width() * target.height() * devicePixelRatio * devicePixelRatio <= largestKeptPixels;
 }
 
+QAccessible::Role ImageView::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    if (own != QAccessible::NoRole) return own;
+    return accessibilityLabel().isEmpty() ? QAccessible::NoRole : QAccessible::Graphic;
+}
+
 }  // namespace tovrin::ui

@@ -12,6 +12,8 @@ enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, T
 class ImageView : public View {
     Q_OBJECT
 public:
+    // A picture is heard only when it has a label.
+    QAccessible::Role accessibilityRole() const override;
     explicit ImageView(QWidget* parent = nullptr);
     explicit ImageView(const Image& image, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
@@ -72,14 +73,22 @@ public:
         const int row = int(std::floor(touches.front().locationInView(this).y() / rowHeight_));
         if (row < 0 || row >= rows_) return;
         select(row, true);
-        picker_->wheelDidSettle(component_, row);
+        settled(row);
     }
 
     void settle() {
         const int row = selectedRow();
         select(row, true);
-        picker_->wheelDidSettle(component_, row);
+        settled(row);
     }
+
+    // A spin box whose value is the selected row's title; a step turns it one row, as a tap on the
+    // next row would.
+    QAccessible::Role accessibilityRole() const override { return QAccessible::SpinBox; }
+    bool isAccessibilityElement() const override { return true; }
+    QString accessibilityValue() const override { return rowTitle(selectedRow()); }
+    void accessibilityIncrement() override { step(1); }
+    void accessibilityDecrement() override { step(-1); }
 
 protected:
     void layoutSubviews() override {
@@ -106,6 +115,30 @@ private:
         }
         QPointer<Wheel> wheel;
     };
+
+    QString rowTitle(int row) const {
+        if (rows_ == 0) return {};
+        auto delegate = picker_->delegate();
+        if (!delegate) return {};
+        if (auto title = delegate->titleForRow(*picker_, row, component_)) return *title;
+        if (auto title = delegate->attributedTitleForRow(*picker_, row, component_)) return title->string();
+        View* view = viewForRow(row);
+        return view ? view->accessibilityLabel() : QString();
+    }
+
+    void settled(int row) {
+        QPointer<Wheel> self(this);
+        picker_->wheelDidSettle(component_, row);
+        if (self) accessibility::announceValue(this, rowTitle(row));
+    }
+
+    void step(int delta) {
+        if (rows_ == 0) return;
+        const int row = std::clamp(selectedRow() + delta, 0, rows_ - 1);
+        if (row == selectedRow()) return;
+        select(row, false);
+        settled(row);
+    }
 
     void centreInsets() {
         const double margin = std::max(0.0, (bounds().height() - rowHeight_) / 2);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 
 namespace tovrin::ui {
@@ -10,8 +11,22 @@ Switch::Switch(QWidget* parent) : Control(parent) {
     setFrame(QRectF(QPointF(0, 0), intrinsicContentSize()));
 }
 
+QAccessible::Role Switch::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::CheckBox : own;
+}
+
+QAccessible::State Switch::accessibilityState() const {
+    QAccessible::State state = Control::accessibilityState();
+    state.checkable = true;
+    state.checked = on_;
+    return state;
+}
+
 void Switch::setOn(bool on, bool animated) {
+    const bool changed = on_ != on;
     on_ = on;
+    if (changed) accessibility::announceStates(this, accessibility::checkedState());
     const double target = on ? 1 : 0;
     if (!animated) {
         knob_ = target;

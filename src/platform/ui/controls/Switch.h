@@ -15,6 +15,10 @@ public:
     void setOnTintColor(const QColor& color);
     void setThumbTintColor(const QColor& color);
 
+    // A check box, checked while on.
+    QAccessible::Role accessibilityRole() const override;
+    QAccessible::State accessibilityState() const override;
+
     QSizeF intrinsicContentSize() const override { return QSizeF(51, 31); }
     QSizeF sizeThatFits(const QSizeF&) const override { return intrinsicContentSize(); }
 

@@ -588,6 +588,28 @@ void CollectionView::touchesEnded(const Touches& touches) {
     touchedItem_.reset();
     setHighlightedItem(std::nullopt);
     if (!touched || indexPathForItemAtPoint(touches.front().locationInView(this)) != touched) return;
+    tapItem(*touched);
+}
+
+bool CollectionView::activateCell(const CollectionViewCell* cell) {
+    const auto indexPath = indexPathForCell(cell);
+    if (!indexPath || !allowsSelection_) return false;
+    auto delegate = delegate_.lock();
+    QPointer<CollectionView> self(this);
+    if (!delegate || delegate->shouldHighlightItem(*this, *indexPath)) setHighlightedItem(indexPath);
+    if (!self) return true;
+    setHighlightedItem(std::nullopt);
+    if (self) tapItem(*indexPath);
+    return true;
+}
+
+QAccessible::Role CollectionView::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::List : own;
+}
+
+void CollectionView::tapItem(const IndexPath& indexPath) {
+    const std::optional<IndexPath> touched = indexPath;
     auto delegate = delegate_.lock();
     QPointer<CollectionView> self(this);
     if (allowsMultipleSelection_ && selected_.contains(*touched)) {

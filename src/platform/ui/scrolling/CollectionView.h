@@ -156,6 +156,11 @@ public:
     // How many cells were ever built; a test of reuse.
     int cellsBuilt() const { return cellsBuilt_; }
 
+    // What a tap on the cell does (select, or deselect when several may be selected); false when
+    // the cell is not one of this view's.
+    bool activateCell(const CollectionViewCell* cell);
+    QAccessible::Role accessibilityRole() const override;
+
     void touchesBegan(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
@@ -186,6 +191,7 @@ private:
     CollectionReusableView* take(const QString& poolKey);
     void recycleAll();
     void select(const IndexPath& indexPath, bool notify);
+    void tapItem(const IndexPath& indexPath);
     void deselect(const IndexPath& indexPath, bool notify);
     void setHighlightedItem(std::optional<IndexPath> indexPath);
 

@@ -1,5 +1,8 @@
 #include "platform/ui/scrolling/CollectionViewCell.h"
 
+#include "platform/ui/accessibility/Announcements.h"
+#include "platform/ui/scrolling/CollectionView.h"
+
 namespace tovrin::ui {
 
 CollectionViewCell::CollectionViewCell(QWidget* parent)
@@ -21,8 +24,29 @@ void CollectionViewCell::setSelectedBackgroundView(View* view) {
     setNeedsLayout();
 }
 
+QAccessible::Role CollectionViewCell::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::ListItem : own;
+}
+
+QAccessible::State CollectionViewCell::accessibilityState() const {
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = selected_;
+    return state;
+}
+
+bool CollectionViewCell::accessibilityActivate() {
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* collection = qobject_cast<CollectionView*>(ancestor)) return collection->activateCell(this);
+    }
+    return false;
+}
+
 void CollectionViewCell::setSelected(bool selected) {
+    const bool changed = selected_ != selected;
     selected_ = selected;
+    if (changed) accessibility::announceStates(this, accessibility::selectedState());
     updateBackgrounds();
 }
 

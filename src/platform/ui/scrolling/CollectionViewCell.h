@@ -19,6 +19,11 @@ public:
     View* selectedBackgroundView() const { return selectedBackgroundView_; }
     void setSelectedBackgroundView(View* view);
 
+    // A list item, selected while selected; "Press" taps it in its collection view.
+    QAccessible::Role accessibilityRole() const override;
+    QAccessible::State accessibilityState() const override;
+    bool accessibilityActivate() override;
+
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }

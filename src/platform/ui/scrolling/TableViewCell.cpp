@@ -145,4 +145,13 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
     }
 }
 
+QString TableViewCell::accessibilityLabel() const {
+    if (QString label = View::accessibilityLabel(); !label.isEmpty()) return label;
+    QStringList texts;
+    for (Label* label : {textLabel_, detailTextLabel_}) {
+        if (label && !label->isHidden() && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
 }  // namespace tovrin::ui

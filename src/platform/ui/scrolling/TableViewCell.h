@@ -37,6 +37,8 @@ public:
     Button* deleteButton() const { return deleteButton_; }
 
     void prepareForReuse() override;
+    // Without a label of its own, the texts of its labels.
+    QString accessibilityLabel() const override;
 
 protected:
     void layoutSubviews() override;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextBlock.h"
 
@@ -107,7 +108,19 @@ void Label::setShadow(std::optional<TextShadow> shadow) {
     update();
 }
 
+QAccessible::Role Label::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::StaticText : own;
+}
+
+QString Label::accessibilityLabel() const {
+    const QString label = View::accessibilityLabel();
+    return label.isEmpty() ? text_ : label;
+}
+
 void Label::textChanged() {
+    // What a screen reader says of the label changes with its text (a new error caption).
+    if (View::accessibilityLabel().isEmpty()) accessibility::announce(this, QAccessible::NameChanged);
     forgetLayout();
     invalidateIntrinsicContentSize();
     update();

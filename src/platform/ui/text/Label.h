@@ -23,6 +23,10 @@ struct TextShadow {
 class Label : public View {
     Q_OBJECT
 public:
+    // Static text named by its label, else by its text.
+    QAccessible::Role accessibilityRole() const override;
+    QString accessibilityLabel() const override;
+    bool isAccessibilityElement() const override { return true; }
     explicit Label(QWidget* parent = nullptr);
     explicit Label(const QString& text, QWidget* parent = nullptr);
 

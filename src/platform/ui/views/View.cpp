@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/GestureRecognizer.h"
@@ -223,9 +224,18 @@ void View::setTransform(const Transform& transform) {
     }
 }
 
+void View::setAccessibilityValue(const QString& value) {
+    if (accessibilityValue_ == value && accessibilityValue_.isNull() == value.isNull()) return;
+    accessibilityValue_ = value;
+    accessibility::announceValue(this, value);
+}
+
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
+    // A transparent view is as hidden to a screen reader as to the eye.
+    const bool shownChanged = (alpha_ <= 0) != (alpha <= 0);
     alpha_ = alpha;
+    if (shownChanged) accessibility::announceStates(this, accessibility::invisibleState());
     if (ViewAnimation::isCapturing()) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
         const double from = effect ? effect->opacity() : 1.0;

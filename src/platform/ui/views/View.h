@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QWidget>
 #include <memory>
@@ -116,14 +117,31 @@ public:
     // Asks the keyboard to take this responder's input views again.
     void reloadInputViews();
 
-    // Accessibility: the identifier is the object name.
+    // Accessibility: the identifier is the object name. The bridge (`accessibility/`) reads what
+    // follows; setters announce their change to assistive technology.
     QString accessibilityIdentifier() const { return objectName(); }
     void setAccessibilityIdentifier(const QString& identifier) { setObjectName(identifier); }
     virtual QString accessibilityLabel() const { return accessibleName(); }
     void setAccessibilityLabel(const QString& label) { setAccessibleName(label); }
     virtual QString accessibilityValue() const { return accessibilityValue_; }
-    void setAccessibilityValue(const QString& value) { accessibilityValue_ = value; }
+    void setAccessibilityValue(const QString& value);
+    // The hint is the accessible description.
+    QString accessibilityHint() const { return accessibleDescription(); }
+    void setAccessibilityHint(const QString& hint) { setAccessibleDescription(hint); }
+    // An element is read as one: its subviews stay out of the accessibility tree.
     virtual bool isAccessibilityElement() const { return isAccessibilityElement_; }
+    // The role a screen reader announces. NoRole lets the bridge decide: a view with a label is
+    // text (or a group, with children), a plain container is filler.
+    virtual QAccessible::Role accessibilityRole() const { return accessibilityRole_; }
+    void setAccessibilityRole(QAccessible::Role role) { accessibilityRole_ = role; }
+    // States beyond those of the widget (visible, enabled, focused): checked, selected, busy.
+    virtual QAccessible::State accessibilityState() const { return {}; }
+    // The activation of assistive technology ("Press"): a view that can be tapped does what one
+    // tap does and answers true.
+    virtual bool accessibilityActivate() { return false; }
+    // An adjustable view (a wheel) moves one step.
+    virtual void accessibilityIncrement() {}
+    virtual void accessibilityDecrement() {}
     // The accessibility escape gesture (the Escape key here), offered by the window along the
     // responder chain from the focused view until one answers true.
     virtual bool accessibilityPerformEscape() { return false; }
@@ -190,6 +208,7 @@ private:
     bool layoutPosted_ = false;
     bool applyingGeometry_ = false;
     bool isAccessibilityElement_ = false;
+    QAccessible::Role accessibilityRole_ = QAccessible::NoRole;
     QString accessibilityValue_;
     ViewController* viewController_ = nullptr;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/text/Font.h"
@@ -99,6 +100,7 @@ Window::Window(std::shared_ptr<Application> application,
       notificationCenter_(notificationCenter ? std::move(notificationCenter)
                                              : NotificationCenter::defaultCenter()) {
     TouchDispatcher::install();
+    accessibility::installFactory();
     // Touch screens reach the window; the dispatcher finds the view touched.
     setAttribute(Qt::WA_AcceptTouchEvents);
     setBackgroundColor(Qt::black);

@@ -1,0 +1,35 @@
+#include "platform/ui/accessibility/AccessibilityFactory.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include "platform/ui/accessibility/AccessibleTextEditor.h"
+#include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
+
+namespace tovrin::ui::accessibility {
+
+void installFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&interfaceFor);
+        return true;
+    }();
+    (void)installed;
+}
+
+QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
+    if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);
+    if (auto* view = qobject_cast<View*>(object)) return new AccessibleView(view);
+    auto* widget = static_cast<QWidget*>(object);
+    QObject* owner = widget->parent();
+    const bool fieldEditor = qobject_cast<QLineEdit*>(object) && qobject_cast<TextField*>(owner);
+    const bool viewEditor = qobject_cast<QTextEdit*>(object) && qobject_cast<TextView*>(owner);
+    if (fieldEditor || viewEditor) return new AccessibleTextEditor(widget);
+    return nullptr;
+}
+
+}  // namespace tovrin::ui::accessibility

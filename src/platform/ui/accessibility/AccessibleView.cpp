@@ -1,0 +1,147 @@
+#include "platform/ui/accessibility/AccessibleView.h"
+
+#include "platform/ui/views/View.h"
+
+namespace tovrin::ui {
+namespace {
+
+void addStates(QAccessible::State& state, const QAccessible::State& more) {
+    state.checkable |= more.checkable;
+    state.checked |= more.checked;
+    state.checkStateMixed |= more.checkStateMixed;
+    state.selectable |= more.selectable;
+    state.selected |= more.selected;
+    state.busy |= more.busy;
+    state.pressed |= more.pressed;
+    state.expandable |= more.expandable;
+    state.expanded |= more.expanded;
+    state.collapsed |= more.collapsed;
+    state.editable |= more.editable;
+    state.readOnly |= more.readOnly;
+    state.multiLine |= more.multiLine;
+    state.passwordEdit |= more.passwordEdit;
+    state.invalid |= more.invalid;
+    state.modal |= more.modal;
+    state.active |= more.active;
+}
+
+bool isPressRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::Cell:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+AccessibleView::AccessibleView(View* view) : QAccessibleWidget(view) {}
+
+View* AccessibleView::view() const {
+    return static_cast<View*>(widget());
+}
+
+QAccessible::Role AccessibleView::role() const {
+    const QAccessible::Role own = view()->accessibilityRole();
+    if (own != QAccessible::NoRole) return own;
+    if (view()->isWindow()) return QAccessible::Window;
+    if (view()->isAccessibilityElement() || !view()->accessibilityLabel().isEmpty())
+        return hasAccessibleChildren() ? QAccessible::Grouping : QAccessible::StaticText;
+    // A container with nothing to say stays out of the way of what it holds (Client is what the
+    // desktop bus calls filler).
+    return QAccessible::Client;
+}
+
+QString AccessibleView::text(QAccessible::Text t) const {
+    switch (t) {
+    case QAccessible::Name: {
+        const QString label = view()->accessibilityLabel();
+        return label.isEmpty() && view()->isWindow() ? view()->windowTitle() : label;
+    }
+    case QAccessible::Description:
+        return view()->accessibilityHint();
+    case QAccessible::Value:
+        return view()->accessibilityValue();
+    default:
+        return QAccessibleWidget::text(t);
+    }
+}
+
+QAccessible::State AccessibleView::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (view()->alpha() <= 0) state.invisible = true;
+    addStates(state, view()->accessibilityState());
+    return state;
+}
+
+QWidgetList AccessibleView::accessibleChildren() const {
+    QWidgetList children;
+    if (view()->isAccessibilityElement()) return children;
+    for (QObject* object : view()->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !child->isHidden()) children.append(child);
+    }
+    return children;
+}
+
+bool AccessibleView::hasAccessibleChildren() const {
+    return !accessibleChildren().isEmpty();
+}
+
+int AccessibleView::childCount() const {
+    return int(accessibleChildren().size());
+}
+
+QAccessibleInterface* AccessibleView::child(int index) const {
+    const QWidgetList children = accessibleChildren();
+    if (index < 0 || index >= children.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(children.at(index));
+}
+
+int AccessibleView::indexOfChild(const QAccessibleInterface* child) const {
+    if (!child || !child->object()) return -1;
+    return int(accessibleChildren().indexOf(qobject_cast<QWidget*>(child->object())));
+}
+
+bool AccessibleView::isAdjustable() const {
+    const QAccessible::Role role = this->role();
+    return role == QAccessible::SpinBox || role == QAccessible::Slider;
+}
+
+bool AccessibleView::isPressable() const {
+    return isPressRole(role());
+}
+
+QStringList AccessibleView::actionNames() const {
+    QStringList names;
+    if (isPressable()) names << pressAction();
+    if (isAdjustable()) names << increaseAction() << decreaseAction();
+    return names + QAccessibleWidget::actionNames();
+}
+
+void AccessibleView::doAction(const QString& actionName) {
+    if (actionName == pressAction() && isPressable()) {
+        view()->accessibilityActivate();
+    } else if (actionName == increaseAction() && isAdjustable()) {
+        view()->accessibilityIncrement();
+    } else if (actionName == decreaseAction() && isAdjustable()) {
+        view()->accessibilityDecrement();
+    } else {
+        QAccessibleWidget::doAction(actionName);
+    }
+}
+
+QStringList AccessibleView::keyBindingsForAction(const QString& actionName) const {
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
+
+}  // namespace tovrin::ui

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QAccessible>
+#include <QVariant>
+
+class QObject;
+
+namespace tovrin::ui::accessibility {
+
+// Tell assistive technology that a property of `object` changed. Nothing happens while no
+// assistive technology listens, so that widgets under construction build no interfaces.
+void announce(QObject* object, QAccessible::Event event);
+void announceValue(QObject* object, const QVariant& value);
+void announceStates(QObject* object, const QAccessible::State& changed);
+
+// The states that a change of one flag touches, for announceStates.
+QAccessible::State checkedState();
+QAccessible::State selectedState();
+QAccessible::State invisibleState();
+QAccessible::State busyState();
+
+}  // namespace tovrin::ui::accessibility
