@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QMetaEnum>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
@@ -47,9 +50,12 @@ QString heard(QObject* object) {
              face->text(QAccessible::Value), states.join(QLatin1Char(' ')), actions.join(QLatin1Char(' ')));
 }
 
-// Qt reports its accessibility changes only while an assistive technology listens.
+// Qt reports accessibility changes only while an assistive technology listens; on the desktop the
+// bus says so, here the platform is told directly, as Qt's own tests do.
 bool activateAccessibility() {
-    QAccessible::setActive(true);
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform) return false;
+    platform->setActive(true);
     return QAccessible::isActive();
 }
 
@@ -142,8 +148,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setAccessibilityLabel(QStringLiteral("Sign in")); },
-         QStringLiteral("PushButton \"Log In\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Sign in\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Log In\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Sign in\" hint \"\" value \"\" {} [Press]"),
          {QStringLiteral("NameChanged")}},
         {"a button disabled",
          [](QWidget*) {
@@ -152,8 +158,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setEnabled(false); },
-         QStringLiteral("PushButton \"Next\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Next\" hint \"\" value \"\" {disabled} [Press]"),
+         QStringLiteral("Button \"Next\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Next\" hint \"\" value \"\" {disabled} [Press]"),
          {QStringLiteral("StateChanged:disabled")}},
         {"a button hidden",
          [](QWidget*) {
@@ -162,8 +168,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setHidden(true); },
-         QStringLiteral("PushButton \"Join\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Join\" hint \"\" value \"\" {invisible} [Press]"),
+         QStringLiteral("Button \"Join\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Join\" hint \"\" value \"\" {invisible} [Press]"),
          {QStringLiteral("ObjectHide")}},
         {"a button faded out",
          [](QWidget*) {
@@ -172,8 +178,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setAlpha(0); },
-         QStringLiteral("PushButton \"Retry\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Retry\" hint \"\" value \"\" {invisible} [Press]"),
+         QStringLiteral("Button \"Retry\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Retry\" hint \"\" value \"\" {invisible} [Press]"),
          {QStringLiteral("StateChanged:invisible")}},
         {"a button selected, as a tab",
          [](QWidget*) {
@@ -401,7 +407,7 @@ TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
     auto* allow = box->findChild<Button*>(QStringLiteral("Allow"));
     ASSERT_TRUE(allow);
     EXPECT_EQ(heard(allow).section(QLatin1Char('{'), 0, 0),
-              QStringLiteral("PushButton \"Allow\" hint \"\" value \"\" "));
+              QStringLiteral("Button \"Allow\" hint \"\" value \"\" "));
 }
 
 }  // namespace
