@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMetaEnum>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -331,6 +332,23 @@ TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowThe
 
     field->setEnabled(false);
     EXPECT_TRUE(editor->state().disabled);
+}
+
+// The application object installs the widgets' own factory after its start; that one answers for
+// line editors too, and must not win over the text field's.
+QAccessibleInterface* widgetsOwnFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit")) return new QAccessibleWidget(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+TEST_F(Accessibility, ATextFieldsEditorIsTheFieldsEvenWhenAnotherFactoryCameLater) {
+    QAccessible::installFactory(&widgetsOwnFactory);
+    auto* field = place(new TextField());
+    field->setAccessibilityLabel(QStringLiteral("Email"));
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(field)->child(0);
+    QAccessible::removeFactory(&widgetsOwnFactory);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(QAccessible::Name), QStringLiteral("Email"));
 }
 
 TEST_F(Accessibility, ATextViewIsMultiLineEditableText) {
