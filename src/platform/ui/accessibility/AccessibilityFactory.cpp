@@ -1,6 +1,7 @@
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -12,11 +13,10 @@
 namespace tovrin::ui::accessibility {
 
 void installFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&interfaceFor);
-        return true;
-    }();
-    (void)installed;
+    // The factory installed last is asked first: ahead of the widgets' own, which the application
+    // object installs after its start and which would answer for the editors of text fields.
+    QAccessible::removeFactory(&interfaceFor);
+    QAccessible::installFactory(&interfaceFor);
 }
 
 QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
@@ -33,3 +33,11 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
 }
 
 }  // namespace tovrin::ui::accessibility
+
+// Screens may be built, and their widgets announced, before the first window; an interface Qt made
+// without the factory would stay cached for the widget's life, so the factory comes with the
+// application object.
+static void installToolkitAccessibilityFactory() {
+    tovrin::ui::accessibility::installFactory();
+}
+Q_COREAPP_STARTUP_FUNCTION(installToolkitAccessibilityFactory)

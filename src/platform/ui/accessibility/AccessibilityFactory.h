@@ -6,8 +6,8 @@ class QString;
 
 namespace tovrin::ui::accessibility {
 
-// Installs, once per process, the factory that gives the toolkit's views their accessibility
-// interfaces; a window installs it when made.
+// Installs the factory that gives the toolkit's views their accessibility interfaces, or puts it
+// first again; the application object's start, every window and every text editor's field do.
 void installFactory();
 
 // The toolkit's interface for an object, or none for plain Qt objects (Qt's own then serve).

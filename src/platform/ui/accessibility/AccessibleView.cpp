@@ -140,8 +140,4 @@ void AccessibleView::doAction(const QString& actionName) {
     }
 }
 
-QStringList AccessibleView::keyBindingsForAction(const QString& actionName) const {
-    return QAccessibleWidget::keyBindingsForAction(actionName);
-}
-
 }  // namespace tovrin::ui

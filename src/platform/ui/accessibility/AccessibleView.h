@@ -24,7 +24,6 @@ public:
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
-    QStringList keyBindingsForAction(const QString& actionName) const override;
 
 protected:
     // The subviews a person hears: none for an element, else the widgets not hidden.

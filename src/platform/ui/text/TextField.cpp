@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
@@ -27,7 +28,8 @@ bool shows(TextField::ViewMode mode, bool editing) {
 
 }  // namespace
 
-TextField::TextField(QWidget* parent) : Control(parent), editor_(new QLineEdit(this)) {
+TextField::TextField(QWidget* parent)
+    : Control(parent), editor_((accessibility::installFactory(), new QLineEdit(this))) {
     editor_->setFrame(false);
     editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
     editor_->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -5,11 +5,13 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
 
-TextView::TextView(QWidget* parent) : View(parent), editor_(new QTextEdit(this)) {
+TextView::TextView(QWidget* parent)
+    : View(parent), editor_((accessibility::installFactory(), new QTextEdit(this))) {
     editor_->setAcceptRichText(false);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setStyleSheet(QStringLiteral("background: transparent;"));

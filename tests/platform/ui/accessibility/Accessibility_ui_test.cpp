@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMetaEnum>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
@@ -47,9 +51,12 @@ QString heard(QObject* object) {
              face->text(QAccessible::Value), states.join(QLatin1Char(' ')), actions.join(QLatin1Char(' ')));
 }
 
-// Qt reports its accessibility changes only while an assistive technology listens.
+// Qt reports accessibility changes only while an assistive technology listens; on the desktop the
+// bus says so, here the platform is told directly, as Qt's own tests do.
 bool activateAccessibility() {
-    QAccessible::setActive(true);
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform) return false;
+    platform->setActive(true);
     return QAccessible::isActive();
 }
 
@@ -142,8 +149,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setAccessibilityLabel(QStringLiteral("Sign in")); },
-         QStringLiteral("PushButton \"Log In\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Sign in\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Log In\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Sign in\" hint \"\" value \"\" {} [Press]"),
          {QStringLiteral("NameChanged")}},
         {"a button disabled",
          [](QWidget*) {
@@ -152,8 +159,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setEnabled(false); },
-         QStringLiteral("PushButton \"Next\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Next\" hint \"\" value \"\" {disabled} [Press]"),
+         QStringLiteral("Button \"Next\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Next\" hint \"\" value \"\" {disabled} [Press]"),
          {QStringLiteral("StateChanged:disabled")}},
         {"a button hidden",
          [](QWidget*) {
@@ -162,8 +169,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setHidden(true); },
-         QStringLiteral("PushButton \"Join\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Join\" hint \"\" value \"\" {invisible} [Press]"),
+         QStringLiteral("Button \"Join\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Join\" hint \"\" value \"\" {invisible} [Press]"),
          {QStringLiteral("ObjectHide")}},
         {"a button faded out",
          [](QWidget*) {
@@ -172,8 +179,8 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
              return button;
          },
          [](View* view) { view->setAlpha(0); },
-         QStringLiteral("PushButton \"Retry\" hint \"\" value \"\" {} [Press]"),
-         QStringLiteral("PushButton \"Retry\" hint \"\" value \"\" {invisible} [Press]"),
+         QStringLiteral("Button \"Retry\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Retry\" hint \"\" value \"\" {invisible} [Press]"),
          {QStringLiteral("StateChanged:invisible")}},
         {"a button selected, as a tab",
          [](QWidget*) {
@@ -327,6 +334,23 @@ TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowThe
     EXPECT_TRUE(editor->state().disabled);
 }
 
+// The application object installs the widgets' own factory after its start; that one answers for
+// line editors too, and must not win over the text field's.
+QAccessibleInterface* widgetsOwnFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit")) return new QAccessibleWidget(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+TEST_F(Accessibility, ATextFieldsEditorIsTheFieldsEvenWhenAnotherFactoryCameLater) {
+    QAccessible::installFactory(&widgetsOwnFactory);
+    auto* field = place(new TextField());
+    field->setAccessibilityLabel(QStringLiteral("Email"));
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(field)->child(0);
+    QAccessible::removeFactory(&widgetsOwnFactory);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(QAccessible::Name), QStringLiteral("Email"));
+}
+
 TEST_F(Accessibility, ATextViewIsMultiLineEditableText) {
     auto* textView = place(new TextView());
     textView->setAccessibilityLabel(QStringLiteral("About me"));
@@ -401,7 +425,7 @@ TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
     auto* allow = box->findChild<Button*>(QStringLiteral("Allow"));
     ASSERT_TRUE(allow);
     EXPECT_EQ(heard(allow).section(QLatin1Char('{'), 0, 0),
-              QStringLiteral("PushButton \"Allow\" hint \"\" value \"\" "));
+              QStringLiteral("Button \"Allow\" hint \"\" value \"\" "));
 }
 
 }  // namespace
