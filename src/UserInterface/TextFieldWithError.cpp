@@ -4,6 +4,7 @@
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
 
@@ -43,6 +44,7 @@ void TextFieldWithError::setUp() {
 
     clearButton_ = new ui::Button(ui::Button::Type::Custom);
     clearButton_->setImage(ui::Image::named(QStringLiteral("clearButton")));
+    clearButton_->setAccessibilityLabel(localizedString("Clear text"));
     clearButton_->setFrame(QRectF(0, 0, ClearButtonSide, ClearButtonSide));
     clearButton_->setHidden(true);
     clearButton_->addTarget(ui::Control::TouchUpInside, [this](ui::Control&) { clearTextField(); });

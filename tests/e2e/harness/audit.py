@@ -8,10 +8,12 @@ def audit(tree, typed_secrets=()):
     """The faults of a screen, each naming its control by its path in the tree: a visible,
     enabled interactive control without a name, and a secure field whose text can be read."""
     faults = []
+    window = _window(tree)
     for node in tree.walk():
         if not node.showing:
             continue
-        if node.role in INTERACTIVE_ROLES and node.enabled and not node.name.strip():
+        if node.role in INTERACTIVE_ROLES and node.enabled and not node.name.strip() and \
+                _on_screen(node, window):
             faults.append(f"{node.path}: a {node.role} without a name")
         if node.role == SECURE_ROLE:
             faults += _secure_faults(node, typed_secrets)
@@ -25,3 +27,18 @@ def _secure_faults(node, typed_secrets):
     if exposed or readable:
         return [f"{node.path}: a secure field whose text reads {text!r}"]
     return []
+
+
+def _window(tree):
+    frame = tree.find("frame")
+    return frame.extents() if frame else None
+
+
+def _on_screen(node, window):
+    """Whether any of the control lies in the window: one slid out of it (a banner waiting above
+    the top edge) is neither seen nor reached by a finger."""
+    if window is None:
+        return True
+    x, y, width, height = node.extents()
+    wx, wy, wwidth, wheight = window
+    return x < wx + wwidth and y < wy + wheight and x + width > wx and y + height > wy

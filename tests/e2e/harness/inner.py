@@ -30,13 +30,14 @@ def main(argv):
         JOURNEYS[options.journey](session)
     except BaseException as error:
         status = 1
-        traceback.print_exc()
+        traceback.print_exc(file=sys.stdout)
         session.save_failure(error)
-        print(f"e2e: the screenshot, tree and logs are in {options.artifacts}", file=sys.stderr)
+        print(f"e2e: the screenshot, tree and logs are in {options.artifacts}")
     finally:
         session.stop()
     if session.screens:
         print(f"e2e: audited screens: {', '.join(session.screens)}")
+    sys.stdout.flush()
     return status
 
 

@@ -132,13 +132,17 @@ def run_journey(name, options):
                            PYTHONPATH=HERE)
         artifacts = os.path.join(options.artifacts, name)
         shutil.rmtree(artifacts, ignore_errors=True)
+        # The buses' own chatter goes to a log beside the others; the journey reports on stdout.
+        bus_log = open(os.path.join(folder, "bus.log"), "wb")
         process = subprocess.Popen(
             ["dbus-run-session", f"--config-file={configuration}", "--", sys.executable, "-m",
              "harness.inner", "--journey", name, "--folder", folder, "--client", options.client,
              "--sandbox", options.sandbox, "--artifacts", artifacts,
              "--sanitizer-environment", json.dumps(sanitizer_environment(options.sanitized)),
              "--deadline-scale", str(options.deadline_scale)],
-            cwd=HERE, env=environment, start_new_session=True, stdin=subprocess.DEVNULL)
+            cwd=HERE, env=environment, start_new_session=True, stdin=subprocess.DEVNULL,
+            stderr=bus_log)
+        bus_log.close()
         try:
             return process.wait(timeout=options.timeout) == 0
         except subprocess.TimeoutExpired:

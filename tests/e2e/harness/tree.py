@@ -98,6 +98,8 @@ class Node:
         states = sorted(self.states & {"showing", "enabled", "focused", "checked", "selected",
                                        "pressed", "editable", "busy", "focusable"})
         details.append(",".join(states))
+        if self.role in ("spin button", "slider", "scroll bar"):
+            details.append(f"value={self.value()}")
         if self.showing:
             try:
                 details.append("at %d,%d %dx%d" % self.extents())

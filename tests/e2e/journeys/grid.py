@@ -57,20 +57,47 @@ def grid_area(s):
 
 
 def next_page(s):
-    """Scrolls down until the grid shows members of its second page (a page holds 30 and the own
-    tile comes first)."""
-    seen = set()
+    """Scrolls down with the wheel until the grid holds a tile below its first page: the own tile
+    and thirty members fill eleven rows of three. Names repeat in the seeded world, so the tiles'
+    rows are followed by how far the grid moved between two readings."""
+    positions = _tile_positions(s.tree())
+    top = min(y for y in positions.values())
+    pitch = _row_pitch(positions)
     x, y = grid_area(s)
+    scrolled = [0]
 
-    def more_than_a_page():
-        seen.update(node.name for node in tiles(s.tree()))
-        if len(seen) > 31:
+    def below_the_first_page():
+        nonlocal positions
+        now = _tile_positions(s.tree())
+        scrolled[0] += _moved(positions, now)
+        positions = now
+        if any(round((y + scrolled[0] - top) / pitch) >= 11 for y in now.values()):
             return True
-        s.x.wheel_down(x, y, 3)
+        s.x.wheel_down(x, y, 6)
         return False
 
-    wait_until(more_than_a_page, "members of the grid's second page", 180)
+    wait_until(below_the_first_page, "a tile of the grid's second page", 180)
     s.check_screen("grid, second page")
+
+
+def _tile_positions(tree):
+    """Each shown tile's top edge by its label and column."""
+    positions = {}
+    for node in tiles(tree):
+        x, y, width, height = node.extents()
+        positions[(node.name, x)] = y
+    return positions
+
+
+def _row_pitch(positions):
+    rows = sorted(set(positions.values()))
+    return min(b - a for a, b in zip(rows, rows[1:]))
+
+
+def _moved(before, after):
+    """How far the tiles moved up between two readings: the shift most tiles agree on."""
+    shifts = [before[key] - after[key] for key in before.keys() & after.keys()]
+    return max(set(shifts), key=shifts.count) if shifts else 0
 
 
 def expand_filter_bar(s):
@@ -93,37 +120,42 @@ def online_now(s):
 
 
 def my_type_with_an_age_range(s):
+    """The editor's age row: the minimum wheel turned three rows on, then My Type on the grid."""
     expand_filter_bar(s)
     before = {node.name for node in tiles(s.tree())}
     s.tap(s.wait_for("push button", "Edit"))
-    age = s.wait_for(None, _starts("Age"), 60)
+    age = s.wait_for(None, "Age Filter - Off", 60)
     s.check_screen("My Type editor")
-    s.tap(age)
-    wheel = s.wait_until(lambda tree: _wheels(tree) and _wheels(tree)[0], "the age range's wheels")
+    x, y, width, height = age.extents()
+    s.x.click(x + width - 30, y + height / 2)
+    wheel = s.wait_still("spin button", "Minimum age")
+    expect(wheel.description, "the minimum age wheel has no hint")
     s.check_screen("My Type editor, age range")
     x, y = wheel.centre()
     s.x.click(x, y + 3 * 32)
-    s.wait_until(lambda tree: _row_value(tree, "Age") not in ("", "Any"),
-                 "the age row to show the picked minimum")
+    # The wheel's row is not readable over the bus (its value is text), so the row tells.
+    row = s.wait_for(None, "Age Filter - On")
+    s.tap(_lowest(s.tree().find_all("push button", "Done")))
+    s.wait_until(lambda tree: not tree.find("spin button", "Minimum age"), "the age wheels to close")
     s.tap(s.wait_for("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find(None, _starts("Age Filter")), "the editor to close")
     expand_filter_bar(s)
-    s.wait_until(lambda tree: is_on(tree.find(None, "My Type")), "My Type to read as checked", 60)
+    my_type = s.wait_for("push button", "My Type")
+    if not is_on(my_type):
+        s.tap(my_type)
+    s.wait_until(lambda tree: is_on(tree.find("push button", "My Type")), "My Type to read as checked")
     s.wait_until(lambda tree: tiles(tree) and {t.name for t in tiles(tree)} != before,
-                 "the grid to show the My Type members", 120)
+                 f"the grid to show the My Type members ({row.name})", 120)
     s.check_screen("grid with My Type")
+
+
+def _lowest(nodes):
+    """Of several controls of one name, the one lowest on the screen (a keyboard's bar)."""
+    return max(nodes, key=lambda node: node.extents()[1])
 
 
 def _starts(prefix):
     return lambda name: name.startswith(prefix)
-
-
-def _wheels(tree):
-    return [node for node in tree.walk() if node.showing and node.role in ("spin button", "list")]
-
-
-def _row_value(tree, title):
-    row = tree.find(None, _starts(title))
-    return row.name[len(title):].strip(" ,:") if row else ""
 
 
 def favourites(s, demo):

@@ -41,6 +41,14 @@ class OnOffButton : public ui::Button {
 public:
     OnOffButton() : ui::Button(ui::Button::Type::Custom) {}
 
+    // A switch to a screen reader: checked while on.
+    QAccessible::State accessibilityState() const override {
+        QAccessible::State state = ui::Button::accessibilityState();
+        state.checkable = true;
+        state.checked = isSelected();
+        return state;
+    }
+
 protected:
     void layoutSubviews() override {
         const QRectF content = contentEdgeInsets().inset(bounds());
