@@ -43,6 +43,7 @@ class Session:
         self.profile = os.path.join(folder, "profile")
         self.secrets = []
         self.screens = []
+        self.started = time.monotonic()
 
     # The world.
 
@@ -173,24 +174,24 @@ class Session:
     def check_screen(self, screen):
         """The audit at a screen the journey reached."""
         faults = accessibility_audit.audit(self.tree(), self.secrets)
-        if faults and os.environ.get("E2E_AUDIT_WARN_LOCAL"):
-            print(f"AUDIT {screen}:\n  " + "\n  ".join(faults))
-            faults = []
         if faults:
             raise StepFailed(f"the accessibility audit of the {screen} screen:\n  " + "\n  ".join(faults))
         self.screens.append(screen)
+        print(f"e2e: {time.monotonic() - self.started:6.1f} s  {screen}", flush=True)
 
-    def wait_still(self, role, name, seconds=30):
-        """The object once it stands still: two readings in a row at the same place (a panel that
-        slides in is tapped where it comes to rest)."""
-        last = [None]
+    def wait_still(self, role, name, seconds=30, settle=0.5):
+        """The object once it stands still: at the same place for `settle` seconds of readings (a
+        panel that slides in is tapped where it comes to rest)."""
+        last = {"extents": None, "since": 0.0}
 
         def still():
             node = self.tree().find(role, name)
             extents = node.extents() if node else None
-            stopped = extents is not None and extents == last[0]
-            last[0] = extents
-            return node if stopped else None
+            now = time.monotonic()
+            if extents is None or extents != last["extents"]:
+                last.update(extents=extents, since=now)
+                return None
+            return node if now - last["since"] >= settle else None
         return wait_until(still, f"a {role} named {name!r} to stand still", seconds)
 
     # Acting, with real input.

@@ -2,6 +2,7 @@
 import re
 
 import pyatspi
+from gi.repository import Atspi
 
 # The roles a person acts on: each needs a name when visible and enabled (the audit).
 INTERACTIVE_ROLES = {
@@ -151,6 +152,9 @@ def find_application(process_id):
         application = desktop.getChildAtIndex(index)
         try:
             if application is not None and application.get_process_id() == process_id:
+                # Every reading asks the program: a cache is only as fresh as the events this
+                # process never reads (it runs no main loop).
+                application.set_cache_mask(Atspi.Cache.NONE)
                 return application
         except Exception:
             continue

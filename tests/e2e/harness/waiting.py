@@ -17,6 +17,8 @@ def deadline(seconds):
 
 
 _parent = None
+# TOVRIN_E2E_VERBOSE=1 prints how long each wait took: where a slow journey spends its time.
+_verbose = bool(os.environ.get("TOVRIN_E2E_VERBOSE"))
 
 
 def watch_parent():
@@ -43,6 +45,9 @@ def wait_until(condition, what, seconds=30, interval=0.05):
         except Exception as error:  # the tree changes under us: a node may go mid-walk
             value, last_reason = None, f"{type(error).__name__}: {error}"
         if value:
+            if _verbose:
+                print(f"e2e:   {time.monotonic() - end + deadline(seconds):5.1f} s waiting for {what}",
+                      flush=True)
             return value
         if _parent is not None and os.getppid() != _parent:
             raise StepFailed("the harness that started this journey has gone")

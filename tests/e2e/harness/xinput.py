@@ -1,20 +1,39 @@
 """Real input through the X server (xdotool) and screenshots of the display (xwd)."""
 import struct
 import subprocess
+import time
 import zlib
 
 
+# No --sync on moves: xdotool waits for a motion event that never comes when the pointer already
+# stands there. Moves and clicks go through one connection, so the server takes them in order.
 class XDisplay:
     def __init__(self, display, environment):
         self.display = display
         self.environment = environment
+        self.last_click = 0.0
+        self.clicked_at = None
 
     def _xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def click(self, x, y):
-        self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)), "click", "1")
+        self._xdotool("mousemove", str(int(x)), str(int(y)), "click", "1")
+
+    def click_now_and_then(self, x, y, every=1.5):
+        """Clicks at most once every `every` seconds, for a wait that taps until a change shows:
+        None when it clicked, False when the last click is `every` seconds old without one."""
+        now = time.monotonic()
+        if now - self.last_click < every:
+            return True
+        if self.clicked_at == (x, y):
+            self.clicked_at = None
+            return False
+        self.click(x, y)
+        self.clicked_at = (x, y)
+        self.last_click = time.monotonic()
+        return None
 
     def type(self, text):
         # A small delay per key: Qt reads each press and release as a person's typing.
@@ -26,16 +45,16 @@ class XDisplay:
     def drag(self, start, end, steps=12):
         """Presses at start, moves to end in steps and releases: a finger's drag."""
         (x0, y0), (x1, y1) = start, end
-        arguments = ["mousemove", "--sync", str(int(x0)), str(int(y0)), "mousedown", "1"]
+        arguments = ["mousemove", str(int(x0)), str(int(y0)), "mousedown", "1"]
         for step in range(1, steps + 1):
             x = x0 + (x1 - x0) * step / steps
             y = y0 + (y1 - y0) * step / steps
-            arguments += ["mousemove", "--sync", str(int(x)), str(int(y))]
+            arguments += ["mousemove", str(int(x)), str(int(y))]
         arguments += ["mouseup", "1"]
         self._xdotool(*arguments)
 
     def wheel_down(self, x, y, clicks):
-        self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)),
+        self._xdotool("mousemove", str(int(x)), str(int(y)),
                       "click", "--repeat", str(clicks), "--delay", "20", "5")
 
     def screenshot(self, path):

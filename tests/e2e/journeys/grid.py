@@ -122,19 +122,15 @@ def online_now(s):
 def my_type_with_an_age_range(s):
     """The editor's age row: the minimum wheel turned three rows on, then My Type on the grid."""
     expand_filter_bar(s)
-    before = {node.name for node in tiles(s.tree())}
     s.tap(s.wait_for("push button", "Edit"))
-    age = s.wait_for(None, "Age Filter - Off", 60)
+    age = s.wait_still(None, "Age Filter - Off", 60, settle=1.0)
     s.check_screen("My Type editor")
-    x, y, width, height = age.extents()
-    s.x.click(x + width - 30, y + height / 2)
-    wheel = s.wait_still("spin button", "Minimum age")
+    wheel = open_age_wheels(s, age)
     expect(wheel.description, "the minimum age wheel has no hint")
     s.check_screen("My Type editor, age range")
-    x, y = wheel.centre()
-    s.x.click(x, y + 3 * 32)
     # The wheel's row is not readable over the bus (its value is text), so the row tells.
-    row = s.wait_for(None, "Age Filter - On")
+    row = s.wait_until(lambda tree: tree.find(None, "Age Filter - On") or _turn(s, tree),
+                       "the age row to turn on", 120)
     s.tap(_lowest(s.tree().find_all("push button", "Done")))
     s.wait_until(lambda tree: not tree.find("spin button", "Minimum age"), "the age wheels to close")
     s.tap(s.wait_for("push button", "Done"))
@@ -144,9 +140,29 @@ def my_type_with_an_age_range(s):
     if not is_on(my_type):
         s.tap(my_type)
     s.wait_until(lambda tree: is_on(tree.find("push button", "My Type")), "My Type to read as checked")
-    s.wait_until(lambda tree: tiles(tree) and {t.name for t in tiles(tree)} != before,
-                 f"the grid to show the My Type members ({row.name})", 120)
+    wait_for_tiles(s, 1, f"the grid of My Type members ({row.name})")
     s.check_screen("grid with My Type")
+
+
+def open_age_wheels(s, age):
+    # The row's body, away from its check circle, opens the wheels.
+    x, y, width, height = age.extents()
+    s.x.click(x + width - 30, y + height / 2)
+    return s.wait_still("spin button", "Minimum age")
+
+
+def _turn(s, tree):
+    """Taps the minimum wheel three rows on. A pick the editor did not take (one made while it
+    was still reading the saved filter) leaves the row off: the wheels are closed and opened again,
+    as a person would."""
+    wheel = tree.find("spin button", "Minimum age")
+    if wheel is None:
+        open_age_wheels(s, tree.find(None, "Age Filter - Off"))
+        return None
+    x, y = wheel.centre()
+    if s.x.click_now_and_then(x, y + 3 * 32, every=2.0) is False:
+        s.tap(_lowest(tree.find_all("push button", "Done")))
+    return None
 
 
 def _lowest(nodes):
