@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "platform/foundation/Localization.h"
 #include "platform/ui/controls/PickerView.h"
 
 namespace tovrin::ui {
@@ -83,6 +84,26 @@ public:
                 return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
             case Column::Meridiem:
                 return row == 0 ? locale.amText() : locale.pmText();
+        }
+        return std::nullopt;
+    }
+
+    // What a screen reader calls each wheel.
+    std::optional<QString> accessibilityLabelForComponent(PickerView&, int component) override {
+        switch (columns()[size_t(component)]) {
+            case Column::Month:
+                return localizedString("Month");
+            case Column::Day:
+            case Column::DayOfRange:
+                return localizedString("Day");
+            case Column::Year:
+                return localizedString("Year");
+            case Column::Hour:
+                return localizedString("Hour");
+            case Column::Minute:
+                return localizedString("Minute");
+            case Column::Meridiem:
+                return localizedString("AM/PM");
         }
         return std::nullopt;
     }

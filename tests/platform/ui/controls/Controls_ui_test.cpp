@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 #include <QWindow>
 
@@ -282,6 +283,32 @@ TEST_F(ControlsTest, ADatePickerShowsItsDateAndKeepsWithinItsLimits) {
     wheels->delegate()->didSelectRow(*wheels, 2, 0);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(picker->date().toQDateTime().date(), QDate(1990, 3, 14));
+}
+
+// A screen reader names each wheel of a date picker by what it turns.
+TEST_F(ControlsTest, ADatePickersWheelsAreNamedForAScreenReader) {
+    const struct {
+        DatePicker::Mode mode;
+        QStringList names;
+    } cases[] = {
+        {DatePicker::Mode::Date, {"Month", "Day", "Year"}},
+        {DatePicker::Mode::Time, {"Hour", "Minute", "AM/PM"}},
+        {DatePicker::Mode::DateAndTime, {"Day", "Hour", "Minute", "AM/PM"}},
+    };
+    for (const auto& row : cases) {
+        auto* picker = place(new DatePicker(), QRectF(0, 400, 375, 216));
+        picker->setMode(row.mode);
+        QStringList names;
+        for (int component = 0; component < row.names.size(); ++component) {
+            auto* wheel = test::find<ScrollView>(picker, QStringLiteral("PickerComponent%1").arg(component));
+            ASSERT_NE(wheel, nullptr) << component;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(wheel);
+            ASSERT_NE(accessible, nullptr);
+            names << accessible->text(QAccessible::Name);
+        }
+        EXPECT_EQ(names, row.names);
+        delete picker;
+    }
 }
 
 TEST_F(ControlsTest, PullingTheContentDownPastTheRefreshControlStartsARefresh) {
