@@ -1,5 +1,7 @@
 """Signing up, and coming back as a remembered member."""
 import os
+import re
+import time
 
 from harness.waiting import StepFailed
 
@@ -46,7 +48,11 @@ def sign_up(s):
     s.type_into(fields["Password"], password, secret=True)
     s.type_into(fields["Confirm password"], password, secret=True)
     pick_an_adult_birth_date(s, fields["Date of Birth"])
-    s.tap(s.wait_for("check box", _accepting_terms))
+    # The check box takes touches only around its box, at its left end; its title beside it does
+    # not (its extents cover both).
+    terms = s.wait_for("check box", _accepting_terms)
+    x, y, width, height = terms.extents()
+    s.x.click(x + 0.75 * height, y + height / 2)
     s.wait_until(lambda tree: "checked" in tree.find("check box", _accepting_terms).states,
                  "the terms to read as accepted")
     s.tap(create)
@@ -70,28 +76,32 @@ def _field(tree, description):
 
 
 def pick_an_adult_birth_date(s, field):
-    """Opens the date wheels and turns the year back past eighteen years."""
+    """Opens the date wheels and drags the year wheel back until the field shows a birth year
+    nineteen years ago or earlier. The wheels' rows are not readable over the bus (their values
+    are texts), so the field, which says its value, tells."""
     s.tap(field)
-    year = s.wait_until(lambda tree: _year_wheel(tree), "the date of birth's wheels", 60)
+    year = s.wait_still("spin button", "Year", 60)
     s.check_screen("sign-up, date of birth")
     x, y = year.centre()
-    start = int(_number(year))
+    this_year = time.localtime().tm_year
+    last_drag = [0.0]
 
-    def adult():
-        wheel = _year_wheel(s.tree())
-        if start - int(_number(wheel)) >= 19:
+    def adult(tree):
+        birth_year = _year_in(_field(tree, "Date of Birth").name)
+        if birth_year and birth_year <= this_year - 19:
             return True
-        s.x.drag((x, y - 60), (x, y + 90))
+        if time.monotonic() - last_drag[0] > 2:
+            s.x.drag((x, y - 60), (x, y + 90))
+            last_drag[0] = time.monotonic()
         return False
-    from harness.waiting import wait_until
-    wait_until(adult, "a birth year nineteen years back", 120)
+    s.wait_until(adult, "a birth year nineteen years back in the date field", 120)
+    s.tap(_lowest(s.tree().find_all("push button", "Done")))
 
 
-def _number(node):
-    value = node.value()
-    return value if value is not None else int("".join(c for c in node.name if c.isdigit()) or 0)
+def _year_in(text):
+    years = [int(word) for word in re.findall(r"\b(\d{4})\b", text)]
+    return years[-1] if years else None
 
 
-def _year_wheel(tree):
-    wheels = [node for node in tree.walk() if node.showing and node.role in ("spin button", "list")]
-    return wheels[-1] if wheels else None
+def _lowest(nodes):
+    return max(nodes, key=lambda node: node.extents()[1])
