@@ -1,4 +1,6 @@
 """The nearby grid and its filter bar, from a first launch."""
+from collections import Counter
+
 from harness.waiting import wait_until
 
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
@@ -175,15 +177,12 @@ def _starts(prefix):
 
 
 def favourites(s, demo):
-    expected = {s.admin("GET", "/members/" + member)["displayName"] for member in demo["favorites"]}
+    """The favourites tab shows the member's favourites, each once, and nobody else."""
+    expected = Counter(s.admin("GET", "/members/" + member)["displayName"] for member in demo["favorites"])
     expect(expected, "the sandbox gave the demo member no favourites")
     s.tap(tab(s, "Favorites"))
     s.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states,
                  "the favourites tab to be selected")
-
-    def shown():
-        return {display_name(node) for node in tiles(s.tree())}
-
-    wait_until(lambda: shown() >= expected,
-               f"the favourites tab to show {sorted(expected)}", 120)
+    s.wait_until(lambda tree: Counter(display_name(node) for node in tiles(tree)) == expected,
+                 f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
     s.check_screen("favourites")
