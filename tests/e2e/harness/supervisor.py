@@ -42,7 +42,10 @@ Exec=/usr/libexec/at-spi-bus-launcher
 
 def sanitizer_environment(sanitized):
     """The test mains' sanitizer options (tests/support/TestRunner.h), with the web engine's known
-    report let through as its own tests do (WebEngineTestMain.cpp); every other check stays on."""
+    report let through as its own tests do (WebEngineTestMain.cpp), and one of the X keyboard
+    library's: libxkbcommon-x11 strndup()s atom names that end at their length, not at a NUL,
+    which strndup's own check reads as an overflow under strict_string_checks (tests never run on
+    X). Every other check stays on."""
     if not sanitized:
         return {}
     with open(os.path.join(SOURCE, "tests", "support", "TestRunner.h")) as file:
@@ -50,7 +53,7 @@ def sanitizer_environment(sanitized):
     options = dict(re.findall(r'#define TOVRIN_TEST_(\w+)_OPTIONS "([^"]*)"', header))
     suppressions = os.path.join(SOURCE, "tests", "lsan.supp")
     return {
-        "ASAN_OPTIONS": options["ASAN"] + ":new_delete_type_mismatch=0",
+        "ASAN_OPTIONS": options["ASAN"] + ":new_delete_type_mismatch=0:intercept_strndup=0",
         "UBSAN_OPTIONS": options["UBSAN"],
         "LSAN_OPTIONS": f"suppressions={suppressions}:print_suppressions=0",
     }
