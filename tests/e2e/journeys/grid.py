@@ -135,6 +135,7 @@ def my_type_with_an_age_range(s):
                        "the age row to turn on", 120)
     s.tap(_lowest(s.tree().find_all("push button", "Done")))
     s.wait_until(lambda tree: not tree.find("spin button", "Minimum age"), "the age wheels to close")
+    a_list_of_the_editor(s)
     s.tap(s.wait_for("push button", "Done"))
     s.wait_until(lambda tree: not tree.find(None, _starts("Age Filter")), "the editor to close")
     expand_filter_bar(s)
@@ -144,6 +145,18 @@ def my_type_with_an_age_range(s):
     s.wait_until(lambda tree: is_on(tree.find("push button", "My Type")), "My Type to read as checked")
     wait_for_tiles(s, 1, f"the grid of My Type members ({row.name})")
     s.check_screen("grid with My Type")
+
+
+def a_list_of_the_editor(s):
+    """The body types list, opened from its row and left by Back."""
+    row = s.wait_still(None, _starts("Body Types Filter"))
+    x, y, width, height = row.extents()
+    s.x.click(x + width - 30, y + height / 2)
+    back = s.wait_for("push button", "Back")
+    s.wait_for("list item", "Not Specified")
+    s.check_screen("My Type list")
+    s.tap(back)
+    s.wait_still(None, _starts("Body Types Filter"))
 
 
 def open_age_wheels(s, age):
