@@ -173,7 +173,9 @@ class Session:
 
     def check_screen(self, screen):
         """The audit at a screen the journey reached."""
-        faults = accessibility_audit.audit(self.tree(), self.secrets)
+        # A reading the program changed under (an object gone mid-walk) is taken again.
+        faults = wait_until(lambda: [accessibility_audit.audit(self.tree(), self.secrets)],
+                            f"a whole reading of the {screen} screen", 30)[0]
         if faults:
             raise StepFailed(f"the accessibility audit of the {screen} screen:\n  " + "\n  ".join(faults))
         self.screens.append(screen)

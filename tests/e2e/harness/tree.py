@@ -2,7 +2,7 @@
 import re
 
 import pyatspi
-from gi.repository import Atspi
+from gi.repository import Atspi, GLib
 
 # The roles a person acts on: each needs a name when visible and enabled (the audit).
 INTERACTIVE_ROLES = {
@@ -136,11 +136,18 @@ def read_tree(application):
         node = pending.pop()
         if node is not root and not node.showing:
             continue
-        for index in range(node.accessible.childCount):
-            child = node.accessible.getChildAtIndex(index)
-            if child is None:
-                continue
-            child_node = Node(child, node.path + "/" + _segment(child, index), node)
+        try:
+            count = node.accessible.childCount
+        except GLib.GError:
+            continue
+        for index in range(count):
+            try:
+                child = node.accessible.getChildAtIndex(index)
+                if child is None:
+                    continue
+                child_node = Node(child, node.path + "/" + _segment(child, index), node)
+            except GLib.GError:
+                continue  # gone while the walk went on: it is no longer on the screen
             node.children.append(child_node)
             pending.append(child_node)
     return root
