@@ -37,7 +37,8 @@ def sign_up(s):
     s.launch()
     sign_in_screen(s)
     s.tap(s.wait_for("push button", "New here? Join"))
-    create = s.wait_for("push button", "Create Account", 60)
+    # The form slides in: fields are tapped once it rests.
+    create = s.wait_still("push button", "Create Account", 60)
     s.check_screen("sign-up")
     tree = s.tree()
     fields = {name: _field(tree, name) for name in
