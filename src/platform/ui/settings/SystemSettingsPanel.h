@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SystemSettings.h"
 #include "platform/ui/views/View.h"
 

@@ -83,8 +83,8 @@ TEST_P(PickerStroke, EveryStrokeEndsOnARowAndTellsTheDelegateOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Strokes, PickerStroke,
     testing::Values(
-        // 20 points in 30 slow steps: the hand stops between two rows.
-        StrokeCase{"SlowDragEndingBetweenRows", {100, 560}, {100, 540}, 30, 1, 1},
+        // 20 points in 30 slow steps (the first few take up the slop): the hand stops between rows.
+        StrokeCase{"SlowDragEndingBetweenRows", {100, 560}, {100, 540}, 30, 0, 1},
         // Down and out of the wheel's bottom edge, slowly, released below the window's content.
         StrokeCase{"SlowDragEndingOutsideTheWheel", {100, 480}, {100, 700}, 60, -12, -1},
         // Up past the wheel's top edge and released over the views above it.
