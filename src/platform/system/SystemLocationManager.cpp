@@ -11,8 +11,10 @@
 
 namespace tovrin {
 
-const QString SystemLocationManager::AuthorizationStatusDefaultsKey = SystemSettings::AuthorizationStatusDefaultsKey;
-const QString SystemLocationManager::AuthorizationInfoKey = SystemSettings::AuthorizationInfoKey;
+// The same keys as the system settings': literals, since statics of two files start in no set order.
+const QString SystemLocationManager::AuthorizationStatusDefaultsKey =
+    QStringLiteral("TovrinLocationAuthorizationStatus");
+const QString SystemLocationManager::AuthorizationInfoKey = QStringLiteral("TovrinLocationAuthorization");
 const QString SystemLocationManager::FixedLocationInfoKey = QStringLiteral("TovrinFixedLocation");
 const QString SystemLocationManager::NMEAReplayFileInfoKey = QStringLiteral("TovrinNMEAReplayFile");
 
