@@ -180,7 +180,7 @@ void SystemSettingsPanel::refresh() {
 void SystemSettingsPanel::layoutSubviews() {
     const double width = bounds().width();
     const double top = Window::StatusBarHeight;
-    done_->setFrame(QRectF(width - 76, top, 76, BarHeight));
+    done_->setFrame(QRectF(width - 96, top, 96, BarHeight));
     double y = top + BarHeight + SectionGap;
     never_->setFrame(QRectF(0, y, width, RowHeight));
     whileUsing_->setFrame(QRectF(0, y + RowHeight, width, RowHeight));
