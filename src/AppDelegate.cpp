@@ -24,6 +24,10 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/SystemSettings.h"
+#include "platform/ui/settings/SystemSettingsPanel.h"
 #include "platform/ui/views/Window.h"
 
 namespace tovrin {
@@ -105,6 +109,9 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     ui::AlertController::setAppearanceTintColor(QColor::fromRgbF(0, 0.46f, 1, 1));
     window_->setRootViewController(rootContainer);
     window_->makeKeyAndVisible();
+    ui::SystemSettingsPanel::install(
+        *window_, std::make_shared<SystemSettings>(injector_->get<UserDefaults>(), injector_->get<Bundle>()),
+        injector_->get<Bundle>());
 
     marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
     analyticsEventHandler_->setApplicationLaunchType(1);

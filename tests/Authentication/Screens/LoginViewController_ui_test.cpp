@@ -402,5 +402,44 @@ TEST_F(LoginScreenTest, KeyboardCentresTheFormAndHidesTheLogo) {
     EXPECT_EQ(screen->logoImageView()->alpha(), 1);
 }
 
+TEST_F(LoginScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+    ui::View* email = screen->emailTextField();
+    ui::View* password = screen->passwordTextField();
+    test::tap(email);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), password);
+    test::tap(email);
+    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
+    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
+    // What is typed after Tab lands in the field Tab moved to.
+    test::typeText("a@example.com");
+    test::pressKey(Qt::Key_Tab);
+    test::typeText("secret1");
+    EXPECT_EQ(screen->emailTextField()->text(), "a@example.com");
+    EXPECT_EQ(screen->passwordTextField()->text(), "secret1");
+}
+
+TEST_F(LoginScreenTest, ClickingTheOnScreenKeysTypesTheCredentialsAndSignsIn) {
+    world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1"));
+    test::tap(screen->emailTextField());
+    test::drainAnimations();
+    ASSERT_NE(test::keyboardKey(&window, "@"), nullptr);
+    ASSERT_TRUE(test::tapKeys(&window, "demo@tovrin.test"));
+    ASSERT_EQ(test::keyboardKey(&window, "return")->accessibilityLabel(), "Next");
+    test::tap(test::keyboardKey(&window, "return"));
+    test::drainAnimations();
+    ASSERT_EQ(window.firstResponder(), screen->passwordTextField());
+    ASSERT_TRUE(test::tapKeys(&window, "sandbox"));
+    ASSERT_EQ(test::keyboardKey(&window, "return")->accessibilityLabel(), "Go");
+    test::tap(test::keyboardKey(&window, "return"));
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(sentEmail(), "demo@tovrin.test");
+    const auto sent = world.requestsTo("POST /v3/sessions");
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(sent.last().body).object().value("password").toString(), "sandbox");
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -229,5 +229,19 @@ TEST_F(PasswordScreenTest, KeyboardInsetIsTheBeginFrameHeightLessTen) {
     EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, 0);
 }
 
+TEST_F(PasswordScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
+    ui::View* old = screen->oldPasswordTextField();
+    ui::View* fresh = screen->myNewPasswordTextField();
+    ui::View* confirmation = screen->confirmPasswordTextField();
+    test::tap(old);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), fresh);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), confirmation);
+    ASSERT_TRUE(old->becomeFirstResponder());
+    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{fresh, confirmation, old}));
+    EXPECT_EQ(test::tabThrough(&window, 3, true), (std::vector<ui::View*>{confirmation, fresh, old}));
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -217,5 +217,16 @@ TEST_F(EmailScreenTest, KeyboardInsetIsTheBeginFrameHeightLessFifty) {
     EXPECT_EQ(screen->textFieldsScrollView()->scrollIndicatorInsets().bottom, begin.height() - 50);
 }
 
+TEST_F(EmailScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+    ui::View* email = screen->changeEmailTextField();
+    ui::View* password = screen->currentPasswordTextField();
+    test::tap(email);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), password);
+    ASSERT_TRUE(email->becomeFirstResponder());
+    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
+    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -6,6 +6,7 @@
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -207,6 +208,11 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 returnPressed();
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
+                if (Window* owner = window()) owner->moveToNextTextInput(this, !backwards);
                 return true;
             }
             const auto edit =

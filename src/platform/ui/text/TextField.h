@@ -26,9 +26,6 @@ public:
     virtual bool shouldReturn(TextField& textField) { return true; }
 };
 
-enum class ReturnKeyType { Default, Go, Next, Done, Send, Search };
-enum class KeyboardType { Default, EmailAddress, NumberPad, DecimalPad, PhonePad, URL };
-
 // One line of editable text over a Qt line editor. Editing begins when it becomes first responder
 // (by a tap or in code) and brings the keyboard up; the user's edits pass the delegate's
 // should-change hook before they happen, then send EditingChanged. Return sends
@@ -56,9 +53,9 @@ public:
     void setTextAlignment(Qt::Alignment alignment);
     bool isSecureTextEntry() const;
     void setSecureTextEntry(bool secure);
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
-    KeyboardType keyboardType() const { return keyboardType_; }
+    KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
     void setBorderStyle(BorderStyle style);
     // Side views are shared widget handles (`sharedWidget`).
