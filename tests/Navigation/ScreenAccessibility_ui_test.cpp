@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Authentication/Screens/CreateAccountViewController.h"
+#include "Authentication/Screens/LoginViewController.h"
+#include "Cascade/Filter/Screens/EditMyTypeViewController.h"
+#include "Cascade/Filter/Screens/FilterCell.h"
+#include "Cascade/Screens/CascadeViewController.h"
+#include "Cascade/Screens/FavoritesViewController.h"
+#include "Cascade/Screens/GridTestWorld.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Categories/UI/ViewController+ModalActivityView.h"
+#include "Chat/ChatConnector.h"
+#include "Helpers/TimerFactory.h"
+#include "InjectorKeys.h"
+#include "Navigation/RootContainerViewController.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "Navigation/Router.h"
+#include "StatusMessages/StatusMessage.h"
+#include "UserInterface/AdjustableTapTargetButton.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/controllers/LocationAuthorizationAlert.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/WebView.h"
+#include "platform/ui/views/Window.h"
+#include "support/AccessibilityTestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin {
+namespace {
+
+using test::GridTestWorld;
+using test::numbered;
+using test::page;
+
+class SilentChatConnector : public ChatConnector {
+public:
+    void connectToChatWithProfileID(const QString&, const QString&) override {}
+    void reconnect() override {}
+    void disconnect() override {}
+    std::shared_ptr<ChatConnectorDelegate> connectorDelegate() const override { return nullptr; }
+    void setConnectorDelegate(std::weak_ptr<ChatConnectorDelegate>) override {}
+    bool isConnected() const override { return false; }
+};
+
+// Stands in for the engine, which this test process does not prepare.
+class BlankWebView : public ui::WebView {
+public:
+    void loadRequest(const net::URLRequest&) override {}
+    void goBack() override {}
+    void goForward() override {}
+    void reload() override {}
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
+    QUrl currentURL() const override { return {}; }
+    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
+};
+
+// The events assistive technology is told of, as "Event objectName".
+QStringList& heardEvents() {
+    static QStringList events;
+    return events;
+}
+
+void recordEvent(QAccessibleEvent* event) {
+    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+                         QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
+}
+
+// What a person acts on takes touches and is a control; a text field's editor speaks for it.
+bool isControl(QObject* object) {
+    auto* control = qobject_cast<ui::Control*>(object);
+    return control && !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+}
+
+// The screens a member reaches, in the application's container over the loopback web service: the
+// router's navigation in one window, and the root container with its banner and final screens.
+class ScreenAccessibilityTest : public testing::Test {
+protected:
+    ScreenAccessibilityTest() {
+        grids.world.route(grids.nearbyRequest(), [](const test::RecordedRequest& request) {
+            const bool favorites =
+                request.queryItems().contains(qMakePair(QString("favorite"), QString("true")));
+            return page(numbered(favorites ? "f" : "m", 3));
+        });
+        Injector& injector = grids.world.injector;
+        injector.bindInstance<AdController>(doubles.adController);
+        injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
+        doubles.interstitials.bind(injector, InjectorKeyBlockInterstitial);
+        injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView,
+                                                ui::sharedWidget(new test::RecordingBannerAdView()));
+        injector.bindInstance<TimerFactory>(grids.timers);
+        injector.bindInstance<ChatConnector>(std::make_shared<SilentChatConnector>());
+        injector.bindFactory<ui::WebView>([](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+            return ui::sharedWidget(new BlankWebView());
+        });
+        router = injector.get<Router>();
+        router->setupWithNavigationController(navigation);
+        previous = QAccessible::installUpdateHandler(&recordEvent);
+        EXPECT_TRUE(test::activateAccessibility());
+    }
+    ~ScreenAccessibilityTest() override {
+        QAccessible::installUpdateHandler(previous);
+        heardEvents().clear();
+        navigation->setViewControllers({}, false);
+        grids.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every control a person could not name on the window as it shows now, under the screen's name.
+    void audit(const QString& screen) {
+        grids.settle();
+        QStringList found;
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
+                                 found);
+        for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
+        test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
+    }
+
+    std::shared_ptr<RootTabBarViewController> mainScreen() const {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+    }
+
+    std::shared_ptr<RootContainerViewController> showRootContainer() {
+        auto root = grids.world.injector.get<RootContainerViewController>();
+        auto content = std::make_shared<ui::ViewController>();
+        root->setRootViewController(content);
+        grids.show(root);
+        return root;
+    }
+
+    GridTestWorld grids;
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
+    std::shared_ptr<Router> router;
+    QStringList findings;
+    QAccessible::UpdateHandler previous = nullptr;
+};
+
+TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPersonCanActOn) {
+    Injector& injector = grids.world.injector;
+    grids.show(navigation);
+
+    navigation->setViewControllers({injector.get<LoginViewController>()}, false);
+    navigation->setNavigationBarHidden(true, false);
+    audit(QStringLiteral("sign-in"));
+
+    navigation->setNavigationBarHidden(false, false);
+    navigation->pushViewController(injector.get<CreateAccountViewController>(), false);
+    audit(QStringLiteral("sign-up"));
+
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+    ASSERT_TRUE(nearby);
+    ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
+    audit(QStringLiteral("nearby grid"));
+
+    ui::LocationAuthorizationAlert prompt;
+    std::optional<bool> allowed;
+    prompt.askForWhenInUseAuthorization([&](std::optional<bool> answer) { allowed = answer; });
+    grids.settle();
+    audit(QStringLiteral("location prompt"));
+    auto* box = grids.window->findChild<ui::View*>(QStringLiteral("Alert"));
+    ASSERT_TRUE(box);
+    const auto answers = box->findChildren<ui::Button*>();
+    ASSERT_FALSE(answers.isEmpty());
+    test::tap(answers.last());
+    ASSERT_TRUE(test::runUntil([&] { return allowed.has_value(); }));
+    grids.settle();
+
+    nearby->expandFiltersView();
+    audit(QStringLiteral("filter bar"));
+
+    nearby->presentEditMyTypeViewController();
+    grids.settle();
+    const auto editorNavigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(nearby->presentedViewController());
+    ASSERT_TRUE(editorNavigation);
+    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    ASSERT_TRUE(editor);
+    audit(QStringLiteral("My Type editor"));
+    // Each row's list or wheel, one after the other.
+    QStringList rows;
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (const QString& row : rows) {
+        auto* cell = editor->view()->findChild<FilterCell*>(row);
+        if (!cell || cell->isHidden()) continue;
+        editor->filterCellBodyWasTapped(*cell);
+        grids.settle();
+        audit(QStringLiteral("My Type row ") + row);
+        if (editorNavigation->topViewController() != editor) editorNavigation->popViewController(false);
+        editor->view()->endEditing(true);
+        grids.settle();
+    }
+    editor->cancelTapped();
+    grids.settle();
+
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto favorites = std::dynamic_pointer_cast<FavoritesViewController>(tabs->currentViewController());
+    ASSERT_TRUE(favorites);
+    ASSERT_TRUE(
+        test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
+    audit(QStringLiteral("favourites"));
+
+    const auto root = showRootContainer();
+    root->clientIsDeprecated();
+    audit(QStringLiteral("deprecated client"));
+    root->userIsBanned();
+    audit(QStringLiteral("banned"));
+    const auto banned = std::dynamic_pointer_cast<BannedAccountViewController>(root->overlayViewController());
+    ASSERT_TRUE(banned);
+    test::tap(banned->customerServiceButton());
+    grids.settle();
+    ASSERT_TRUE(banned->presentedViewController());
+    audit(QStringLiteral("web page"));
+
+    EXPECT_EQ(findings, QStringList()) << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButtonAlwaysHasAName) {
+    const auto root = showRootContainer();
+    QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(root->statusBannerViewContainer());
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(root->actionStatusMessageButton());
+    EXPECT_TRUE(banner->state().invisible) << "waiting above the window";
+    EXPECT_TRUE(button->state().invisible);
+    EXPECT_EQ(button->role(), QAccessible::PushButton);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Dismiss Banner"));
+
+    heardEvents().clear();
+    root->showStatusMessage(StatusMessage(QStringLiteral("No connection"), StatusMessageStyleRetry, [] {}));
+    grids.settle();
+    EXPECT_FALSE(banner->state().invisible);
+    EXPECT_FALSE(button->state().invisible);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+}
+
+TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
+    auto screen = std::make_shared<ui::ViewController>();
+    grids.show(screen);
+    heardEvents().clear();
+    ASSERT_TRUE(tvr_presentModalActivityView(*screen));
+    grids.settle();
+    auto* overlay = screen->view()->findChild<ui::View*>(QStringLiteral("ModalActivityView"));
+    ASSERT_TRUE(overlay);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(overlay);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Loading"));
+    EXPECT_TRUE(face->state().busy);
+    EXPECT_FALSE(face->state().invisible);
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("Alert ModalActivityView")));
+    tvr_dismissModalActivityView(*screen);
+}
+
+}  // namespace
+}  // namespace tovrin
