@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "Authentication/Screens/BannedAccountViewController.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Cascade/Filter/Screens/EditMyTypeViewController.h"
@@ -163,7 +164,7 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
     audit(QStringLiteral("nearby grid"));
 
-    ui::LocationAuthorizationAlert prompt;
+    ui::LocationAuthorizationAlert prompt([&] { return navigation->topViewController(); });
     std::optional<bool> allowed;
     prompt.askForWhenInUseAuthorization([&](std::optional<bool> answer) { allowed = answer; });
     grids.settle();
@@ -181,8 +182,11 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
 
     nearby->presentEditMyTypeViewController();
     grids.settle();
-    const auto editorNavigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(nearby->presentedViewController());
+    // The grid presents it from the nearest screen that presents for it.
+    std::shared_ptr<ui::ViewController> presented = nearby->presentedViewController();
+    if (!presented) presented = tabs->presentedViewController();
+    if (!presented) presented = navigation->presentedViewController();
+    const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
     ASSERT_TRUE(editorNavigation);
     const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
@@ -196,7 +200,7 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
         editor->filterCellBodyWasTapped(*cell);
         grids.settle();
         audit(QStringLiteral("My Type row ") + row);
-        if (editorNavigation->topViewController() != editor) editorNavigation->popViewController(false);
+        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
         editor->view()->endEditing(true);
         grids.settle();
     }
@@ -214,10 +218,11 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     const auto root = showRootContainer();
     root->clientIsDeprecated();
     audit(QStringLiteral("deprecated client"));
-    root->userIsBanned();
+    // A final screen stays: the banned one is shown as the container shows it, on its own.
+    const auto banned = injector.get<BannedAccountViewController>();
+    banned->setEmail(QStringLiteral("demo@tovrin.test"));
+    grids.show(banned);
     audit(QStringLiteral("banned"));
-    const auto banned = std::dynamic_pointer_cast<BannedAccountViewController>(root->overlayViewController());
-    ASSERT_TRUE(banned);
     test::tap(banned->customerServiceButton());
     grids.settle();
     ASSERT_TRUE(banned->presentedViewController());

@@ -46,11 +46,14 @@ inline bool isInteractiveRole(QAccessible::Role role) {
     }
 }
 
-// One step of a path in the tree: the role, and the identifier when there is one.
+// One step of a path in the tree: the role, and the identifier, else the class.
 inline QString pathStep(QAccessibleInterface* face) {
     QString step = roleName(face->role());
-    if (face->object() && !face->object()->objectName().isEmpty())
-        step += QLatin1Char('#') + face->object()->objectName();
+    if (QObject* object = face->object()) {
+        const QString name = object->objectName();
+        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
+                               : QLatin1Char('#') + name;
+    }
     return step;
 }
 
