@@ -11,6 +11,7 @@
 #include "Cascade/Screens/CascadeViewController.h"
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/Screens/GridTestWorld.h"
+#include "Cascade/Screens/NearbyUserCollectionViewCell.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Chat/ChatConnector.h"
@@ -21,11 +22,14 @@
 #include "Navigation/Router.h"
 #include "StatusMessages/StatusMessage.h"
 #include "UserInterface/AdjustableTapTargetButton.h"
+#include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/RefreshControl.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/WebView.h"
 #include "platform/ui/views/Window.h"
@@ -264,6 +268,84 @@ TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
     EXPECT_FALSE(face->state().invisible);
     EXPECT_TRUE(heardEvents().contains(QStringLiteral("Alert ModalActivityView")));
     tvr_dismissModalActivityView(*screen);
+}
+
+// A grid's tile and an account form's field compose what they say; a screen reader hears the new
+// words when what they are made of changes, and only then.
+TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&recordEvent);
+    ASSERT_TRUE(test::activateAccessibility());
+    ui::Window window(nullptr);
+    window.resize(375, 667);
+    window.show();
+    auto* tile = NearbyUserCollectionViewCell::fromNib();
+    tile->setObjectName(QStringLiteral("tile"));
+    tile->setFrame(QRectF(0, 0, 120, 120));
+    window.addSubview(tile);
+    tile->displayNameLabel()->setText(QStringLiteral("Sam"));
+    tile->setOnline(false);
+    auto* field = new TextFieldWithError(QStringLiteral("Password"), QRectF(0, 200, 300, 60));
+    field->setObjectName(QStringLiteral("field"));
+    window.addSubview(field);
+    QWidget* editor = field->accessibilitySpeaker();
+    ASSERT_TRUE(editor);
+    editor->setObjectName(QStringLiteral("editor"));
+    field->setSecureTextEntry(true);
+    field->setText(QStringLiteral("secret"));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString object;
+        bool announced;
+        QString heard;
+    };
+    const Step steps[] = {
+        {"the tile's member comes online", [&] { tile->setOnline(true); }, "tile", true,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
+        {"online again", [&] { tile->setOnline(true); }, "tile", false,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
+        {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
+         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
+         "Value: •••••••, Error State: NO, Error Text: "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        heardEvents().clear();
+        step.change();
+        EXPECT_EQ(heardEvents().contains(QStringLiteral("NameChanged ") + step.object), step.announced)
+            << heardEvents().join(QStringLiteral(", ")).toStdString();
+        QObject* object = step.object == QLatin1String("tile") ? static_cast<QObject*>(tile) : editor;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name), step.heard);
+    }
+    QAccessible::installUpdateHandler(previous);
+    heardEvents().clear();
+}
+
+TEST(ComposedAccessibility, ThePullToRefreshIsAButtonWhosePressRefreshesOnce) {
+    ASSERT_TRUE(test::activateAccessibility());
+    ui::Window window(nullptr);
+    window.resize(375, 667);
+    auto* scroll = new ui::ScrollView();
+    scroll->setFrame(QRectF(0, 0, 375, 600));
+    window.addSubview(scroll);
+    auto* refresh = new ui::RefreshControl();
+    scroll->setRefreshControl(refresh);
+    window.show();
+    int refreshes = 0;
+    refresh->addTarget(ui::Control::ValueChanged, [&](ui::Control&) { ++refreshes; });
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(refresh);
+    EXPECT_EQ(face->role(), QAccessible::PushButton);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Refresh"));
+    EXPECT_FALSE(face->state().busy);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(refreshes, 1) << "a second Press while refreshing does nothing";
+    EXPECT_TRUE(refresh->isRefreshing());
+    EXPECT_TRUE(face->state().busy);
+    refresh->endRefreshing();
 }
 
 }  // namespace
