@@ -4,6 +4,7 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "UserInterface/Nibs.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
@@ -63,13 +64,16 @@ void AccountForm::showReadyLook(ui::Button& button, bool ready) {
 }
 
 std::shared_ptr<ui::BarButtonItem> AccountForm::makeBackButton(std::weak_ptr<ui::ViewController> screen) {
-    return std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("back")),
-                                               ui::BarButtonItem::Style::Plain, [screen] {
-                                                   auto self = screen.lock();
-                                                   if (!self) return;
-                                                   if (auto navigation = self->navigationController())
-                                                       navigation->popViewControllerAnimated(true);
-                                               });
+    auto item = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("back")),
+                                                    ui::BarButtonItem::Style::Plain, [screen] {
+                                                        auto self = screen.lock();
+                                                        if (!self) return;
+                                                        if (auto navigation = self->navigationController())
+                                                            navigation->popViewControllerAnimated(true);
+                                                    });
+    // Only a chevron shows; a screen reader says what it does.
+    item->setAccessibilityLabel(localizedString("Back"));
+    return item;
 }
 
 void AccountForm::setBottomInsets(ui::ScrollView& scrollView, double bottom) {

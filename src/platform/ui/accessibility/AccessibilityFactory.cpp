@@ -7,6 +7,7 @@
 
 #include "platform/ui/accessibility/AccessibleTextEditor.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 
@@ -23,6 +24,11 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
     if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);
+    // A scroll view with a role of its own (a picker's wheel) says its own value, not its position.
+    if (auto* scrollView = qobject_cast<ScrollView*>(object);
+        scrollView && (scrollView->accessibilityRole() == QAccessible::NoRole ||
+                       scrollView->accessibilityRole() == QAccessible::List))
+        return new AccessibleScrollView(scrollView);
     if (auto* view = qobject_cast<View*>(object)) return new AccessibleView(view);
     auto* widget = static_cast<QWidget*>(object);
     QObject* owner = widget->parent();

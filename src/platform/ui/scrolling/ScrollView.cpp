@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/input/Keyboard.h"
@@ -111,6 +112,7 @@ void ScrollView::applyOffset(const QPointF& offset) {
     setBoundsOrigin(offset);
     updateIndicators();
     contentOffsetDidChange();
+    accessibility::announceCurrentValue(this);
     if (refreshControl_) refreshControl_->scrollViewDidScroll(*this);
     if (auto delegate = this->delegate()) delegate->scrollViewDidScroll(*this);
 }

@@ -290,4 +290,8 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+QWidget* TextField::accessibilitySpeaker() const {
+    return editor_;
+}
+
 }  // namespace tovrin::ui

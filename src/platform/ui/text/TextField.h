@@ -76,6 +76,8 @@ public:
     bool canResignFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool isTextInput() const override { return true; }
+    // The editor speaks for the field.
+    QWidget* accessibilitySpeaker() const override;
 
     // The geometry the layout asks for, in the field's own coordinates; subclasses move the text
     // and the side views by overriding them. The text rectangle leaves out the border margin and the
