@@ -1,6 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include "platform/foundation/FileManager.h"
 
@@ -21,8 +23,39 @@ const QString& privateSettingsFile(const QString& filePath) {
 
 }  // namespace
 
+// QSettings writes its changes from its own thread's event loop: here the defaults write instead.
+class UserDefaults::Settings : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) return true;
+        return QSettings::event(event);
+    }
+};
+
 UserDefaults::UserDefaults(const QString& filePath)
-    : settings_(privateSettingsFile(filePath), QSettings::IniFormat) {}
+    : settings_(std::make_unique<Settings>(privateSettingsFile(filePath), QSettings::IniFormat)) {}
+
+UserDefaults::~UserDefaults() {
+    std::unique_lock lock(mutex_);
+    writeEnded_.wait(lock, [this] { return !writeScheduled_; });
+    settings_->sync();
+}
+
+// One write at a time, and changes made before it starts are written by it.
+void UserDefaults::scheduleWrite() {
+    if (writeScheduled_) return;
+    writeScheduled_ = true;
+    // The destructor waits until the write has ended, so `this` outlives it.
+    QThreadPool::globalInstance()->start([this] {
+        const std::lock_guard lock(mutex_);
+        settings_->sync();
+        writeScheduled_ = false;
+        writeEnded_.notify_all();
+    });
+}
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::lock_guard lock(standardMutex);
@@ -42,7 +75,7 @@ void UserDefaults::resetStandard() {
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
     std::lock_guard lock(mutex_);
-    return settings_.value(key);
+    return settings_->value(key);
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {
@@ -70,10 +103,11 @@ QUrl UserDefaults::URLForKey(const QString& key) const {
 void UserDefaults::setObject(const QVariant& value, const QString& key) {
     std::lock_guard lock(mutex_);
     if (value.isValid()) {
-        settings_.setValue(key, value);
+        settings_->setValue(key, value);
     } else {
-        settings_.remove(key);
+        settings_->remove(key);
     }
+    scheduleWrite();
 }
 
 void UserDefaults::setInteger(qint64 value, const QString& key) {
@@ -98,12 +132,12 @@ void UserDefaults::removeObjectForKey(const QString& key) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    settings_.sync();
-    return settings_.status() == QSettings::NoError;
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
 }
 
 QString UserDefaults::filePath() const {
-    return settings_.fileName();
+    return settings_->fileName();
 }
 
 }  // namespace tovrin

@@ -3,15 +3,21 @@
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 namespace tovrin {
 
-// Small preferences by key, kept in a settings file.
+// Small preferences by key, kept in a settings file. A change is readable at once and written to
+// the file soon after on a pool thread (a write waits for the disk, which the main thread must not).
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
+    // Waits for a write under way; what is still pending is written before the object goes.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The defaults in the preferences folder of the file manager's home.
     static std::shared_ptr<UserDefaults> standard();
@@ -35,13 +41,18 @@ public:
     void setURL(const QUrl& url, const QString& key);
     void removeObjectForKey(const QString& key);
 
-    // Writes pending changes to the file.
+    // Writes pending changes to the file now.
     bool synchronize();
     QString filePath() const;
 
 private:
+    class Settings;
+    void scheduleWrite();
+
     mutable std::mutex mutex_;
-    QSettings settings_;
+    std::condition_variable writeEnded_;
+    bool writeScheduled_ = false;
+    std::unique_ptr<Settings> settings_;
 };
 
 }  // namespace tovrin

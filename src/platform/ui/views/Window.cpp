@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTime>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/input/Keyboard.h"
@@ -271,6 +272,9 @@ bool Window::event(QEvent* event) {
         case QEvent::Hide:
             if (!event->spontaneous()) setWindowShown(false);
             updateApplicationState();
+            break;
+        case QEvent::Paint:
+            FirstFrame::painted();
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
