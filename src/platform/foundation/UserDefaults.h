@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QHash>
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tovrin {
 
-// Small preferences by key, kept in a settings file. A change is readable at once and written to
-// the file soon after on a pool thread (a write waits for the disk, which the main thread must not).
+// Small preferences by key, kept in a settings file. Values are read from memory; a change is
+// readable at once and written to the file soon after on a pool thread, so neither a read nor a write
+// waits for the disk on the calling thread.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
@@ -47,11 +51,19 @@ public:
 
 private:
     class Settings;
-    void scheduleWrite();
+    using Change = std::pair<QString, QVariant>;  // an invalid value removes the key
 
-    mutable std::mutex mutex_;
-    std::condition_variable writeEnded_;
+    void scheduleWrite();
+    // Writes the changes made so far. Holds `fileMutex_`.
+    bool writePending();
+
+    mutable std::mutex mutex_;  // the values, the changes not yet written, the scheduled write
+    QHash<QString, QVariant> values_;
+    std::vector<Change> pending_;
     bool writeScheduled_ = false;
+    std::condition_variable writeEnded_;
+
+    std::mutex fileMutex_;  // the settings object, used by writes only
     std::unique_ptr<Settings> settings_;
 };
 
