@@ -1,5 +1,7 @@
 #include "platform/foundation/FirstFrame.h"
 
+#include <QtGlobal>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -11,6 +13,7 @@ namespace {
 // Main thread only.
 struct Gate {
     bool awaited = false;
+    quint64 expectation = 0;  // a later expectation is not ended by an earlier one's patience
     std::vector<Block> deferred;
 };
 
@@ -19,10 +22,17 @@ Gate& gate() {
     return shared;
 }
 
+// A window that is never painted (started minimised, never exposed) must not hold the work forever.
+constexpr double FirstFramePatienceSeconds = 2.0;
+
 }  // namespace
 
 void FirstFrame::expect() {
-    gate().awaited = true;
+    Gate& state = gate();
+    state.awaited = true;
+    MainQueue::asyncAfter(FirstFramePatienceSeconds, [expectation = ++state.expectation] {
+        if (gate().expectation == expectation) painted();
+    });
 }
 
 void FirstFrame::painted() {

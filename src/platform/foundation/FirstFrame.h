@@ -8,7 +8,7 @@ namespace tovrin {
 // that shows a window expects one; otherwise nothing waits.
 class FirstFrame {
 public:
-    // From now on, deferred work waits until `painted()`.
+    // From now on, deferred work waits until `painted()`, or at most a few seconds.
     static void expect();
     // The first frame has been painted: deferred work runs on the main queue, in order.
     static void painted();

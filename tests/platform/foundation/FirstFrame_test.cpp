@@ -43,5 +43,13 @@ TEST_F(FirstFrameTest, AwaitedWorkRunsInOrderOnTheMainQueueAfterThePaint) {
     EXPECT_EQ(journal.back(), "later");
 }
 
+TEST_F(FirstFrameTest, WorkDoesNotWaitForeverForAFrameThatNeverComes) {
+    FirstFrame::expect();
+    bool ran = false;
+    FirstFrame::performAfter([&] { ran = true; });
+    EXPECT_TRUE(test::runUntil([&] { return ran; }, 30000));
+    EXPECT_FALSE(FirstFrame::isAwaited());
+}
+
 }  // namespace
 }  // namespace tovrin
