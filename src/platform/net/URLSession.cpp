@@ -164,7 +164,8 @@ Promise<DataTaskResponse> URLSession::dataTaskPromise(const URLRequest& request)
     FirstFrame::performAfter([weak = std::weak_ptr<Private>(d_), request, task] {
         const auto d = weak.lock();
         if (!d) {
-            task->resolver.reject(makeURLError(URLErrorCancelled, QStringLiteral("The session was invalidated")));
+            task->resolver.reject(
+                makeURLError(URLErrorCancelled, QStringLiteral("The session was invalidated")));
             return;
         }
         d->watch(d->send(request), task);
