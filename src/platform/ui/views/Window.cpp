@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/system/Screen.h"
@@ -397,6 +398,9 @@ bool Window::event(QEvent* event) {
         case QEvent::Hide:
             if (!event->spontaneous()) setWindowShown(false);
             updateApplicationState();
+            break;
+        case QEvent::Paint:
+            FirstFrame::painted();
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

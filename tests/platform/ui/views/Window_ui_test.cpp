@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
@@ -32,6 +33,21 @@ public:
     int began = 0;
     void touchesBegan(const Touches& touches) override { ++began; }
 };
+
+TEST(WindowTest, ItsFirstPaintLetsWorkWaitingForTheFirstFrameRun) {
+    // Whatever happens, the next test of the suite awaits no frame.
+    struct Ended {
+        ~Ended() { FirstFrame::painted(); }
+    } ended;
+    FirstFrame::expect();
+    bool ran = false;
+    FirstFrame::performAfter([&] { ran = true; });
+    Window window{nullptr};
+    window.setRootViewController(std::make_shared<ViewController>());
+    window.makeKeyAndVisible();
+    EXPECT_TRUE(test::runUntil([&] { return ran; }));
+    EXPECT_FALSE(FirstFrame::isAwaited());
+}
 
 TEST(WindowTest, PlainWidgetsOfTheRootGetClicksWhileNothingIsPresentedAbove) {
     ImmediateAnimations immediate;
