@@ -20,7 +20,10 @@ void installFactory() {
     QAccessible::installFactory(&interfaceFor);
 }
 
-QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
+// Qt asks about every object, among them the web engine's own, whose type information its library
+// keeps hidden: the sanitizer's dynamic-type check cannot follow them and would report a fault that
+// is not there.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
     if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);

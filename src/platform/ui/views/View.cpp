@@ -464,7 +464,8 @@ View* View::hitTest(const QPointF& point) {
 }
 
 bool View::pointInside(const QPointF& point) const {
-    return QRectF(rect()).contains(point);
+    // The far edges belong to the neighbour: a pixel row just below a view is not inside it.
+    return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
 }
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
