@@ -104,10 +104,11 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     window_->setTintColor(tovrinGoldenRodColor());
     ui::AlertController::setAppearanceTintColor(QColor::fromRgbF(0, 0.46f, 1, 1));
     window_->setRootViewController(rootContainer);
+    // A platform may activate the window as it shows; that activation is the launch's.
+    analyticsEventHandler_->setApplicationLaunchType(1);
     window_->makeKeyAndVisible();
 
     marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
-    analyticsEventHandler_->setApplicationLaunchType(1);
     analyticsEventHandler_->setupCollector();
     kitLoader_->startWithKits(
         {std::make_shared<outside::AdsKit>(), std::make_shared<outside::CrashReporterKit>()});

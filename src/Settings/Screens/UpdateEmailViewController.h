@@ -68,6 +68,7 @@ private:
     void didReceiveKeyboardWillShowNotification(const Notification& notification);
     void didReceiveKeyboardWillHideNotification(const Notification& notification);
     void didFailWithError(const Error& error);
+    static QString failureText(const Error& error);
 
     std::shared_ptr<UpdateEmailService> updateEmailService_;
     std::shared_ptr<AuthStorage> authStorage_;
