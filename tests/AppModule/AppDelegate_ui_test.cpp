@@ -258,24 +258,20 @@ INSTANTIATE_TEST_SUITE_P(States, ActivationTest,
                                              {"launch", "resume"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A platform that makes the application active while the window is being shown, before the launch
-// has returned.
+// A platform that activates a window as it shows it, before the launch has returned, and never
+// again afterwards.
 class ActivatesOnShow : public QObject {
 public:
-    explicit ActivatesOnShow(std::shared_ptr<Application> application) : application_(std::move(application)) {}
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<ui::Window*>(object))
-            application_->setApplicationState(ApplicationState::Active);
+        if (auto* window = qobject_cast<ui::Window*>(object); window && event->type() == QEvent::Show)
+            QApplication::setActiveWindow(window);
         return false;
     }
-
-private:
-    std::shared_ptr<Application> application_;
 };
 
 TEST_F(AppDelegateTest, AWindowActivatedAsItShowsStillOpensTheApplicationAsALaunch) {
     const auto delegate = makeDelegate();
-    ActivatesOnShow platform(world.application);
+    ActivatesOnShow platform;
     qApp->installEventFilter(&platform);
     world.application->finishLaunching();
     qApp->removeEventFilter(&platform);
