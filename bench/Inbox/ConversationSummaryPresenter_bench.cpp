@@ -231,10 +231,12 @@ const bool registered = [] {
 
 // A conversations answer of 5,000 rows where 50 were asked for, merged by a fresh presenter into an
 // empty inbox and written to the store, timed until the store's queue has written it all. Beside
-// the total, a zero-interval timer records the longest time the main loop went without turning
-// (`longest_stall_ms`, the worst of all iterations). Ours merges the page in parts with the main loop
-// running between them; the baseline does the same merge and writes in one call, as the presenter
-// did before.
+// the total, a zero-interval timer records the longest time the main loop went without turning, the
+// worst of all iterations: `merge_stall_ms` while the merge runs, `store_stall_ms` while the store
+// finishes the writes and hands their completions back to the main queue, `longest_stall_ms` the
+// larger of the two. Ours merges the page a hundred rows at a time with the main loop running
+// between parts; the baseline does the same merge and writes in one call, as the presenter did
+// before.
 constexpr int hugePageSize = 5000;
 constexpr int hugePageIterations = 5;
 
@@ -247,13 +249,15 @@ public:
     void start() {
         clock_.start();
         last_ = 0;
+        longest_ = 0;
         timer_.start();
     }
-    void stop() {
+    // The longest gap since the start, in milliseconds.
+    double stop() {
         tick();
         timer_.stop();
+        return double(longest_) / 1e6;
     }
-    double longestMilliseconds() const { return double(longest_) / 1e6; }
 
 private:
     void tick() {
@@ -281,6 +285,8 @@ void runHugePage(benchmark::State& state, Merge merge) {
     auto store = makeStore(folder.filePath("tovrin.sqlite"));
     drain(store);
     StallMonitor monitor;
+    double mergeStall = 0;
+    double storeStall = 0;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -290,11 +296,15 @@ void runHugePage(benchmark::State& state, Merge merge) {
         state.ResumeTiming();
         monitor.start();
         merge(*presenter, std::move(page));
+        mergeStall = std::max(mergeStall, monitor.stop());
+        monitor.start();
         drain(store);
-        monitor.stop();
+        storeStall = std::max(storeStall, monitor.stop());
         benchmark::DoNotOptimize(presenter->conversationSummaries().count());
     }
-    state.counters["longest_stall_ms"] = monitor.longestMilliseconds();
+    state.counters["merge_stall_ms"] = mergeStall;
+    state.counters["store_stall_ms"] = storeStall;
+    state.counters["longest_stall_ms"] = std::max(mergeStall, storeStall);
     store.reset();
     QCoreApplication::processEvents();
 }
