@@ -159,10 +159,6 @@ void PasswordViewController::didTapChangePassword() {
         });
 }
 
-void PasswordViewController::didFailWithError(const Error& error) {
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError));
-}
-
 QString PasswordViewController::failureText(const Error& error) {
     return tvr_errorStringForActionString(error, localizedString("change password"));
 }

@@ -154,10 +154,6 @@ void UpdateEmailViewController::didTapChangeEmail() {
         });
 }
 
-void UpdateEmailViewController::didFailWithError(const Error& error) {
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError));
-}
-
 QString UpdateEmailViewController::failureText(const Error& error) {
     if (isTovrinServiceError(error, TovrinServiceErrorEmailAlreadyInUse))
         return localizedString("Email already exists");
