@@ -82,6 +82,12 @@ void AccountForm::setBottomInsets(ui::ScrollView& scrollView, double bottom) {
     scrollView.setScrollIndicatorInsets(insets);
 }
 
+bool AccountForm::isShown(const ui::ViewController& screen) {
+    const auto appearance = screen.appearance();
+    return appearance == ui::ViewController::Appearance::Appeared ||
+           appearance == ui::ViewController::Appearance::Appearing;
+}
+
 void AccountForm::setFields(std::vector<QPointer<TextFieldWithError>> fields, std::function<void()> edited) {
     fields_ = std::move(fields);
     for (size_t index = 0; index + 1 < fields_.size(); ++index) {

@@ -40,10 +40,11 @@ public:
     ~TextField() override;
 
     QString text() const;
-    // Replaces the text without asking the delegate and without EditingChanged.
-    void setText(const QString& text);
+    // Replaces the text without asking the delegate and without EditingChanged. Virtual, so a field
+    // that shows more than its text (a caption) follows a call made through this class.
+    virtual void setText(const QString& text);
     QString placeholder() const;
-    void setPlaceholder(const QString& placeholder);
+    virtual void setPlaceholder(const QString& placeholder);
     void setAttributedPlaceholder(const AttributedString& placeholder);
     const std::optional<AttributedString>& attributedPlaceholder() const { return attributedPlaceholder_; }
     QFont font() const;
