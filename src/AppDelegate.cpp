@@ -24,6 +24,10 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/SystemSettings.h"
+#include "platform/ui/settings/SystemSettingsPanel.h"
 #include "platform/ui/views/Window.h"
 
 namespace tovrin {
@@ -104,10 +108,14 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
     window_->setTintColor(tovrinGoldenRodColor());
     ui::AlertController::setAppearanceTintColor(QColor::fromRgbF(0, 0.46f, 1, 1));
     window_->setRootViewController(rootContainer);
+    // A platform may activate the window as it shows; that activation is the launch's.
+    analyticsEventHandler_->setApplicationLaunchType(1);
     window_->makeKeyAndVisible();
+    ui::SystemSettingsPanel::install(
+        *window_, std::make_shared<SystemSettings>(injector_->get<UserDefaults>(), injector_->get<Bundle>()),
+        injector_->get<Bundle>());
 
     marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
-    analyticsEventHandler_->setApplicationLaunchType(1);
     analyticsEventHandler_->setupCollector();
     kitLoader_->startWithKits(
         {std::make_shared<outside::AdsKit>(), std::make_shared<outside::CrashReporterKit>()});

@@ -13,6 +13,7 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
 #include "platform/ui/views/Window.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     tovrin::outside::AdsLibrary::setConsoleLogLevel(70);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    // The launch's web requests start once the first screen is on show: it waits for none of them.
+    tovrin::FirstFrame::expect();
     quitOnSignals(app);
 
     if (const auto error = tovrin::LaunchConfiguration::apply(

@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 
 #include "Cascade/Filter/CascadeFilterJSONMapper.h"
@@ -223,6 +225,113 @@ const bool registered = [] {
             ->Iterations(mergeIterations)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+// A conversations answer of 5,000 rows where 50 were asked for, merged by a fresh presenter into an
+// empty inbox and written to the store, timed until the store's queue has written it all. Beside
+// the total, a zero-interval timer records the longest time the main loop went without turning, the
+// worst of all iterations: `merge_stall_ms` while the merge runs, `store_stall_ms` while the store
+// finishes the writes and hands their completions back to the main queue, `longest_stall_ms` the
+// larger of the two. Ours merges the page a hundred rows at a time with the main loop running
+// between parts; the baseline does the same merge and writes in one call, as the presenter did
+// before.
+constexpr int hugePageSize = 5000;
+constexpr int hugePageIterations = 5;
+
+class StallMonitor {
+public:
+    StallMonitor() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    // The longest gap since the start, in milliseconds.
+    double stop() {
+        tick();
+        timer_.stop();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+std::vector<std::shared_ptr<ConversationSummary>> hugePage(int iteration) {
+    std::vector<std::shared_ptr<ConversationSummary>> page;
+    page.reserve(hugePageSize);
+    for (int index = 0; index < hugePageSize; ++index)
+        page.push_back(summaryOf(index, iteration * hugePageSize + index, quint32(index % 3)));
+    return page;
+}
+
+template <class Merge>
+void runHugePage(benchmark::State& state, Merge merge) {
+    QTemporaryDir folder;
+    auto store = makeStore(folder.filePath("tovrin.sqlite"));
+    drain(store);
+    StallMonitor monitor;
+    double mergeStall = 0;
+    double storeStall = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto presenter = std::make_shared<ConversationSummaryPresenter>(
+            store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
+        auto page = hugePage(++iteration);
+        state.ResumeTiming();
+        monitor.start();
+        merge(*presenter, std::move(page));
+        mergeStall = std::max(mergeStall, monitor.stop());
+        monitor.start();
+        drain(store);
+        storeStall = std::max(storeStall, monitor.stop());
+        benchmark::DoNotOptimize(presenter->conversationSummaries().count());
+    }
+    state.counters["merge_stall_ms"] = mergeStall;
+    state.counters["store_stall_ms"] = storeStall;
+    state.counters["longest_stall_ms"] = std::max(mergeStall, storeStall);
+    store.reset();
+    QCoreApplication::processEvents();
+}
+
+void InboxHugePage_ours(benchmark::State& state) {
+    runHugePage(state, [](ConversationSummaryPresenter& presenter,
+                          std::vector<std::shared_ptr<ConversationSummary>> page) {
+        const Promise<void> merged = presenter.mergeFetchedPageInSlices(std::move(page));
+        while (merged.isPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+}
+
+void InboxHugePage_baseline(benchmark::State& state) {
+    runHugePage(state, [](ConversationSummaryPresenter& presenter,
+                          std::vector<std::shared_ptr<ConversationSummary>> page) {
+        presenter.updateWithFetchedConversationSummaries(page);
+    });
+}
+
+const bool hugePageRegistered = [] {
+    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
+        {"ours", InboxHugePage_ours}, {"baseline", InboxHugePage_baseline}};
+    for (const auto& [variant, function] : variants) {
+        benchmark::RegisterBenchmark((std::string("InboxHugePage/") + variant).c_str(), function)
+            ->Iterations(hugePageIterations)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

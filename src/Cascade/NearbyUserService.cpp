@@ -120,8 +120,9 @@ QString NearbyUserService::stringWithCommaSeparation(const std::vector<qint64>& 
     return texts.join(QLatin1Char(','));
 }
 
+// Plain digits whatever the size: the service reads no exponent ("1e+05").
 QString NearbyUserService::boundText(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 std::vector<std::shared_ptr<NearbyUser>> NearbyUserService::nearbyUsersFromJSON(

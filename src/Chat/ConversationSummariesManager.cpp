@@ -4,6 +4,7 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Inbox/ConversationSummariesService.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/promise/SlicedLoop.h"
 
 namespace tovrin {
 
@@ -58,15 +59,21 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(std::option
                    isFirstPage](const std::vector<std::shared_ptr<ConversationSummaryServiceItem>>& items) {
                 // Asked for before the presenter writes this page's rows, and the store keeps order.
                 if (isFirstPage) store->removeAllConversationSummaries();
-                std::vector<std::shared_ptr<ConversationSummary>> summaries;
-                summaries.reserve(items.size());
-                for (const auto& item : items) {
-                    users->saveNearbyUser(item->nearbyUser(), true);
-                    summaries.push_back(std::make_shared<ConversationSummary>(
-                        item->nearbyUser()->profileID(), item->unread(), item->unreadPhoto(),
-                        item->lastMessages().empty() ? nullptr : item->lastMessages().front()));
-                }
-                return Response(std::move(summaries));
+                // A page far longer than asked for still leaves the main loop running between slices.
+                auto summaries = std::make_shared<std::vector<std::shared_ptr<ConversationSummary>>>();
+                summaries->reserve(items.size());
+                return forEachInSlices(items.size(),
+                                       [users, items, summaries](size_t index) {
+                                           const auto& item = items[index];
+                                           users->saveNearbyUser(item->nearbyUser(), true);
+                                           summaries->push_back(std::make_shared<ConversationSummary>(
+                                               item->nearbyUser()->profileID(), item->unread(),
+                                               item->unreadPhoto(),
+                                               item->lastMessages().empty() ? nullptr
+                                                                            : item->lastMessages().front()));
+                                           return true;
+                                       })
+                    .then([summaries] { return Response(std::move(*summaries)); });
             });
     return fromService.catchError([store, olderThan, quantity](const Error& error) {
         const quint32 reason = isTovrinServiceError(error, TovrinServiceErrorNoInternetConnection)

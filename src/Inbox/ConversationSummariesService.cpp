@@ -10,6 +10,7 @@
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/foundation/Numbers.h"
+#include "platform/promise/SlicedLoop.h"
 
 namespace tovrin {
 
@@ -29,14 +30,20 @@ ConversationSummariesService::retrieveConversationSummaryItemsOlderThan(std::opt
     auto request = TovrinAPIRequest::GETRequestWithPath(QStringLiteral("/v3/me/conversations"), items);
     return JSONWithRequest(std::move(request))
         .then([mapper = conversationSummaryServiceItemJSONMapper_](const QJsonValue& answer) {
-            std::vector<std::shared_ptr<ConversationSummaryServiceItem>> conversations;
-            for (const QJsonValue& element :
-                 answer.toObject().value(QStringLiteral("conversations")).toArray()) {
-                if (!element.isObject()) continue;
-                if (auto item = mapper->conversationSummaryServiceItemWithJSONDictionary(element.toObject()))
-                    conversations.push_back(std::move(item));
-            }
-            return conversations;
+            // However many items the service sends, the main loop keeps running between slices.
+            using Items = std::vector<std::shared_ptr<ConversationSummaryServiceItem>>;
+            const QJsonArray elements = answer.toObject().value(QStringLiteral("conversations")).toArray();
+            auto conversations = std::make_shared<Items>();
+            return forEachInSlices(size_t(elements.size()),
+                                   [mapper, elements, conversations](size_t index) {
+                                       const QJsonValue element = elements.at(qsizetype(index));
+                                       if (!element.isObject()) return true;
+                                       if (auto item = mapper->conversationSummaryServiceItemWithJSONDictionary(
+                                               element.toObject()))
+                                           conversations->push_back(std::move(item));
+                                       return true;
+                                   })
+                .then([conversations] { return std::move(*conversations); });
         });
 }
 

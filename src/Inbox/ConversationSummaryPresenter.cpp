@@ -9,6 +9,7 @@
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/DirectedMessageCategorizer.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/promise/SlicedLoop.h"
 
 namespace tovrin {
 
@@ -64,10 +65,30 @@ ConversationSummaryPresenter::adaptConversationSummariesFetcherPromise(
     const Promise<ConversationSummariesFetcherResponse>& promise, bool shouldPersist) {
     return promise.then(weak_from_this(), [shouldPersist](ConversationSummaryPresenter& self,
                                                           const ConversationSummariesFetcherResponse& page) {
-        self.updateWithFetchedConversationSummaries(page.conversationSummaries(), shouldPersist);
-        return ConversationSummaryPresenterLoadResponse(self.conversationSummariesFetcher_->canLoadNextPage(),
-                                                        page.persistenceFallBackInfo());
+        const auto fallBack = page.persistenceFallBackInfo();
+        return self.mergeFetchedPageInSlices(page.conversationSummaries(), shouldPersist)
+            .then(self.weak_from_this(), [fallBack](ConversationSummaryPresenter& self) {
+                return ConversationSummaryPresenterLoadResponse(
+                    self.conversationSummariesFetcher_->canLoadNextPage(), fallBack);
+            });
     });
+}
+
+// Each part makes a new set of every row, so a part is a hundred rows rather than one.
+Promise<void> ConversationSummaryPresenter::mergeFetchedPageInSlices(
+    std::vector<std::shared_ptr<ConversationSummary>> summaries, bool shouldPersist) {
+    constexpr size_t rowsPerPart = 100;
+    const auto page = std::make_shared<const std::vector<std::shared_ptr<ConversationSummary>>>(
+        std::move(summaries));
+    const size_t parts = (page->size() + rowsPerPart - 1) / rowsPerPart;
+    return forEachInSlices(parts, [weak = weak_from_this(), page, shouldPersist](size_t part) {
+        const auto self = weak.lock();
+        if (!self) return false;
+        const auto begin = page->begin() + std::ptrdiff_t(part * rowsPerPart);
+        const auto end = page->begin() + std::ptrdiff_t(std::min(page->size(), (part + 1) * rowsPerPart));
+        self->updateWithFetchedConversationSummaries({begin, end}, shouldPersist);
+        return true;
+    }, 1);
 }
 
 void ConversationSummaryPresenter::didReceiveNewChatMessage(const std::shared_ptr<ChatMessage>& message) {

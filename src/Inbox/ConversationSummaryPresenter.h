@@ -72,6 +72,10 @@ public:
 
     void updateWithFetchedConversationSummaries(
         const std::vector<std::shared_ptr<ConversationSummary>>& summaries, bool shouldPersist = true);
+    // A fetched page merged a hundred rows at a time, the main loop running between them: a page may
+    // hold thousands of rows where 50 were asked for. Settles once every part is merged.
+    Promise<void> mergeFetchedPageInSlices(std::vector<std::shared_ptr<ConversationSummary>> summaries,
+                                           bool shouldPersist = true);
     void updateAndSortWithConversationSummaries(
         const std::vector<std::shared_ptr<ConversationSummary>>& summaries, bool shouldPersist = true);
     void removeConversationsWithUser(const QString& profileID);

@@ -164,6 +164,8 @@ void RootContainerViewController::loadView() {
     statusMessageLabel_->setNumberOfLines(0);
     actionStatusMessageButton_ = new AdjustableTapTargetButton();
     actionStatusMessageButton_->setAccessibilityIdentifier(QStringLiteral("StatusBannerButton"));
+    // Named before the first message chooses its words.
+    actionStatusMessageButton_->setAccessibilityLabel(localizedString("Dismiss Banner"));
     banner->addSubview(statusMessageImage_);
     banner->addSubview(statusMessageLabel_);
     banner->addSubview(actionStatusMessageButton_);

@@ -238,6 +238,10 @@ bool TovrinPersistence::buildSchemaInEmptyFile() {
         qWarning().noquote() << QStringLiteral("%1 still holds data after its removal").arg(path_);
         return false;
     }
+    // An empty file has nothing to lose, so it is made without waiting for the disk: a schema lost
+    // with the power leaves version 0 or an unreadable file, which the next launch builds again.
+    // The log then keeps its usual syncing.
+    database_->executeSQLBatch(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = WAL;"));
     const QString batch = QStringLiteral("BEGIN TRANSACTION;%1PRAGMA user_version = %2;COMMIT;")
                               .arg(QString::fromUtf8(schema), QString::number(schemaVersion));
     Error error;

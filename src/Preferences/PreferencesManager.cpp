@@ -35,10 +35,11 @@ void PreferencesManager::retrievePreferences() {
             .then([generation](const Preferences& preferences) {
                 const std::shared_ptr<UserSession> session = activeSession(generation);
                 if (!session) return;
-                if (const auto savedPhrasesManager = session->savedPhrasesManager()) {
+                // An answer without a phrases object says nothing about them: the member's stay.
+                const auto savedPhrasesManager = session->savedPhrasesManager();
+                if (savedPhrasesManager && preferences.phrases()) {
                     savedPhrasesManager->initialServerRetrieval(
-                        SavedPhrasesJSONMapper().savedPhrasesWithJSONDictionary(
-                            preferences.phrases().value_or(QJsonObject())));
+                        SavedPhrasesJSONMapper().savedPhrasesWithJSONDictionary(*preferences.phrases()));
                 }
                 if (const auto userImageHashManager = session->userImageHashManager())
                     userImageHashManager->addImageHashes(preferences.chatPix());

@@ -71,7 +71,7 @@ std::shared_ptr<ui::BarButtonItem> AccountForm::makeBackButton(std::weak_ptr<ui:
                                                         if (auto navigation = self->navigationController())
                                                             navigation->popViewControllerAnimated(true);
                                                     });
-    // An image alone says nothing to a screen reader.
+    // Only a chevron shows; a screen reader says what it does.
     item->setAccessibilityLabel(localizedString("Back"));
     return item;
 }
@@ -80,6 +80,12 @@ void AccountForm::setBottomInsets(ui::ScrollView& scrollView, double bottom) {
     const ui::EdgeInsets insets{0, 0, bottom, 0};
     scrollView.setContentInset(insets);
     scrollView.setScrollIndicatorInsets(insets);
+}
+
+bool AccountForm::isShown(const ui::ViewController& screen) {
+    const auto appearance = screen.appearance();
+    return appearance == ui::ViewController::Appearance::Appeared ||
+           appearance == ui::ViewController::Appearance::Appearing;
 }
 
 void AccountForm::setFields(std::vector<QPointer<TextFieldWithError>> fields, std::function<void()> edited) {

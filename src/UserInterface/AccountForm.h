@@ -41,6 +41,8 @@ public:
     // A back button that pops the screen, animated.
     static std::shared_ptr<ui::BarButtonItem> makeBackButton(std::weak_ptr<ui::ViewController> screen);
     static void setBottomInsets(ui::ScrollView& scrollView, double bottom);
+    // The screen's view is on screen: not yet popped, dismissed or dropped from its window.
+    static bool isShown(const ui::ViewController& screen);
 
     // The fields in the order of keyboard focus: Return on each but the last focuses the next one,
     // every edit calls `edited`, and the placeholders take the forms' placeholder colour.

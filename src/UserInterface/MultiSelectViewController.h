@@ -73,7 +73,7 @@ public:
     void setIndexesForSelectedRows(std::optional<std::set<int>> indexes);
 
     // Also names the screen for accessibility ("%@ page"); loads the view.
-    void setTitle(const QString& title);
+    void setTitle(const QString& title) override;
 
     std::shared_ptr<MultiSelectViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MultiSelectViewControllerDelegate> delegate) {

@@ -86,6 +86,7 @@ void TextFieldWithError::valueChanged() {
     setBackgroundColor(tovrinGrayBlack1Color());
     // The text moves down while the caption shows.
     setNeedsLayout();
+    accessibilityLabelDidChange();
 }
 
 void TextFieldWithError::editingBegan() {
@@ -103,6 +104,7 @@ void TextFieldWithError::showErrorMessage(const QString& message) {
     setTextColor(tovrinOffWhiteColor());
     setBackgroundColor(tovrinDestructiveActionColor());
     setNeedsLayout();
+    accessibilityLabelDidChange();
 }
 
 void TextFieldWithError::clearTextField() {

@@ -34,11 +34,11 @@ public:
     // Whether the caption shows an error message now.
     bool showsError() const { return showsError_; }
 
-    // Also the caption's text. Hides the plain field's call of that name.
-    void setPlaceholder(const QString& placeholder);
+    // Also the caption's text.
+    void setPlaceholder(const QString& placeholder) override;
     // A text the program sets (a picked date) takes the caption as typed text does; the field's
     // targets are not told.
-    void setText(const QString& text);
+    void setText(const QString& text) override;
 
     void showErrorMessage(const QString& message);
     // Empties the field and tells the field's targets of the change as typing would.

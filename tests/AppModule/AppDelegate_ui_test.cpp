@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+
 #include "API/TovrinService.h"
 #include "Analytics/AnalyticsEventHandler.h"
 #include "Analytics/AnalyticsEvents.h"
@@ -254,6 +257,35 @@ INSTANTIATE_TEST_SUITE_P(States, ActivationTest,
                                               ApplicationState::Active},
                                              {"launch", "resume"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A platform that activates a window as it shows it, before the launch has returned, and never
+// again afterwards.
+class ActivatesOnShow : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (auto* window = qobject_cast<ui::Window*>(object); window && event->type() == QEvent::Show)
+            QApplication::setActiveWindow(window);
+        return false;
+    }
+};
+
+TEST_F(AppDelegateTest, AWindowActivatedAsItShowsStillOpensTheApplicationAsALaunch) {
+    const auto delegate = makeDelegate();
+    ActivatesOnShow platform;
+    qApp->installEventFilter(&platform);
+    world.application->finishLaunching();
+    qApp->removeEventFilter(&platform);
+    const auto opened = [&] {
+        QStringList types;
+        for (const auto& event : collector->events)
+            if (event.table == EVENT_app_opened) types << event.event.value(ATTRIBUTE_launch_type).toString();
+        return types;
+    };
+    EXPECT_TRUE(test::runUntil([&] { return !opened().isEmpty(); }));
+    test::drainMainQueueUntilIdle();
+    EXPECT_EQ(opened(), QStringList{"launch"});
+    delegate->applicationWillTerminate();
+}
 
 TEST_F(AppDelegateTest, ARemoteNotificationMarksTheRestOfTheProcessAsLaunchedFromOne) {
     const auto delegate = makeDelegate();

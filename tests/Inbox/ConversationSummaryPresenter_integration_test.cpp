@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "Authentication/SessionTestWorld.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Chat/ChatConversationDeletionMessage.h"
@@ -29,11 +31,13 @@ class RecordingDelegate : public ConversationSummaryPresenterDelegate {
 public:
     void conversationSummaryPresenterDidChange(ConversationSummaryPresenter&) override {
         events << "changed";
+        if (onChange) onChange();
     }
     void conversationSummaryPresenterDidChange(ConversationSummaryPresenter&, quint32 index) override {
         events << QStringLiteral("removed %1").arg(index);
     }
     QStringList events;
+    std::function<void()> onChange;
 };
 
 class RecordingHandler : public MessageAcknowledgementHandler {
@@ -267,6 +271,50 @@ TEST_F(ConversationSummaryPresenterTest, PagesMergeAndReportWhetherMoreMayCome) 
     const auto last = await(presenter->loadNextPage());
     EXPECT_FALSE(last.hasMorePages());
     EXPECT_FALSE(presenter->canLoadNextPage());
+}
+
+// The service answers 5,000 rows where 50 were asked for: every row is kept, newest first, with its
+// counters in the store, and the main loop runs while the page is merged (a timer fires between the
+// first change the delegate hears and the last).
+TEST_F(ConversationSummaryPresenterTest, AHugePageKeepsEveryRowAndLetsTheMainLoopRunWhileMerging) {
+    constexpr int rowCount = 5000;
+    QJsonArray items;
+    for (int index = 0; index < rowCount; ++index)
+        items.append(conversationItem(QString::number(10000 + index), inboxDate(index), index % 3));
+    world.route(conversationsRequest, conversationsAnswer(items));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    std::vector<int> ticksAtChanges;
+    delegate->onChange = [&] { ticksAtChanges.push_back(ticks); };
+    timer.start();
+    const auto loading = presenter->loadNextPage();
+    // Generous: thousands of rows on a loaded machine under the sanitizers.
+    ASSERT_TRUE(test::waitFor(loading, 180000));
+    timer.stop();
+    const auto page = await(loading);
+
+    EXPECT_FALSE(page.persistenceFallBackInfo().didFallBackToPersistence());
+    const auto summaries = presenter->conversationSummaries();
+    ASSERT_EQ(summaries.count(), rowCount);
+    for (int index = 0; index < rowCount; ++index) {
+        const int peer = rowCount - 1 - index;
+        const auto& summary = *summaries.objectAtIndex(index);
+        ASSERT_EQ(summary.profileID(), QString::number(10000 + peer)) << index;
+        ASSERT_EQ(summary.unread(), quint32(peer % 3)) << index;
+        ASSERT_EQ(summary.mostRecentMessage()->messageID(), "m-" + QString::number(10000 + peer)) << index;
+    }
+    EXPECT_EQ(handler->pooled.size(), rowCount);
+    ASSERT_GE(ticksAtChanges.size(), 2u);
+    EXPECT_GT(ticksAtChanges.back(), ticksAtChanges.front());
+    const auto storedPage = store->getConversationSummariesOlderThan(std::nullopt, rowCount + 1);
+    ASSERT_TRUE(test::waitFor(storedPage, 180000));
+    const auto stored = await(storedPage);
+    ASSERT_EQ(stored.size(), size_t(rowCount));
+    EXPECT_EQ(stored.front()->profileID(), QString::number(10000 + rowCount - 1));
+    EXPECT_EQ(stored.front()->unread(), quint32((rowCount - 1) % 3));
+    EXPECT_EQ(stored.back()->profileID(), "10000");
 }
 
 TEST_F(ConversationSummaryPresenterTest, TheStoresFirstPageWritesCountersButNoMessages) {

@@ -166,6 +166,22 @@ TEST_F(FormTest, AFieldMadeInCodeHasNoIdentifierAndTakesItsCaptionFromTheLaterPl
     EXPECT_EQ(field->metaLabel()->text(), QStringLiteral("Password"));
 }
 
+// Code that knows only the plain text field (a picker filling it in) still gets the caption and the
+// clear button, and the caption from a placeholder set that way.
+TEST_F(FormTest, TextAndPlaceholderSetThroughThePlainFieldClassShowTheCaption) {
+    TextFieldWithError* field = addField(QStringLiteral("Email"), 60);
+    ui::TextField& plain = *field;
+    plain.setPlaceholder(QStringLiteral("Birthday"));
+    plain.setText(QStringLiteral("1 May 1990"));
+    EXPECT_EQ(field->text(), QStringLiteral("1 May 1990"));
+    EXPECT_FALSE(field->metaLabel()->isHidden());
+    EXPECT_EQ(field->metaLabel()->text(), QStringLiteral("Birthday"));
+    EXPECT_FALSE(field->clearButton()->isHidden());
+    plain.setText(QString());
+    EXPECT_TRUE(field->metaLabel()->isHidden());
+    EXPECT_TRUE(field->clearButton()->isHidden());
+}
+
 // What the screen's editing-changed handler finds when it runs.
 struct SeenByScreen {
     QString text;

@@ -182,5 +182,16 @@ TEST_F(MultiSelectTest, NamesThePageAndSpeaksTheSelectedState) {
     EXPECT_TRUE(cell(0)->separatorView()->isHidden());
 }
 
+// A title set through the plain screen class (as a navigation helper would) names the page too.
+TEST_F(MultiSelectTest, ATitleSetThroughThePlainScreenClassNamesThePage) {
+    show(std::set<int>{});
+    ui::ViewController& plain = *list;
+    plain.setTitle(QStringLiteral("Shapes"));
+    EXPECT_EQ(list->title(), QStringLiteral("Shapes"));
+    EXPECT_EQ(list->navigationItem().accessibilityLabel(), QStringLiteral("Shapes"));
+    EXPECT_EQ(list->view()->accessibilityIdentifier(), QStringLiteral("Shapes page"));
+    EXPECT_EQ(list->view()->accessibilityLabel(), QStringLiteral("Shapes page"));
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -116,6 +116,47 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (focus) QTest::keyClick(focus, key, modifiers);
 }
 
+ui::View* keyboardKey(ui::Window* window, const QString& name) {
+    const QString identifier = QStringLiteral("Key.") + name;
+    for (auto* key : window->keyboard().keys()->findChildren<ui::View*>(identifier)) {
+        if (!key->isHidden()) return key;
+    }
+    return nullptr;
+}
+
+bool tapKeys(ui::Window* window, const QString& text) {
+    for (const QChar character : text) {
+        const QString name = character == QLatin1Char(' ') ? QStringLiteral("space") : QString(character.toLower());
+        // At most a turn through every page to find the key.
+        ui::View* key = keyboardKey(window, name);
+        for (int turn = 0; !key && turn < 3; ++turn) {
+            // Letters, then numbers, then symbols, then letters again.
+            ui::View* more = keyboardKey(window, QStringLiteral("#+="));
+            if (!more && !keyboardKey(window, QStringLiteral("ABC"))) more = keyboardKey(window, QStringLiteral("123"));
+            if (!more) more = keyboardKey(window, QStringLiteral("ABC"));
+            if (!more) return false;
+            tap(more);
+            key = keyboardKey(window, name);
+        }
+        if (!key) return false;
+        if (character.isUpper() && !window->keyboard().keys()->isShifted()) {
+            tap(keyboardKey(window, QStringLiteral("shift")));
+        }
+        tap(key);
+    }
+    return true;
+}
+
+std::vector<ui::View*> tabThrough(ui::Window* window, int presses, bool backwards) {
+    std::vector<ui::View*> visited;
+    for (int press = 0; press < presses; ++press) {
+        pressKey(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        drainMainQueue();
+        visited.push_back(window->firstResponder());
+    }
+    return visited;
+}
+
 void scrollTo(ui::ScrollView* scrollView, const QPointF& offset) {
     scrollView->setContentOffset(offset);
     scrollView->layoutIfNeeded();

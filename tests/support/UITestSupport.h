@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 #include <ostream>
 
 #include "platform/system/Screen.h"
@@ -41,6 +42,15 @@ void swipe(ui::View* view, Direction direction);
 void typeText(const QString& text);
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// The on-screen keyboard's key with that name ("a", "@", "shift", "delete", "space", "return",
+// "123", "ABC", "#+="), on the page shown; null when the page has none.
+ui::View* keyboardKey(ui::Window* window, const QString& name);
+// Clicks the on-screen keyboard's keys with the mouse to type the text, turning pages and pressing
+// shift as a person would; false when a character is on no page.
+bool tapKeys(ui::Window* window, const QString& text);
+// Presses Tab (Shift+Tab when backwards) on the focused field `presses` times and answers the
+// window's first responder after each press.
+std::vector<ui::View*> tabThrough(ui::Window* window, int presses, bool backwards = false);
 // Sets the offset and lets the views follow, as a finished scroll would.
 void scrollTo(ui::ScrollView* scrollView, const QPointF& offset);
 

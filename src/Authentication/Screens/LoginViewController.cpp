@@ -349,23 +349,25 @@ void LoginViewController::didShowIntentToLogin() {
         .then(weak,
               [cancelled, debug](LoginViewController& self, const SessionInfo& info) -> Promise<void> {
                   if (*cancelled) return Promise<void>::resolved();
-                  return self.finishLogin(info, debug);
+                  return self.finishLogin(info, debug, cancelled);
               })
         .catchError(weak, [cancelled](LoginViewController& self, const Error& error) {
             if (!*cancelled) self.didFailWithError(error);
         });
 }
 
-// The sign-in succeeded: nothing after this point reports a failure.
-Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool debug) {
+// The sign-in succeeded: nothing after this point reports a failure. A newer tap may still cancel
+// the attempt while its profile is on the way; then no later step runs.
+Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool debug,
+                                               const std::shared_ptr<bool>& cancelled) {
     injector_->get<UserDefaults>()->setBool(debug, DebugUIUserDefaultsKey);
     auto profileService = injector_->get<ProfileService>();
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
     const auto router = router_;
     return profileService->fullProfileForID(info.profileID())
         .then(weak,
-              [](LoginViewController& self, const std::shared_ptr<FullProfile>& profile) {
-                  if (!profile) return;
+              [cancelled](LoginViewController& self, const std::shared_ptr<FullProfile>& profile) {
+                  if (*cancelled || !profile) return;
                   self.setupMarketerAttributes(*profile);
                   if (const auto users = self.injector_->get<NearbyUserManager>())
                       users->saveNearbyUser(profile->nearbyUser(), true);
@@ -375,7 +377,9 @@ Promise<void> LoginViewController::finishLogin(const SessionInfo& info, bool deb
                       dataSource->setCurrentNearbyUser(*profile->nearbyUser());
               })
         .catchError([](const Error&) { return Promise<void>::resolved(); })
-        .then([router] { router->showCascadeScreen(); });
+        .then([router, cancelled] {
+            if (!*cancelled) router->showCascadeScreen();
+        });
 }
 
 void LoginViewController::setupMarketerAttributes(const FullProfile& profile) {

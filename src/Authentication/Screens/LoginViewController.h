@@ -102,7 +102,7 @@ private:
     void keyboardWillDisappear(const Notification& notification);
     void didFailWithError(const Error& error);
     QString errorMessageFromError(const Error& error) const;
-    Promise<void> finishLogin(const SessionInfo& info, bool debug);
+    Promise<void> finishLogin(const SessionInfo& info, bool debug, const std::shared_ptr<bool>& cancelled);
 
     std::shared_ptr<SessionService> loginService_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

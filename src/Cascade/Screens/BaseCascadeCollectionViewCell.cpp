@@ -122,18 +122,21 @@ void BaseCascadeCollectionViewCell::awakeFromNib() {
 
 void BaseCascadeCollectionViewCell::setCurrentMediaHash(const std::optional<QString>& mediaHash) {
     currentMediaHash_ = mediaHash;
+    accessibilityLabelDidChange();
 }
 
 void BaseCascadeCollectionViewCell::setOnline(bool online) {
     online_ = online;
     if (onlineIndicator_)
         onlineIndicator_->setImage(online ? onlineIndicatorImage() : offlineIndicatorImage());
+    accessibilityLabelDidChange();
 }
 
 void BaseCascadeCollectionViewCell::setFavorite(bool favorite) {
     favorite_ = favorite;
     if (favoriteIndicator_) favoriteIndicator_->setHidden(!favorite);
     setNeedsLayout();
+    accessibilityLabelDidChange();
 }
 
 void BaseCascadeCollectionViewCell::setIsCurrentUser(bool isCurrentUser) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <typeinfo>
 
+#include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
@@ -19,6 +21,10 @@ public:
     explicit ModalActivityView(ui::View* covered) {
         setAccessibilityIdentifier(QStringLiteral("ModalActivityView"));
         setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.6f));
+        // Heard as one busy alert: the screen under it waits.
+        setAccessibilityLabel(localizedString("Loading"));
+        setAccessibilityRole(QAccessible::AlertMessage);
+        setIsAccessibilityElement(true);
         spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Style::WhiteLarge, this);
         spinner_->startAnimating();
         // It follows the covered view's size, as if it resized with it.
@@ -26,6 +32,12 @@ public:
         QObject::connect(covered, &ui::View::geometryChanged, this, [self, covered] {
             if (self) self->setFrame(QRectF(self->frame().topLeft(), covered->bounds().size()));
         });
+    }
+
+    QAccessible::State accessibilityState() const override {
+        QAccessible::State state;
+        state.busy = true;
+        return state;
     }
 
 protected:
@@ -62,6 +74,8 @@ bool tvr_presentModalActivityView(ui::ViewController& controller) {
         overlay->setAlpha(0);
     });
     covered->addSubview(overlay);
+    // A screen reader says an alert as it comes, whatever has the focus.
+    ui::accessibility::announce(overlay, QAccessible::Alert);
     QPointer<ui::View> fading(overlay);
     ui::ViewAnimation::animate(FadeInDuration, [fading] {
         if (fading) fading->setAlpha(1.0);

@@ -137,24 +137,30 @@ void PasswordViewController::didTapChangePassword() {
     if (!valid) return;
 
     tvr_presentModalActivityView(*this);
+    // The member may leave while the change is on its way: the outcome is still reported, through
+    // the process-wide queue when the screen (and so its delegate) is no longer shown.
     const std::weak_ptr<PasswordViewController> weak = weakSelf<PasswordViewController>();
+    const std::shared_ptr<StatusMessageQueue> queue = statusMessageQueue_;
     updatePasswordService_
         ->updatePasswordFromOldPassword(oldPasswordTextField_->text(), myNewPasswordTextField_->text())
-        .then(weak,
-              [](PasswordViewController& self, const std::optional<SessionInfo>&) {
-                  tvr_dismissModalActivityView(self);
-                  if (auto delegate = self.delegate())
-                      delegate->passwordViewControllerDidChangePassword(self);
-              })
-        .catchError(weak, [](PasswordViewController& self, const Error& error) {
-            tvr_dismissModalActivityView(self);
-            self.didFailWithError(error);
+        .then([weak, queue](const std::optional<SessionInfo>&) {
+            const auto self = weak.lock();
+            if (self) tvr_dismissModalActivityView(*self);
+            const auto delegate = self && AccountForm::isShown(*self) ? self->delegate() : nullptr;
+            if (delegate)
+                delegate->passwordViewControllerDidChangePassword(*self);
+            else
+                queue->enqueueStatusMessage(
+                    StatusMessage(localizedString("Password changed"), StatusMessageStyleInformation));
+        })
+        .catchError([weak, queue](const Error& error) {
+            if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
+            queue->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError));
         });
 }
 
-void PasswordViewController::didFailWithError(const Error& error) {
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-        tvr_errorStringForActionString(error, localizedString("change password")), StatusMessageStyleError));
+QString PasswordViewController::failureText(const Error& error) {
+    return tvr_errorStringForActionString(error, localizedString("change password"));
 }
 
 void PasswordViewController::didReceiveKeyboardWillShowNotification(const Notification& notification) {

@@ -68,7 +68,8 @@ private:
     void updateUI();
     void didReceiveKeyboardWillShowNotification(const Notification& notification);
     void didReceiveKeyboardWillHideNotification(const Notification& notification);
-    void didFailWithError(const Error& error);
+    // The failure's banner text; the banner goes out whether or not the screen is still there.
+    static QString failureText(const Error& error);
 
     std::shared_ptr<UpdatePasswordService> updatePasswordService_;
     std::shared_ptr<AuthStorage> authStorage_;

@@ -78,6 +78,7 @@ void UpdateEmailViewController::viewDidLoad() {
 
     const std::optional<LoginCredentials> credentials = authStorage_->loginCredentials();
     emailLabel_->setText(credentials ? credentials->email().value_or(QString()) : QString());
+    emailLabel_->setAccessibilityValue(emailLabel_->text());
 
     form_.setFields({changeEmailTextField_, currentPasswordTextField_}, [weak] {
         if (auto self = weak.lock()) self->updateUI();
@@ -132,27 +133,33 @@ void UpdateEmailViewController::didTapChangeEmail() {
     if (!emailValid || !passwordEntered) return;
 
     tvr_presentModalActivityView(*this);
+    // The member may leave while the change is on its way: the outcome is still reported, through
+    // the process-wide queue when the screen (and so its delegate) is no longer shown.
     const std::weak_ptr<UpdateEmailViewController> weak = weakSelf<UpdateEmailViewController>();
+    const std::shared_ptr<StatusMessageQueue> queue = statusMessageQueue_;
     updateEmailService_->updateEmail(changeEmailTextField_->text(), currentPasswordTextField_->text())
-        .then(weak,
-              [](UpdateEmailViewController& self, const std::optional<SessionInfo>&) {
-                  tvr_dismissModalActivityView(self);
-                  if (auto delegate = self.delegate())
-                      delegate->updateEmailViewControllerDidChangeEmail(self);
-              })
-        .catchError(weak, [](UpdateEmailViewController& self, const Error& error) {
-            tvr_dismissModalActivityView(self);
-            self.didFailWithError(error);
+        .then([weak, queue](const std::optional<SessionInfo>&) {
+            const auto self = weak.lock();
+            if (self) tvr_dismissModalActivityView(*self);
+            const auto delegate = self && AccountForm::isShown(*self) ? self->delegate() : nullptr;
+            if (delegate)
+                delegate->updateEmailViewControllerDidChangeEmail(*self);
+            else
+                queue->enqueueStatusMessage(
+                    StatusMessage(localizedString("Email changed"), StatusMessageStyleInformation));
+        })
+        .catchError([weak, queue](const Error& error) {
+            if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
+            queue->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError));
         });
 }
 
-void UpdateEmailViewController::didFailWithError(const Error& error) {
-    QString failureText = tvr_errorStringForActionString(error, localizedString("change email"));
+QString UpdateEmailViewController::failureText(const Error& error) {
     if (isTovrinServiceError(error, TovrinServiceErrorEmailAlreadyInUse))
-        failureText = localizedString("Email already exists");
-    else if (isTovrinServiceError(error, TovrinServiceErrorPasswordIncorrect))
-        failureText = localizedString("Password is incorrect");
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(failureText, StatusMessageStyleError));
+        return localizedString("Email already exists");
+    if (isTovrinServiceError(error, TovrinServiceErrorPasswordIncorrect))
+        return localizedString("Password is incorrect");
+    return tvr_errorStringForActionString(error, localizedString("change email"));
 }
 
 void UpdateEmailViewController::didReceiveKeyboardWillShowNotification(const Notification& notification) {

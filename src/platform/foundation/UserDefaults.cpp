@@ -1,6 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include "platform/foundation/FileManager.h"
 
@@ -21,8 +23,62 @@ const QString& privateSettingsFile(const QString& filePath) {
 
 }  // namespace
 
+// QSettings writes its changes from its own thread's event loop: here the defaults write instead.
+class UserDefaults::Settings : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) return true;
+        return QSettings::event(event);
+    }
+};
+
 UserDefaults::UserDefaults(const QString& filePath)
-    : settings_(privateSettingsFile(filePath), QSettings::IniFormat) {}
+    : settings_(std::make_unique<Settings>(privateSettingsFile(filePath), QSettings::IniFormat)) {
+    for (const QString& key : settings_->allKeys()) values_.insert(key, settings_->value(key));
+}
+
+UserDefaults::~UserDefaults() {
+    {
+        std::unique_lock lock(mutex_);
+        writeEnded_.wait(lock, [this] { return !writeScheduled_; });
+    }
+    writePending();
+}
+
+// One write at a time: changes made while one is under way go with the next. Holds `mutex_`.
+void UserDefaults::scheduleWrite() {
+    if (writeScheduled_) return;
+    writeScheduled_ = true;
+    // The destructor waits until the write has ended, so `this` outlives it.
+    QThreadPool::globalInstance()->start([this] {
+        writePending();
+        const std::lock_guard lock(mutex_);
+        writeScheduled_ = false;
+        if (!pending_.empty()) scheduleWrite();
+        writeEnded_.notify_all();
+    });
+}
+
+bool UserDefaults::writePending() {
+    const std::lock_guard fileLock(fileMutex_);
+    std::vector<Change> changes;
+    {
+        const std::lock_guard lock(mutex_);
+        changes.swap(pending_);
+    }
+    for (const auto& [key, value] : changes) {
+        if (value.isValid()) {
+            settings_->setValue(key, value);
+        } else {
+            settings_->remove(key);
+        }
+    }
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::lock_guard lock(standardMutex);
@@ -41,8 +97,8 @@ void UserDefaults::resetStandard() {
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
-    std::lock_guard lock(mutex_);
-    return settings_.value(key);
+    const std::lock_guard lock(mutex_);
+    return values_.value(key);
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {
@@ -68,12 +124,14 @@ QUrl UserDefaults::URLForKey(const QString& key) const {
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key) {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     if (value.isValid()) {
-        settings_.setValue(key, value);
+        values_.insert(key, value);
     } else {
-        settings_.remove(key);
+        values_.remove(key);
     }
+    pending_.emplace_back(key, value);
+    scheduleWrite();
 }
 
 void UserDefaults::setInteger(qint64 value, const QString& key) {
@@ -97,13 +155,12 @@ void UserDefaults::removeObjectForKey(const QString& key) {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    settings_.sync();
-    return settings_.status() == QSettings::NoError;
+    return writePending();
 }
 
 QString UserDefaults::filePath() const {
-    return settings_.fileName();
+    // Fixed at construction.
+    return settings_->fileName();
 }
 
 }  // namespace tovrin

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <QHash>
 #include <QSettings>
 #include <QUrl>
 #include <QVariant>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tovrin {
 
-// Small preferences by key, kept in a settings file.
+// Small preferences by key, kept in a settings file. Values are read from memory; a change is
+// readable at once and written to the file soon after on a pool thread, so neither a read nor a write
+// waits for the disk on the calling thread.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
+    // Waits for a write under way; what is still pending is written before the object goes.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The defaults in the preferences folder of the file manager's home.
     static std::shared_ptr<UserDefaults> standard();
@@ -35,13 +45,26 @@ public:
     void setURL(const QUrl& url, const QString& key);
     void removeObjectForKey(const QString& key);
 
-    // Writes pending changes to the file.
+    // Writes pending changes to the file now.
     bool synchronize();
     QString filePath() const;
 
 private:
-    mutable std::mutex mutex_;
-    QSettings settings_;
+    class Settings;
+    using Change = std::pair<QString, QVariant>;  // an invalid value removes the key
+
+    void scheduleWrite();
+    // Writes the changes made so far. Holds `fileMutex_`.
+    bool writePending();
+
+    mutable std::mutex mutex_;  // the values, the changes not yet written, the scheduled write
+    QHash<QString, QVariant> values_;
+    std::vector<Change> pending_;
+    bool writeScheduled_ = false;
+    std::condition_variable writeEnded_;
+
+    std::mutex fileMutex_;  // the settings object, used by writes only
+    std::unique_ptr<Settings> settings_;
 };
 
 }  // namespace tovrin

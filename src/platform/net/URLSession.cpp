@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLErrorMapping.h"
 
@@ -139,7 +140,7 @@ struct URLSession::Private {
 };
 
 URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<Reachability> reachability)
-    : d_(std::make_unique<Private>()) {
+    : d_(std::make_shared<Private>()) {
     d_->configuration = std::move(configuration);
     d_->reachability = std::move(reachability);
     d_->manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -159,7 +160,16 @@ Promise<DataTaskResponse> URLSession::dataTaskPromise(const URLRequest& request)
     TVR_ASSERT(MainQueue::isMainThread(), "The URL session is used on the main thread");
     auto [promise, resolver] = Promise<DataTaskResponse>::pending();
     auto task = std::make_shared<Task>(Task{resolver, d_->reachability});
-    d_->watch(d_->send(request), task);
+    // A launch's requests start once its first frame is shown; a session gone meanwhile cancels them.
+    FirstFrame::performAfter([weak = std::weak_ptr<Private>(d_), request, task] {
+        const auto d = weak.lock();
+        if (!d) {
+            task->resolver.reject(
+                makeURLError(URLErrorCancelled, QStringLiteral("The session was invalidated")));
+            return;
+        }
+        d->watch(d->send(request), task);
+    });
     return promise;
 }
 

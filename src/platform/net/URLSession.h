@@ -53,7 +53,8 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d_;
+    // Shared with requests that wait to start, which must not keep it.
+    std::shared_ptr<Private> d_;
 };
 
 }  // namespace tovrin::net

@@ -11,6 +11,7 @@
 
 namespace tovrin {
 
+// The same keys as the system settings': literals, since statics of two files start in no set order.
 const QString SystemLocationManager::AuthorizationStatusDefaultsKey =
     QStringLiteral("TovrinLocationAuthorizationStatus");
 const QString SystemLocationManager::AuthorizationInfoKey = QStringLiteral("TovrinLocationAuthorization");
@@ -18,24 +19,6 @@ const QString SystemLocationManager::FixedLocationInfoKey = QStringLiteral("Tovr
 const QString SystemLocationManager::NMEAReplayFileInfoKey = QStringLiteral("TovrinNMEAReplayFile");
 
 namespace {
-
-std::optional<LocationAuthorizationStatus> statusFrom(const QVariant& value) {
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!value.isValid() || !ok) return std::nullopt;
-    switch (number) {
-        case 0:
-            return LocationAuthorizationStatus::NotDetermined;
-        case 1:
-            return LocationAuthorizationStatus::Restricted;
-        case 2:
-            return LocationAuthorizationStatus::Denied;
-        case 4:
-            return LocationAuthorizationStatus::AuthorizedWhenInUse;
-        default:
-            return std::nullopt;
-    }
-}
 
 std::optional<double> finiteNumber(const QVariant& value) {
     bool ok = false;
@@ -88,16 +71,36 @@ SystemLocationManager::SystemLocationManager(std::shared_ptr<UserDefaults> defau
     : defaults_(std::move(defaults)),
       bundle_(std::move(bundle)),
       prompter_(std::move(prompter)),
-      defaultSource_(defaultSource ? std::move(defaultSource) : DefaultSourceFactory(systemDefaultSource)) {}
+      defaultSource_(defaultSource ? std::move(defaultSource) : DefaultSourceFactory(systemDefaultSource)),
+      settings_(defaults_, bundle_) {
+    // The token ends the observation with this object.
+    observation_ = settings_.notificationCenter()->addObserver(
+        SystemSettings::LocationAuthorizationDidChangeNotification, nullptr,
+        [this](const Notification& notification) {
+            if (notification.object != this) settingsChanged();
+        });
+}
+
+// The member changed the permission in the system's settings: updates waiting for it begin, running
+// ones end when it is taken away, and the delegate hears of it later, as after the prompt.
+void SystemLocationManager::settingsChanged() {
+    const LocationAuthorizationStatus status = authorizationStatus();
+    if (status == LocationAuthorizationStatus::AuthorizedWhenInUse && updating_ && !source_) beginUpdates();
+    if (status != LocationAuthorizationStatus::AuthorizedWhenInUse) endSource();
+    std::weak_ptr<SystemLocationManager> weak = weak_from_this();
+    MainQueue::async([weak, status] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate()) delegate->locationManagerDidChangeAuthorizationStatus(*self, status);
+    });
+}
 
 SystemLocationManager::~SystemLocationManager() {
     endSource();
 }
 
 LocationAuthorizationStatus SystemLocationManager::authorizationStatus() const {
-    if (auto stored = statusFrom(defaults_->objectForKey(AuthorizationStatusDefaultsKey))) return *stored;
-    if (auto preset = statusFrom(bundle_->objectForInfoDictionaryKey(AuthorizationInfoKey))) return *preset;
-    return LocationAuthorizationStatus::NotDetermined;
+    return settings_.locationAuthorizationStatus();
 }
 
 void SystemLocationManager::requestWhenInUseAuthorization() {
@@ -132,8 +135,7 @@ void SystemLocationManager::answer(std::optional<bool> allowed) {
     }
     const auto status =
         *allowed ? LocationAuthorizationStatus::AuthorizedWhenInUse : LocationAuthorizationStatus::Denied;
-    defaults_->setInteger(static_cast<int>(status), AuthorizationStatusDefaultsKey);
-    defaults_->synchronize();
+    settings_.setLocationAuthorizationStatus(status, this);
     if (waitingUpdates) beginUpdates();
     if (auto delegate = this->delegate())
         delegate->locationManagerDidChangeAuthorizationStatus(*this, status);

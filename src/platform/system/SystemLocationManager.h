@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "platform/di/Inject.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/system/LocationManager.h"
+#include "platform/system/SystemSettings.h"
 
 class QObject;
 class QGeoPositionInfoSource;
@@ -16,8 +18,9 @@ namespace tovrin {
 class Bundle;
 class UserDefaults;
 
-// The location manager of this machine. The permission lives in the user defaults (preset by
-// "TovrinLocationAuthorization" in the information dictionary); positions come from
+// The location manager of this machine. The permission is the system settings' (`SystemSettings`:
+// the user defaults, preset by "TovrinLocationAuthorization" in the information dictionary), and a
+// change made there reaches the delegate as a status change; positions come from
 // "TovrinFixedLocation" ({"latitude", "longitude", "accuracy"}, accuracy 10 m by default), else a
 // replayed "TovrinNMEAReplayFile", else the system's positioning when it names a method; with none
 // of them, starting updates fails with code 0.
@@ -52,6 +55,7 @@ private:
     void beginUpdates();
     void endSource();
     void answer(std::optional<bool> allowed);
+    void settingsChanged();
     // Later, on the main queue, and only while the updates that asked are still running.
     void deliverLater(std::function<void(LocationManagerDelegate&, LocationManager&)> call);
     void failLater(qint64 code);
@@ -64,6 +68,8 @@ private:
     bool asking_ = false;
     quint64 run_ = 0;
     QGeoPositionInfoSource* source_ = nullptr;
+    SystemSettings settings_;
+    NotificationToken observation_;
 };
 
 }  // namespace tovrin

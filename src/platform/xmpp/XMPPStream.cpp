@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <mutex>
+#include <optional>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UUID.h"
@@ -114,6 +115,21 @@ void readSystemCertificateAuthoritiesAhead() {
     if (started) return;
     started = true;
     QThreadPool::globalInstance()->start([] { systemCertificateAuthorities(); });
+}
+
+// The system's and the given authorities; parsing the PEM takes a noticeable part of a connection's
+// start, so the list is made once for each PEM in a row.
+QList<QSslCertificate> certificateAuthoritiesWith(const QByteArray& pem) {
+    static std::mutex mutex;
+    static std::optional<QByteArray> listedPem;
+    static QList<QSslCertificate> authorities;
+    const std::lock_guard lock(mutex);
+    if (listedPem != pem) {
+        authorities = systemCertificateAuthorities();
+        if (!pem.isEmpty()) authorities += QSslCertificate::fromData(pem, QSsl::Pem);
+        listedPem = pem;
+    }
+    return authorities;
 }
 
 }  // namespace
@@ -347,11 +363,7 @@ void XMPPStream::handleStartTLSAnswer(const XMLElement& element) {
 
 void XMPPStream::startTLS() {
     QSslConfiguration configuration = socket_->sslConfiguration();
-    QList<QSslCertificate> authorities = systemCertificateAuthorities();
-    if (!trustedCertificateAuthorities_.isEmpty()) {
-        authorities += QSslCertificate::fromData(trustedCertificateAuthorities_, QSsl::Pem);
-    }
-    configuration.setCaCertificates(authorities);
+    configuration.setCaCertificates(certificateAuthoritiesWith(trustedCertificateAuthorities_));
     socket_->setSslConfiguration(configuration);
     // The certificate must name the service's domain, whatever host serves it.
     socket_->setPeerVerifyName(myJID_->domain());

@@ -273,5 +273,22 @@ TEST_F(SignUpScreenTest, SecondTapWhileSigningUpSendsNothing) {
     EXPECT_EQ(world.requestsTo("POST /v3/users").size(), 1);
 }
 
+TEST_F(SignUpScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
+    ui::View* email = screen->emailTextField();
+    ui::View* password = screen->passwordTextField();
+    ui::View* confirmation = screen->confirmPasswordTextField();
+    ui::View* birthday = screen->dateOfBirthTextField();
+    test::tap(email);
+    std::vector<ui::View*> byReturn;
+    for (int press = 0; press < 3; ++press) {
+        test::pressKey(Qt::Key_Return);
+        byReturn.push_back(window.firstResponder());
+    }
+    EXPECT_EQ(byReturn, (std::vector<ui::View*>{password, confirmation, birthday}));
+    ASSERT_TRUE(email->becomeFirstResponder());
+    EXPECT_EQ(test::tabThrough(&window, 4), (std::vector<ui::View*>{password, confirmation, birthday, email}));
+    EXPECT_EQ(test::tabThrough(&window, 4, true), (std::vector<ui::View*>{birthday, confirmation, password, email}));
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -325,6 +325,44 @@ TEST_F(LoginScreenTest, SecondQuickTapCancelsTheFirstAttemptsReport) {
     EXPECT_EQ(messages->texts, QStringList{"Unable to login"});
 }
 
+// Sign-in A has succeeded and waits for its profile when the member taps again: once B has reached
+// the main screen, A's late profile neither routes, nor sets the own tile, nor reaches the new
+// session's members or the marketer.
+TEST_F(LoginScreenTest, SecondTapAfterASucceededSignInCancelsItsLaterSteps) {
+    world.route("POST /v3/sessions",
+                std::vector<ScriptedResponse>{SessionTestWorld::sessionResponse("7", "token-1"),
+                                              SessionTestWorld::sessionResponse("8", "token-2")});
+    world.route("GET /v3/profiles/7", ScriptedResponse::held(ownProfileAnswer("7")));
+    world.route("GET /v3/profiles/8", ownProfileAnswer("8"));
+    fill("a@example.com", "secret1");
+    tapLogin();
+    ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
+    tapLogin();
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) != nullptr;
+    }));
+    const auto mainScreen = navigation->topViewController();
+    world.server.releaseHeldResponses();
+    world.settle();
+    test::drainMainQueue();
+
+    EXPECT_EQ(navigation->topViewController(), mainScreen);
+    const auto grid = world.injector.get<CascadeDataSource>();
+    ASSERT_TRUE(grid && grid->currentNearbyUser());
+    EXPECT_EQ(grid->currentNearbyUser()->profileID(), "8");
+    const auto stale = world.injector.get<NearbyUserManager>()->retrieveNearbyUserForProfileID("7");
+    ASSERT_TRUE(test::waitFor(stale));
+    ASSERT_TRUE(stale.isFulfilled() && *stale.value());
+    // Only the id-only stand-in: A's profile reached neither the memory cache nor the store.
+    EXPECT_TRUE((*stale.value())->displayName().isEmpty());
+    int customerIDs = 0;
+    for (const auto& call : doubles.marketer->calls) customerIDs += call.operation == "customerID";
+    EXPECT_EQ(customerIDs, 1);
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()));
+    EXPECT_TRUE(messages->texts.isEmpty());
+}
+
 struct ResetCase {
     const char* name;
     const char* locale;    // the member's language
@@ -400,6 +438,45 @@ TEST_F(LoginScreenTest, KeyboardCentresTheFormAndHidesTheLogo) {
     EXPECT_EQ(screen->topFormConstraint()->priority(), 999);
     EXPECT_EQ(screen->formVerticalCenterConstraint()->constant(), -50);
     EXPECT_EQ(screen->logoImageView()->alpha(), 1);
+}
+
+TEST_F(LoginScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+    ui::View* email = screen->emailTextField();
+    ui::View* password = screen->passwordTextField();
+    test::tap(email);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), password);
+    test::tap(email);
+    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
+    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
+    // What is typed after Tab lands in the field Tab moved to.
+    test::typeText("a@example.com");
+    test::pressKey(Qt::Key_Tab);
+    test::typeText("secret1");
+    EXPECT_EQ(screen->emailTextField()->text(), "a@example.com");
+    EXPECT_EQ(screen->passwordTextField()->text(), "secret1");
+}
+
+TEST_F(LoginScreenTest, ClickingTheOnScreenKeysTypesTheCredentialsAndSignsIn) {
+    world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1"));
+    test::tap(screen->emailTextField());
+    test::drainAnimations();
+    ASSERT_NE(test::keyboardKey(&window, "@"), nullptr);
+    ASSERT_TRUE(test::tapKeys(&window, "demo@tovrin.test"));
+    ASSERT_EQ(test::keyboardKey(&window, "return")->accessibilityLabel(), "Next");
+    test::tap(test::keyboardKey(&window, "return"));
+    test::drainAnimations();
+    ASSERT_EQ(window.firstResponder(), screen->passwordTextField());
+    ASSERT_TRUE(test::tapKeys(&window, "sandbox"));
+    ASSERT_EQ(test::keyboardKey(&window, "return")->accessibilityLabel(), "Go");
+    test::tap(test::keyboardKey(&window, "return"));
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(sentEmail(), "demo@tovrin.test");
+    const auto sent = world.requestsTo("POST /v3/sessions");
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(sent.last().body).object().value("password").toString(), "sandbox");
 }
 
 }  // namespace

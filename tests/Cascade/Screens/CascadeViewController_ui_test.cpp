@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "API/AuthenticatedBootstrapManager.h"
 #include "API/TovrinServiceError.h"
@@ -10,6 +12,8 @@
 #include "Cascade/Filter/CascadeFilter.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/GridTestWorld.h"
+#include "platform/system/SystemSettings.h"
+#include "platform/ui/settings/SystemSettingsPanel.h"
 #include "Cascade/UserLocator.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
@@ -154,6 +158,64 @@ TEST_F(CascadeGridTest, ScrollingTowardsTheEndWithTheFooterShownAsksForExactlyOn
     test::scrollTo(grid->collectionView(), QPointF(0, 0));
     grids.settle();
     EXPECT_EQ(grids.pageRequests().size(), 2);
+}
+
+// A desktop's ways through a long grid: Page Down and End page on (and ask for the next page as a
+// scroll does), the wheel and the arrows move by lines, Home and a tap on the status bar go back up.
+TEST_F(CascadeGridTest, DesktopKeysTheWheelAndAStatusBarTapScrollTheGrid) {
+    grids.world.route(grids.nearbyRequest(), [](const RecordedRequest& request) {
+        const QString number = GridTestWorld::pageNumberOf(request);
+        return page(numbered("p" + number + "-", 30));
+    });
+    showGrid();
+    answerArrives(1);
+    ui::CollectionView* view = grid->collectionView();
+    ui::Window* window = grids.window.get();
+    ASSERT_EQ(window->frontmostScrollView(), view);
+    const double top = view->minimumContentOffset().y();
+    auto offset = [&] { return view->contentOffset().y(); };
+    auto key = [&](Qt::Key pressed) {
+        QTest::keyClick(window, pressed);
+        grids.settle();
+    };
+    auto wheel = [&](int notches) {
+        const QPoint at = view->mapTo(window, view->rect().center());
+        QWheelEvent event(QPointF(view->rect().center()), QPointF(window->mapToGlobal(at)), QPoint(),
+                          QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+        grids.settle();
+    };
+
+    key(Qt::Key_PageDown);
+    const double page = view->bounds().height() - 2 * ui::ScrollView::LineStep;
+    EXPECT_DOUBLE_EQ(offset(), top + page);
+    key(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(offset(), top + page + 2 * ui::ScrollView::LineStep);
+    key(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(offset(), top + page);
+    wheel(1);
+    EXPECT_DOUBLE_EQ(offset(), top + page + QApplication::wheelScrollLines() * ui::ScrollView::LineStep);
+    wheel(-1);
+    EXPECT_DOUBLE_EQ(offset(), top + page);
+    key(Qt::Key_End);
+    ASSERT_TRUE(grids.waitForPages(2));
+    answerArrives(2);
+    EXPECT_GT(offset(), top + page);
+    key(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(offset(), top);
+
+    // Paged on, then back to the top by a tap on the status bar.
+    key(Qt::Key_End);
+    ASSERT_GT(offset(), top);
+    test::tap(window->statusBar());
+    grids.settle();
+    EXPECT_DOUBLE_EQ(offset(), top);
+    // A screen that turns it off keeps its place.
+    key(Qt::Key_PageDown);
+    view->setScrollsToTop(false);
+    test::tap(window->statusBar());
+    grids.settle();
+    EXPECT_DOUBLE_EQ(offset(), top + page);
 }
 
 TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNextPage) {
@@ -369,6 +431,52 @@ TEST_F(CascadeGridTest, ARefreshAnswerScrollsToTheTopOnlyFromAViewHeightDown) {
         test::drainAnimations();
         EXPECT_DOUBLE_EQ(view->contentOffset().y(), c.expected);
     }
+}
+
+// The phone's way out of a denied prompt: the system's settings for the app. Allowing there lets
+// the next refresh find the member; taking it back brings the denied notice again. The question
+// itself is put once.
+TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsTheRefreshShowsMembers) {
+    test::GridTestWorld grids(test::GridTestWorld::Locations::System);
+    grids.prompter->answerAtOnce = std::optional<bool>(false);
+    grids.world.route(grids.nearbyRequest(), test::page({"11", "12", "13"}));
+    ASSERT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
+    auto grid = grids.makeGrid<CascadeViewController>();
+    grids.show(grid);
+    ASSERT_TRUE(test::runUntil([&] { return !grids.statusMessages->texts.isEmpty(); }));
+    EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
+    EXPECT_TRUE(grids.pageRequests().isEmpty());
+
+    auto settings = std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
+    auto* panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
+    grids.settle();
+    EXPECT_EQ(test::findView(panel, "LocationNever")->accessibilityValue(), "selected");
+    test::tap(test::findView(panel, "LocationWhileUsing"));
+    EXPECT_EQ(settings->locationAuthorizationStatus(), LocationAuthorizationStatus::AuthorizedWhenInUse);
+    EXPECT_EQ(test::findView(panel, "LocationWhileUsing")->accessibilityValue(), "selected");
+    test::saveScreenshot(grids.window.get(), "system-settings-panel");
+    test::tap(test::findView(panel, "SystemSettingsDone"));
+    grids.settle();
+
+    grids.statusMessages->texts.clear();
+    grid->refreshNearbyUsers();
+    ASSERT_TRUE(grids.waitForPages(1));
+    ASSERT_TRUE(test::runUntil([&] {
+        QStringList ids;
+        for (const auto& user : grid->cascadeDataSource()->nearbyUsers()) ids << user->profileID();
+        return ids.contains("13");
+    }));
+    EXPECT_TRUE(grids.statusMessages->texts.isEmpty());
+
+    panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
+    grids.settle();
+    test::tap(test::findView(panel, "LocationNever"));
+    test::tap(test::findView(panel, "SystemSettingsDone"));
+    grids.settle();
+    grid->refreshNearbyUsers();
+    ASSERT_TRUE(test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
+    EXPECT_EQ(grids.pageRequests().size(), 1);
+    EXPECT_EQ(grids.prompter->questions, 1);
 }
 
 }  // namespace

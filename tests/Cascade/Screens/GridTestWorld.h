@@ -32,7 +32,11 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/system/AudioServices.h"
 #include "platform/system/GeohashEncoder.h"
+#include "fixtures/location/LocationTestDoubles.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/LocationManager.h"
+#include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/views/Window.h"
@@ -121,10 +125,20 @@ inline QStringList numbered(const QString& prefix, int count) {
 // recording sound layer and status banner, and grid screens made from it.
 class GridTestWorld {
 public:
-    GridTestWorld() {
+    enum class Locations { Scripted, System };
+
+    // With `Locations::System`, the machine's location manager over the world's user defaults, at
+    // the scripted fix's place, asking the member through `prompter`.
+    explicit GridTestWorld(Locations locations = Locations::Scripted) {
         world.injector.bindInstance(world.notificationCenter);
-        world.injector.bindInstance<LocationManager>(location);
-        world.injector.bindInstance(std::make_shared<UserLocator>(location, world.notificationCenter,
+        std::shared_ptr<LocationManager> manager = location;
+        if (locations == Locations::System) {
+            systemLocation = std::make_shared<SystemLocationManager>(world.injector.get<UserDefaults>(),
+                                                                     locationBundle, prompter);
+            manager = systemLocation;
+        }
+        world.injector.bindInstance<LocationManager>(manager);
+        world.injector.bindInstance(std::make_shared<UserLocator>(manager, world.notificationCenter,
                                                                   std::make_shared<FakeTimerFactory>()));
         world.injector.bindInstance<AudioServices>(audio);
         world.injector.bindInstance<DeferredBlockExecutor>(deferred);
@@ -187,6 +201,11 @@ public:
     ui::ImmediateAnimations immediate;
     SessionTestWorld world;
     std::shared_ptr<ScriptedLocationManager> location = std::make_shared<ScriptedLocationManager>();
+    std::shared_ptr<ScriptedLocationPrompter> prompter = std::make_shared<ScriptedLocationPrompter>();
+    std::shared_ptr<Bundle> locationBundle = std::make_shared<Bundle>(QVariantMap{
+        {SystemLocationManager::FixedLocationInfoKey,
+         QVariantMap{{"latitude", location->fix.coordinate.latitude}, {"longitude", location->fix.coordinate.longitude}}}});
+    std::shared_ptr<SystemLocationManager> systemLocation;
     std::shared_ptr<RecordingAudioServices> audio = std::make_shared<RecordingAudioServices>();
     std::shared_ptr<ManualDeferredBlockExecutor> deferred = std::make_shared<ManualDeferredBlockExecutor>();
     std::shared_ptr<FakeTimerFactory> timers = std::make_shared<FakeTimerFactory>();

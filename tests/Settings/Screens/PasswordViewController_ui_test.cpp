@@ -30,6 +30,7 @@
 namespace tovrin {
 namespace {
 
+using test::ScriptedResponse;
 using test::SessionTestWorld;
 
 // Records what was stored when the screen reported the change.
@@ -214,6 +215,62 @@ TEST_F(PasswordScreenTest, RefusalIsOneGenericBannerAndKeepsTheFields) {
               LoginCredentials("ann@example.com", "secret"));
 }
 
+struct PasswordLeftCase {
+    const char* name;
+    bool succeeds;
+    bool screenKept;  // popped, yet still held by someone
+    const char* banner;
+    qint64 style;
+};
+
+void PrintTo(const PasswordLeftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasswordLeftInFlightTest : public PasswordScreenTest,
+                                 public testing::WithParamInterface<PasswordLeftCase> {};
+
+// The member goes back while the change is on its way: the outcome still shows as a banner, and the
+// delegate, whose screen is gone, hears nothing.
+TEST_P(PasswordLeftInFlightTest, TheOutcomeIsABannerOnceTheScreenIsGone) {
+    world.route("POST /v3/users/update-password",
+                ScriptedResponse::held(GetParam().succeeds
+                                           ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
+                                           : SessionTestWorld::errorResponse(400, 24)));
+    fill("secret", "newpass", "newpass");
+    tapChange();
+    ASSERT_TRUE(
+        test::runUntil([&] { return !world.requestsTo("POST /v3/users/update-password").isEmpty(); }));
+    navigation->popViewControllerAnimated(false);
+    test::drainAnimations();
+    std::weak_ptr<PasswordViewController> left = screen;
+    if (!GetParam().screenKept) {
+        screen.reset();
+        ASSERT_TRUE(test::runUntil([&] { return left.expired(); }));
+    }
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    world.settle();
+    EXPECT_EQ(messages->texts, QStringList{GetParam().banner});
+    EXPECT_EQ(messages->styles, std::vector<qint64>{GetParam().style});
+    EXPECT_EQ(delegate->changes, 0);
+    EXPECT_EQ(AuthStorage(world.injector.get<MFKeychain>()).loginCredentials(),
+              GetParam().succeeds ? LoginCredentials("ann@example.com", "newpass")
+                                  : LoginCredentials("ann@example.com", "secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PasswordLeftInFlightTest,
+    testing::Values(PasswordLeftCase{"SuccessScreenDropped", true, false, "Password changed",
+                                     StatusMessageStyleInformation},
+                    PasswordLeftCase{"SuccessScreenKept", true, true, "Password changed",
+                                     StatusMessageStyleInformation},
+                    PasswordLeftCase{"FailureScreenDropped", false, false, "Unable to change password",
+                                     StatusMessageStyleError},
+                    PasswordLeftCase{"FailureScreenKept", false, true, "Unable to change password",
+                                     StatusMessageStyleError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PasswordScreenTest, KeyboardInsetIsTheBeginFrameHeightLessTen) {
     QRectF begin;
     auto token = world.notificationCenter->addObserver(
@@ -227,6 +284,20 @@ TEST_F(PasswordScreenTest, KeyboardInsetIsTheBeginFrameHeightLessTen) {
     test::tap(window.findChild<ui::View*>("Done"));
     test::drainAnimations();
     EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, 0);
+}
+
+TEST_F(PasswordScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
+    ui::View* old = screen->oldPasswordTextField();
+    ui::View* fresh = screen->myNewPasswordTextField();
+    ui::View* confirmation = screen->confirmPasswordTextField();
+    test::tap(old);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), fresh);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), confirmation);
+    ASSERT_TRUE(old->becomeFirstResponder());
+    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{fresh, confirmation, old}));
+    EXPECT_EQ(test::tabThrough(&window, 3, true), (std::vector<ui::View*>{confirmation, fresh, old}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 namespace tovrin {
 namespace {
 
+using test::ScriptedResponse;
 using test::SessionTestWorld;
 
 // Records what was stored when the screen reported the change.
@@ -205,6 +206,62 @@ TEST_F(EmailScreenTest, SuccessStoresTheKeychainThenTheTokensThenTellsTheDelegat
     EXPECT_EQ(screen->emailLabel()->text(), "ann@example.com");
 }
 
+TEST_F(EmailScreenTest, TheAddressLabelCarriesItsTextAsAccessibilityValue) {
+    EXPECT_EQ(screen->emailLabel()->text(), "ann@example.com");
+    EXPECT_EQ(screen->emailLabel()->accessibilityValue(), "ann@example.com");
+}
+
+struct EmailLeftCase {
+    const char* name;
+    bool succeeds;
+    bool screenKept;  // popped, yet still held by someone
+    const char* banner;
+    qint64 style;
+};
+
+void PrintTo(const EmailLeftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EmailLeftInFlightTest : public EmailScreenTest, public testing::WithParamInterface<EmailLeftCase> {};
+
+// The member goes back while the change is on its way: the outcome still shows as a banner, and the
+// delegate, whose screen is gone, hears nothing.
+TEST_P(EmailLeftInFlightTest, TheOutcomeIsABannerOnceTheScreenIsGone) {
+    world.route("POST /v3/users/email",
+                ScriptedResponse::held(GetParam().succeeds
+                                           ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
+                                           : SessionTestWorld::errorResponse(400, 22)));
+    fill("bea@example.com", "secret");
+    tapChange();
+    ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("POST /v3/users/email").isEmpty(); }));
+    navigation->popViewControllerAnimated(false);
+    test::drainAnimations();
+    std::weak_ptr<UpdateEmailViewController> left = screen;
+    if (!GetParam().screenKept) {
+        screen.reset();
+        ASSERT_TRUE(test::runUntil([&] { return left.expired(); }));
+    }
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    world.settle();
+    EXPECT_EQ(messages->texts, QStringList{GetParam().banner});
+    EXPECT_EQ(messages->styles, std::vector<qint64>{GetParam().style});
+    EXPECT_EQ(delegate->changes, 0);
+    EXPECT_EQ(AuthStorage(world.injector.get<MFKeychain>()).loginCredentials(),
+              GetParam().succeeds ? LoginCredentials("bea@example.com", "secret")
+                                  : LoginCredentials("ann@example.com", "secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, EmailLeftInFlightTest,
+    testing::Values(
+        EmailLeftCase{"SuccessScreenDropped", true, false, "Email changed", StatusMessageStyleInformation},
+        EmailLeftCase{"SuccessScreenKept", true, true, "Email changed", StatusMessageStyleInformation},
+        EmailLeftCase{"FailureScreenDropped", false, false, "Email already exists", StatusMessageStyleError},
+        EmailLeftCase{"FailureScreenKept", false, true, "Email already exists", StatusMessageStyleError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EmailScreenTest, KeyboardInsetIsTheBeginFrameHeightLessFifty) {
     QRectF begin;
     auto token = world.notificationCenter->addObserver(
@@ -215,6 +272,17 @@ TEST_F(EmailScreenTest, KeyboardInsetIsTheBeginFrameHeightLessFifty) {
     ASSERT_GT(begin.height(), 0);
     EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, begin.height() - 50);
     EXPECT_EQ(screen->textFieldsScrollView()->scrollIndicatorInsets().bottom, begin.height() - 50);
+}
+
+TEST_F(EmailScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+    ui::View* email = screen->changeEmailTextField();
+    ui::View* password = screen->currentPasswordTextField();
+    test::tap(email);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(window.firstResponder(), password);
+    ASSERT_TRUE(email->becomeFirstResponder());
+    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
+    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -35,6 +36,19 @@ TEST(UserDefaults, ValuesSurviveAReopenOfTheFile) {
     EXPECT_EQ(reopened.URLForKey(QStringLiteral("host")),
               QUrl(QStringLiteral("https://media.example.com:8443/x")));
     EXPECT_FALSE(reopened.objectForKey(QStringLiteral("removed")).isValid());
+}
+
+// The main thread does not run its event loop here: the change reaches the file on a pool thread.
+TEST(UserDefaults, AChangeIsReadAtOnceAndReachesTheFileWithoutTheMainThread) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+    UserDefaults defaults(path);
+    defaults.setObject(QStringLiteral("12345"), QStringLiteral("UserSessionProfileID"));
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("UserSessionProfileID")), "12345");
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("UserSessionProfileID=12345"));
 }
 
 TEST(UserDefaults, MissingKeysReadAsNothingOrZero) {

@@ -6,6 +6,7 @@
 
 #include "fixtures/http/LoopbackHTTPServer.h"
 #include "fixtures/net/FakeReachability.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/net/URLError.h"
 #include "support/TestSupport.h"
 
@@ -129,6 +130,29 @@ TEST_F(URLSessionTest, WithoutNetworkAnAnswerIsStillAnAnswer) {
     LoopbackHTTPServer server;
     server.enqueue(ScriptedResponse::empty(500));
     EXPECT_EQ(send(*makeSession(), URLRequest(server.url("/"))).value()->response.statusCode(), 500);
+}
+
+// A launch's requests wait for its first frame; a session gone meanwhile cancels its waiting ones.
+TEST_F(URLSessionTest, RequestsMadeBeforeTheFirstFrameStartOnceItIsPainted) {
+    LoopbackHTTPServer server;
+    server.enqueue(ScriptedResponse::empty(204));
+    auto session = makeSession();
+    FirstFrame::expect();
+    auto waiting = session->dataTaskPromise(URLRequest(server.url("/early")));
+    auto dropped = makeSession()->dataTaskPromise(URLRequest(server.url("/dropped")));
+    test::drainMainQueue();
+    EXPECT_TRUE(waiting.isPending());
+    EXPECT_TRUE(dropped.isPending());
+
+    FirstFrame::painted();
+    ASSERT_TRUE(test::waitFor(waiting));
+    ASSERT_TRUE(waiting.value().has_value());
+    EXPECT_EQ(waiting.value()->response.statusCode(), 204);
+    ASSERT_TRUE(test::waitFor(dropped));
+    ASSERT_TRUE(dropped.error().has_value());
+    EXPECT_EQ(dropped.error()->code(), URLErrorCancelled);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().path, "/early");
 }
 
 TEST_F(URLSessionTest, AnUntrustedCertificateFailsAsUntrusted) {

@@ -7,6 +7,7 @@
 
 #include "platform/ui/accessibility/AccessibleTextEditor.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 
@@ -19,10 +20,18 @@ void installFactory() {
     QAccessible::installFactory(&interfaceFor);
 }
 
-QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
+// Qt asks about every object, among them the web engine's own, whose type information its library
+// keeps hidden: the sanitizer's dynamic-type check cannot follow them and would report a fault that
+// is not there.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
     if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);
+    // A scroll view with a role of its own (a picker's wheel) says its own value, not its position.
+    if (auto* scrollView = qobject_cast<ScrollView*>(object);
+        scrollView && (scrollView->accessibilityRole() == QAccessible::NoRole ||
+                       scrollView->accessibilityRole() == QAccessible::List))
+        return new AccessibleScrollView(scrollView);
     if (auto* view = qobject_cast<View*>(object)) return new AccessibleView(view);
     auto* widget = static_cast<QWidget*>(object);
     QObject* owner = widget->parent();

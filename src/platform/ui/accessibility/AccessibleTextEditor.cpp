@@ -87,6 +87,7 @@ QAccessible::State AccessibleTextEditor::state() const {
     state.editable = !state.readOnly;
     View* owner = field();
     if (owner && !owner->isEnabled()) state.disabled = true;
+    if (accessibility::isClippedAway(widget())) state.invisible = true;
     return state;
 }
 

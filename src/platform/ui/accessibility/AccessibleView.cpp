@@ -1,5 +1,8 @@
 #include "platform/ui/accessibility/AccessibleView.h"
 
+#include <algorithm>
+
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -44,6 +47,15 @@ bool isPressRole(QAccessible::Role role) {
 
 }  // namespace
 
+bool accessibility::isClippedAway(const QWidget* widget) {
+    QRect shown = widget->rect();
+    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget(); part = part->parentWidget()) {
+        shown = shown.translated(part->pos()) & part->parentWidget()->rect();
+        if (shown.isEmpty()) return true;
+    }
+    return shown.isEmpty();
+}
+
 AccessibleView::AccessibleView(View* view) : QAccessibleWidget(view) {}
 
 View* AccessibleView::view() const {
@@ -78,7 +90,7 @@ QString AccessibleView::text(QAccessible::Text t) const {
 
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    if (view()->alpha() <= 0) state.invisible = true;
+    if (view()->alpha() <= 0 || accessibility::isClippedAway(view())) state.invisible = true;
     addStates(state, view()->accessibilityState());
     return state;
 }
@@ -138,6 +150,62 @@ void AccessibleView::doAction(const QString& actionName) {
     } else {
         QAccessibleWidget::doAction(actionName);
     }
+}
+
+AccessibleScrollView::AccessibleScrollView(ScrollView* view) : AccessibleView(view) {}
+
+ScrollView* AccessibleScrollView::scrollView() const {
+    return static_cast<ScrollView*>(widget());
+}
+
+QAccessible::Role AccessibleScrollView::role() const {
+    const QAccessible::Role role = AccessibleView::role();
+    return role == QAccessible::Client ? QAccessible::Pane : role;
+}
+
+void* AccessibleScrollView::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return AccessibleView::interface_cast(type);
+}
+
+bool AccessibleScrollView::scrollsHorizontally() const {
+    const QPointF range = scrollView()->maximumContentOffset() - scrollView()->minimumContentOffset();
+    return range.y() <= 0 && range.x() > 0;
+}
+
+QVariant AccessibleScrollView::currentValue() const {
+    const QPointF offset = scrollView()->contentOffset();
+    return scrollsHorizontally() ? offset.x() : offset.y();
+}
+
+void AccessibleScrollView::setCurrentValue(const QVariant& value) {
+    QPointF offset = scrollView()->contentOffset();
+    (scrollsHorizontally() ? offset.rx() : offset.ry()) = value.toDouble();
+    scrollView()->setContentOffset(scrollView()->clamped(offset));
+}
+
+QVariant AccessibleScrollView::maximumValue() const {
+    const QPointF end = scrollView()->maximumContentOffset();
+    return scrollsHorizontally() ? end.x() : end.y();
+}
+
+QVariant AccessibleScrollView::minimumValue() const {
+    const QPointF start = scrollView()->minimumContentOffset();
+    return scrollsHorizontally() ? start.x() : start.y();
+}
+
+QVariant AccessibleScrollView::minimumStepSize() const {
+    return 1.0;
+}
+
+QWidgetList AccessibleScrollView::accessibleChildren() const {
+    QWidgetList children = AccessibleView::accessibleChildren();
+    std::stable_sort(children.begin(), children.end(), [](const QWidget* a, const QWidget* b) {
+        const QPoint p = a->pos();
+        const QPoint q = b->pos();
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
+    return children;
 }
 
 }  // namespace tovrin::ui

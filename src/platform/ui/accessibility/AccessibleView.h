@@ -4,7 +4,16 @@
 
 namespace tovrin::ui {
 
+class ScrollView;
 class View;
+
+namespace accessibility {
+
+// Whether the widget lies wholly outside its ancestors (a banner waiting above the window, a cell
+// scrolled away): nothing of it shows, so assistive technology must not take it as showing.
+bool isClippedAway(const QWidget* widget);
+
+}  // namespace accessibility
 
 // What assistive technology reads of a toolkit view: the role, label, hint, value and states the
 // view and the screens set on it, and "Press" (or a step up and down) through the view's own tap
@@ -33,6 +42,31 @@ private:
     bool hasAccessibleChildren() const;
     bool isAdjustable() const;
     bool isPressable() const;
+};
+
+// A scroll view: a pane whose value is its position along the axis it scrolls, from the resting
+// start to the resting end; setting the value scrolls. Its subviews come in reading order (top to
+// bottom, then left to right), so a collection's cells are heard in the order of their items.
+class AccessibleScrollView : public AccessibleView, public QAccessibleValueInterface {
+public:
+    explicit AccessibleScrollView(ScrollView* view);
+
+    QAccessible::Role role() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+protected:
+    QWidgetList accessibleChildren() const override;
+
+private:
+    ScrollView* scrollView() const;
+    // Vertical unless only the width exceeds the bounds.
+    bool scrollsHorizontally() const;
 };
 
 }  // namespace tovrin::ui

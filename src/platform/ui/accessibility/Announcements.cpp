@@ -14,6 +14,12 @@ void announceValue(QObject* object, const QVariant& value) {
     QAccessible::updateAccessibility(&announcement);
 }
 
+void announceCurrentValue(QObject* object) {
+    if (!object || !QAccessible::isActive()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    if (face && face->valueInterface()) announceValue(object, face->valueInterface()->currentValue());
+}
+
 void announceStates(QObject* object, const QAccessible::State& changed) {
     if (!object || !QAccessible::isActive()) return;
     QAccessibleStateChangeEvent announcement(object, changed);

@@ -11,6 +11,8 @@ namespace tovrin::ui::accessibility {
 // assistive technology listens, so that widgets under construction build no interfaces.
 void announce(QObject* object, QAccessible::Event event);
 void announceValue(QObject* object, const QVariant& value);
+// The value its interface gives now (a scroll view's position).
+void announceCurrentValue(QObject* object);
 void announceStates(QObject* object, const QAccessible::State& changed);
 
 // The states that a change of one flag touches, for announceStates.

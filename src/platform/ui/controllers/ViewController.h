@@ -49,7 +49,8 @@ public:
     void setView(View* view);
 
     const QString& title() const { return title_; }
-    void setTitle(const QString& title);
+    // Virtual: a screen that names itself after its title follows a call made through this class.
+    virtual void setTitle(const QString& title);
     NavigationItem& navigationItem();
 
     // Containment. Adding calls `willMoveToParentViewController(parent)`; removing calls

@@ -10,6 +10,13 @@
 #include "platform/ui/text/Label.h"
 
 namespace tovrin::ui {
+namespace {
+
+// A flick glides as a scroll view's throw does, but no faster than this (points per second): a
+// quick flick turns the wheel about a dozen rows, as a phone's does.
+constexpr double MaximumThrowSpeed = 450;
+
+}  // namespace
 
 // One component: a scroll view of rows that rests with a row in the middle.
 class PickerView::Wheel : public ScrollView {
@@ -22,6 +29,8 @@ public:
         setDelegate(settler_);
         setShowsVerticalScrollIndicator(false);
         setAlwaysBounceVertical(true);
+        setScrollsToTop(false);
+        setMaximumThrowSpeed(MaximumThrowSpeed);
         setAccessibilityIdentifier(QStringLiteral("PickerComponent%1").arg(component));
     }
 
@@ -52,16 +61,15 @@ public:
         tile();
     }
 
-    int selectedRow() const {
+    int selectedRow() const { return rowAt(contentOffset().y()); }
+    int rowAt(double offset) const {
         if (rows_ == 0) return 0;
-        return std::clamp(int(std::lround((contentOffset().y() + contentInset().top) / rowHeight_)), 0,
-                          rows_ - 1);
+        return std::clamp(int(std::lround((offset + contentInset().top) / rowHeight_)), 0, rows_ - 1);
     }
+    double rowOffset(int row) const { return (rows_ == 0 ? 0 : row) * rowHeight_ - contentInset().top; }
 
     // An empty wheel rests at its top, so that rows loaded later start from the first.
-    void select(int row, bool animated) {
-        setContentOffset(QPointF(0, (rows_ == 0 ? 0 : row) * rowHeight_ - contentInset().top), animated);
-    }
+    void select(int row, bool animated) { setContentOffset(QPointF(0, rowOffset(row)), animated); }
 
     View* viewForRow(int row) const {
         auto found = shown_.find(row);
@@ -107,6 +115,10 @@ private:
     // Settles the wheel on a row when the hand or the throw stops.
     struct Settler : ScrollViewDelegate {
         explicit Settler(Wheel* wheel) : wheel(wheel) {}
+        // A throw ends on a row, so the glide itself lands there.
+        void scrollViewWillEndDragging(ScrollView&, const QPointF&, QPointF& target) override {
+            if (wheel) target.setY(wheel->rowOffset(wheel->rowAt(target.y())));
+        }
         void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override {
             if (!willDecelerate && wheel) wheel->settle();
         }

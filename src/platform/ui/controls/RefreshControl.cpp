@@ -1,5 +1,6 @@
 #include "platform/ui/controls/RefreshControl.h"
 
+#include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -60,6 +61,29 @@ void RefreshControl::scrollViewDidEndDragging(ScrollView& scrollView) {
     if (refreshing_ || pulledDistance(scrollView) < Height) return;
     beginRefreshing();
     sendActionsForControlEvents(ValueChanged);
+}
+
+QAccessible::Role RefreshControl::accessibilityRole() const {
+    const QAccessible::Role own = Control::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::PushButton : own;
+}
+
+QString RefreshControl::accessibilityLabel() const {
+    const QString label = Control::accessibilityLabel();
+    return label.isEmpty() ? localizedString("Refresh") : label;
+}
+
+QAccessible::State RefreshControl::accessibilityState() const {
+    QAccessible::State state;
+    state.busy = refreshing_;
+    return state;
+}
+
+bool RefreshControl::accessibilityActivate() {
+    if (!isEnabled() || refreshing_) return false;
+    beginRefreshing();
+    sendActionsForControlEvents(ValueChanged);
+    return true;
 }
 
 void RefreshControl::beginRefreshing() {

@@ -25,6 +25,13 @@ public:
     void endRefreshing();
     void setAttributedTitle(const AttributedString& title);
 
+    // A screen reader's Press refreshes as a pull past it does; it is a button named "Refresh",
+    // busy while refreshing.
+    QAccessible::Role accessibilityRole() const override;
+    QString accessibilityLabel() const override;
+    QAccessible::State accessibilityState() const override;
+    bool accessibilityActivate() override;
+
     void scrollViewDidScroll(ScrollView& scrollView);
     void scrollViewDidEndDragging(ScrollView& scrollView);
 

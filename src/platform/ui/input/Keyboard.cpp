@@ -1,45 +1,12 @@
 #include "platform/ui/input/Keyboard.h"
 
-#include <QPainter>
-
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/input/KeyboardKeys.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
 namespace {
-
-// The keys, drawn only: typing comes from the real keyboard.
-class KeysView : public View {
-public:
-    using View::View;
-
-protected:
-    void drawRect(QPainter& painter, const QRectF& rect) override {
-        static const QStringList rows = {QStringLiteral("QWERTYUIOP"), QStringLiteral("ASDFGHJKL"),
-                                         QStringLiteral("ZXCVBNM")};
-        const double keyWidth = rect.width() / 10;
-        const double rowHeight = rect.height() / 4;
-        painter.setFont(Font::systemFont(18));
-        for (int row = 0; row < rows.size(); ++row) {
-            const QString& keys = rows[row];
-            const double indent = (rect.width() - keys.size() * keyWidth) / 2;
-            for (int column = 0; column < keys.size(); ++column) {
-                const QRectF key(indent + column * keyWidth + 3, row * rowHeight + 6, keyWidth - 6,
-                                 rowHeight - 12);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Qt::white);
-                painter.drawRoundedRect(key, 5, 5);
-                painter.setPen(Qt::black);
-                painter.drawText(key, Qt::AlignCenter, keys.mid(column, 1));
-            }
-        }
-        const QRectF space(rect.width() * 0.25, 3 * rowHeight + 6, rect.width() * 0.5, rowHeight - 12);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(space, 5, 5);
-    }
-};
 
 double heightOf(const std::shared_ptr<View>& view, double fallback) {
     if (!view) return fallback;
@@ -61,8 +28,7 @@ Keyboard::Keyboard(View* window, std::shared_ptr<NotificationCenter> notificatio
     : window_(window), notificationCenter_(std::move(notificationCenter)) {
     host_ = new View(window);
     host_->setAccessibilityIdentifier(QStringLiteral("Keyboard"));
-    keys_ = new KeysView(host_);
-    keys_->setBackgroundColor(QColor(209, 212, 217));
+    keys_ = new KeyboardKeys(host_);
     host_->hide();
     connect(host_, &View::geometryChanged, this, [this] { hostMoved(); });
 }
@@ -124,6 +90,7 @@ void Keyboard::showFor(View* responder) {
     }
     const QRectF begin = visible_ ? host_->frame() : QRectF();
     install(responder->inputView(), accessory, responder->isTextInput() || responder->inputView());
+    keys_->serve(responder);
     const QRectF end = shownFrame();
     const QRectF from = visible_ ? begin : hiddenFrame();
     visible_ = true;
@@ -153,6 +120,7 @@ void Keyboard::hide() {
         [self, generation, from, end](bool) {
             if (!self || self->generation_ != generation) return;
             self->install(nullptr, nullptr, true);
+            self->keys_->serve(nullptr);
             self->host_->hide();
             self->post(DidHideNotification, from, end);
         });

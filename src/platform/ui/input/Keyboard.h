@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/ui/input/KeyboardKeys.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin {
@@ -18,7 +19,8 @@ namespace tovrin::ui {
 // accessory view above) slides up from the bottom edge, announced by the will-show and did-show
 // notifications with the frames in window coordinates and the animation duration; resigning slides
 // it down with will-hide and did-hide. A responder that is no text input and has no input view but
-// an input accessory view brings up the accessory alone. Typing comes from the real keyboard.
+// an input accessory view brings up the accessory alone. The drawn keys type into the responder
+// as the real keyboard does, which keeps working alongside them.
 //
 // The accessory is laid out again at every move of the host, so that it can follow where the
 // keyboard stands.
@@ -46,6 +48,8 @@ public:
     QRectF frame() const;
     // The view holding the accessory and the panel.
     View* hostView() const { return host_; }
+    // The drawn keys, serving the first responder while shown.
+    KeyboardKeys* keys() const { return keys_; }
 
     // Brings the keyboard up for the responder, or takes it down for none.
     void showFor(View* responder);
@@ -69,7 +73,7 @@ private:
     QPointer<View> window_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     QPointer<View> host_;
-    QPointer<View> keys_;
+    QPointer<KeyboardKeys> keys_;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;
     bool showsKeys_ = true;

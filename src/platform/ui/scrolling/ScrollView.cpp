@@ -1,8 +1,10 @@
 #include "platform/ui/scrolling/ScrollView.h"
 
+#include <QApplication>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/input/Keyboard.h"
@@ -110,6 +112,7 @@ void ScrollView::applyOffset(const QPointF& offset) {
     setBoundsOrigin(offset);
     updateIndicators();
     contentOffsetDidChange();
+    accessibility::announceCurrentValue(this);
     if (refreshControl_) refreshControl_->scrollViewDidScroll(*this);
     if (auto delegate = this->delegate()) delegate->scrollViewDidScroll(*this);
 }
@@ -227,6 +230,8 @@ void ScrollView::endDrag(const QPointF& velocity) {
     dragging_ = false;
     // Content moves against the finger.
     QPointF speed = -velocity;
+    if (const double along = std::hypot(speed.x(), speed.y()); maximumThrowSpeed_ > 0 && along > maximumThrowSpeed_)
+        speed *= maximumThrowSpeed_ / along;
     const QPointF range = maximumContentOffset() - minimumContentOffset();
     if (range.x() <= 0) speed.setX(0);
     if (range.y() <= 0) speed.setY(0);
@@ -282,6 +287,7 @@ void ScrollView::endDrag(const QPointF& velocity) {
 }
 
 void ScrollView::glide(const QPointF& target, double duration, bool decay) {
+    glideTarget_ = target;
     animationGuard_ = new QObject(this);
     const QObject* guard = animationGuard_;
     const QPointF from = contentOffset();
@@ -314,15 +320,91 @@ void ScrollView::finishGlide() {
     if (auto delegate = this->delegate()) delegate->scrollViewDidEndDecelerating(*this);
 }
 
+// A notch moves the desktop's lines per notch, gliding there as a throw would; notches that come
+// while it glides add to where it is going. Pixel deltas (touchpads) follow the fingers exactly.
 void ScrollView::wheelEvent(QWheelEvent* event) {
-    if (!scrollEnabled_) {
+    if (!scrollEnabled_ || dragging_) {
         event->ignore();
         return;
     }
-    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
-                                                        : QPointF(event->angleDelta()) / 8.0 * 2.0;
-    setContentOffset(clamped(contentOffset() - delta));
+    if (!event->pixelDelta().isNull()) {
+        const QPointF target = clamped(contentOffset() - QPointF(event->pixelDelta()));
+        if (target == contentOffset()) return event->ignore();
+        setContentOffset(target);
+        return event->accept();
+    }
+    QPointF delta = QPointF(event->angleDelta()) / 120.0 * QApplication::wheelScrollLines() * LineStep;
+    // A wheel over content that only moves sideways moves it sideways.
+    const QPointF range = maximumContentOffset() - minimumContentOffset();
+    if (range.y() <= 0 && delta.x() == 0) delta = QPointF(delta.y(), 0);
+    const QPointF from = decelerating_ ? glideTarget_ : contentOffset();
+    const QPointF target = clamped(from - delta);
+    if (target == from) return event->ignore();
+    glideAsThrown(target);
     event->accept();
+}
+
+void ScrollView::glideAsThrown(const QPointF& target) {
+    QPointer<ScrollView> self(this);
+    delete animationGuard_;
+    animationGuard_ = nullptr;
+    if (!decelerating_) {
+        decelerating_ = true;
+        if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDecelerating(*this);
+        if (!self) return;
+    }
+    // The speed a throw needs to travel this far, and the time its decay takes to end.
+    const QPointF distance = target - contentOffset();
+    const double travelPerSpeed = DecelerationRate / (1 - DecelerationRate) / 1000.0;
+    const double speed = std::hypot(distance.x(), distance.y()) / travelPerSpeed;
+    const double duration =
+        speed > MinimumThrowSpeed
+            ? std::clamp(std::log(MinimumThrowSpeed / speed) / std::log(DecelerationRate) / 1000.0, 0.2, 3.0)
+            : 0.2;
+    glide(target, duration, true);
+}
+
+void ScrollView::scrollToTop() {
+    setContentOffset(QPointF(contentOffset().x(), minimumContentOffset().y()), true);
+}
+
+bool ScrollView::scrollForKey(int key) {
+    if (!scrollEnabled_ || dragging_) return false;
+    const QPointF from = decelerating_ ? glideTarget_ : contentOffset();
+    const double page = std::max(LineStep, bounds().height() - 2 * LineStep);
+    QPointF target = from;
+    switch (key) {
+        case Qt::Key_Up:
+            target.ry() -= LineStep * 2;
+            break;
+        case Qt::Key_Down:
+            target.ry() += LineStep * 2;
+            break;
+        case Qt::Key_Left:
+            target.rx() -= LineStep * 2;
+            break;
+        case Qt::Key_Right:
+            target.rx() += LineStep * 2;
+            break;
+        case Qt::Key_PageUp:
+            target.ry() -= page;
+            break;
+        case Qt::Key_PageDown:
+            target.ry() += page;
+            break;
+        case Qt::Key_Home:
+            target.setY(minimumContentOffset().y());
+            break;
+        case Qt::Key_End:
+            target.setY(maximumContentOffset().y());
+            break;
+        default:
+            return false;
+    }
+    target = clamped(target);
+    if (target == from) return false;
+    glideAsThrown(target);
+    return true;
 }
 
 void ScrollView::layoutSubviews() {

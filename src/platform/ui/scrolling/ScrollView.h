@@ -71,6 +71,18 @@ public:
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
     void setShowsVerticalScrollIndicator(bool shows);
     void setShowsHorizontalScrollIndicator(bool shows);
+    // A tap on the status bar scrolls the frontmost scroll view that allows it to its top.
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool scrollsToTop) { scrollsToTop_ = scrollsToTop; }
+    void scrollToTop();
+    // Home, End, Page Up, Page Down and the arrows, as a desktop's scrolling keys; false for other keys
+    // and when the content cannot move that way.
+    bool scrollForKey(int key);
+    // A throw's glide is at most this fast (points per second; unbounded by default), so a quick
+    // flick travels a bounded distance.
+    void setMaximumThrowSpeed(double speed) { maximumThrowSpeed_ = speed; }
+    // Points a line of the wheel or an arrow key moves.
+    static constexpr double LineStep = 20;
     KeyboardDismissMode keyboardDismissMode() const { return keyboardDismissMode_; }
     void setKeyboardDismissMode(KeyboardDismissMode mode) { keyboardDismissMode_ = mode; }
 
@@ -110,6 +122,8 @@ private:
     void drag(const QPointF& translation);
     void endDrag(const QPointF& velocity);
     void glide(const QPointF& target, double duration, bool decay);
+    // Glides to the offset as a throw that ends there would, with the deceleration callbacks.
+    void glideAsThrown(const QPointF& target);
     void finishGlide();
     QPointF rubberBanded(const QPointF& offset) const;
     void updateIndicators();
@@ -124,6 +138,9 @@ private:
     bool alwaysBounceVertical_ = false;
     bool alwaysBounceHorizontal_ = false;
     bool pagingEnabled_ = false;
+    bool scrollsToTop_ = true;
+    double maximumThrowSpeed_ = 0;
+    QPointF glideTarget_;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
     KeyboardDismissMode keyboardDismissMode_ = KeyboardDismissMode::None;

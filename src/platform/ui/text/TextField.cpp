@@ -6,6 +6,7 @@
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -209,6 +210,11 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
                 returnPressed();
                 return true;
             }
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
+                if (Window* owner = window()) owner->moveToNextTextInput(this, !backwards);
+                return true;
+            }
             const auto edit =
                 TextEdit::forKey(*key, editor_->text(), editor_->cursorPosition(), editor_->selectionStart(),
                                  int(editor_->selectedText().size()));
@@ -282,6 +288,10 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setBrush(borderStyle_ == BorderStyle::RoundedRect ? QColor(Qt::white) : QColor(Qt::transparent));
     const double radius = borderStyle_ == BorderStyle::RoundedRect ? 5 : 0;
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+QWidget* TextField::accessibilitySpeaker() const {
+    return editor_;
 }
 
 }  // namespace tovrin::ui

@@ -26,9 +26,6 @@ public:
     virtual bool shouldReturn(TextField& textField) { return true; }
 };
 
-enum class ReturnKeyType { Default, Go, Next, Done, Send, Search };
-enum class KeyboardType { Default, EmailAddress, NumberPad, DecimalPad, PhonePad, URL };
-
 // One line of editable text over a Qt line editor. Editing begins when it becomes first responder
 // (by a tap or in code) and brings the keyboard up; the user's edits pass the delegate's
 // should-change hook before they happen, then send EditingChanged. Return sends
@@ -43,10 +40,11 @@ public:
     ~TextField() override;
 
     QString text() const;
-    // Replaces the text without asking the delegate and without EditingChanged.
-    void setText(const QString& text);
+    // Replaces the text without asking the delegate and without EditingChanged. Virtual, so a field
+    // that shows more than its text (a caption) follows a call made through this class.
+    virtual void setText(const QString& text);
     QString placeholder() const;
-    void setPlaceholder(const QString& placeholder);
+    virtual void setPlaceholder(const QString& placeholder);
     void setAttributedPlaceholder(const AttributedString& placeholder);
     const std::optional<AttributedString>& attributedPlaceholder() const { return attributedPlaceholder_; }
     QFont font() const;
@@ -56,9 +54,9 @@ public:
     void setTextAlignment(Qt::Alignment alignment);
     bool isSecureTextEntry() const;
     void setSecureTextEntry(bool secure);
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
-    KeyboardType keyboardType() const { return keyboardType_; }
+    KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
     void setBorderStyle(BorderStyle style);
     // Side views are shared widget handles (`sharedWidget`).
@@ -79,6 +77,8 @@ public:
     bool canResignFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool isTextInput() const override { return true; }
+    // The editor speaks for the field.
+    QWidget* accessibilitySpeaker() const override;
 
     // The geometry the layout asks for, in the field's own coordinates; subclasses move the text
     // and the side views by overriding them. The text rectangle leaves out the border margin and the

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <cmath>
@@ -23,7 +24,10 @@ Image Image::named(const QString& name) {
          {std::pair{QStringLiteral("@2x.png"), 2.0}, {QStringLiteral(".png"), 1.0}}) {
         const QString path = QStringLiteral(":/images/") + name + suffix;
         if (!QFile::exists(path)) continue;
-        Image image(QImage(path), scale);
+        // Named as PNG, so no image-format plugin is loaded to guess the format.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        Image image(reader.read(), scale);
         image.name_ = name;
         const QMutexLocker lock(&mutex);
         decoded.insert(name, image);

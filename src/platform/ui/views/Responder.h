@@ -26,6 +26,9 @@ struct Touch {
 
 using Touches = std::vector<Touch>;
 
+enum class ReturnKeyType { Default, Go, Next, Done, Send, Search };
+enum class KeyboardType { Default, EmailAddress, NumberPad, DecimalPad, PhonePad, URL };
+
 // The chain that events and editing travel along: a view, then its view controller when it is one's
 // root view, then its superview, up to the window.
 class Responder {
@@ -45,6 +48,9 @@ public:
     // them while they are on screen.
     virtual std::shared_ptr<View> inputView() const { return nullptr; }
     virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
+    // What the drawn keys offer a text input: their layout and the return key's label.
+    virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
+    virtual ReturnKeyType returnKeyType() const { return ReturnKeyType::Default; }
 };
 
 }  // namespace tovrin::ui

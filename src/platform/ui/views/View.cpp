@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -230,6 +231,35 @@ void View::setAccessibilityValue(const QString& value) {
     accessibility::announceValue(this, value);
 }
 
+void View::accessibilityLabelDidChange() {
+    if (!QAccessible::isActive()) return;
+    QString label = accessibilityLabel();
+    if (label == announcedLabel_) return;
+    announcedLabel_ = std::move(label);
+    accessibility::announce(this, QAccessible::NameChanged);
+    accessibility::announce(accessibilitySpeaker(), QAccessible::NameChanged);
+}
+
+void View::accessibilityValueDidChange() {
+    if (!QAccessible::isActive()) return;
+    QString value = accessibilityValue();
+    if (value == announcedValue_) return;
+    announcedValue_ = value;
+    accessibility::announceValue(this, value);
+}
+
+void View::announceClippingChanges() {
+    if (!QAccessible::isActive()) return;
+    const auto check = [](View* view) {
+        const bool clipped = accessibility::isClippedAway(view);
+        if (clipped == view->clippedAway_) return;
+        view->clippedAway_ = clipped;
+        accessibility::announceStates(view, accessibility::invisibleState());
+    };
+    check(this);
+    for (View* view : findChildren<View*>()) check(view);
+}
+
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     // A transparent view is as hidden to a screen reader as to the eye.
@@ -434,7 +464,8 @@ View* View::hitTest(const QPointF& point) {
 }
 
 bool View::pointInside(const QPointF& point) const {
-    return QRectF(rect()).contains(point);
+    // The far edges belong to the neighbour: a pixel row just below a view is not inside it.
+    return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
 }
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
@@ -517,6 +548,7 @@ void View::resizeEvent(QResizeEvent* event) {
         frame_ = presentedFrame_ = externalFrame();
         setNeedsLayout();
     }
+    announceClippingChanges();
     emit geometryChanged();
 }
 
@@ -525,6 +557,7 @@ void View::moveEvent(QMoveEvent* event) {
     if (!qobject_cast<Window*>(this) && !applyingGeometry_ && !isShowingModelGeometry()) {
         frame_ = presentedFrame_ = externalFrame();
     }
+    announceClippingChanges();
     emit geometryChanged();
 }
 

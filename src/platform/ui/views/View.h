@@ -148,6 +148,9 @@ public:
     // Offers the escape gesture from `start` up its responder chain; true when a view took it.
     static bool offerEscape(Responder* start);
     void setIsAccessibilityElement(bool element) { isAccessibilityElement_ = element; }
+    // The widget that speaks for this view on the bus (a text field's editor), told of its changes
+    // too.
+    virtual QWidget* accessibilitySpeaker() const { return nullptr; }
 
     // The widget geometry shown now, which differs from `frame()` while an animation runs.
     QRectF presentationFrame() const { return QRectF(geometry()); }
@@ -169,6 +172,10 @@ protected:
     // The window changed its first responder to or from this view.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
+    // A view that composes accessibilityLabel() or accessibilityValue() calls these where what they
+    // are made of changes, so that a screen reader hears the new words; only a change is announced.
+    void accessibilityLabelDidChange();
+    void accessibilityValueDidChange();
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -191,6 +198,8 @@ private:
     void runLayout();
     void notifyTintChanged();
     bool isShowingModelGeometry() const;
+    // Tells assistive technology of this view and its subviews moving off or onto the screen.
+    void announceClippingChanges();
 
     QRectF frame_;
     QRectF presentedFrame_;
@@ -210,6 +219,9 @@ private:
     bool isAccessibilityElement_ = false;
     QAccessible::Role accessibilityRole_ = QAccessible::NoRole;
     QString accessibilityValue_;
+    QString announcedLabel_;
+    QString announcedValue_;
+    bool clippedAway_ = false;
     ViewController* viewController_ = nullptr;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;

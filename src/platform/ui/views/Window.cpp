@@ -1,15 +1,23 @@
 #include "platform/ui/views/Window.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTime>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <cmath>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
@@ -45,13 +53,37 @@ private:
 };
 
 // The clock, and the spinning-wheel mark at the leading end while the application's
-// network-activity indicator is on.
+// network-activity indicator is on. The clock repaints at every change of minute, by one timer
+// set each time for the next one. A tap asks the window to scroll its frontmost screen to the top.
 class StatusBarView : public View {
 public:
     StatusBarView(Window* window, std::weak_ptr<Application> application)
-        : View(window), window_(window), application_(std::move(application)) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setUserInteractionEnabled(false);
+        : View(window), window_(window), application_(std::move(application)) {}
+
+    void setClock(std::function<Date()> now) {
+        now_ = std::move(now);
+        update();
+        scheduleTick();
+    }
+    QString clockText() const {
+        return now_().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+    }
+    const QString& paintedClockText() const { return painted_; }
+    double secondsToNextMinute() const {
+        const double seconds = now_().timeIntervalSince1970();
+        const double remaining = 60 - std::fmod(seconds, 60.0);
+        return remaining > 0 ? remaining : 60;
+    }
+    // A local time zone moves the minute by whole minutes, so the minute changes together everywhere.
+    void scheduleTick() {
+        tick_ = std::make_shared<Timer>(secondsToNextMinute(), false, QVariant(), [this](Timer&) {
+            update();
+            scheduleTick();
+        });
+        tick_->schedule();
+    }
+    void touchesEnded(const Touches&) override {
+        if (window_) window_->scrollFrontmostToTop();
     }
 
 protected:
@@ -61,9 +93,13 @@ protected:
         const QColor ink = light ? Qt::white : Qt::black;
         painter.setPen(ink);
         painter.setFont(Font::boldSystemFont(12));
-        painter.drawText(rect, Qt::AlignCenter, QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        painted_ = clockText();
+        painter.drawText(rect, Qt::AlignCenter, painted_);
         const auto application = application_.lock();
         if (application && application->isNetworkActivityIndicatorVisible()) drawActivityMark(painter, ink);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (window_) window_->showContextMenu(event->globalPos());
     }
 
 private:
@@ -83,6 +119,9 @@ private:
 
     QPointer<Window> window_;
     std::weak_ptr<Application> application_;
+    std::function<Date()> now_ = [] { return Date::now(); };
+    std::shared_ptr<Timer> tick_;
+    QString painted_;
 };
 
 // A responder with only an input accessory brings that up alone.
@@ -110,8 +149,11 @@ Window::Window(std::shared_ptr<Application> application,
     rootContainer_ = new PassThroughView(this);
     presentationContainer_ = new PassThroughView(this);
     statusBar_ = new StatusBarView(this, application_);
+    static_cast<StatusBarView*>(statusBar_.data())->scheduleTick();
     keyboard_ = std::make_unique<Keyboard>(this, notificationCenter_);
     layoutSubviews();
+    // Placed by the window manager, or centred on the screen by Qt: never asked for 0,0.
+    setAttribute(Qt::WA_Moved, false);
 }
 
 Window::~Window() {
@@ -176,6 +218,30 @@ bool Window::makeFirstResponder(View* responder) {
     return true;
 }
 
+bool Window::moveToNextTextInput(View* from, bool forward) {
+    QWidget* screen = this;
+    if (auto top = topViewController(); top && top->viewIfLoaded() && top->viewIfLoaded()->isAncestorOf(from))
+        screen = top->viewIfLoaded();
+    std::vector<View*> inputs;
+    for (View* view : screen->findChildren<View*>()) {
+        if (view->isTextInput() && view->canBecomeFirstResponder() && view->isVisibleTo(this)) {
+            inputs.push_back(view);
+        }
+    }
+    if (inputs.size() < 2) return false;
+    auto place = [this](const View* view) {
+        const QPoint at = view->mapTo(this, QPoint(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    std::stable_sort(inputs.begin(), inputs.end(),
+                     [&](const View* a, const View* b) { return place(a) < place(b); });
+    const auto current = std::find(inputs.begin(), inputs.end(), from);
+    const std::ptrdiff_t index = current == inputs.end() ? (forward ? -1 : 0) : current - inputs.begin();
+    const std::ptrdiff_t count = std::ptrdiff_t(inputs.size());
+    View* next = inputs[size_t(((index + (forward ? 1 : -1)) % count + count) % count)];
+    return next->becomeFirstResponder();
+}
+
 void Window::forceResignFirstResponder() {
     QPointer<View> current = firstResponder_;
     firstResponder_ = nullptr;
@@ -210,6 +276,42 @@ void Window::scheduleKeyboardUpdate() {
     });
 }
 
+ScrollView* Window::frontmostScrollView(bool toTop) const {
+    const auto top = topViewController();
+    const QWidget* screen = top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
+    ScrollView* chosen = nullptr;
+    double largest = 0;
+    for (ScrollView* view : screen->findChildren<ScrollView*>()) {
+        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop())) continue;
+        const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
+        if (range.y() <= 0 && range.x() <= 0) continue;
+        const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
+        const double area = double(shown.width()) * shown.height();
+        if (area > largest) {
+            largest = area;
+            chosen = view;
+        }
+    }
+    return chosen;
+}
+
+void Window::scrollFrontmostToTop() {
+    if (ScrollView* view = frontmostScrollView(true)) view->scrollToTop();
+}
+
+void Window::addContextMenuAction(const QString& title, std::function<void()> action) {
+    contextMenuActions_.emplace_back(title, std::move(action));
+}
+
+void Window::showContextMenu(const QPoint& globalPosition) {
+    if (contextMenuActions_.empty()) return;
+    QMenu menu(this);
+    for (const auto& [title, action] : contextMenuActions_) {
+        menu.addAction(title, this, [action = action] { action(); });
+    }
+    menu.exec(globalPosition);
+}
+
 StatusBarStyle Window::statusBarStyle() const {
     auto top = topViewController();
     if (!top) return StatusBarStyle::Default;
@@ -221,6 +323,22 @@ StatusBarStyle Window::statusBarStyle() const {
 
 void Window::updateStatusBar() {
     if (statusBar_) statusBar_->update();
+}
+
+void Window::setClock(std::function<Date()> now) {
+    static_cast<StatusBarView*>(statusBar_.data())->setClock(std::move(now));
+}
+
+QString Window::statusBarClockText() const {
+    return static_cast<StatusBarView*>(statusBar_.data())->paintedClockText();
+}
+
+double Window::secondsToNextClockTick() const {
+    return static_cast<StatusBarView*>(statusBar_.data())->secondsToNextMinute();
+}
+
+View* Window::statusBar() const {
+    return statusBar_;
 }
 
 ApplicationState Window::applicationStateFor(bool visible, bool minimized, bool active) {
@@ -264,6 +382,13 @@ bool Window::event(QEvent* event) {
         event->accept();
         return true;
     }
+    // Scrolling keys no focused editor took.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (ScrollView* view = frontmostScrollView(); view && view->scrollForKey(static_cast<QKeyEvent*>(event)->key())) {
+            event->accept();
+            return true;
+        }
+    }
     const bool handled = View::event(event);
     switch (event->type()) {
         case QEvent::Show:
@@ -273,6 +398,9 @@ bool Window::event(QEvent* event) {
         case QEvent::Hide:
             if (!event->spontaneous()) setWindowShown(false);
             updateApplicationState();
+            break;
+        case QEvent::Paint:
+            FirstFrame::painted();
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "platform/foundation/Date.h"
 #include "platform/system/Application.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/View.h"
@@ -13,6 +17,7 @@ class NotificationCenter;
 namespace tovrin::ui {
 
 class Keyboard;
+class ScrollView;
 
 // The phone-sized top-level widget (the main screen's bounds, 375 × 667 points). It holds the root
 // view controller, the views of presented controllers above it, the emulated keyboard and the
@@ -43,11 +48,27 @@ public:
     // The first responder is going away; no callbacks to it.
     void forgetFirstResponder();
     Keyboard& keyboard() const { return *keyboard_; }
+    // Tab and Shift+Tab: the next (or previous) text input of the frontmost screen in reading order,
+    // which is the order a form's Return keys move through; false when there is none to go to.
+    bool moveToNextTextInput(View* from, bool forward);
     void reloadKeyboard();
+
+    // The scroll view a desktop's scrolling keys and the status bar's tap act on: the largest shown
+    // one of the frontmost screen that can move (and, for the tap, allows scrolling to the top).
+    ScrollView* frontmostScrollView(bool toTop = false) const;
+    void scrollFrontmostToTop();
+    // The status bar's context menu: the actions added here.
+    void addContextMenuAction(const QString& title, std::function<void()> action);
+    void showContextMenu(const QPoint& globalPosition);
 
     StatusBarStyle statusBarStyle() const;
     void updateStatusBar();
     static constexpr double StatusBarHeight = 20;
+    View* statusBar() const;
+    // The status bar's clock: the time it reads (the device's by default), and what it last painted.
+    void setClock(std::function<Date()> now);
+    QString statusBarClockText() const;
+    double secondsToNextClockTick() const;
 
     const std::shared_ptr<NotificationCenter>& notificationCenter() const { return notificationCenter_; }
     static ApplicationState applicationStateFor(bool visible, bool minimized, bool active);
@@ -69,6 +90,7 @@ private:
     QPointer<View> statusBar_;
     QPointer<View> firstResponder_;
     std::unique_ptr<Keyboard> keyboard_;
+    std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
     bool shown_ = false;
 };

@@ -3,12 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMetaEnum>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
+#include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -17,11 +16,14 @@
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 #include "platform/ui/views/Window.h"
+#include "support/AccessibilityTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/UITestSupport.h"
 
 namespace tovrin::ui {
 namespace {
@@ -49,15 +51,6 @@ QString heard(QObject* object) {
         .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(face->role())),
              face->text(QAccessible::Name), face->text(QAccessible::Description),
              face->text(QAccessible::Value), states.join(QLatin1Char(' ')), actions.join(QLatin1Char(' ')));
-}
-
-// Qt reports accessibility changes only while an assistive technology listens; on the desktop the
-// bus says so, here the platform is told directly, as Qt's own tests do.
-bool activateAccessibility() {
-    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-    if (!platform) return false;
-    platform->setActive(true);
-    return QAccessible::isActive();
 }
 
 // The events assistive technology is told of, as "Event objectName" (with the changed states).
@@ -90,7 +83,7 @@ class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = QAccessible::installUpdateHandler(&recordEvent);
-        ASSERT_TRUE(activateAccessibility());
+        ASSERT_TRUE(test::activateAccessibility());
         window_.show();
         heardEvents().clear();
     }
@@ -426,6 +419,194 @@ TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
     ASSERT_TRUE(allow);
     EXPECT_EQ(heard(allow).section(QLatin1Char('{'), 0, 0),
               QStringLiteral("Button \"Allow\" hint \"\" value \"\" "));
+}
+
+TEST_F(Accessibility, AnAlertsButtonsArePushButtonsWhosePressChoosesTheirActionOnce) {
+    ImmediateAnimations immediate;
+    auto root = std::make_shared<ViewController>();
+    window_.setRootViewController(root);
+    auto alert = std::make_shared<AlertController>(QStringLiteral("Please Update"), QString(),
+                                                   AlertController::Style::Alert);
+    int chosen = 0;
+    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Update Now"), AlertAction::Style::Default,
+                                                   [&](AlertAction&) { ++chosen; }));
+    root->presentViewController(alert, false);
+    test::drainAnimations();
+    auto* button = test::find<Button>(&window_, QStringLiteral("Update Now"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(heard(button), QStringLiteral("Button \"Update Now\" hint \"\" value \"\" {} [Press]"));
+    press(button);
+    test::drainAnimations();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    window_.setRootViewController(nullptr);
+}
+
+TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
+    auto* holder = place(new View(), QRectF(0, 100, 300, 200));
+    auto* banner = new View();
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAccessibilityLabel(QStringLiteral("No connection"));
+    banner->setFrame(QRectF(0, -60, 300, 60));
+    holder->addSubview(banner);
+    auto* dismiss = new Button();
+    dismiss->setObjectName(QStringLiteral("dismiss"));
+    dismiss->setTitle(QStringLiteral("Dismiss"));
+    dismiss->setFrame(QRectF(250, 10, 40, 40));
+    banner->addSubview(dismiss);
+    const struct {
+        const char* name;
+        QRectF bannerFrame;
+        bool hidden;
+    } places[] = {
+        {"above the top edge", QRectF(0, -60, 300, 60), true},
+        {"slid in", QRectF(0, 0, 300, 60), false},
+        {"half out at the bottom", QRectF(0, 170, 300, 60), false},
+        {"beyond the right edge", QRectF(300, 0, 300, 60), true},
+        {"back in", QRectF(0, 0, 300, 60), false},
+    };
+    bool wasHidden = false;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        heardEvents().clear();
+        banner->setFrame(place.bannerFrame);
+        EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(banner)->state().invisible), place.hidden);
+        EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(dismiss)->state().invisible), place.hidden);
+        const std::vector<QString> announced =
+            place.hidden == wasHidden ? std::vector<QString>{}
+                                      : std::vector<QString>{QStringLiteral("StateChanged:invisible")};
+        if (&place != &places[0]) {
+            EXPECT_EQ(eventsOf(QStringLiteral("banner")), announced);
+            EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), announced);
+        }
+        wasHidden = place.hidden;
+    }
+}
+
+// A view that composes what it says from its own inputs, as the grid's tiles and the account forms'
+// fields do.
+template <class Base>
+class ComposedView : public Base {
+public:
+    QString accessibilityLabel() const override { return QStringLiteral("Name: %1").arg(name); }
+    QString accessibilityValue() const override { return status; }
+    void setName(const QString& newName) {
+        name = newName;
+        this->accessibilityLabelDidChange();
+    }
+    void setStatus(const QString& newStatus) {
+        status = newStatus;
+        this->accessibilityValueDidChange();
+    }
+    QString name;
+    QString status;
+};
+
+TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThen) {
+    auto* tile = place(new ComposedView<View>());
+    tile->setObjectName(QStringLiteral("tile"));
+    tile->setIsAccessibilityElement(true);
+    auto* field = place(new ComposedView<TextField>());
+    field->setObjectName(QStringLiteral("field"));
+    QWidget* editor = QAccessible::queryAccessibleInterface(field)->child(0)->object()->isWidgetType()
+                          ? static_cast<QWidget*>(QAccessible::queryAccessibleInterface(field)->child(0)->object())
+                          : nullptr;
+    ASSERT_TRUE(editor);
+    editor->setObjectName(QStringLiteral("editor"));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<QString> tileEvents;
+        std::vector<QString> fieldEvents;
+        std::vector<QString> editorEvents;
+    };
+    const Step steps[] = {
+        {"a tile's name", [&] { tile->setName(QStringLiteral("Sam")); }, {QStringLiteral("NameChanged")}, {}, {}},
+        {"the same name again", [&] { tile->setName(QStringLiteral("Sam")); }, {}, {}, {}},
+        {"a tile's status", [&] { tile->setStatus(QStringLiteral("Online")); }, {QStringLiteral("ValueChanged")}, {}, {}},
+        {"a field's caption, heard on its editor too", [&] { field->setName(QStringLiteral("Wrong password")); },
+         {}, {QStringLiteral("NameChanged")}, {QStringLiteral("NameChanged")}},
+        {"the same caption again", [&] { field->setName(QStringLiteral("Wrong password")); }, {}, {}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        heardEvents().clear();
+        step.change();
+        EXPECT_EQ(eventsOf(QStringLiteral("tile")), step.tileEvents);
+        EXPECT_EQ(eventsOf(QStringLiteral("field")), step.fieldEvents);
+        EXPECT_EQ(eventsOf(QStringLiteral("editor")), step.editorEvents);
+    }
+    EXPECT_EQ(heard(tile), QStringLiteral("StaticText \"Name: Sam\" hint \"\" value \"Online\" {} []"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name),
+              QStringLiteral("Name: Wrong password"));
+}
+
+TEST_F(Accessibility, AScrollViewIsAPaneValuedByItsPositionThatAScreenReaderCanMove) {
+    auto* scroll = place(new ScrollView(), QRectF(0, 0, 300, 400));
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setContentSize(QSizeF(300, 1000));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(scroll);
+    EXPECT_EQ(face->role(), QAccessible::Pane);
+    QAccessibleValueInterface* value = face->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 600.0);
+    EXPECT_EQ(value->currentValue().toDouble(), 0.0);
+    heardEvents().clear();
+    scroll->setContentOffset(QPointF(0, 250));
+    EXPECT_EQ(value->currentValue().toDouble(), 250.0);
+    EXPECT_EQ(eventsOf(QStringLiteral("scroll")), std::vector<QString>{QStringLiteral("ValueChanged")});
+    value->setCurrentValue(2000.0);
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 600)) << "moved as far as the content goes";
+
+    auto* strip = place(new ScrollView(), QRectF(0, 400, 300, 100));
+    strip->setContentSize(QSizeF(900, 100));
+    QAccessibleValueInterface* across = QAccessible::queryAccessibleInterface(strip)->valueInterface();
+    EXPECT_EQ(across->maximumValue().toDouble(), 600.0) << "a strip that scrolls sideways is valued across";
+    across->setCurrentValue(300.0);
+    EXPECT_EQ(strip->contentOffset(), QPointF(300, 0));
+}
+
+class ManyRows : public CollectionViewDataSource {
+public:
+    int numberOfItemsInSection(CollectionView&, int) override { return 60; }
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {
+        auto* cell = view.dequeueReusableCell<CollectionViewCell>(QStringLiteral("cell"), path);
+        cell->setAccessibilityLabel(QStringLiteral("Member %1").arg(path.item));
+        cell->setIsAccessibilityElement(true);
+        return cell;
+    }
+};
+
+TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScrolling) {
+    auto rows = std::make_shared<ManyRows>();
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->setItemSize(QSizeF(90, 90));
+    auto* list = place(new CollectionView(layout), QRectF(0, 0, 300, 300));
+    list->registerCell(QStringLiteral("cell"), [] { return new CollectionViewCell(); });
+    list->setDataSource(rows);
+    list->reloadData();
+    list->layoutIfNeeded();
+    // Down and back up: the cells that come back are reused ones, made in another order.
+    for (double y : {900.0, 450.0, 120.0}) {
+        list->setContentOffset(QPointF(0, y));
+        list->layoutIfNeeded();
+    }
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(face->role(), QAccessible::List);
+    QStringList names;
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface* child = face->child(i);
+        if (child->role() == QAccessible::ListItem && !child->state().invisible)
+            names << child->text(QAccessible::Name);
+    }
+    QStringList expected;
+    for (const IndexPath& path : list->indexPathsForVisibleItems()) {
+        if (!accessibility::isClippedAway(list->cellForItemAtIndexPath(path)))
+            expected << QStringLiteral("Member %1").arg(path.item);
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
+#include "support/FakeClock.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -30,6 +33,21 @@ public:
     int began = 0;
     void touchesBegan(const Touches& touches) override { ++began; }
 };
+
+TEST(WindowTest, ItsFirstPaintLetsWorkWaitingForTheFirstFrameRun) {
+    // Whatever happens, the next test of the suite awaits no frame.
+    struct Ended {
+        ~Ended() { FirstFrame::painted(); }
+    } ended;
+    FirstFrame::expect();
+    bool ran = false;
+    FirstFrame::performAfter([&] { ran = true; });
+    Window window{nullptr};
+    window.setRootViewController(std::make_shared<ViewController>());
+    window.makeKeyAndVisible();
+    EXPECT_TRUE(test::runUntil([&] { return ran; }));
+    EXPECT_FALSE(FirstFrame::isAwaited());
+}
 
 TEST(WindowTest, PlainWidgetsOfTheRootGetClicksWhileNothingIsPresentedAbove) {
     ImmediateAnimations immediate;
@@ -92,6 +110,50 @@ TEST(WindowEscape, EscapeIsOfferedUpTheResponderChainUntilAViewHandlesIt) {
     outer->handles = false;
     QTest::keyClick(inner, Qt::Key_Escape);
     EXPECT_EQ(outer->offers, 2);
+}
+
+struct ClockCase {
+    const char* name;
+    double secondsIntoMinute;
+    double toNextTick;
+};
+
+// The status bar's clock follows the device clock: its one timer is set for the next change of
+// minute, and at that change the bar shows the new minute.
+TEST(WindowClock, TheStatusBarClockChangesAtTheMinute) {
+    const Date minute(1'700'000'040);  // a whole minute
+    test::FakeClock clock(minute);
+    Window window{nullptr};
+    window.setClock([&] { return clock.now(); });
+    const ClockCase cases[] = {{"at the minute", 0, 60}, {"half way", 30, 30}, {"just before", 59.9, 0.1}};
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setNow(minute.addingTimeInterval(c.secondsIntoMinute));
+        EXPECT_NEAR(window.secondsToNextClockTick(), c.toNextTick, 1e-6);
+    }
+    const auto shown = [&](double at) {
+        return minute.addingTimeInterval(at).toQDateTime().toLocalTime().toString("HH:mm");
+    };
+    // Set the timer just before the minute, then let the clock pass it: the bar repaints with it.
+    clock.setNow(minute.addingTimeInterval(59.95));
+    window.setClock([&] { return clock.now(); });
+    window.show();
+    ASSERT_TRUE(test::runUntil([&] { return window.statusBarClockText() == shown(59.95); }));
+    clock.setNow(minute.addingTimeInterval(60.5));
+    // Nothing else repaints the bar: its timer does, at the minute.
+    ASSERT_TRUE(test::runUntil([&] { return window.statusBarClockText() == shown(60.5); }));
+    EXPECT_NE(shown(59.95), shown(60.5));
+}
+
+// No position of its own: the window manager places it, or Qt centres it on the screen.
+TEST(WindowPlacement, TheWindowDoesNotAskToOpenAtTheScreensCorner) {
+    Window window{nullptr};
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
+    window.show();
+    const QRect screen = window.screen()->availableGeometry();
+    if (screen.width() > window.width() && screen.height() > window.height()) {
+        EXPECT_NE(window.geometry().topLeft(), screen.topLeft());
+    }
 }
 
 }  // namespace

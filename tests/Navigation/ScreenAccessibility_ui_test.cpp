@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Authentication/Screens/BannedAccountViewController.h"
+#include "Authentication/Screens/CreateAccountViewController.h"
+#include "Authentication/Screens/LoginViewController.h"
+#include "Cascade/Filter/Screens/EditMyTypeViewController.h"
+#include "Cascade/Filter/Screens/FilterCell.h"
+#include "Cascade/Screens/CascadeViewController.h"
+#include "Cascade/Screens/FavoritesViewController.h"
+#include "Cascade/Screens/GridTestWorld.h"
+#include "Cascade/Screens/NearbyUserCollectionViewCell.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Categories/UI/ViewController+ModalActivityView.h"
+#include "Chat/ChatConnector.h"
+#include "Helpers/TimerFactory.h"
+#include "InjectorKeys.h"
+#include "Navigation/RootContainerViewController.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "Navigation/Router.h"
+#include "StatusMessages/StatusMessage.h"
+#include "UserInterface/AdjustableTapTargetButton.h"
+#include "UserInterface/TextFieldWithError.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
+#include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/controllers/LocationAuthorizationAlert.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/RefreshControl.h"
+#include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/WebView.h"
+#include "platform/ui/views/Window.h"
+#include "support/AccessibilityTestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin {
+namespace {
+
+using test::GridTestWorld;
+using test::numbered;
+using test::page;
+
+class SilentChatConnector : public ChatConnector {
+public:
+    void connectToChatWithProfileID(const QString&, const QString&) override {}
+    void reconnect() override {}
+    void disconnect() override {}
+    std::shared_ptr<ChatConnectorDelegate> connectorDelegate() const override { return nullptr; }
+    void setConnectorDelegate(std::weak_ptr<ChatConnectorDelegate>) override {}
+    bool isConnected() const override { return false; }
+};
+
+// Stands in for the engine, which this test process does not prepare.
+class BlankWebView : public ui::WebView {
+public:
+    void loadRequest(const net::URLRequest&) override {}
+    void goBack() override {}
+    void goForward() override {}
+    void reload() override {}
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
+    QUrl currentURL() const override { return {}; }
+    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
+};
+
+// The events assistive technology is told of, as "Event objectName".
+QStringList& heardEvents() {
+    static QStringList events;
+    return events;
+}
+
+void recordEvent(QAccessibleEvent* event) {
+    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+                         QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
+}
+
+// What a person acts on takes touches and is a control; a text field's editor speaks for it.
+bool isControl(QObject* object) {
+    auto* control = qobject_cast<ui::Control*>(object);
+    return control && !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+}
+
+// The screens a member reaches, in the application's container over the loopback web service: the
+// router's navigation in one window, and the root container with its banner and final screens.
+class ScreenAccessibilityTest : public testing::Test {
+protected:
+    ScreenAccessibilityTest() {
+        grids.world.route(grids.nearbyRequest(), [](const test::RecordedRequest& request) {
+            const bool favorites =
+                request.queryItems().contains(qMakePair(QString("favorite"), QString("true")));
+            return page(numbered(favorites ? "f" : "m", 3));
+        });
+        Injector& injector = grids.world.injector;
+        injector.bindInstance<AdController>(doubles.adController);
+        injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
+        doubles.interstitials.bind(injector, InjectorKeyBlockInterstitial);
+        injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView,
+                                                ui::sharedWidget(new test::RecordingBannerAdView()));
+        injector.bindInstance<TimerFactory>(grids.timers);
+        injector.bindInstance<ChatConnector>(std::make_shared<SilentChatConnector>());
+        injector.bindFactory<ui::WebView>([](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+            return ui::sharedWidget(new BlankWebView());
+        });
+        router = injector.get<Router>();
+        router->setupWithNavigationController(navigation);
+        previous = QAccessible::installUpdateHandler(&recordEvent);
+        EXPECT_TRUE(test::activateAccessibility());
+    }
+    ~ScreenAccessibilityTest() override {
+        QAccessible::installUpdateHandler(previous);
+        heardEvents().clear();
+        navigation->setViewControllers({}, false);
+        grids.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every control a person could not name on the window as it shows now, under the screen's name.
+    void audit(const QString& screen) {
+        grids.settle();
+        QStringList found;
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
+                                 found);
+        for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
+        test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
+    }
+
+    std::shared_ptr<RootTabBarViewController> mainScreen() const {
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+    }
+
+    std::shared_ptr<RootContainerViewController> showRootContainer() {
+        auto root = grids.world.injector.get<RootContainerViewController>();
+        auto content = std::make_shared<ui::ViewController>();
+        root->setRootViewController(content);
+        grids.show(root);
+        return root;
+    }
+
+    GridTestWorld grids;
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
+    std::shared_ptr<Router> router;
+    QStringList findings;
+    QAccessible::UpdateHandler previous = nullptr;
+};
+
+TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPersonCanActOn) {
+    Injector& injector = grids.world.injector;
+    grids.show(navigation);
+
+    navigation->setViewControllers({injector.get<LoginViewController>()}, false);
+    navigation->setNavigationBarHidden(true, false);
+    audit(QStringLiteral("sign-in"));
+
+    navigation->setNavigationBarHidden(false, false);
+    navigation->pushViewController(injector.get<CreateAccountViewController>(), false);
+    audit(QStringLiteral("sign-up"));
+
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+    ASSERT_TRUE(nearby);
+    ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
+    audit(QStringLiteral("nearby grid"));
+
+    ui::LocationAuthorizationAlert prompt([&] { return navigation->topViewController(); });
+    std::optional<bool> allowed;
+    prompt.askForWhenInUseAuthorization([&](std::optional<bool> answer) { allowed = answer; });
+    grids.settle();
+    audit(QStringLiteral("location prompt"));
+    auto* box = grids.window->findChild<ui::View*>(QStringLiteral("Alert"));
+    ASSERT_TRUE(box);
+    const auto answers = box->findChildren<ui::Button*>();
+    ASSERT_FALSE(answers.isEmpty());
+    test::tap(answers.last());
+    ASSERT_TRUE(test::runUntil([&] { return allowed.has_value(); }));
+    grids.settle();
+
+    nearby->expandFiltersView();
+    audit(QStringLiteral("filter bar"));
+
+    nearby->presentEditMyTypeViewController();
+    grids.settle();
+    // The grid presents it from the nearest screen that presents for it.
+    std::shared_ptr<ui::ViewController> presented = nearby->presentedViewController();
+    if (!presented) presented = tabs->presentedViewController();
+    if (!presented) presented = navigation->presentedViewController();
+    const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+    ASSERT_TRUE(editorNavigation);
+    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    ASSERT_TRUE(editor);
+    audit(QStringLiteral("My Type editor"));
+    // Each row's list or wheel, one after the other.
+    QStringList rows;
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (const QString& row : rows) {
+        auto* cell = editor->view()->findChild<FilterCell*>(row);
+        if (!cell || cell->isHidden()) continue;
+        editor->filterCellBodyWasTapped(*cell);
+        grids.settle();
+        audit(QStringLiteral("My Type row ") + row);
+        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
+        editor->view()->endEditing(true);
+        grids.settle();
+    }
+    editor->cancelTapped();
+    grids.settle();
+
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto favorites = std::dynamic_pointer_cast<FavoritesViewController>(tabs->currentViewController());
+    ASSERT_TRUE(favorites);
+    ASSERT_TRUE(
+        test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
+    audit(QStringLiteral("favourites"));
+
+    const auto root = showRootContainer();
+    root->clientIsDeprecated();
+    audit(QStringLiteral("deprecated client"));
+    // A final screen stays: the banned one is shown as the container shows it, on its own.
+    const auto banned = injector.get<BannedAccountViewController>();
+    banned->setEmail(QStringLiteral("demo@tovrin.test"));
+    grids.show(banned);
+    audit(QStringLiteral("banned"));
+    test::tap(banned->customerServiceButton());
+    grids.settle();
+    ASSERT_TRUE(banned->presentedViewController());
+    audit(QStringLiteral("web page"));
+
+    EXPECT_EQ(findings, QStringList()) << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButtonAlwaysHasAName) {
+    const auto root = showRootContainer();
+    QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(root->statusBannerViewContainer());
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(root->actionStatusMessageButton());
+    EXPECT_TRUE(banner->state().invisible) << "waiting above the window";
+    EXPECT_TRUE(button->state().invisible);
+    EXPECT_EQ(button->role(), QAccessible::PushButton);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Dismiss Banner"));
+
+    heardEvents().clear();
+    root->showStatusMessage(StatusMessage(QStringLiteral("No connection"), StatusMessageStyleRetry, [] {}));
+    grids.settle();
+    EXPECT_FALSE(banner->state().invisible);
+    EXPECT_FALSE(button->state().invisible);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+}
+
+TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
+    auto screen = std::make_shared<ui::ViewController>();
+    grids.show(screen);
+    heardEvents().clear();
+    ASSERT_TRUE(tvr_presentModalActivityView(*screen));
+    grids.settle();
+    auto* overlay = screen->view()->findChild<ui::View*>(QStringLiteral("ModalActivityView"));
+    ASSERT_TRUE(overlay);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(overlay);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Loading"));
+    EXPECT_TRUE(face->state().busy);
+    EXPECT_FALSE(face->state().invisible);
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("Alert ModalActivityView")));
+    tvr_dismissModalActivityView(*screen);
+}
+
+// A grid's tile and an account form's field compose what they say; a screen reader hears the new
+// words when what they are made of changes, and only then.
+TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&recordEvent);
+    ASSERT_TRUE(test::activateAccessibility());
+    ui::Window window(nullptr);
+    window.resize(375, 667);
+    window.show();
+    auto* tile = NearbyUserCollectionViewCell::fromNib();
+    tile->setObjectName(QStringLiteral("tile"));
+    tile->setFrame(QRectF(0, 0, 120, 120));
+    window.addSubview(tile);
+    tile->displayNameLabel()->setText(QStringLiteral("Sam"));
+    tile->setOnline(false);
+    auto* field = new TextFieldWithError(QStringLiteral("Password"), QRectF(0, 200, 300, 60));
+    field->setObjectName(QStringLiteral("field"));
+    window.addSubview(field);
+    QWidget* editor = field->accessibilitySpeaker();
+    ASSERT_TRUE(editor);
+    editor->setObjectName(QStringLiteral("editor"));
+    field->setSecureTextEntry(true);
+    field->setText(QStringLiteral("secret"));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString object;
+        bool announced;
+        QString heard;
+    };
+    const Step steps[] = {
+        {"the tile's member comes online", [&] { tile->setOnline(true); }, "tile", true,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
+        {"online again", [&] { tile->setOnline(true); }, "tile", false,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
+        {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
+         "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
+         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
+         "Value: •••••••, Error State: NO, Error Text: "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        heardEvents().clear();
+        step.change();
+        EXPECT_EQ(heardEvents().contains(QStringLiteral("NameChanged ") + step.object), step.announced)
+            << heardEvents().join(QStringLiteral(", ")).toStdString();
+        QObject* object = step.object == QLatin1String("tile") ? static_cast<QObject*>(tile) : editor;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name), step.heard);
+    }
+    QAccessible::installUpdateHandler(previous);
+    heardEvents().clear();
+}
+
+TEST(ComposedAccessibility, ThePullToRefreshIsAButtonWhosePressRefreshesOnce) {
+    ASSERT_TRUE(test::activateAccessibility());
+    ui::Window window(nullptr);
+    window.resize(375, 667);
+    auto* scroll = new ui::ScrollView();
+    scroll->setFrame(QRectF(0, 0, 375, 600));
+    window.addSubview(scroll);
+    auto* refresh = new ui::RefreshControl();
+    scroll->setRefreshControl(refresh);
+    window.show();
+    int refreshes = 0;
+    refresh->addTarget(ui::Control::ValueChanged, [&](ui::Control&) { ++refreshes; });
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(refresh);
+    EXPECT_EQ(face->role(), QAccessible::PushButton);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Refresh"));
+    EXPECT_FALSE(face->state().busy);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(refreshes, 1) << "a second Press while refreshing does nothing";
+    EXPECT_TRUE(refresh->isRefreshing());
+    EXPECT_TRUE(face->state().busy);
+    refresh->endRefreshing();
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAccessible>
+#include <QMetaEnum>
+#include <QStringList>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
+// What assistive technology reads of the toolkit, for tests (link Qt6::GuiPrivate).
+namespace tovrin::test {
+
+// Qt reports accessibility changes only while an assistive technology listens; on the desktop the
+// bus says so, here the platform is told directly, as Qt's own tests do.
+inline bool activateAccessibility() {
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform) return false;
+    platform->setActive(true);
+    return QAccessible::isActive();
+}
+
+inline QString roleName(QAccessible::Role role) {
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+// The roles of what a person acts on: buttons, fields, switches, cells, tabs, wheels.
+inline bool isInteractiveRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::Cell:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::ComboBox:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One step of a path in the tree: the role, and the identifier, else the class.
+inline QString pathStep(QAccessibleInterface* face) {
+    QString step = roleName(face->role());
+    if (QObject* object = face->object()) {
+        const QString name = object->objectName();
+        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
+                               : QLatin1Char('#') + name;
+    }
+    return step;
+}
+
+// What a person could not get from the tree under `face`: every shown, enabled control a person
+// acts on without a role (`isControl` says which objects are controls) or without a name, and every
+// password field whose text could be read. Each line names the control by its path in the tree.
+template <class IsControl>
+void auditAccessibility(QAccessibleInterface* face, const QString& path, const IsControl& isControl,
+                        QStringList& findings) {
+    if (!face) return;
+    const QAccessible::State state = face->state();
+    if (state.invisible) return;
+    const QString here = path.isEmpty() ? pathStep(face) : path + QStringLiteral(" > ") + pathStep(face);
+    const QAccessible::Role role = face->role();
+    if (!state.disabled) {
+        if (isInteractiveRole(role) && face->text(QAccessible::Name).trimmed().isEmpty())
+            findings << here + QStringLiteral(": no name");
+        if (!isInteractiveRole(role) && isControl(face->object()))
+            findings << here + QStringLiteral(": a control without a control's role");
+    }
+    if (state.passwordEdit && (face->textInterface() || !face->text(QAccessible::Value).isEmpty()))
+        findings << here + QStringLiteral(": a password whose text can be read");
+    for (int index = 0; index < face->childCount(); ++index)
+        auditAccessibility(face->child(index), here, isControl, findings);
+}
+
+}  // namespace tovrin::test
