@@ -21,6 +21,7 @@
 #include "platform/outside/CrashReporter.h"
 #include "platform/outside/EventCollector.h"
 #include "platform/outside/MarketingAnalytics.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -162,6 +163,10 @@ void AppDelegate::didReceiveRemoteNotification(Application&, const QVariantMap&)
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // An animation under way holds its completion, and through it screens (an alert's fade holds
+    // the screen it covers): ended now, while the window still stands, nothing is left for the
+    // process's exit to destroy off the main thread's watch.
+    ui::ViewAnimation::finishAll();
     // The screens go first: the main screen's grids and inbox hold the member's objects, the store
     // among them, and the root container and the router outlive the window in the container.
     if (window_) window_->setRootViewController(nullptr);

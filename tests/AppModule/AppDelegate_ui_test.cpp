@@ -14,6 +14,7 @@
 #include "Navigation/RootContainerViewController.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -77,6 +78,24 @@ TEST_F(AppDelegateTest, BuildingTheDelegateSetsTheSessionUpFirstAndYieldsTheCont
     EXPECT_NE(session->favoritesManager(), nullptr);
     EXPECT_EQ(delegate->window(), nullptr);
     delegate->applicationWillTerminate();
+}
+
+TEST_F(AppDelegateTest, AQuitDuringAnAlertsFadeEndsItWhileTheWindowStands) {
+    const auto delegate = makeDelegate();
+    EXPECT_TRUE(world.application->finishLaunching({{"launch", true}}));
+    ASSERT_NE(delegate->window(), nullptr);
+    const auto root = delegate->window()->rootViewController();
+    {
+        ui::ImmediateAnimations animated;
+        ui::ViewAnimation::setImmediate(false);
+        auto alert = std::make_shared<ui::AlertController>(QStringLiteral("Update"), QString(),
+                                                           ui::AlertController::Style::Alert);
+        root->presentViewController(alert, true);
+        ASSERT_GT(ui::ViewAnimation::runningCount(), 0);
+        delegate->applicationWillTerminate();
+        // Nothing keeps the fade, and through it the screen it covers, for the exit to destroy.
+        EXPECT_EQ(ui::ViewAnimation::runningCount(), 0);
+    }
 }
 
 TEST_F(AppDelegateTest, LaunchPutsTheAccountNavigationInsideTheRootContainerThenStartsTheOutsideServices) {
