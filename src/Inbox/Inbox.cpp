@@ -219,24 +219,21 @@ void Inbox::messageSourceDidReceiveArchivedDirectedMessages(
     bool hasExhaustedHistory, const ArchiveMessageResultIDs& archiveMessageResultIDs,
     quint32 queryFetchingDirection) {
     const std::shared_ptr<Conversation> asking = queryIDToConversation_.value(queryID);
-    if (messages.empty() && asking &&
-        movesMarkers(*asking, archiveMessageResultIDs, queryFetchingDirection)) {
-        // Stanzas that read as no message still move the query on, or the next page would be this one.
-        retreivingOlderMessages_ = false;
-        retreivingNewerMessages_ = false;
-        clearTimerForQueryID(queryID);
-        updateXMPPQueryFetchingMarkersWithConversation(*asking, archiveMessageResultIDs,
-                                                       queryFetchingDirection);
-        asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
-        return;
-    }
-    if (messages.empty() && asking) {
+    const bool movesOn = asking && movesMarkers(*asking, archiveMessageResultIDs, queryFetchingDirection);
+    if (messages.empty() && asking && !movesOn) {
         // While the marks are still set, so a request the conversation makes now is dropped.
         asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
     }
     retreivingOlderMessages_ = false;
     retreivingNewerMessages_ = false;
     clearTimerForQueryID(queryID);
+    if (messages.empty() && movesOn) {
+        // Stanzas that read as no message still move the query on, or the next page would be this one.
+        updateXMPPQueryFetchingMarkersWithConversation(*asking, archiveMessageResultIDs,
+                                                       queryFetchingDirection);
+        asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
+        return;
+    }
     updateConversationsWithArchivedMessages(messages, hasExhaustedHistory, archiveMessageResultIDs,
                                             queryFetchingDirection);
 }

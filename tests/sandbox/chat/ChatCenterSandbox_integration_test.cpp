@@ -166,7 +166,7 @@ TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMes
         runUntil([&] { return pair->reports->lines.contains("message " + reply + " 0"); }, sandboxPatience));
 
     for (const QString& id : sentMeanwhile)
-        EXPECT_EQ(pair->reports->lines.count("message " + id + " 2"), 1) << id;
+        EXPECT_EQ(pair->reports->lines.count("message " + id + " 2"), 1) << id.toStdString();
     qsizetype repliesReceived = 0;
     for (const xmpp::XMLElement& message : pair->peer->events->all("receivedMessage"))
         repliesReceived += xmpp::XMPPMessage(message).elementID() == reply;
