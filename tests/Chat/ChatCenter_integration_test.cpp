@@ -227,7 +227,7 @@ public:
             if (server.connectionCount() > played) {
                 ++played;
                 scenario();
-                ASSERT_TRUE(server.waitForDisconnection());
+                ASSERT_TRUE(waitForTheEndOfConnection(played));
                 continue;
             }
             if (!throttler.hasPendingAttempt() || elapsed + delay > seconds) return;
@@ -235,6 +235,12 @@ public:
             world.clock->advance(delay);
             ASSERT_EQ(timers->fireTimersWithInterval(delay), 1);
         }
+    }
+
+    // The `connection`th connection ended, or the client has already made the next one (the server
+    // then serves that one).
+    bool waitForTheEndOfConnection(int connection) {
+        return runUntil([&] { return !server.isClientConnected() || server.connectionCount() > connection; });
     }
 
     // A new connection up to the secured stream's features, offering PLAIN.
@@ -976,7 +982,7 @@ TEST_F(ChatCenterTest, OnlyASignInThatHeldForAMinuteResetsTheThrottler) {
         readSignIn();
         server.inject(QStringLiteral(
             "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"));
-        ASSERT_TRUE(server.waitForDisconnection());
+        ASSERT_TRUE(waitForTheEndOfConnection(failure + 1));
     }
     EXPECT_EQ(connectionUntilSignIn().second, "xmpp-0");
     ASSERT_TRUE(acceptSignIn());
@@ -1010,7 +1016,7 @@ TEST(ChatCenter, ASignOutEndsTheRenewalAndTheThrottledAttemptUnderWay) {
                 fixture.readSignIn();
                 server.inject(QStringLiteral(
                     "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"));
-                ASSERT_TRUE(server.waitForDisconnection());
+                ASSERT_TRUE(fixture.waitForTheEndOfConnection(failure + 1));
             }
             ASSERT_TRUE(
                 runUntil([&] { return fixture.center->chatConnectionThrottler()->hasPendingAttempt(); }));
