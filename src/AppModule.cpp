@@ -17,6 +17,7 @@
 #include "API/HTTPHeaderFurnisher.h"
 #include "API/RequestAuthenticator.h"
 #include "API/ServiceJSONMapper.h"
+#include "API/ServiceRefusalState.h"
 #include "API/TovrinEndpoint.h"
 #include "API/TovrinService.h"
 #include "API/URLProvider.h"
@@ -247,6 +248,8 @@ void AppModule::configurePlatform(Injector& injector) const {
 void AppModule::configureWebService(Injector& injector) const {
     injector.bindInstance(makeWebSession(*Bundle::main()));
     injector.bind<HTTPHeaderFurnisher>();
+    // What the listeners were told of is the process's, whichever web client heard it.
+    injector.bind<ServiceRefusalState>(Scope::Singleton);
     injector.bind<TovrinService>();
     injector.bind<TovrinEndpoint>();
     injector.bind<URLProvider>();

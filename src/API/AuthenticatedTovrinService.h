@@ -28,6 +28,7 @@ public:
                                std::shared_ptr<DeprecatedClientListener> deprecatedClientListener,
                                std::shared_ptr<BannedUserListener> bannedUserListener,
                                std::shared_ptr<CertificateMismatchListener> certificateMismatchListener,
+                               std::shared_ptr<ServiceRefusalState> refusalState,
                                std::shared_ptr<RequestAuthenticator> requestAuthenticator,
                                std::shared_ptr<AuthStorage> authStorage,
                                std::shared_ptr<SessionService> sessionService,
@@ -37,8 +38,8 @@ public:
 
     using Dependencies = Inject<net::URLSession, NotificationCenter, ErrorMessageParser, HTTPHeaderFurnisher,
                                 DeprecatedClientListener, BannedUserListener, CertificateMismatchListener,
-                                RequestAuthenticator, AuthStorage, SessionService, SessionGeneration,
-                                Named<OperationQueue, InjectorKeyBackgroundQueue>,
+                                ServiceRefusalState, RequestAuthenticator, AuthStorage, SessionService,
+                                SessionGeneration, Named<OperationQueue, InjectorKeyBackgroundQueue>,
                                 Named<OperationQueue, InjectorKeyMainQueue>>;
 
     // Posts no HTTP-activity notifications.

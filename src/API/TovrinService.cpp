@@ -5,6 +5,7 @@
 #include "API/DeprecatedClientListener.h"
 #include "API/ErrorMessageParser.h"
 #include "API/HTTPHeaderFurnisher.h"
+#include "API/ServiceRefusalState.h"
 #include "API/TovrinServiceError.h"
 #include "Categories/Promise+InProgress.h"
 #include "platform/foundation/JSON.h"
@@ -21,6 +22,7 @@ TovrinService::TovrinService(std::shared_ptr<net::URLSession> networkClient,
                              std::shared_ptr<DeprecatedClientListener> deprecatedClientListener,
                              std::shared_ptr<BannedUserListener> bannedUserListener,
                              std::shared_ptr<CertificateMismatchListener> certificateMismatchListener,
+                             std::shared_ptr<ServiceRefusalState> refusalState,
                              std::shared_ptr<OperationQueue> operationQueue,
                              std::shared_ptr<OperationQueue> mainQueue)
     : networkClient_(std::move(networkClient)),
@@ -30,6 +32,7 @@ TovrinService::TovrinService(std::shared_ptr<net::URLSession> networkClient,
       deprecatedClientListener_(std::move(deprecatedClientListener)),
       bannedUserListener_(std::move(bannedUserListener)),
       certificateMismatchListener_(std::move(certificateMismatchListener)),
+      refusalState_(std::move(refusalState)),
       operationQueue_(std::move(operationQueue)),
       mainQueue_(std::move(mainQueue)) {}
 
@@ -63,6 +66,10 @@ void TovrinService::handleNetworkResponse(const net::DataTaskResponse& response,
                                           const JSONDeferred& deferred) {
     switch (response.response.statusCode() / 100) {
         case 2:
+            if (refusalState_) {
+                refusalState_->noteAcceptedRequest(
+                    originalRequest.valueForHTTPHeaderField(QStringLiteral("Authorization")).has_value());
+            }
             if (response.data.isEmpty() && !expectsAnswerBody(originalRequest)) {
                 deferred.resolver.fulfill(QJsonValue(QJsonValue::Undefined));
                 return;
@@ -98,9 +105,13 @@ void TovrinService::handleServiceError(qint64 code, const JSONDeferred& deferred
     if (code == TovrinServiceErrorCertificateMismatch) {
         if (const auto listener = certificateMismatchListener_.lock()) listener->certificateMismatched();
     } else if (code == TovrinServiceErrorClientDeprecated) {
-        if (const auto listener = deprecatedClientListener_.lock()) listener->clientIsDeprecated();
+        const bool isNews = !refusalState_ || refusalState_->noteClientDeprecated();
+        const auto listener = deprecatedClientListener_.lock();
+        if (listener && isNews) listener->clientIsDeprecated();
     } else if (code == TovrinServiceErrorUserBanned) {
-        if (const auto listener = bannedUserListener_.lock()) listener->userIsBanned();
+        const bool isNews = !refusalState_ || refusalState_->noteUserBanned();
+        const auto listener = bannedUserListener_.lock();
+        if (listener && isNews) listener->userIsBanned();
     }
     deferred.resolver.reject(tovrinServiceError(code));
 }

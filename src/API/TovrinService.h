@@ -17,6 +17,7 @@ namespace tovrin {
 class BannedUserListener;
 class CertificateMismatchListener;
 class DeprecatedClientListener;
+class ServiceRefusalState;
 class ErrorMessageParser;
 class HTTPHeaderFurnisher;
 class NotificationCenter;
@@ -42,12 +43,13 @@ public:
                   std::shared_ptr<DeprecatedClientListener> deprecatedClientListener,
                   std::shared_ptr<BannedUserListener> bannedUserListener,
                   std::shared_ptr<CertificateMismatchListener> certificateMismatchListener,
+                  std::shared_ptr<ServiceRefusalState> refusalState,
                   std::shared_ptr<OperationQueue> operationQueue, std::shared_ptr<OperationQueue> mainQueue);
     virtual ~TovrinService();
 
     using Dependencies = Inject<net::URLSession, NotificationCenter, ErrorMessageParser, HTTPHeaderFurnisher,
                                 DeprecatedClientListener, BannedUserListener, CertificateMismatchListener,
-                                Named<OperationQueue, InjectorKeyBackgroundQueue>,
+                                ServiceRefusalState, Named<OperationQueue, InjectorKeyBackgroundQueue>,
                                 Named<OperationQueue, InjectorKeyMainQueue>>;
 
     // Sends the request, bracketed by the HTTP-activity notifications.
@@ -90,7 +92,8 @@ protected:
                                        const net::URLRequest& originalRequest, const JSONDeferred& deferred);
     virtual void handleNetworkError(const Error& error, const net::URLRequest& originalRequest,
                                     const JSONDeferred& deferred);
-    // Tells the listener the code concerns, if any, then rejects.
+    // Tells the listener the code concerns, if any, then rejects. A ban or a deprecation is told
+    // once per change of state.
     void handleServiceError(qint64 code, const JSONDeferred& deferred);
 
 private:
@@ -107,6 +110,7 @@ private:
     std::weak_ptr<DeprecatedClientListener> deprecatedClientListener_;
     std::weak_ptr<BannedUserListener> bannedUserListener_;
     std::weak_ptr<CertificateMismatchListener> certificateMismatchListener_;
+    std::shared_ptr<ServiceRefusalState> refusalState_;
     std::shared_ptr<OperationQueue> operationQueue_;
     std::shared_ptr<OperationQueue> mainQueue_;
 };

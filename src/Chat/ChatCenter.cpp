@@ -1,5 +1,7 @@
 #include "Chat/ChatCenter.h"
 
+#include <QDebug>
+
 #include "API/AuthenticatedURLService.h"
 #include "API/TovrinServiceError.h"
 #include "Authentication/AuthStorage.h"
@@ -36,7 +38,10 @@ namespace {
 
 constexpr quint32 AckRequestStanzaCount = 1;
 constexpr double AckRequestTimeout = 5.0;
-constexpr double ReconnectTimerInterval = 1.0;
+// One connection per attempt the client starts: the throttler paces the attempts, not the facility.
+constexpr double ReconnectTimerInterval = 0;
+constexpr double SignInHeldInterval = 60.0;
+constexpr int TLSFailuresBeforeGivingUp = 3;
 constexpr double BackgroundDisconnectionDelay = 2.0;
 constexpr double BackgroundTaskEndDelay = 1.0;
 constexpr double FailedSendInterval = 10.0;
@@ -109,6 +114,7 @@ void ChatCenter::setupXMPPStream() {
     xmppReconnector_->setAutoReconnect(false);
     xmppReconnector_->setReconnectTimerInterval(ReconnectTimerInterval);
     xmppReconnector_->setReconnectDelay(0);
+    xmppReconnector_->setReportsOnly(true);
     xmppReconnector_->activate(xmppStream_);
     xmppReconnector_->addDelegate(weakSelf<xmpp::XMPPReconnectDelegate>(), nullptr);
 }
@@ -139,6 +145,9 @@ void ChatCenter::connectToChatWithProfileID(const QString& profileID, const QStr
     // Stored first, so that an attempt released after a failed lookup can repeat it.
     currentAuthToken_ = xmppToken;
     currentUserProfileID_ = profileID;
+    becomeAvailableAgain();
+    // The client's own renewal hands its token over here; the renewal's outcome starts the attempt.
+    if (isRenewingSessionCredentials_) return;
     if (!chatDomain_) {
         lookUpChatServerInfo();
         return;
@@ -152,18 +161,26 @@ void ChatCenter::lookUpChatServerInfo() {
     if (!urlService) return;
     isLookingUpChatServerInfo_ = true;
     const std::weak_ptr<ChatCenter> weak = weakSelf();
+    const quint64 generation = memberGeneration_;
     urlService->chatServerInfo()
         .then(weak,
-              [](ChatCenter& self, const ChatServerInfo& info) {
+              [generation](ChatCenter& self, const ChatServerInfo& info) {
+                  // A sign-out meanwhile leaves nobody to connect.
+                  if (self.memberGeneration_ != generation) return;
                   self.isLookingUpChatServerInfo_ = false;
                   self.xmppStream_->setHostName(info.host());
                   self.chatDomain_ = info.domain();
-                  // A sign-out meanwhile leaves nobody to connect.
                   if (self.currentAuthToken_ && self.currentUserProfileID_) self.connectStream();
               })
-        .catchError(weak, [](ChatCenter& self, const Error&) {
-            if (!self.isLookingUpChatServerInfo_) return;
+        .catchError(weak, [generation](ChatCenter& self, const Error& error) {
+            if (self.memberGeneration_ != generation) return;
             self.isLookingUpChatServerInfo_ = false;
+            // A banned member or a deprecated client gets the same answer every time.
+            if (isTovrinServiceError(error, TovrinServiceErrorUserBanned)) {
+                self.isUserBannedFromSessionService_ = true;
+                return;
+            }
+            if (isTovrinServiceError(error, TovrinServiceErrorClientDeprecated)) return;
             // Chat must not stay dead until the next renewal of the session.
             if (self.currentAuthToken_ && self.currentUserProfileID_)
                 self.chatConnectionThrottler_->startThrottler();
@@ -177,7 +194,7 @@ void ChatCenter::connectStream() {
     }
     xmppStream_->setMyJID(jidForProfileID(*currentUserProfileID_));
     // A stream already connected or connecting refuses; the stored token serves its next sign-in.
-    xmppStream_->connectWithTimeout(xmpp::XMPPStream::XMPPStreamTimeoutNone);
+    if (xmppStream_->connectWithTimeout(xmpp::XMPPStream::XMPPStreamTimeoutNone)) beginAttempt();
 }
 
 void ChatCenter::reconnect() {
@@ -185,7 +202,21 @@ void ChatCenter::reconnect() {
 }
 
 void ChatCenter::chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler&) {
+    // A renewal under way starts the next attempt itself once it has an answer.
+    if (isRenewingSessionCredentials_) return;
+    beginAttempt();
     connectToXMPP();
+}
+
+void ChatCenter::beginAttempt() {
+    hasAttemptFailed_ = false;
+    hasRenewedInThisAttempt_ = false;
+}
+
+void ChatCenter::retryThroughThrottler() {
+    if (hasAttemptFailed_) return;
+    hasAttemptFailed_ = true;
+    chatConnectionThrottler_->startThrottler();
 }
 
 void ChatCenter::connectToXMPP() {
@@ -206,6 +237,12 @@ void ChatCenter::connectToXMPP() {
 }
 
 void ChatCenter::disconnect() {
+    // A lookup, renewal or throttled attempt still under way belongs to a member who left.
+    ++memberGeneration_;
+    isLookingUpChatServerInfo_ = false;
+    isRenewingSessionCredentials_ = false;
+    chatConnectionThrottler_->resetThrottler();
+    becomeAvailableAgain();
     disconnectFromXMPP();
     currentAuthToken_.reset();
     currentUserProfileID_.reset();
@@ -214,7 +251,10 @@ void ChatCenter::disconnect() {
 
 void ChatCenter::disconnectFromXMPP() {
     hasConnectedAndAuthenticatedSuccessfully_ = false;
+    stopSignInHeldTimer();
     xmppReconnector_->setAutoReconnect(false);
+    // A manual start under way would otherwise connect the stream again.
+    xmppReconnector_->stop();
     xmppStream_->disconnect();
 }
 
@@ -229,13 +269,14 @@ std::optional<xmpp::XMPPJID> ChatCenter::jidForProfileID(const QString& profileI
 
 bool ChatCenter::shouldReconnectAfterDisconnection() const {
     return !hasConnectedAndAuthenticatedSuccessfully_ && currentAuthToken_ && currentUserProfileID_ &&
-           !isUserBannedFromSessionService_ &&
+           !isUserBannedFromSessionService_ && !isChatUnavailable_ &&
            application_->applicationState() != ApplicationState::Background;
 }
 
 // MARK: - Stream events
 
 void ChatCenter::xmppStreamDidConnect(xmpp::XMPPStream& sender) {
+    consecutiveTLSFailures_ = 0;
     if (currentAuthToken_) {
         sender.authenticateWithPassword(*currentAuthToken_);
     } else if (authStorage_->loginCredentials()) {
@@ -245,8 +286,8 @@ void ChatCenter::xmppStreamDidConnect(xmpp::XMPPStream& sender) {
         disconnectFromXMPP();
         return;
     }
+    // The throttler is not reset here: a stream that opens and then fails is a failed attempt.
     xmppReconnector_->setAutoReconnect(true);
-    chatConnectionThrottler_->stopThrottler();
 }
 
 void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
@@ -256,10 +297,36 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
     if (injector_) blockedUserManager_ = injector_->get<BlockedUserManager>();
+    startSignInHeldTimer();
     notificationCenter_->post(ChatCenterDidAuthenticateXMPPNotification);
 }
 
+void ChatCenter::startSignInHeldTimer() {
+    stopSignInHeldTimer();
+    const std::weak_ptr<ChatCenter> weak = weakSelf();
+    signInHeldTimer_ = timerFactory_->timerOnMainRunLoopWithInterval(
+        SignInHeldInterval,
+        [weak](Timer&) {
+            auto self = weak.lock();
+            if (self && self->hasConnectedAndAuthenticatedSuccessfully_)
+                self->chatConnectionThrottler_->resetThrottler();
+        },
+        {}, false);
+}
+
+void ChatCenter::stopSignInHeldTimer() {
+    if (signInHeldTimer_) signInHeldTimer_->invalidate();
+    signInHeldTimer_.reset();
+}
+
 void ChatCenter::xmppStreamDidNotAuthenticate(xmpp::XMPPStream&, const xmpp::XMLElement&) {
+    if (isRenewingSessionCredentials_) return;
+    // One renewal per attempt: a token the service has just renewed and the chat server still
+    // refuses waits for the throttler.
+    if (hasRenewedInThisAttempt_) {
+        retryThroughThrottler();
+        return;
+    }
     renewSessionCredentials();
 }
 
@@ -268,16 +335,24 @@ void ChatCenter::renewSessionCredentials() {
     if (!sessionService) return;
     const std::optional<LoginCredentials> credentials = authStorage_->loginCredentials();
     const std::weak_ptr<ChatCenter> weak = weakSelf();
+    const quint64 generation = memberGeneration_;
+    hasRenewedInThisAttempt_ = true;
+    isRenewingSessionCredentials_ = true;
     sessionService
         ->renewSessionCredentialsWithEmail(credentials ? credentials->email() : std::nullopt,
                                            credentials ? credentials->password() : std::nullopt)
         .then(weak,
-              [](ChatCenter& self, const SessionInfo&) {
+              [generation](ChatCenter& self, const SessionInfo&) {
+                  // The answer of a member who left starts nothing.
+                  if (self.memberGeneration_ != generation) return;
+                  self.isRenewingSessionCredentials_ = false;
                   // The member session has already handed over the new token.
-                  self.chatConnectionThrottler_->startThrottler();
+                  self.retryThroughThrottler();
                   self.isUserBannedFromSessionService_ = false;
               })
-        .catchError(weak, [](ChatCenter& self, const Error& error) {
+        .catchError(weak, [generation](ChatCenter& self, const Error& error) {
+            if (self.memberGeneration_ != generation) return;
+            self.isRenewingSessionCredentials_ = false;
             self.isUserBannedFromSessionService_ = false;
             if (isTovrinServiceError(error, TovrinServiceErrorUserBanned)) {
                 self.isUserBannedFromSessionService_ = true;
@@ -285,7 +360,7 @@ void ChatCenter::renewSessionCredentials() {
             } else if (isTovrinServiceError(error, TovrinServiceErrorInvalidCredentials)) {
                 self.stopAttempts();
             } else {
-                self.chatConnectionThrottler_->startThrottler();
+                self.retryThroughThrottler();
             }
         });
 }
@@ -295,10 +370,30 @@ void ChatCenter::stopAttempts() {
     chatConnectionThrottler_->stopThrottler();
 }
 
-void ChatCenter::xmppStreamDidDisconnect(xmpp::XMPPStream&, const std::optional<Error>&) {
+void ChatCenter::xmppStreamDidDisconnect(xmpp::XMPPStream&, const std::optional<Error>& error) {
     hasConnectedAndAuthenticatedSuccessfully_ = false;
-    if (shouldReconnectAfterDisconnection()) chatConnectionThrottler_->startThrottler();
+    stopSignInHeldTimer();
+    // Only a stream that could not be secured is counted: another server, or one that is not yet
+    // configured, will not be fixed by retrying.
+    if (xmpp::isXMPPStreamTLSFailure(error) && ++consecutiveTLSFailures_ >= TLSFailuresBeforeGivingUp &&
+        !isChatUnavailable_) {
+        giveUpAfterTLSFailure(*error);
+    } else if (!isRenewingSessionCredentials_ && shouldReconnectAfterDisconnection()) {
+        // A renewal under way decides what follows.
+        retryThroughThrottler();
+    }
     notificationCenter_->post(XMPPStreamDidDisconnectNotification);
+}
+
+void ChatCenter::giveUpAfterTLSFailure(const Error& error) {
+    isChatUnavailable_ = true;
+    const QString reason = error.userInfo().value(ErrorDescriptionKey).toString();
+    if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorIsUnavailable(*this, reason);
+}
+
+void ChatCenter::becomeAvailableAgain() {
+    isChatUnavailable_ = false;
+    consecutiveTLSFailures_ = 0;
 }
 
 void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconnect&) {
@@ -309,7 +404,10 @@ void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconne
 
 void ChatCenter::reachabilityHasChanged(const Notification&) {
     if (!reachability_ || !reachability_->isReachable()) return;
-    if (shouldReconnectAfterDisconnection()) xmppReconnector_->manualStart();
+    becomeAvailableAgain();
+    if (!shouldReconnectAfterDisconnection()) return;
+    beginAttempt();
+    xmppReconnector_->manualStart();
 }
 
 void ChatCenter::applicationDidEnterBackground() {
@@ -346,9 +444,12 @@ void ChatCenter::applicationDidEnterBackground() {
 
 void ChatCenter::applicationWillEnterForeground() {
     isUserBannedFromSessionService_ = false;
+    becomeAvailableAgain();
     xmppReconnector_->setAutoReconnect(true);
     // Without a member the stream would open with nobody to sign in as.
-    if (currentAuthToken_ && currentUserProfileID_ && chatDomain_) xmppReconnector_->manualStart();
+    if (!currentAuthToken_ || !currentUserProfileID_ || !chatDomain_) return;
+    beginAttempt();
+    xmppReconnector_->manualStart();
 }
 
 // MARK: - Stanza traffic
@@ -440,18 +541,12 @@ void ChatCenter::xmppStreamDidFailToSendMessage(xmpp::XMPPStream&, const xmpp::X
 
 void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPPMessage& message) {
     if (message.isErrorMessage()) {
-        // A bounce fails the member's own pending stanza of that id; the echo itself is no marker,
-        // deletion or message of the peer's.
-        auto pending = settlePendingMessage(message.elementID());
-        if (!pending) pending = takeRecentlyAcknowledgedMessage(message.elementID());
-        if (pending) {
-            xmpp::XMPPMessage failed = *pending;
-            failed.setType(QStringLiteral("error"));
-            informDelegateOfMessageWithBody(failed, StatusFailed);
-        }
+        // The echo itself is no marker, deletion or message of the peer's.
+        failBouncedMessage(message);
         return;
     }
-    if (ChatMarkers::carriesChatMarker(message)) informDelegateOfChatMarker(message);
+    if (ChatMarkers::carriesChatMarker(message) && mayDeleteConversation(message))
+        informDelegateOfChatMarker(message);
     if (xmpp::isDeletionMessage(message)) {
         // Only the member's own addresses speak for the member.
         const auto from = message.from();
@@ -490,13 +585,62 @@ std::optional<xmpp::XMPPMessage> ChatCenter::settlePendingMessage(const QString&
     return message;
 }
 
-std::optional<xmpp::XMPPMessage> ChatCenter::takeRecentlyAcknowledgedMessage(const QString& messageID) {
+std::optional<xmpp::XMPPMessage> ChatCenter::takeRecentlyAcknowledgedMessage(
+    const xmpp::XMPPMessage& bounce) {
+    const QString messageID = bounce.elementID();
     if (messageID.isEmpty()) return std::nullopt;
     for (qsizetype index = 0; index < recentlyAcknowledgedChatMessages_.size(); ++index) {
-        if (recentlyAcknowledgedChatMessages_[index].elementID() == messageID)
+        const xmpp::XMPPMessage& acknowledged = recentlyAcknowledgedChatMessages_[index];
+        if (acknowledged.elementID() == messageID && isBounceOfPendingMessage(bounce, acknowledged))
             return recentlyAcknowledgedChatMessages_.takeAt(index);
     }
     return std::nullopt;
+}
+
+// A bounce fails the member's own stanza of that id, pending or lately acknowledged.
+void ChatCenter::failBouncedMessage(const xmpp::XMPPMessage& bounce) {
+    std::optional<xmpp::XMPPMessage> failed;
+    const auto pending = unacknowledgedChatMessageIDToMessage_.constFind(bounce.elementID());
+    if (pending != unacknowledgedChatMessageIDToMessage_.constEnd() &&
+        isBounceOfPendingMessage(bounce, *pending)) {
+        failed = settlePendingMessage(bounce.elementID());
+    } else {
+        failed = takeRecentlyAcknowledgedMessage(bounce);
+    }
+    if (!failed) {
+        qDebug() << "ChatCenter: a bounce from" << bounce.fromStr() << "fails no message of the member's";
+        return;
+    }
+    failed->setType(QStringLiteral("error"));
+    informDelegateOfMessageWithBody(*failed, StatusFailed);
+}
+
+bool ChatCenter::isChatServiceAddress(const xmpp::XMPPJID& jid) const {
+    return chatDomain_ && jid.user().isEmpty() && jid.domain() == *chatDomain_;
+}
+
+bool ChatCenter::isFromMemberOrChatService(const xmpp::XMPPMessage& message) const {
+    if (message.fromStr().isEmpty()) return true;
+    const auto from = message.from();
+    if (!from) return false;
+    if (isChatServiceAddress(*from)) return true;
+    const auto own = currentUserProfileID_ ? jidForProfileID(*currentUserProfileID_) : std::nullopt;
+    return own && from->bare() == own->bare();
+}
+
+bool ChatCenter::isBounceOfPendingMessage(const xmpp::XMPPMessage& bounce,
+                                          const xmpp::XMPPMessage& pending) const {
+    const auto from = bounce.from();
+    if (!from) return false;
+    if (isChatServiceAddress(*from)) return true;
+    const auto recipient = pending.to();
+    return recipient && from->bare() == recipient->bare();
+}
+
+bool ChatCenter::mayDeleteConversation(const xmpp::XMPPMessage& message) const {
+    if (!ChatMarkers::isAcknowledgedMarker(message) || isFromMemberOrChatService(message)) return true;
+    qDebug() << "ChatCenter: an acknowledged marker from" << message.fromStr() << "is ignored";
+    return false;
 }
 
 void ChatCenter::failedMessageTimerFired(Timer& timer) {
@@ -622,8 +766,10 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
     const xmpp::XMPPMessage& message) const {
     if (message.isChatMessage()) return chatMessageFromXMPPMessage(message);
     const QString currentUserProfileID = currentUserProfileID_.value_or(QString());
-    if (ChatMarkers::carriesChatMarker(message))
+    if (ChatMarkers::carriesChatMarker(message)) {
+        if (!mayDeleteConversation(message)) return nullptr;
         return ChatMarkers::directedMessageFromMarkableXMPPMessage(message, currentUserProfileID);
+    }
     if (!xmpp::isDeletionMessage(message)) return nullptr;
     // A deletion speaks for the member only in the member's own stanza.
     const auto from = message.from();

@@ -132,6 +132,12 @@ public:
     const std::optional<QString>& currentAuthToken() const { return currentAuthToken_; }
     const std::shared_ptr<BlockedUserManager>& blockedUserManager() const { return blockedUserManager_; }
     const std::shared_ptr<xmpp::XMPPStream>& xmppStream() const { return xmppStream_; }
+    const std::shared_ptr<ChatConnectionThrottler>& chatConnectionThrottler() const {
+        return chatConnectionThrottler_;
+    }
+    // Set after the third stream in a row that could not be secured; cleared by the next
+    // foreground, connectivity change or new session credentials.
+    bool isChatUnavailable() const { return isChatUnavailable_; }
     bool shouldReconnectAfterDisconnection() const;
     // "profileID@chatDomain", without a resource; nothing while the domain is unknown.
     std::optional<xmpp::XMPPJID> jidForProfileID(const QString& profileID) const;
@@ -171,6 +177,14 @@ private:
     void disconnectFromXMPP();
     void renewSessionCredentials();
     void stopAttempts();
+    // Every attempt the client makes may renew the web session once and fails at most once.
+    void beginAttempt();
+    // The attempt under way failed: the next goes through the throttler.
+    void retryThroughThrottler();
+    void startSignInHeldTimer();
+    void stopSignInHeldTimer();
+    void giveUpAfterTLSFailure(const Error& error);
+    void becomeAvailableAgain();
     void reachabilityHasChanged(const Notification& notification);
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
@@ -179,6 +193,14 @@ private:
     void sendMarker(const xmpp::XMPPMessage& message);
     void informDelegate(const std::shared_ptr<DirectedMessage>& message);
     void informDelegateOfChatMarker(const xmpp::XMPPMessage& message);
+    // The member's own addresses and the chat service speak for the member; a stanza without
+    // "from" comes from the member's own account.
+    bool isFromMemberOrChatService(const xmpp::XMPPMessage& message) const;
+    bool isChatServiceAddress(const xmpp::XMPPJID& jid) const;
+    // Only the recipient of the member's stanza, or the chat service, may bounce it.
+    bool isBounceOfPendingMessage(const xmpp::XMPPMessage& bounce, const xmpp::XMPPMessage& pending) const;
+    // An acknowledged marker deletes a conversation: from anyone else it counts for nothing.
+    bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
@@ -191,7 +213,8 @@ private:
     void failedMessageTimerFired(Timer& timer);
     // Stops tracking the id; the stanza that was pending under it, if any.
     std::optional<xmpp::XMPPMessage> settlePendingMessage(const QString& messageID);
-    std::optional<xmpp::XMPPMessage> takeRecentlyAcknowledgedMessage(const QString& messageID);
+    std::optional<xmpp::XMPPMessage> takeRecentlyAcknowledgedMessage(const xmpp::XMPPMessage& bounce);
+    void failBouncedMessage(const xmpp::XMPPMessage& bounce);
     QString domainForStanzas() const;
 
     bool hasConnectedAndAuthenticatedSuccessfully_ = false;
@@ -224,6 +247,15 @@ private:
 
     // One lookup of the chat server at a time.
     bool isLookingUpChatServerInfo_ = false;
+    // Moves at every `disconnect`: what was under way for the member who left ends there.
+    quint64 memberGeneration_ = 0;
+    bool isRenewingSessionCredentials_ = false;
+    bool hasRenewedInThisAttempt_ = false;
+    bool hasAttemptFailed_ = false;
+    int consecutiveTLSFailures_ = 0;
+    bool isChatUnavailable_ = false;
+    // Only a sign-in that held resets the throttler, never a stream merely opening.
+    std::shared_ptr<Timer> signInHeldTimer_;
     NotificationToken reachabilityObservation_;
     NotificationToken backgroundObservation_;
     NotificationToken foregroundObservation_;

@@ -35,6 +35,9 @@ public:
     void startThrottler();
     // Only a throttling throttler resets: a count of 1 or 2 carries over to the next disconnection.
     void stopThrottler();
+    // Back to three immediate attempts, the pending one dropped: after a sign-in that held, and when
+    // the member goes.
+    void resetThrottler();
 
     unsigned connectionAttempts() const { return connectionAttempts_; }
     bool hasPendingAttempt() const { return chatConnectionTimer_ != nullptr; }
@@ -43,7 +46,6 @@ private:
     bool shouldThrottle() const { return connectionAttempts_ >= 3; }
     void start();
     double randomizedThrottleTimeInterval() const;
-    void resetThrottler();
     void resetTimer();
     void updateThrottlerStatus(Timer& timer);
     void tellDelegate();

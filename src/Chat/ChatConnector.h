@@ -12,6 +12,9 @@ public:
     virtual ~ChatConnectorDelegate() = default;
     // After every successful sign-in, before the authenticated notification.
     virtual void chatConnectorDidConnect(ChatConnector& connector) = 0;
+    // The chat server could not be reached securely several times in a row: the client stopped
+    // trying until the next foreground, connectivity change or new session credentials.
+    virtual void chatConnectorIsUnavailable(ChatConnector& connector, const QString& reason) {}
 };
 
 // The chat connection as the member session, the root container and the inbox drive it.

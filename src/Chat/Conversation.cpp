@@ -433,7 +433,11 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
         // A server that ignores where the query started would send the same page forever.
         const auto& newest = markers.newestArchiveResultID();
         const bool advanced = newest && !newest->isEmpty() && newest != newerQueryStartResultID_;
-        if (!chatMessages.empty() && advanced) retrieveNewerMessages();
+        if (!chatMessages.empty() && advanced) {
+            retrieveNewerMessages();
+        } else if (!chatMessages.empty()) {
+            didStopLoadingMessages();
+        }
     } else {
         numberOfChatMessagesRetrieved_ += static_cast<quint32>(chatMessages.size());
         const auto& oldest = markers.oldestArchiveResultID();
@@ -442,12 +446,19 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
             numberOfChatMessagesRetrieved_ = 0;
         } else if (!loadedAllMessages_ && advanced) {
             retrieveOlderMessages();
+        } else if (!loadedAllMessages_) {
+            didStopLoadingMessages();
         }
     }
 
     if (loadedAllMessages_) {
         if (const auto delegate = delegate_.lock()) delegate->conversationHasExhaustedAllMessages(*this);
     }
+}
+
+// Asking again would bring the same page back: the run ends, and the screen is told.
+void Conversation::didStopLoadingMessages() {
+    if (const auto delegate = delegate_.lock()) delegate->conversationDidStopLoadingMessages(*this);
 }
 
 void Conversation::didFailToAddArchivedMessages() {

@@ -46,6 +46,8 @@ public:
     virtual void conversationDidFailToRetrieveOlderMessages(Conversation& conversation) = 0;
     // After every archive page once the server said there is no older history.
     virtual void conversationHasExhaustedAllMessages(Conversation& conversation) = 0;
+    // A run of archive pages ended on a page that did not move the query on: nothing more is coming.
+    virtual void conversationDidStopLoadingMessages(Conversation& conversation) {}
 };
 
 // What a conversation asks of its owner, the inbox, which passes it on to the chat client. The
@@ -224,6 +226,7 @@ private:
     void retrieveArchivedMessages(Direction direction);
     void askInboxForArchivedMessages(Direction direction);
     void saveArchiveMessageResultIDsIfKnown();
+    void didStopLoadingMessages();
 
     bool loadedAllMessages_ = false;
     std::weak_ptr<ConversationInbox> inbox_;

@@ -218,14 +218,22 @@ void Inbox::messageSourceDidReceiveArchivedDirectedMessages(
     ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages, const QString& queryID,
     bool hasExhaustedHistory, const ArchiveMessageResultIDs& archiveMessageResultIDs,
     quint32 queryFetchingDirection) {
-    if (messages.empty()) {
+    const std::shared_ptr<Conversation> asking = queryIDToConversation_.value(queryID);
+    const bool movesOn = asking && movesMarkers(*asking, archiveMessageResultIDs, queryFetchingDirection);
+    if (messages.empty() && asking && !movesOn) {
         // While the marks are still set, so a request the conversation makes now is dropped.
-        if (const auto conversation = queryIDToConversation_.value(queryID))
-            conversation->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
+        asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
     }
     retreivingOlderMessages_ = false;
     retreivingNewerMessages_ = false;
     clearTimerForQueryID(queryID);
+    if (messages.empty() && movesOn) {
+        // Stanzas that read as no message still move the query on, or the next page would be this one.
+        updateXMPPQueryFetchingMarkersWithConversation(*asking, archiveMessageResultIDs,
+                                                       queryFetchingDirection);
+        asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
+        return;
+    }
     updateConversationsWithArchivedMessages(messages, hasExhaustedHistory, archiveMessageResultIDs,
                                             queryFetchingDirection);
 }
@@ -251,6 +259,20 @@ void Inbox::updateConversationsWithArchivedMessages(
         conversation->addArchivedMessages(profileIDsToMessages.value(peer), hasExhaustedHistory,
                                           queryFetchingDirection);
     }
+}
+
+bool Inbox::movesMarkers(const Conversation& conversation,
+                         const ArchiveMessageResultIDs& archiveMessageResultIDs,
+                         quint32 queryFetchingDirection) {
+    const auto& page = queryFetchingDirection == ArchiveQueryFetchingDirectionOlder
+                           ? archiveMessageResultIDs.oldestArchiveResultID()
+                           : archiveMessageResultIDs.newestArchiveResultID();
+    if (!page || page->isEmpty()) return false;
+    const auto& current = conversation.archiveMessageResultIDs();
+    if (!current) return true;
+    return page != (queryFetchingDirection == ArchiveQueryFetchingDirectionOlder
+                        ? current->oldestArchiveResultID()
+                        : current->newestArchiveResultID());
 }
 
 void Inbox::updateXMPPQueryFetchingMarkersWithConversation(
@@ -343,6 +365,10 @@ void Inbox::handleChatMessageAcknowledgement(const ChatMessageAcknowledgement& a
 
 void Inbox::handleBlockMessage(const ChatMessage& message) {
     blockedUserManager_->blockedByUserWithProfileID(message.senderProfileID());
+}
+
+void Inbox::chatConnectorIsUnavailable(ChatConnector&, const QString& reason) {
+    qWarning().noquote() << "Inbox: chat is unavailable:" << reason;
 }
 
 void Inbox::chatConnectorDidConnect(ChatConnector&) {

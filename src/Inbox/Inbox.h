@@ -99,6 +99,8 @@ public:
 
     // ChatConnectorDelegate: the catch-up, at every connection.
     void chatConnectorDidConnect(ChatConnector& connector) override;
+    // Logged only: the screens carry on without chat.
+    void chatConnectorIsUnavailable(ChatConnector& connector, const QString& reason) override;
 
     // ChatMessageSourceDelegate
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource& source,
@@ -151,6 +153,10 @@ private:
     void updateConversationsWithArchivedMessages(
         const std::vector<std::shared_ptr<DirectedMessage>>& messages, bool hasExhaustedHistory,
         const ArchiveMessageResultIDs& archiveMessageResultIDs, quint32 queryFetchingDirection);
+    // Whether a page's result ids would move the conversation's marker of that direction.
+    static bool movesMarkers(const Conversation& conversation,
+                             const ArchiveMessageResultIDs& archiveMessageResultIDs,
+                             quint32 queryFetchingDirection);
     static void updateXMPPQueryFetchingMarkersWithConversation(
         Conversation& conversation, const ArchiveMessageResultIDs& archiveMessageResultIDs,
         quint32 queryFetchingDirection);

@@ -284,7 +284,7 @@ TEST(AuthenticatedTovrinService, ARefusalArrivingAfterItsGenerationEndedFailsWit
     auto service = std::make_shared<AuthenticatedTovrinService>(
         std::make_shared<net::URLSession>(net::URLSessionConfiguration(), client.reachability),
         client.notificationCenter, std::make_shared<ErrorMessageParser>(), client.headerFurnisher,
-        client.listeners, client.listeners, client.listeners,
+        client.listeners, client.listeners, client.listeners, client.refusalState,
         std::make_shared<RequestAuthenticator>([tokens] { return tokens; }), nullptr, nullptr, generation,
         std::make_shared<OperationQueue>(), OperationQueue::main());
 

@@ -141,13 +141,59 @@ TEST_F(TovrinServiceTest, ErrorAnswersMapToServiceCodesAndTellTheirListenerFirst
     EXPECT_EQ(server.requests().size(), std::size(cases));
 }
 
-TEST_F(TovrinServiceTest, ListenersAreToldAtEveryOccurrence) {
-    auto service = client.makeService();
-    for (int round = 0; round < 2; ++round) {
-        server.enqueue(ScriptedResponse::json(403, R"({"code":27,"message":"banned"})"));
-        expectFailure(send(*service, server.url("/v3/me")), 6);
+// A ban or a deprecation is told again only after an accepted request ended it: any accepted
+// request for a deprecation, a signed-in one for a ban.
+TEST_F(TovrinServiceTest, ListenersAreToldOncePerChangeOfState) {
+    struct Step {
+        const char* name;
+        ScriptedResponse response;
+        bool signedIn;
+        QStringList told;
+    };
+    const auto banned = ScriptedResponse::json(403, R"({"code":27,"message":"banned"})");
+    const auto deprecated = ScriptedResponse::json(426, R"({"code":8,"message":"update"})");
+    const auto accepted = ScriptedResponse::json(200, "{}");
+    const Step steps[] = {
+        {"banned", banned, true, {"userIsBanned"}},
+        {"banned again", banned, true, {}},
+        {"accepted signed out", accepted, false, {}},
+        {"still banned", banned, true, {}},
+        {"accepted signed in", accepted, true, {}},
+        {"banned once more", banned, true, {"userIsBanned"}},
+        {"deprecated", deprecated, false, {"clientIsDeprecated"}},
+        {"deprecated again", deprecated, true, {}},
+        {"accepted", accepted, false, {}},
+        {"deprecated once more", deprecated, false, {"clientIsDeprecated"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A new web client for every request, as the container makes them.
+        auto service = client.makeService();
+        net::URLRequest request = service->GETRequestWithURL(server.url("/v3/me"), std::nullopt);
+        if (step.signedIn) request.setValue(QStringLiteral("Bearer token"), "Authorization");
+        server.enqueue(step.response);
+        const auto promise = service->JSONWithURLRequest(request);
+        client.listeners->watched = promise;
+        ASSERT_TRUE(test::waitFor(promise));
+        EXPECT_EQ(listenerCalls(), step.told);
     }
-    EXPECT_EQ(listenerCalls(), QStringList({"userIsBanned", "userIsBanned"}));
+}
+
+TEST_F(TovrinServiceTest, ABanReportedBySeveralRequestsAtOnceIsToldOnce) {
+    std::vector<Promise<QJsonValue>> promises;
+    for (int request = 0; request < 4; ++request) {
+        server.enqueue(ScriptedResponse::json(403, R"({"code":27,"message":"banned"})"));
+        auto service = client.makeService();
+        promises.push_back(
+            service->JSONWithURLRequest(service->GETRequestWithURL(server.url("/v3/me"), std::nullopt)));
+    }
+    for (const auto& promise : promises) {
+        ASSERT_TRUE(test::waitFor(promise));
+        expectFailure(promise, 6);
+    }
+    QStringList told;
+    for (const auto& call : client.listeners->calls) told << call.name;
+    EXPECT_EQ(told, QStringList{"userIsBanned"});
 }
 
 TEST_F(TovrinServiceTest, TransportFailuresAgainstRealServers) {

@@ -9,6 +9,7 @@
 #include "API/DeprecatedClientListener.h"
 #include "API/ErrorMessageParser.h"
 #include "API/HTTPHeaderFurnisher.h"
+#include "API/ServiceRefusalState.h"
 #include "API/TovrinService.h"
 #include "fixtures/net/FakeReachability.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -54,15 +55,18 @@ struct WebClient {
     std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     std::shared_ptr<RecordingListeners> listeners = std::make_shared<RecordingListeners>();
     std::shared_ptr<NotificationCenter> notificationCenter = std::make_shared<NotificationCenter>();
+    // Shared by every service this client makes, as the process shares one.
+    std::shared_ptr<ServiceRefusalState> refusalState = std::make_shared<ServiceRefusalState>();
     std::shared_ptr<HTTPHeaderFurnisher> headerFurnisher =
         std::make_shared<HTTPHeaderFurnisher>(sampleDevice(), sampleInfoDictionary());
 
     std::shared_ptr<TovrinService> makeService(
         std::shared_ptr<net::URLSession> session,
         std::shared_ptr<OperationQueue> backgroundQueue = std::make_shared<OperationQueue>()) const {
-        return std::make_shared<TovrinService>(
-            std::move(session), notificationCenter, std::make_shared<ErrorMessageParser>(), headerFurnisher,
-            listeners, listeners, listeners, std::move(backgroundQueue), OperationQueue::main());
+        return std::make_shared<TovrinService>(std::move(session), notificationCenter,
+                                               std::make_shared<ErrorMessageParser>(), headerFurnisher,
+                                               listeners, listeners, listeners, refusalState,
+                                               std::move(backgroundQueue), OperationQueue::main());
     }
 
     std::shared_ptr<TovrinService> makeService(double timeout = 30) const {

@@ -14,6 +14,7 @@
 
 #include "API/AuthenticatedBootstrapManager.h"
 #include "API/AuthenticatedTovrinService.h"
+#include "API/ServiceRefusalState.h"
 #include "API/TovrinService.h"
 #include "API/URLService.h"
 #include "API/WebClientTestSupport.h"
@@ -247,6 +248,7 @@ TEST_F(AppModuleTest, EachBindingStatesItsLifetime) {
     bindListeners();
     const Lifetime cases[] = {
         lifetimeOf<TovrinService>("web client", Scope::PerRequest),
+        lifetimeOf<ServiceRefusalState>("refusals the listeners were told of", Scope::Singleton),
         lifetimeOf<AuthenticatedTovrinService>("signed-in client", Scope::PerRequest),
         lifetimeOf<SessionService>("session service", Scope::Singleton),
         lifetimeOf<MediaService>("media service", Scope::Singleton),

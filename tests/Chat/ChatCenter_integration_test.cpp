@@ -14,6 +14,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
+#include "Inbox/Inbox.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
@@ -30,7 +31,9 @@ using test::SessionTestWorld;
 class RecordingConnectorDelegate : public ChatConnectorDelegate {
 public:
     void chatConnectorDidConnect(ChatConnector&) override { ++connected; }
+    void chatConnectorIsUnavailable(ChatConnector&, const QString& reason) override { unavailable << reason; }
     int connected = 0;
+    QStringList unavailable;
 };
 
 using test::describeDirectedMessage;
@@ -123,6 +126,7 @@ public:
     ChatCenterTest() {
         world.route("GET /v3/bootstrap", [this](const test::RecordedRequest&) {
             ++bootstrapRequests;
+            if (bannedBootstraps) return SessionTestWorld::errorResponse(403, 27);
             if (failingBootstraps > 0) {
                 --failingBootstraps;
                 return test::ScriptedResponse::json(500, "{}");
@@ -206,6 +210,44 @@ public:
         return testing::AssertionSuccess();
     }
 
+    // Plays `scenario` on every connection the client makes over `seconds` of the fake clock, firing
+    // the throttler's delayed attempts when their time comes, until the client gives up or the time
+    // is over. More than `limit` connections end the play: the caller's counts then show the storm.
+    void playEveryConnectionFor(double seconds, const std::function<void()>& scenario, int limit) {
+        const auto& throttler = *center->chatConnectionThrottler();
+        const double delay = 1 + 9 * random->value;
+        double elapsed = 0;
+        int played = 0;
+        while (played <= limit) {
+            ASSERT_TRUE(runUntil([&] {
+                return server.connectionCount() > played || throttler.hasPendingAttempt() ||
+                       center->isChatUnavailable();
+            })) << "after "
+                << played << " connections";
+            if (server.connectionCount() > played) {
+                ++played;
+                scenario();
+                ASSERT_TRUE(waitForTheEndOfConnection(played));
+                continue;
+            }
+            if (!throttler.hasPendingAttempt() || elapsed + delay > seconds) return;
+            elapsed += delay;
+            world.clock->advance(delay);
+            ASSERT_EQ(timers->fireTimersWithInterval(delay), 1);
+        }
+    }
+
+    // The `connection`th connection ended, or the client has already made the next one (the server
+    // then serves that one).
+    bool waitForTheEndOfConnection(int connection) {
+        return runUntil([&] { return !server.isClientConnected() || server.connectionCount() > connection; });
+    }
+
+    // A new connection up to the secured stream's features, offering PLAIN.
+    void openSecuredStream() {
+        ASSERT_TRUE(server.negotiateTLS(ScriptedXMPPServer::mechanismsFeatures({"PLAIN"})));
+    }
+
     void refuseSignIn() {
         server.inject(
             QStringLiteral("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>"));
@@ -261,6 +303,7 @@ public:
     std::vector<NotificationToken> observations;
     int bootstrapRequests = 0;
     int failingBootstraps = 0;
+    bool bannedBootstraps = false;
     int authenticated = 0;
     int disconnected = 0;
 };
@@ -571,10 +614,11 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<received xmlns='urn:xmpp:chat-markers:0' id='out-1'/></message>"));
+    // A peer's conversation deletion (an acknowledged marker), its deletion marker, and one without
+    // "jid", count for nothing.
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<acknowledged xmlns='urn:xmpp:chat-markers:0' id='out-2'/></message>"));
-    // A peer's deletion marker, and one without "jid", count for nothing.
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<delete xmlns='urn:tovrin:delete-marker:0' jid='7@tovrin.test'><id>x</id></delete>"
@@ -586,10 +630,9 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
         QStringLiteral("<message from='7@tovrin.test/tablet' to='7@tovrin.test'>"
                        "<delete xmlns='urn:tovrin:delete-marker:0' jid='8@tovrin.test'><id>a</id><id>b</id>"
                        "</delete></message>"));
-    ASSERT_TRUE(waitForReports(4));
+    ASSERT_TRUE(waitForReports(3));
     test::drainMainQueue();
-    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1",
-                                                    "conversation-deletion out-2 8", "deletion 8 a,b"}));
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1", "deletion 8 a,b"}));
 }
 
 TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered) {
@@ -729,7 +772,9 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
          "to='7@tovrin.test'><body>[1]</body></message>"},
         {"05", markerStanza("received", "out-1", "8", "7")},
         {"07", markerStanza("displayed", "in-1", "7", "8")},
+        // A conversation deletion counts only from the member's own addresses.
         {"08", markerStanza("acknowledged", "out-2", "8", "7")},
+        {"06", markerStanza("acknowledged", "out-3", "7", "8")},
         {"09", deletionStanza("7", "8", "a")},
         // A peer's deletion marker speaks for nobody.
         {"11", deletionStanza("8", "7", "b")},
@@ -747,7 +792,7 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
     EXPECT_EQ(delivered.queryID, queryID);
     EXPECT_EQ(delivered.messages,
               (QStringList{"message own-1 0", "message in-1 2", "ack out-1 8 8 1", "ack in-1 8 7 2",
-                           "conversation-deletion out-2 8", "deletion 8 a", "message blocked-1 2",
+                           "conversation-deletion out-3 8", "deletion 8 a", "message blocked-1 2",
                            "message blocked-2 2"}));
     EXPECT_EQ(delivered.oldestResultID, "30");
     EXPECT_EQ(delivered.newestResultID, "02");
@@ -809,6 +854,339 @@ TEST(ChatCenter, ReconnectsAfterADisconnectionOnlyForAKnownMemberNotBannedAndNot
     fixture.signInMember();
     fixture.center->disconnect();
     EXPECT_FALSE(fixture.center->shouldReconnectAfterDisconnection());
+}
+
+// A server that fails every connection the same way, for 30 s of the test's clock: the client
+// attempts only on the throttler's schedule (the session's connection, three at once, then one per
+// delay), renews the web session at most once per attempt, and gives up after the third stream in a
+// row that could not be secured, telling the inbox once.
+TEST(ChatCenter, AFailingServerIsRetriedOnlyOnTheThrottlersScheduleForThirtySeconds) {
+    enum class Failure {
+        BadSignature,
+        StreamError,
+        RestrictedXML,
+        HugeOfflineStanza,
+        NoSTARTTLS,
+        RefusedCertificate
+    };
+    struct Case {
+        const char* name;
+        Failure failure;
+        bool failsOnTLS;
+        bool renewsEachAttempt;
+        bool signsInEachAttempt;
+    };
+    const Case cases[] = {
+        {"bad SCRAM signature", Failure::BadSignature, false, true, false},
+        {"stream error after open", Failure::StreamError, false, false, false},
+        {"restricted XML", Failure::RestrictedXML, false, false, false},
+        {"offline stanza over 1 MiB", Failure::HugeOfflineStanza, false, false, true},
+        {"no STARTTLS", Failure::NoSTARTTLS, true, false, false},
+        {"refused certificate", Failure::RefusedCertificate, true, false, false},
+    };
+    const QString streamError = QStringLiteral(
+        "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OneCase fixture;
+        fixture.random->value = 1;  // 10 s between delayed attempts
+        fixture.world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1"));
+        if (testCase.failure == Failure::RefusedCertificate)
+            fixture.center->xmppStream()->setTrustedCertificateAuthorities({});
+        auto& server = fixture.server;
+        const auto scenario = [&] {
+            switch (testCase.failure) {
+                case Failure::BadSignature: {
+                    ASSERT_TRUE(server.negotiateTLS(ScriptedXMPPServer::mechanismsFeatures({"SCRAM-SHA-1"})));
+                    const QByteArray first =
+                        QByteArray::fromBase64(server.nextElement().stringValue().toLatin1());
+                    const QByteArray clientNonce = first.mid(first.indexOf(",r=") + 3);
+                    server.inject("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                                  QString::fromLatin1(
+                                      ("r=" + clientNonce + "server,s=QSXCR+Q6sek8bf92,i=4096").toBase64()) +
+                                  "</challenge>");
+                    ASSERT_TRUE(
+                        server.expect("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>*</response>"));
+                    server.inject(
+                        "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                        QString::fromLatin1(QByteArray("v=AAAAAAAAAAAAAAAAAAAAAAAAAAA=").toBase64()) +
+                        "</success>");
+                    break;
+                }
+                case Failure::StreamError:
+                    fixture.openSecuredStream();
+                    fixture.readSignIn();
+                    server.inject(streamError);
+                    break;
+                case Failure::RestrictedXML:
+                    fixture.openSecuredStream();
+                    fixture.readSignIn();
+                    server.inject(QStringLiteral("<!-- a comment -->"));
+                    break;
+                case Failure::HugeOfflineStanza:
+                    fixture.openSecuredStream();
+                    fixture.readSignIn();
+                    ASSERT_TRUE(fixture.acceptSignIn());
+                    server.inject(
+                        QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'><body>") +
+                        QString(1024 * 1024 + 1, 'a') + QStringLiteral("</body></message>"));
+                    break;
+                case Failure::NoSTARTTLS:
+                    ASSERT_TRUE(server.waitForStreamHeader());
+                    server.openStream();
+                    server.inject("<stream:features>" + ScriptedXMPPServer::mechanismsFeatures({"PLAIN"}) +
+                                  "</stream:features>");
+                    break;
+                case Failure::RefusedCertificate:
+                    ASSERT_TRUE(server.waitForStreamHeader());
+                    server.openStream();
+                    server.inject(
+                        QStringLiteral("<stream:features><starttls "
+                                       "xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>"));
+                    ASSERT_TRUE(
+                        server.expect(QStringLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>")));
+                    server.proceedWithTLS();
+                    break;
+            }
+        };
+        // The session's own connection, three at once, then one at 10, 20 and 30 s.
+        const int expected = testCase.failsOnTLS ? 3 : 1 + 3 + 3;
+        fixture.session = fixture.world.launchSignedIn("7", "token-0");
+        fixture.center->setConnectorDelegate(fixture.connectorDelegate);
+        fixture.center->setMessageSourceDelegate(fixture.sourceDelegate);
+        fixture.playEveryConnectionFor(30, scenario, expected + 3);
+        fixture.world.settleAll();
+        EXPECT_EQ(fixture.server.connectionCount(), expected);
+        EXPECT_EQ(fixture.world.requestsTo("POST /v3/sessions").size(),
+                  testCase.renewsEachAttempt ? expected : 0);
+        EXPECT_EQ(fixture.connectorDelegate->connected, testCase.signsInEachAttempt ? expected : 0);
+        EXPECT_EQ(fixture.connectorDelegate->unavailable.size(), testCase.failsOnTLS ? 1 : 0);
+        EXPECT_EQ(fixture.center->isChatUnavailable(), testCase.failsOnTLS);
+        if (testCase.failsOnTLS) {
+            // Retrying stops until the next foreground.
+            EXPECT_FALSE(fixture.center->chatConnectionThrottler()->hasPendingAttempt());
+            fixture.world.application->setApplicationState(ApplicationState::Background);
+            fixture.world.application->setApplicationState(ApplicationState::Active);
+            EXPECT_FALSE(fixture.center->isChatUnavailable());
+            EXPECT_TRUE(runUntil([&] { return fixture.server.connectionCount() == expected + 1; }));
+        }
+    }
+}
+
+TEST_F(ChatCenterTest, OnlyASignInThatHeldForAMinuteResetsTheThrottler) {
+    session = world.launchSignedIn("7", "token-0");
+    center->setConnectorDelegate(connectorDelegate);
+    // Two streams that opened and failed: two attempts counted, none forgotten for the opening.
+    for (int failure = 0; failure < 2; ++failure) {
+        openSecuredStream();
+        readSignIn();
+        server.inject(QStringLiteral(
+            "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"));
+        ASSERT_TRUE(waitForTheEndOfConnection(failure + 1));
+    }
+    EXPECT_EQ(connectionUntilSignIn().second, "xmpp-0");
+    ASSERT_TRUE(acceptSignIn());
+    EXPECT_EQ(connectorDelegate->connected, 1);
+    EXPECT_EQ(server.connectionCount(), 3);
+    EXPECT_EQ(center->chatConnectionThrottler()->connectionAttempts(), 2u);
+    world.clock->advance(60);
+    EXPECT_EQ(timers->fireTimersWithInterval(60.0), 1);
+    EXPECT_EQ(center->chatConnectionThrottler()->connectionAttempts(), 0u);
+    EXPECT_TRUE(center->hasConnectedAndAuthenticatedSuccessfully());
+    EXPECT_EQ(authenticated, 1);
+}
+
+TEST(ChatCenter, ASignOutEndsTheRenewalAndTheThrottledAttemptUnderWay) {
+    for (const bool renewalHeld : {true, false}) {
+        SCOPED_TRACE(renewalHeld ? "a renewal held" : "a throttled attempt pending");
+        OneCase fixture;
+        auto& server = fixture.server;
+        fixture.world.route(
+            "POST /v3/sessions",
+            test::ScriptedResponse::held(SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")));
+        fixture.session = fixture.world.launchSignedIn("7", "token-0");
+        if (renewalHeld) {
+            EXPECT_EQ(fixture.connectionUntilSignIn().second, "xmpp-0");
+            fixture.refuseSignIn();
+            ASSERT_TRUE(runUntil([&] { return fixture.world.server.heldResponseCount() == 1; }));
+        } else {
+            // The session's connection and three at once fail: the next attempt waits.
+            for (int failure = 0; failure < 4; ++failure) {
+                fixture.openSecuredStream();
+                fixture.readSignIn();
+                server.inject(QStringLiteral(
+                    "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"));
+                ASSERT_TRUE(fixture.waitForTheEndOfConnection(failure + 1));
+            }
+            ASSERT_TRUE(
+                runUntil([&] { return fixture.center->chatConnectionThrottler()->hasPendingAttempt(); }));
+        }
+        const int connections = server.connectionCount();
+        fixture.session->logout();
+        fixture.world.server.releaseHeldResponses();
+        fixture.world.settleAll();
+        test::drainMainQueueUntilIdle();
+        EXPECT_FALSE(fixture.center->chatConnectionThrottler()->hasPendingAttempt());
+        EXPECT_EQ(fixture.timers->fireTimersWithInterval(1 + 9 * fixture.random->value), 0);
+        EXPECT_EQ(fixture.center->chatConnectionThrottler()->connectionAttempts(), 0u);
+        test::drainMainQueueUntilIdle();
+        EXPECT_EQ(server.connectionCount(), connections);
+        EXPECT_TRUE(fixture.center->xmppStream()->isDisconnected());
+        // The late answer belonged to the member who left.
+        EXPECT_FALSE(fixture.center->currentAuthToken());
+        EXPECT_FALSE(fixture.world.injector.get<UserDefaults>()
+                         ->objectForKey(UserSessionProfileIDUserDefaultsKey)
+                         .isValid());
+    }
+}
+
+// Who may delete a conversation (an acknowledged marker) or fail a message of the member's (a
+// bounce): the member's own addresses and the chat service, or the message's recipient.
+TEST_F(ChatCenterTest, MarkersAndBouncesCountOnlyFromThoseWhoMaySendThem) {
+    struct Case {
+        const char* name;
+        QString from;  // empty: no "from"
+        bool deletesConversation;
+        bool failsMessage;
+    };
+    const Case cases[] = {
+        {"own address", "7@tovrin.test/r", true, false},
+        {"own address, another resource", "7@tovrin.test/tablet", true, false},
+        {"peer", "8@tovrin.test/phone", false, true},
+        {"third member", "9@tovrin.test/phone", false, false},
+        {"chat domain", "tovrin.test", true, true},
+        {"no from", "", true, false},
+    };
+    signInMember();
+    const auto fromAttribute = [](const QString& from) {
+        return from.isEmpty() ? QString() : QStringLiteral(" from='%1'").arg(from);
+    };
+    QStringList expected;
+    QList<QString> sent;
+    for (const Case& testCase : cases) {
+        const QString id = center->sendMessageWithText(testCase.name, "8").elementID();
+        sent.append(id);
+        expected << "message " + id + " 0";
+    }
+    ASSERT_TRUE(waitForReports(std::size(cases)));
+    for (qsizetype index = 0; index < qsizetype(std::size(cases)); ++index) {
+        const Case& testCase = cases[index];
+        const QString marker = QStringLiteral("deleted-%1").arg(index);
+        server.inject(QStringLiteral("<message%1 to='8@tovrin.test'>"
+                                     "<acknowledged xmlns='urn:xmpp:chat-markers:0' id='%2'/></message>")
+                          .arg(fromAttribute(testCase.from), marker));
+        server.inject(QStringLiteral("<message type='error' id='%1'%2 to='7@tovrin.test/r'><body>{}</body>"
+                                     "<error type='cancel'><service-unavailable "
+                                     "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")
+                          .arg(sent[index], fromAttribute(testCase.from)));
+        if (testCase.deletesConversation) expected << "conversation-deletion " + marker + " 8";
+        if (testCase.failsMessage) expected << "message " + sent[index] + " 1";
+    }
+    // The last word, to know every stanza above was read.
+    server.inject(
+        QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
+                       "<received xmlns='urn:xmpp:chat-markers:0' id='end'/></message>"));
+    expected << "ack end 8 8 1";
+    ASSERT_TRUE(waitForReports(expected.size()));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, expected);
+}
+
+TEST_F(ChatCenterTest, ABannedMemberIsToldOnceAndTheChatServerIsNotLookedUpAgain) {
+    bannedBootstraps = true;
+    session = world.launchSignedIn("7", "token-0");
+    ASSERT_TRUE(runUntil([&] { return center->isUserBannedFromSessionService(); }));
+    world.settleAll();
+    test::drainMainQueueUntilIdle();
+    const int lookups = bootstrapRequests;
+    EXPECT_FALSE(center->chatConnectionThrottler()->hasPendingAttempt());
+    EXPECT_EQ(center->chatConnectionThrottler()->connectionAttempts(), 0u);
+    QStringList told;
+    for (const auto& call : world.listeners->calls) told << call.name;
+    EXPECT_EQ(told, QStringList{"userIsBanned"});
+    EXPECT_EQ(bootstrapRequests, lookups);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// What a conversation tells its screen, one word each.
+class RecordingConversationDelegate : public ConversationDelegate {
+public:
+    void conversationDidInsertMessagesAtIndices(Conversation&, const ConversationRowIndices&) override {
+        events << "inserted";
+    }
+    void conversationDidRemoveMessagesAtIndices(Conversation&, const ConversationRowIndices&) override {
+        events << "removed";
+    }
+    void conversationDidUpdateMessagesAtIndices(Conversation&, const ConversationRowIndices&) override {
+        events << "updated";
+    }
+    void conversationDidInsertArchivedMessagesAtIndices(Conversation&,
+                                                        const ConversationRowIndices&) override {
+        events << "archived";
+    }
+    void conversationDidFailToRetrieveOlderMessages(Conversation&) override { events << "failed"; }
+    void conversationHasExhaustedAllMessages(Conversation&) override { events << "exhausted"; }
+    void conversationDidStopLoadingMessages(Conversation&) override { events << "stopped"; }
+    QStringList events;
+};
+
+// A page of stanzas that all read as no message still moves the conversation's query on; a page
+// that does not move it ends the run, and the screen is told.
+TEST(ChatCenter, HistoryPagingGoesPastUnreadablePagesAndEndsOnAPageThatMovesNothing) {
+    for (const bool serverMovesOn : {true, false}) {
+        SCOPED_TRACE(serverMovesOn ? "an unreadable page, then a readable one" : "a page that moves nothing");
+        OneCase fixture;
+        auto& server = fixture.server;
+        fixture.session = fixture.world.launchSignedIn("7", "token-0");
+        const auto inbox = fixture.world.injector.get<Inbox>();
+        ASSERT_TRUE(inbox);
+        EXPECT_EQ(fixture.connectionUntilSignIn().second, "xmpp-0");
+        ASSERT_TRUE(fixture.acceptSignIn());
+        const auto conversation = inbox->conversationWithTargetProfileID("8");
+        const auto delegate = std::make_shared<RecordingConversationDelegate>();
+        conversation->setDelegate(delegate);
+        conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r100", "r200"));
+
+        // The next older query on the wire: its query id and where it starts.
+        const auto nextQuery = [&]() -> std::pair<QString, QString> {
+            const xmpp::XMLElement iq = fixture.nextStanza();
+            const xmpp::XMLElement query = iq.elementForName("query");
+            return {query.attributeStringValueForName("queryid"),
+                    query.elementForName("set").elementForName("before").stringValue()};
+        };
+        conversation->retrieveOlderMessages();
+        const auto [firstQuery, firstStart] = nextQuery();
+        EXPECT_EQ(firstStart, "r100");
+        for (int index = 1; index <= 50; ++index) {
+            // A server that ignores the start sends the page that ends at it again.
+            const QString resultID =
+                !serverMovesOn && index == 1 ? QStringLiteral("r100") : QStringLiteral("u%1").arg(index);
+            server.inject(archived(firstQuery, resultID,
+                                   QStringLiteral("<message xmlns='jabber:client' type='chat' id='bad-%1' "
+                                                  "from='8@tovrin.test/r' to='7@tovrin.test'>"
+                                                  "<body>not a chat body</body></message>")
+                                       .arg(index)));
+        }
+        server.inject(endOfPage(firstQuery, 50));
+        if (!serverMovesOn) {
+            ASSERT_TRUE(runUntil([&] { return delegate->events.contains("stopped"); }));
+            EXPECT_EQ(delegate->events, QStringList{"stopped"});
+            EXPECT_FALSE(inbox->isRetrievingOlderMessages());
+            EXPECT_EQ(conversation->archiveMessageResultIDs()->oldestArchiveResultID(), "r100");
+            continue;
+        }
+        const auto [secondQuery, secondStart] = nextQuery();
+        EXPECT_EQ(secondStart, "u1");
+        for (int index = 1; index <= 3; ++index) {
+            server.inject(archived(secondQuery, QStringLiteral("v%1").arg(index),
+                                   chatStanza(QStringLiteral("old-%1").arg(index), "8", "7")));
+        }
+        server.inject(endOfPage(secondQuery, 3));
+        ASSERT_TRUE(runUntil([&] { return delegate->events.contains("exhausted"); }));
+        EXPECT_EQ(delegate->events, (QStringList{"archived", "exhausted"}));
+        EXPECT_EQ(conversation->messages().size(), 3u);
+        EXPECT_EQ(conversation->archiveMessageResultIDs()->oldestArchiveResultID(), "v1");
+    }
 }
 
 }  // namespace

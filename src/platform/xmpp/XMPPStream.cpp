@@ -28,6 +28,11 @@ Error streamError(XMPPStreamErrorCode code, const QString& description) {
     return Error(XMPPStreamErrorDomain, code, {{ErrorDescriptionKey, description}});
 }
 
+Error tlsFailure(XMPPStreamErrorCode code, const QString& description) {
+    return Error(XMPPStreamErrorDomain, code,
+                 {{ErrorDescriptionKey, description}, {XMPPStreamTLSFailureKey, true}});
+}
+
 // A peer that never lets go gets this long (milliseconds) to take the last bytes.
 constexpr int closingGrace = 5000;
 
@@ -262,7 +267,10 @@ void XMPPStream::socketDidFail() {
         return;
     }
     const QString reason = socket_ ? socket_->errorString() : QString();
-    close(streamError(XMPPStreamSocketError, reason));
+    // Between <proceed/> and the encrypted connection: the handshake failed.
+    const bool duringHandshake = state_ == State::StartTLS && !isSecure_;
+    close(duringHandshake ? tlsFailure(XMPPStreamSocketError, reason)
+                          : streamError(XMPPStreamSocketError, reason));
 }
 
 void XMPPStream::parserDidReadRoot(const XMLElement& root) {
@@ -338,8 +346,8 @@ void XMPPStream::handleFeatures(const XMLElement& features) {
             return;
         }
         if (startTLSPolicy_ == StartTLSPolicy::Required) {
-            close(streamError(XMPPStreamUnsupportedAction,
-                              QStringLiteral("The server does not offer STARTTLS")));
+            close(tlsFailure(XMPPStreamUnsupportedAction,
+                             QStringLiteral("The server does not offer STARTTLS")));
             return;
         }
     }
@@ -357,7 +365,7 @@ void XMPPStream::handleStartTLSAnswer(const XMLElement& element) {
     if (element.name() == QLatin1String("proceed") && element.xmlns() == XMPPTLSNamespace) {
         startTLS();
     } else {
-        close(streamError(XMPPStreamSocketError, QStringLiteral("The server refused STARTTLS")));
+        close(tlsFailure(XMPPStreamSocketError, QStringLiteral("The server refused STARTTLS")));
     }
 }
 

@@ -36,6 +36,14 @@ enum XMPPStreamErrorCode : qint64 {
     XMPPStreamServerNotVerified = 10,  // the server could not prove it knows the password
 };
 
+// Set (true) in the user info of a disconnection's error when the stream could not be secured: no
+// STARTTLS where it is required, STARTTLS refused, or a failed TLS handshake (a refused certificate).
+inline const QString XMPPStreamTLSFailureKey = QStringLiteral("XMPPStreamTLSFailure");
+inline bool isXMPPStreamTLSFailure(const std::optional<Error>& error) {
+    return error && error->domain() == XMPPStreamErrorDomain &&
+           error->userInfo().value(XMPPStreamTLSFailureKey).toBool();
+}
+
 // A client connection to an XMPP server over TCP, secured with STARTTLS, signed in with SASL.
 // Lives on the main thread; elements may be sent from any thread. Every event reaches the
 // delegates on their queues, later than the call that caused it.

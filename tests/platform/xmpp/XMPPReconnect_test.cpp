@@ -101,6 +101,31 @@ TEST_F(XMPPReconnectTest, AManualStartConnectsWithTheHostAndAddressTheStreamHas)
     EXPECT_EQ(timers.liveCount(0), 0);
 }
 
+TEST_F(XMPPReconnectTest, ReportingOnlyLeavesTheAttemptsToTheOwner) {
+    reconnect->setReportsOnly(true);
+    connect();
+    server.dropConnection();
+    ASSERT_TRUE(test::runUntil([&] { return reports->accidents == 1; }));
+    test::drainMainQueue();
+    EXPECT_EQ(timers.liveCount(0) + timers.liveCount(1.0), 0);
+    EXPECT_TRUE(stream->isDisconnected());
+    // The owner's manual start still reconnects.
+    reconnect->manualStart();
+    EXPECT_EQ(timers.fire(0), 1);
+    connect();
+}
+
+TEST_F(XMPPReconnectTest, WithoutARetryIntervalAManualStartMakesOneAttempt) {
+    reconnect->setReconnectTimerInterval(0);
+    stream->setHostPort(1);  // nothing listens there: the attempt fails
+    reconnect->manualStart();
+    EXPECT_EQ(timers.fire(0), 1);
+    ASSERT_TRUE(recorder->waitFor("disconnected"));
+    test::drainMainQueue();
+    EXPECT_EQ(timers.liveCount(0) + timers.liveCount(1.0), 0);
+    EXPECT_TRUE(stream->isDisconnected());
+}
+
 TEST_F(XMPPReconnectTest, StopEndsTheAttempts) {
     reconnect->manualStart();
     reconnect->stop();

@@ -70,6 +70,7 @@ TEST_F(XMPPStreamTest, RefusesToGoOnWithoutSTARTTLSAndSendsNoCredentials) {
     ASSERT_TRUE(recorder->waitFor("disconnected"));
     EXPECT_EQ(recorder->count("connected"), 0);
     EXPECT_EQ(recorder->disconnectError->code(), XMPPStreamUnsupportedAction);
+    EXPECT_TRUE(isXMPPStreamTLSFailure(recorder->disconnectError));
     EXPECT_FALSE(stream->authenticateWithPassword(QStringLiteral("secret")));
     ASSERT_TRUE(server.waitForDisconnection());
     EXPECT_FALSE(server.receivedText().contains("auth"));
@@ -85,6 +86,7 @@ TEST_F(XMPPStreamTest, EndsTheStreamWhenTheServerRefusesSTARTTLS) {
     server.inject("<failure xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:stream>");
     ASSERT_TRUE(recorder->waitFor("disconnected"));
     EXPECT_EQ(recorder->count("connected"), 0);
+    EXPECT_TRUE(isXMPPStreamTLSFailure(recorder->disconnectError));
 }
 
 TEST_F(XMPPStreamTest, EndsTheStreamWhenTheCertificateIsNotTrusted) {
@@ -98,6 +100,7 @@ TEST_F(XMPPStreamTest, EndsTheStreamWhenTheCertificateIsNotTrusted) {
     ASSERT_TRUE(recorder->waitFor("disconnected"));
     EXPECT_EQ(recorder->count("connected"), 0);
     EXPECT_EQ(recorder->disconnectError->code(), XMPPStreamSocketError);
+    EXPECT_TRUE(isXMPPStreamTLSFailure(recorder->disconnectError));
 }
 
 TEST_F(XMPPStreamTest, RefusesAConnectWhileConnectingOrConnected) {
@@ -359,6 +362,8 @@ TEST_F(XMPPStreamTest, ReportsADisconnectionOnceWhenTheServerGoes) {
     drainMainQueue();
     EXPECT_EQ(recorder->count("disconnected"), 1);
     EXPECT_TRUE(recorder->disconnectError.has_value());
+    // A secured stream that broke is no failure of TLS.
+    EXPECT_FALSE(isXMPPStreamTLSFailure(recorder->disconnectError));
     EXPECT_TRUE(stream->isDisconnected());
     EXPECT_FALSE(stream->isAuthenticated());
 }

@@ -9,6 +9,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
+#include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "sandbox/SandboxTestSupport.h"
@@ -137,6 +138,44 @@ TEST_F(ChatCenterSandboxTest, AKickAloneIsFollowedByReconnectionWithTheSameToken
     kick(demo.profileID);
     EXPECT_TRUE(waitUntilSignedIn());
     EXPECT_EQ(center->currentAuthToken(), demo.xmppToken);
+}
+
+// The chat server ends the member's session: the client connects again once, and what the peer
+// sent meanwhile arrives once each; what the member sends then reaches the peer once.
+TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMessageIsLostOrDoubled) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const QString memberID = pair->member.profileID;
+    const auto streamEvents = std::make_shared<test::XMPPStreamRecorder>();
+    center->xmppStream()->addDelegate(streamEvents, nullptr);
+    EXPECT_EQ(admin("POST", "/admin/members/" + memberID + "/chat-disconnect").first, 200);
+    QStringList sentMeanwhile;
+    for (const QString text : {"one", "two", "three"})
+        sentMeanwhile << pair->peer->send(memberID, "text", text);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return std::all_of(sentMeanwhile.begin(), sentMeanwhile.end(), [&](const QString& id) {
+                return pair->reports->lines.contains("message " + id + " 2");
+            });
+        },
+        sandboxPatience));
+    ASSERT_TRUE(waitUntilSignedIn());
+    const QString reply = center->sendMessageWithText("Back again", peerID_).elementID();
+    ASSERT_FALSE(pair->peer->waitForChatMessage(memberID, "text").isNull());
+    ASSERT_TRUE(
+        runUntil([&] { return pair->reports->lines.contains("message " + reply + " 0"); }, sandboxPatience));
+
+    for (const QString& id : sentMeanwhile)
+        EXPECT_EQ(pair->reports->lines.count("message " + id + " 2"), 1) << id.toStdString();
+    qsizetype repliesReceived = 0;
+    for (const xmpp::XMLElement& message : pair->peer->events->all("receivedMessage"))
+        repliesReceived += xmpp::XMPPMessage(message).elementID() == reply;
+    EXPECT_EQ(repliesReceived, 1);
+    EXPECT_EQ(pair->reports->lines.count("message " + reply + " 0"), 1);
+    // One stream opened after the kick, and one attempt counted for it.
+    EXPECT_EQ(streamEvents->count("connected"), 1);
+    EXPECT_EQ(streamEvents->count("disconnected"), 1);
+    EXPECT_EQ(center->chatConnectionThrottler()->connectionAttempts(), 1u);
 }
 
 TEST_F(ChatCenterSandboxTest, AStaleTokenAfterAKickRenewsTheSessionAndSignsInAgain) {

@@ -235,8 +235,9 @@ TEST_F(AccountEndpointsTest, ADeprecatedClientAndServerErrorsReachTheClientAsThe
     EXPECT_EQ(errorCodeOf(favorites()), TovrinServiceErrorClientDeprecated);
     EXPECT_EQ(errorCodeOf(send(TovrinAPIRequest::GETRequestWithPath("/v3/managed-fields", std::nullopt))),
               TovrinServiceErrorClientDeprecated);
-    // The member's inbox may meet the switch too, catching up once chat has signed in.
-    ASSERT_GE(world->listeners->calls.size(), 2u);
+    // Told once for the change, however many requests met it (the member's inbox may meet it too,
+    // catching up once chat has signed in).
+    ASSERT_GE(world->listeners->calls.size(), 1u);
     for (const auto& call : world->listeners->calls) EXPECT_EQ(call.name, "clientIsDeprecated");
     ASSERT_EQ(admin("POST", "/admin/client-deprecated", QJsonObject{{"deprecated", false}}).first, 200);
     EXPECT_EQ(errorCodeOf(favorites()), 0);

@@ -65,7 +65,7 @@ void XMPPReconnect::xmppStreamDidDisconnect(XMPPStream&, const std::optional<Err
     multicastDelegate_.invoke([self](XMPPReconnectDelegate& delegate) {
         delegate.xmppReconnectDidDetectAccidentalDisconnection(*self);
     });
-    startAttempts();
+    if (!reportsOnly_) startAttempts();
 }
 
 void XMPPReconnect::willDeactivate() {

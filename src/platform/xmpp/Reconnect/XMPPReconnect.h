@@ -32,6 +32,10 @@ public:
     void setAutoReconnect(bool autoReconnect);
     double reconnectDelay() const { return reconnectDelay_; }
     void setReconnectDelay(double seconds) { reconnectDelay_ = seconds; }
+    // With automatic reconnection on, an accidental disconnection is still reported, but the
+    // attempts are left to the owner (a manual start), who paces them.
+    bool reportsOnly() const { return reportsOnly_; }
+    void setReportsOnly(bool reportsOnly) { reportsOnly_ = reportsOnly; }
     // 0 or less: a single attempt.
     double reconnectTimerInterval() const { return reconnectTimerInterval_; }
     void setReconnectTimerInterval(double seconds) { reconnectTimerInterval_ = seconds; }
@@ -55,6 +59,7 @@ private:
 
     const XMPPTimerSource timerSource_;
     bool autoReconnect_ = true;
+    bool reportsOnly_ = false;
     double reconnectDelay_ = defaultReconnectDelay;
     double reconnectTimerInterval_ = defaultReconnectTimerInterval;
 
