@@ -1,11 +1,30 @@
 #include "platform/foundation/Localization.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tovrin {
+namespace {
+
+// The English texts of the keys that are not English text themselves (":/Localizable.json").
+const QJsonObject& englishTexts() {
+    static const QJsonObject texts = [] {
+        QFile file(QStringLiteral(":/Localizable.json"));
+        if (!file.open(QIODevice::ReadOnly)) return QJsonObject();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return texts;
+}
+
+}  // namespace
 
 QString localizedString(const char* englishText) {
-    return QCoreApplication::translate("Localizable", englishText);
+    const QString translated = QCoreApplication::translate("Localizable", englishText);
+    if (translated != QLatin1String(englishText)) return translated;
+    const QJsonValue english = englishTexts().value(QLatin1String(englishText));
+    return english.isString() ? english.toString() : translated;
 }
 
 }  // namespace tovrin

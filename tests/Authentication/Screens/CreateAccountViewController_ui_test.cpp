@@ -208,6 +208,13 @@ TEST_F(SignUpScreenTest, NotReadyUntilADateIsPickedAndTheTermsAccepted) {
     EXPECT_TRUE(world.requestsTo("POST /v3/users").isEmpty());
 }
 
+// A screen reader says what the boxes' titles say, not the keys their labels are looked up by.
+TEST_F(SignUpScreenTest, TheCheckBoxesAreNamedByTheirEnglishTexts) {
+    EXPECT_EQ(screen->offersCheckmarkButton()->accessibilityLabel(),
+              "Send me occasional emails regarding my account, subscription and special offers");
+    EXPECT_EQ(screen->termsOfServiceCheckmarkButton()->accessibilityLabel(), "I accept the Terms of Service");
+}
+
 TEST_F(SignUpScreenTest, SendsTheOffersChoiceAndTheBirthdayInMilliseconds) {
     world.route("POST /v3/users", SessionTestWorld::sessionResponse("9", "token-1"));
     EXPECT_TRUE(screen->offersCheckmarkButton()->isSelected());
