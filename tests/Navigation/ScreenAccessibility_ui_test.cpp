@@ -28,7 +28,9 @@
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
+#include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/WebView.h"
@@ -78,9 +80,14 @@ void recordEvent(QAccessibleEvent* event) {
 }
 
 // What a person acts on takes touches and is a control; a text field's editor speaks for it.
+// Controls, and what a hand taps: a view heard as itself with a tap recognizer, a cell that selects.
 bool isControl(QObject* object) {
-    auto* control = qobject_cast<ui::Control*>(object);
-    return control && !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+    if (auto* control = qobject_cast<ui::Control*>(object))
+        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
+    auto* view = qobject_cast<ui::View*>(object);
+    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 // The screens a member reaches, in the application's container over the loopback web service: the

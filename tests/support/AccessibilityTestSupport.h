@@ -57,8 +57,15 @@ inline QString pathStep(QAccessibleInterface* face) {
     return step;
 }
 
+// Whether the object offers a Press: the bridge offers one on whatever a tap acts on.
+inline bool pressable(QAccessibleInterface* face) {
+    QAccessibleActionInterface* actions = face->actionInterface();
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
 // What a person could not get from the tree under `face`: every shown, enabled control a person
-// acts on without a role (`isControl` says which objects are controls) or without a name, and every
+// acts on without a role (`isControl` says which objects are controls; whatever offers a Press is
+// one too) or without a name, and every
 // password field whose text could be read. Each line names the control by its path in the tree.
 template <class IsControl>
 void auditAccessibility(QAccessibleInterface* face, const QString& path, const IsControl& isControl,
@@ -73,6 +80,8 @@ void auditAccessibility(QAccessibleInterface* face, const QString& path, const I
             findings << here + QStringLiteral(": no name");
         if (!isInteractiveRole(role) && isControl(face->object()))
             findings << here + QStringLiteral(": a control without a control's role");
+        else if (!isInteractiveRole(role) && pressable(face))
+            findings << here + QStringLiteral(": pressed by a hand but heard as ") + roleName(role);
     }
     if (state.passwordEdit && (face->textInterface() || !face->text(QAccessible::Value).isEmpty()))
         findings << here + QStringLiteral(": a password whose text can be read");

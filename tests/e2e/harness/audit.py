@@ -2,11 +2,14 @@
 from .tree import INTERACTIVE_ROLES
 
 SECURE_ROLE = "password text"
+# Containers and the window: the bridge offers a Press only on what a tap acts on, never on these.
+QUIET_ROLES = {"filler", "panel", "frame", "application", "scroll pane", "page tab list"}
 
 
 def audit(tree, typed_secrets=()):
     """The faults of a screen, each naming its control by its path in the tree: a visible,
-    enabled interactive control without a name, and a secure field whose text can be read."""
+    enabled interactive control without a name, something a hand presses (it offers Press) heard
+    without a control's role, and a secure field whose text can be read."""
     faults = []
     window = _window(tree)
     for node in tree.walk():
@@ -15,6 +18,9 @@ def audit(tree, typed_secrets=()):
         if node.role in INTERACTIVE_ROLES and node.enabled and not node.name.strip() and \
                 _on_screen(node, window):
             faults.append(f"{node.path}: a {node.role} without a name")
+        if node.role not in INTERACTIVE_ROLES and node.role not in QUIET_ROLES and node.enabled and \
+                _on_screen(node, window) and _pressable(node):
+            faults.append(f"{node.path}: pressed by a hand but heard as a {node.role}")
         if node.role == SECURE_ROLE:
             faults += _secure_faults(node, typed_secrets)
     return faults
@@ -27,6 +33,10 @@ def _secure_faults(node, typed_secrets):
     if exposed or readable:
         return [f"{node.path}: a secure field whose text reads {text!r}"]
     return []
+
+
+def _pressable(node):
+    return "press" in (name.lower() for name in node.actions())
 
 
 def _window(tree):

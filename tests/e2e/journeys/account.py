@@ -77,9 +77,8 @@ def _field(tree, description):
 
 
 def pick_an_adult_birth_date(s, field):
-    """Opens the date wheels and drags the year wheel back until the field shows a birth year
-    nineteen years ago or earlier. The wheels' rows are not readable over the bus (their values
-    are texts), so the field, which says its value, tells."""
+    """Opens the date wheels and drags the year wheel back until it reads a birth year nineteen
+    years ago or earlier; the field then says the same year."""
     s.tap(field)
     year = s.wait_still("spin button", "Year", 60)
     s.check_screen("sign-up, date of birth")
@@ -88,14 +87,18 @@ def pick_an_adult_birth_date(s, field):
     last_drag = [0.0]
 
     def adult(tree):
-        birth_year = _year_in(_field(tree, "Date of Birth").name)
+        wheel = tree.find("spin button", "Year")
+        birth_year = _year_in(wheel.text() or "") if wheel else None
         if birth_year and birth_year <= this_year - 19:
             return True
         if time.monotonic() - last_drag[0] > 2:
             s.x.drag((x, y - 60), (x, y + 90))
             last_drag[0] = time.monotonic()
         return False
-    s.wait_until(adult, "a birth year nineteen years back in the date field", 120)
+    s.wait_until(adult, "a birth year nineteen years back on the year wheel", 120)
+    chosen = _year_in(s.tree().find("spin button", "Year").text())
+    s.wait_until(lambda tree: _year_in(_field(tree, "Date of Birth").name) == chosen,
+                 f"the date field to say {chosen}")
     s.tap(_lowest(s.tree().find_all("push button", "Done")))
 
 

@@ -129,6 +129,7 @@ def my_type_with_an_age_range(s):
     s.check_screen("My Type editor")
     wheel = open_age_wheels(s, age)
     expect(wheel.description, "the minimum age wheel has no hint")
+    expect(wheel.text() == "No Minimum", f"the minimum age wheel starts on {wheel.text()!r}")
     s.check_screen("My Type editor, age range")
     # The wheel's row is not readable over the bus (its value is text), so the row tells.
     row = s.wait_until(lambda tree: tree.find(None, "Age Filter - On") or _turn(s, tree),

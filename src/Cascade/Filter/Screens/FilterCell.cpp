@@ -146,6 +146,20 @@ QString FilterCell::accessibilityLabel() const {
         "%@ Filter - %@", {filterName(), selected_ ? localizedString("On") : localizedString("Off")});
 }
 
+QAccessible::Role FilterCell::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::PushButton : own;
+}
+
+bool FilterCell::accessibilityActivate() {
+    // The row's body is what a hand taps.
+    if (auto delegate = this->delegate()) {
+        delegate->filterCellBodyWasTapped(*this);
+        return true;
+    }
+    return false;
+}
+
 double FilterCell::valueLabelRight(double width) const {
     if (!showsDisclosure_ || !disclosureImageView_) return width - cellTrailing;
     const double arrowWidth = std::max(0.0, disclosureImageView_->intrinsicContentSize().width());

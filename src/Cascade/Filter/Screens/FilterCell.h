@@ -74,6 +74,9 @@ public:
     bool isAccessibilityElement() const override { return true; }
     QString accessibilityLabel() const override;
     QString accessibilityValue() const override { return filterValue(); }
+    // A person taps the row: heard as a button, whose Press is a tap on the row's body.
+    QAccessible::Role accessibilityRole() const override;
+    bool accessibilityActivate() override;
 
     QSizeF sizeThatFits(const QSizeF& size) const override;
     QSizeF intrinsicContentSize() const override { return sizeThatFits(QSizeF(frame().width(), 0)); }

@@ -72,6 +72,8 @@ FiltersView::FiltersView(std::shared_ptr<Device> device, QWidget* parent)
     containerView_->setBackgroundColor(Qt::transparent);
     containerView_->setIsAccessibilityElement(true);
     containerView_->setAccessibilityLabel(localizedString("Filter Bar"));
+    // A tap on the bar shows or hides its options.
+    containerView_->setAccessibilityRole(QAccessible::PushButton);
     addSubview(containerView_);
     const QPointer<FiltersView> guard(this);
     tapGestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([guard](ui::GestureRecognizer&) {

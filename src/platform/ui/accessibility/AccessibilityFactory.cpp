@@ -32,7 +32,9 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QS
         scrollView && (scrollView->accessibilityRole() == QAccessible::NoRole ||
                        scrollView->accessibilityRole() == QAccessible::List))
         return new AccessibleScrollView(scrollView);
-    if (auto* view = qobject_cast<View*>(object)) return new AccessibleView(view);
+    if (auto* view = qobject_cast<View*>(object))
+        return view->accessibilityRole() == QAccessible::SpinBox ? new AccessibleSpinView(view)
+                                                                  : new AccessibleView(view);
     auto* widget = static_cast<QWidget*>(object);
     QObject* owner = widget->parent();
     const bool fieldEditor = qobject_cast<QLineEdit*>(object) && qobject_cast<TextField*>(owner);

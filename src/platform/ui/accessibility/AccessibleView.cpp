@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/View.h"
 
@@ -54,6 +55,23 @@ bool accessibility::isClippedAway(const QWidget* widget) {
         if (shown.isEmpty()) return true;
     }
     return shown.isEmpty();
+}
+
+std::shared_ptr<TapGestureRecognizer> accessibility::tapRecognizer(const View* view) {
+    const auto own = [](const View* part) -> std::shared_ptr<TapGestureRecognizer> {
+        if (!part->isUserInteractionEnabled()) return nullptr;
+        for (const auto& recognizer : part->gestureRecognizers()) {
+            auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(recognizer);
+            if (tap && tap->isEnabled() && tap->numberOfTapsRequired() == 1) return tap;
+        }
+        return nullptr;
+    };
+    if (auto tap = own(view)) return tap;
+    if (!view->isAccessibilityElement()) return nullptr;
+    for (const View* part : view->findChildren<View*>())
+        if (part->isVisibleTo(view))
+            if (auto tap = own(part)) return tap;
+    return nullptr;
 }
 
 AccessibleView::AccessibleView(View* view) : QAccessibleWidget(view) {}
@@ -129,8 +147,11 @@ bool AccessibleView::isAdjustable() const {
     return role == QAccessible::SpinBox || role == QAccessible::Slider;
 }
 
+// A view heard as something else that a tap acts on is pressable too, so a Press reaches it and
+// an audit can tell that its role says less than a hand finds.
 bool AccessibleView::isPressable() const {
-    return isPressRole(role());
+    const QAccessible::Role role = this->role();
+    return isPressRole(role) || (role != QAccessible::Client && accessibility::tapRecognizer(view()));
 }
 
 QStringList AccessibleView::actionNames() const {
@@ -142,7 +163,9 @@ QStringList AccessibleView::actionNames() const {
 
 void AccessibleView::doAction(const QString& actionName) {
     if (actionName == pressAction() && isPressable()) {
-        view()->accessibilityActivate();
+        // A view without a press of its own is pressed through the tap a hand would make.
+        if (!view()->accessibilityActivate())
+            if (auto tap = accessibility::tapRecognizer(view())) tap->recognizeWithoutTouches();
     } else if (actionName == increaseAction() && isAdjustable()) {
         view()->accessibilityIncrement();
     } else if (actionName == decreaseAction() && isAdjustable()) {
@@ -206,6 +229,47 @@ QWidgetList AccessibleScrollView::accessibleChildren() const {
         return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
     });
     return children;
+}
+
+AccessibleSpinView::AccessibleSpinView(View* view) : AccessibleView(view) {}
+
+void* AccessibleSpinView::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return AccessibleView::interface_cast(type);
+}
+
+QString AccessibleSpinView::shown() const {
+    return view()->accessibilityValue();
+}
+
+void AccessibleSpinView::selection(int, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+QString AccessibleSpinView::text(int startOffset, int endOffset) const {
+    const QString value = shown();
+    if (endOffset < 0 || endOffset > value.size()) endOffset = int(value.size());
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    return value.mid(startOffset, endOffset - startOffset);
+}
+
+int AccessibleSpinView::characterCount() const {
+    return int(shown().size());
+}
+
+QRect AccessibleSpinView::characterRect(int) const {
+    return rect();
+}
+
+int AccessibleSpinView::offsetAtPoint(const QPoint&) const {
+    return -1;
+}
+
+QString AccessibleSpinView::attributes(int offset, int* startOffset, int* endOffset) const {
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
 }
 
 }  // namespace tovrin::ui

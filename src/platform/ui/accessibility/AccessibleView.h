@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <memory>
 
 namespace tovrin::ui {
 
 class ScrollView;
+class TapGestureRecognizer;
 class View;
 
 namespace accessibility {
@@ -12,6 +14,10 @@ namespace accessibility {
 // Whether the widget lies wholly outside its ancestors (a banner waiting above the window, a cell
 // scrolled away): nothing of it shows, so assistive technology must not take it as showing.
 bool isClippedAway(const QWidget* widget);
+
+// The single-tap recognizer a person's tap on the view reaches: the view's own, or for an
+// accessibility element one on what it holds. A view with one is something a person presses.
+std::shared_ptr<TapGestureRecognizer> tapRecognizer(const View* view);
 
 }  // namespace accessibility
 
@@ -67,6 +73,33 @@ private:
     ScrollView* scrollView() const;
     // Vertical unless only the width exceeds the bounds.
     bool scrollsHorizontally() const;
+};
+
+// A spin box (a picker's wheel): its value is also its text, read-only, since the desktop bus
+// carries no text value and screen readers read a spin button's text.
+class AccessibleSpinView : public AccessibleView, public QAccessibleTextInterface {
+public:
+    explicit AccessibleSpinView(View* view);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text t) const override { return AccessibleView::text(t); }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    QString shown() const;
 };
 
 }  // namespace tovrin::ui

@@ -20,6 +20,12 @@ void announceCurrentValue(QObject* object) {
     if (face && face->valueInterface()) announceValue(object, face->valueInterface()->currentValue());
 }
 
+void announceTextReplaced(QObject* object, const QString& before, const QString& after) {
+    if (!object || !QAccessible::isActive()) return;
+    QAccessibleTextUpdateEvent announcement(object, 0, before, after);
+    QAccessible::updateAccessibility(&announcement);
+}
+
 void announceStates(QObject* object, const QAccessible::State& changed) {
     if (!object || !QAccessible::isActive()) return;
     QAccessibleStateChangeEvent announcement(object, changed);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -58,6 +59,7 @@ public:
         setContentSize(QSizeF(bounds().width(), rows_ * rowHeight_));
         centreInsets();
         select(std::clamp(previous, 0, std::max(0, rows_ - 1)), false);
+        heardTitle_ = rowTitle(selectedRow());
         tile();
     }
 
@@ -90,7 +92,17 @@ public:
         settled(row);
     }
 
-    // A spin box whose value is the selected row's title; a step turns it one row, as a tap on the
+    // Tells assistive technology of the row now selected, when its title changed.
+    void announceRow(int row) {
+        const QString title = rowTitle(row);
+        if (title == heardTitle_) return;
+        const QString before = std::exchange(heardTitle_, title);
+        QPointer<Wheel> self(this);
+        accessibility::announceValue(this, title);
+        if (self) accessibility::announceTextReplaced(this, before, title);
+    }
+
+    // A spin box whose value (and text) is the selected row's title; a step turns it one row, as a tap on the
     // next row would.
     QAccessible::Role accessibilityRole() const override { return QAccessible::SpinBox; }
     bool isAccessibilityElement() const override { return true; }
@@ -141,7 +153,7 @@ private:
     void settled(int row) {
         QPointer<Wheel> self(this);
         picker_->wheelDidSettle(component_, row);
-        if (self) accessibility::announceValue(this, rowTitle(row));
+        if (self) announceRow(row);
     }
 
     void step(int delta) {
@@ -226,6 +238,7 @@ private:
     int rows_ = 0;
     double rowHeight_ = 32;
     std::shared_ptr<Settler> settler_;
+    QString heardTitle_;
     std::map<int, QPointer<View>> shown_;
     std::vector<QPointer<View>> pool_;
 };
@@ -277,8 +290,11 @@ void PickerView::reloadComponent(int component) {
 }
 
 void PickerView::selectRow(int row, int component, bool animated) {
-    if (auto* found = wheel(component))
-        found->select(std::clamp(row, 0, std::max(0, found->rows() - 1)), animated);
+    auto* found = wheel(component);
+    if (!found) return;
+    const int target = std::clamp(row, 0, std::max(0, found->rows() - 1));
+    found->select(target, animated);
+    found->announceRow(target);
 }
 
 int PickerView::selectedRowInComponent(int component) const {

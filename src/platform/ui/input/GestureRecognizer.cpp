@@ -150,6 +150,14 @@ void GestureRecognizer::resolveWaiting() {
     if (touches_.empty()) resetIfDone();
 }
 
+void GestureRecognizer::recognizeWithoutTouches() {
+    if (!enabled_ || state_ != State::Possible || waitingState_ || !touches_.empty()) return;
+    auto self = shared_from_this();
+    state_ = State::Ended;
+    fire();
+    state_ = State::Possible;
+}
+
 void GestureRecognizer::fire() {
     auto self = shared_from_this();
     const auto targets = targets_;

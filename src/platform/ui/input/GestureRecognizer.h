@@ -65,6 +65,9 @@ public:
     bool isInvolved() const { return involved_; }
     bool allowsSimultaneousRecognition(GestureRecognizer& other);
     void failFromOutside();
+    // Assistive technology's Press: the targets run as for the gesture a hand made, no touches
+    // involved. Nothing happens while a hand is making one.
+    void recognizeWithoutTouches();
 
 protected:
     virtual void touchesBegan(const Touches& touches) {}

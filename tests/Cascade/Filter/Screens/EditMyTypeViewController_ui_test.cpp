@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <functional>
+
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Cascade/Filter/FilterManager.h"
@@ -262,6 +265,38 @@ TEST_F(EditMyTypeTest, TheWheelNotTurnedFollowsAndDoneWhilePickerIsOpenSavesTheL
     EXPECT_EQ(presenter->savedFilter->age(), MinMaxFilterOption(true, 25, std::nullopt));
     EXPECT_EQ(test::await(FilterManager(store).retrieveFilter())->age(),
               MinMaxFilterOption(true, 25, std::nullopt));
+}
+
+TEST_F(EditMyTypeTest, ARowIsHeardAsAButtonWhosePressIsATapOnItsBody) {
+    const struct {
+        const char* name;
+        FilterCell* (EditMyTypeViewController::*cell)() const;
+        QString before;
+        std::function<bool()> pressed;
+    } rows[] = {
+        {"photos only switches", &EditMyTypeViewController::photosOnlyCell, "Photos Only Filter - Off",
+         [this] { return editor->photosOnlyCell()->isSelected(); }},
+        {"age opens its wheels", &EditMyTypeViewController::ageRangeCell, "Age Filter - Off",
+         [this] { return pickerShown(); }},
+        {"body types opens its list", &EditMyTypeViewController::bodyTypesCell, "Body Types Filter - Off",
+         [this] { return navigation()->topViewController() != editor; }},
+    };
+    for (const auto& row : rows) {
+        open();
+        FilterCell* cell = ((*editor).*row.cell)();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell);
+        ASSERT_TRUE(face) << row.name;
+        EXPECT_EQ(face->role(), QAccessible::PushButton) << row.name;
+        EXPECT_EQ(face->text(QAccessible::Name), row.before) << row.name;
+        ASSERT_TRUE(face->actionInterface()) << row.name;
+        ASSERT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << row.name;
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+        EXPECT_TRUE(row.pressed()) << row.name;
+        editor->cancelTapped();
+        settle();
+    }
 }
 
 TEST_F(EditMyTypeTest, KeyboardInsetsComeFromTheBeginFrameOnDidShowAndGoOnWillHide) {

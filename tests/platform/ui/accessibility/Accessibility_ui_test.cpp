@@ -397,13 +397,69 @@ TEST_F(Accessibility, APickerWheelIsASpinBoxWhoseStepsTurnItOneRow) {
         QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("19 years")));
     EXPECT_EQ(wheel->selected, std::vector<int>{1});
-    EXPECT_EQ(eventsOf(QStringLiteral("PickerComponent0")), std::vector<QString>{QStringLiteral("ValueChanged")});
+    EXPECT_EQ(eventsOf(QStringLiteral("PickerComponent0")),
+              (std::vector<QString>{QStringLiteral("ValueChanged"), QStringLiteral("TextUpdated")}));
     QAccessible::queryAccessibleInterface(component)->actionInterface()->doAction(
         QAccessibleActionInterface::decreaseAction());
     QAccessible::queryAccessibleInterface(component)->actionInterface()->doAction(
         QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("18 years")));
     EXPECT_EQ(wheel->selected, (std::vector<int>{1, 0})) << "no step past the first row";
+}
+
+// The desktop bus carries no text value: a spin button is read by its text, as screen readers do.
+TEST_F(Accessibility, APickerWheelsRowIsItsReadOnlyTextAndEachNewRowIsAnnouncedAsATextChange) {
+    auto wheel = std::make_shared<Wheel>();
+    auto* picker = place(new PickerView(), QRectF(0, 0, 320, 216));
+    picker->setDataSource(wheel);
+    picker->setDelegate(wheel);
+    picker->reloadAllComponents();
+    picker->layoutIfNeeded();
+    auto* component = window_.findChild<View*>(QStringLiteral("PickerComponent0"));
+    ASSERT_TRUE(component);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(component);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(face->editableTextInterface(), nullptr);
+    EXPECT_FALSE(face->state().editable);
+    EXPECT_EQ(text->text(0, -1), QStringLiteral("18 years"));
+    EXPECT_EQ(text->characterCount(), 8);
+    EXPECT_EQ(text->text(3, 8), QStringLiteral("years"));
+
+    std::vector<QString> replaced;
+    static std::vector<QString>* changes = nullptr;
+    changes = &replaced;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::TextUpdated && changes) {
+            auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+            changes->push_back(update->textRemoved() + QStringLiteral(" -> ") + update->textInserted());
+        }
+    });
+    const struct {
+        const char* name;
+        std::function<void()> turn;
+        QString heard;
+    } turns[] = {
+        {"a step", [&] { face->actionInterface()->doAction(QAccessibleActionInterface::increaseAction()); },
+         QStringLiteral("19 years")},
+        {"a tap on the next row down",
+         [&] {
+             test::tap(component, QPointF(component->width() / 2, component->height() / 2 + 32));
+             test::drainAnimations();
+         },
+         QStringLiteral("20 years")},
+        {"the program selecting a row", [&] { picker->selectRow(0, 0, false); }, QStringLiteral("18 years")},
+    };
+    QString before = QStringLiteral("18 years");
+    for (const auto& turn : turns) {
+        replaced.clear();
+        turn.turn();
+        EXPECT_EQ(text->text(0, text->characterCount()), turn.heard) << turn.name;
+        EXPECT_EQ(replaced, std::vector<QString>{before + QStringLiteral(" -> ") + turn.heard}) << turn.name;
+        before = turn.heard;
+    }
+    changes = nullptr;
+    QAccessible::installUpdateHandler(&recordEvent);
 }
 
 TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
