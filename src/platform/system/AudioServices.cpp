@@ -33,7 +33,7 @@ SoundRegistry& registry() {
     return *instance;
 }
 
-// Opened with the first sound: Qt Multimedia maps the sound server's libraries (about 15), which a
+// Opened with the first sound: Qt Multimedia maps the sound server's libraries (13), which a
 // launch does not need.
 const SoundPlugin& soundPlugin() {
     static const SoundPlugin* const plugin = reinterpret_cast<SoundPluginEntry>(
