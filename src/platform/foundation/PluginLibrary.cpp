@@ -13,8 +13,9 @@ void* openPluginEntry(const QString& builtPath, const QString& fileName, const c
     QLibrary library(QFile::exists(beside) ? beside : builtPath);
     if (!library.load()) TVR_FATAL(QStringLiteral("A plugin cannot be opened: ") + library.errorString());
     const QFunctionPointer entry = library.resolve(entryName);
-    if (!entry) TVR_FATAL(QStringLiteral("A plugin has no entry ") + QLatin1String(entryName) +
-                          QStringLiteral(": ") + library.fileName());
+    if (!entry)
+        TVR_FATAL(QStringLiteral("A plugin has no entry ") + QLatin1String(entryName) + QStringLiteral(": ") +
+                  library.fileName());
     return reinterpret_cast<void*>(entry);
 }
 
