@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 // From starting a program to its window's first painted frame, offscreen: the `tovrin` program,
-// signed out with a fresh profile, against a bare Qt Widgets window of the same size.
+// signed out with a fresh profile, against a bare Qt Widgets window of the same size, and against
+// the same window with a label and a line edit, which pays for the fonts as the sign-in screen does.
 namespace {
 
 void timeToFirstFrame(benchmark::State& state, const QString& program, const QStringList& arguments) {
@@ -43,6 +44,10 @@ void StartToFirstFrame_baseline(benchmark::State& state) {
     timeToFirstFrame(state, QStringLiteral(TOVRIN_BARE_WINDOW_EXECUTABLE), {});
 }
 
+void StartToFirstFrame_baseline_text(benchmark::State& state) {
+    timeToFirstFrame(state, QStringLiteral(TOVRIN_BARE_WINDOW_EXECUTABLE), {QStringLiteral("--text")});
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstFrame_ours)
@@ -52,6 +57,11 @@ BENCHMARK(StartToFirstFrame_ours)
     ->Iterations(10);
 BENCHMARK(StartToFirstFrame_baseline)
     ->Name("StartToFirstFrame/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK(StartToFirstFrame_baseline_text)
+    ->Name("StartToFirstFrame/baseline_text")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

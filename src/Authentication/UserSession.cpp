@@ -26,6 +26,7 @@
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -113,7 +114,18 @@ void UserSession::startSessionWithProfileID(const QString& profileID, const Sess
     setProfileID(profileID);
     credentials_ = credentials;
     setupSessionResources();
-    if (chatCenter_) chatCenter_->connectToChatWithProfileID(profileID, credentials.xmppToken());
+    if (!chatCenter_) return;
+    if (!FirstPageFrame::isAwaited()) {
+        chatCenter_->connectToChatWithProfileID(profileID, credentials.xmppToken());
+        return;
+    }
+    // After the grid's first page: the chat server's sign-in would share the cores with it.
+    FirstPageFrame::performAfter([weak = weak_from_this(), generation = currentSessionGeneration(), profileID,
+                                  token = credentials.xmppToken()] {
+        const auto self = weak.lock();
+        if (!self || self->currentSessionGeneration() != generation || !self->chatCenter_) return;
+        self->chatCenter_->connectToChatWithProfileID(profileID, token);
+    });
 }
 
 void UserSession::updateSessionWithNewCredentials(const SessionCredentials& credentials) {

@@ -8,6 +8,7 @@
 #include "API/AuthenticatedURLService.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Cascade/FavoritesManager.h"
+#include "Chat/ChatCenter.h"
 #include "Cascade/Filter/CascadeFilterManager.h"
 #include "Cascade/Filter/FilterManager.h"
 #include "Keychain/MFKeychain.h"
@@ -15,6 +16,7 @@
 #include "Persistence/TemporaryStore.h"
 #include "Preferences/LocalPreferences.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
+#include "platform/foundation/FirstFrame.h"
 #include "support/LogCapture.h"
 
 namespace tovrin {
@@ -123,6 +125,43 @@ TEST_F(UserSessionTest, SignInAfterASignedOutLaunchReplacesTheStoreAndBuildsTheR
     EXPECT_NE(objects.persistence, launchStore);
     EXPECT_NE(objects.bootstrapManager, nullptr);
     EXPECT_NE(objects.filterManager, nullptr);
+}
+
+// A sign-in from the sign-in screen awaits the grid's first page: the chat connects once the frame
+// that shows it has been painted, and not at all for a member who signed out meanwhile.
+TEST_F(UserSessionTest, TheChatConnectsAfterTheGridsFirstPageIsPainted) {
+    struct Case {
+        const char* name;
+        bool awaitsThePage;
+        bool signsOutBeforeThePage;
+        std::optional<QString> tokenBeforeThePage;
+        std::optional<QString> tokenAfterThePage;
+    };
+    const Case cases[] = {
+        {"no page awaited", false, false, "xmpp-token-ann", "xmpp-token-ann"},
+        {"the page awaited", true, false, std::nullopt, "xmpp-token-ann"},
+        {"a sign-out before the page", true, true, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = world.launch();
+        const auto center = world.injector.get<ChatCenter>();
+        ASSERT_NE(center, nullptr);
+        if (c.awaitsThePage) FirstPageFrame::expect();
+
+        signInAs(session, "ann@example.com", "7", "token-ann");
+        FirstPageFrame::painted();  // the sign-in screen's frame
+        test::drainMainQueue();
+        EXPECT_EQ(center->currentAuthToken(), c.tokenBeforeThePage);
+        if (c.signsOutBeforeThePage) session->logout();
+
+        FirstPageFrame::shown();
+        FirstPageFrame::painted();
+        test::drainMainQueue();
+        EXPECT_EQ(center->currentAuthToken(), c.tokenAfterThePage);
+        session->logout();
+        test::drainMainQueue();
+    }
 }
 
 // Signed out, the store is made but never used: its file gets no schema and the main thread no SQL.

@@ -24,6 +24,7 @@
 #include "UserInterface/Nibs.h"
 #include "UserInterface/TextFieldWithError.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/outside/MarketingAnalytics.h"
@@ -344,6 +345,8 @@ void LoginViewController::didShowIntentToLogin() {
     auto cancelled = std::make_shared<bool>(false);
     existingAttemptCancelled_ = cancelled;
 
+    // A successful sign-in shows the nearby grid next; what it need not wait for waits for its page.
+    FirstPageFrame::expect();
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
     loginService_->loginWithEmail(email, passwordTextField_->text())
         .then(weak,

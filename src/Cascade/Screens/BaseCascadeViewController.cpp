@@ -28,6 +28,7 @@
 #include "StatusMessages/StatusMessage.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/Localization.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
@@ -255,11 +256,13 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
                                                self.currentPageNumber_ < self.maxCascadePages_);
                 self.suppressLoadNextPage_ = false;
                 self.updateCascadeDataSourceWithNearbyUsersWithExpirationDate(result);
+                if (page == 0) FirstPageFrame::shown();
                 self.saveNearbyUsers(result);
                 self.endRefreshAnimation();
             })
         .catchError(weak, [generation](BaseCascadeViewController& self, const Error& error) {
             if (generation != self.refreshGeneration_) return;
+            FirstPageFrame::shown();
             self.didFailWithError(error);
             self.endRefreshAnimation();
             self.suppressLoadNextPage_ = false;

@@ -19,4 +19,22 @@ public:
     static void performAfter(Block block);
 };
 
+// Work a sign-in need not do before the nearby grid's first page is on screen (the chat connection)
+// waits for the frame that shows it, so that it does not compete with that page for the cores.
+class FirstPageFrame {
+public:
+    // A sign-in has begun: from now on, deferred work waits for the first frame painted after
+    // `shown()`, or at most a few seconds (a sign-in that fails, a grid that never shows).
+    static void expect();
+    // The first page is in the window; the next painted frame shows it.
+    static void shown();
+    // The window painted a frame: after `shown()`, deferred work runs on the main queue, in order.
+    static void painted();
+    static bool isAwaited();
+
+    // Runs the block at once when no page is awaited, else on the main queue once it is painted.
+    // Main thread only.
+    static void performAfter(Block block);
+};
+
 }  // namespace tovrin

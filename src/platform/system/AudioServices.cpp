@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSoundEffect>
 #include <QThread>
 #include <QtEndian>
 #include <map>
 #include <memory>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/PluginLibrary.h"
+#include "platform/system/audio/SoundPlugin.h"
 
 namespace tovrin {
 namespace {
@@ -19,7 +20,7 @@ Q_LOGGING_CATEGORY(audioLog, "tovrin.audio", QtInfoMsg)
 
 // The sounds of the process by id, as the platform's service would keep them.
 struct SoundRegistry {
-    std::map<SystemSoundID, std::unique_ptr<QSoundEffect>> sounds;
+    std::map<SystemSoundID, std::unique_ptr<Sound>> sounds;
     SystemSoundID nextID = 1;
 };
 
@@ -30,6 +31,15 @@ SoundRegistry& registry() {
     // Never destroyed: a sound effect must not outlive the application object's teardown order.
     static auto* instance = new SoundRegistry;
     return *instance;
+}
+
+// Opened with the first sound: Qt Multimedia maps the sound server's libraries (13), which a
+// launch does not need.
+const SoundPlugin& soundPlugin() {
+    static const SoundPlugin* const plugin = reinterpret_cast<SoundPluginEntry>(
+        openPluginEntry(QStringLiteral(TOVRIN_AUDIO_PLUGIN), QStringLiteral(TOVRIN_AUDIO_PLUGIN_NAME),
+                        SoundPluginEntryName))();
+    return *plugin;
 }
 
 QString localPath(const QUrl& url) {
@@ -70,8 +80,7 @@ SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !isPCMWave(file.read(16 * 1024 * 1024))) return 0;
 
-    auto effect = std::make_unique<QSoundEffect>();
-    effect->setSource(soundURL);
+    std::unique_ptr<Sound> effect(soundPlugin().makeSound(soundURL));
     SoundRegistry& sounds = registry();
     const SystemSoundID soundID = sounds.nextID++;
     sounds.sounds.emplace(soundID, std::move(effect));
@@ -82,7 +91,6 @@ void AudioServices::playSystemSound(SystemSoundID soundID) {
     SoundRegistry& sounds = registry();
     const auto found = sounds.sounds.find(soundID);
     if (found == sounds.sounds.end()) return;
-    // Without an output device the effect reports an error status and stays silent.
     found->second->play();
 }
 

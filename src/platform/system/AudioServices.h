@@ -9,7 +9,7 @@ namespace tovrin {
 using SystemSoundID = quint32;
 
 // Short system sounds: load a WAV file once, play it by id, vibrate. Over Qt Multimedia's sound
-// effects; without an audio device a sound plays silently, and this machine has no vibrator, so
+// effects, in a plugin opened with the first sound; without an audio device a sound plays silently, and this machine has no vibrator, so
 // vibrating only logs. Main thread only. The loaded sounds belong to the process, as the phone's
 // system-sound service keeps them: this class has no state and any instance reaches them.
 class AudioServices {

@@ -401,6 +401,11 @@ bool Window::event(QEvent* event) {
             break;
         case QEvent::Paint:
             FirstFrame::painted();
+            FirstPageFrame::painted();
+            break;
+        case QEvent::UpdateRequest:
+            // The window's children painted a frame (the window itself may not have been repainted).
+            FirstPageFrame::painted();
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QFile>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/foundation/PluginLibrary.h"
 #include "platform/ui/webengine/EnginePage.h"
 
 // Qt's own (qopenglcontext_p.h, which Debian does not install): what QGuiApplication calls at
@@ -43,13 +42,6 @@ void shareOpenGLContexts() {
     });
 }
 
-// Beside the program for an installed layout, else where the build put it.
-QString pluginPath() {
-    const QString beside = QCoreApplication::applicationDirPath() + QLatin1String("/") +
-                           QLatin1String(TOVRIN_WEBENGINE_PLUGIN_NAME);
-    return QFile::exists(beside) ? beside : QStringLiteral(TOVRIN_WEBENGINE_PLUGIN);
-}
-
 bool& pluginLoaded() {
     static bool loaded = false;
     return loaded;
@@ -58,10 +50,9 @@ bool& pluginLoaded() {
 const EnginePlugin& plugin() {
     static const EnginePlugin* const plugin = [] {
         shareOpenGLContexts();
-        QLibrary library(pluginPath());
-        if (!library.load()) TVR_FATAL(QStringLiteral("The web engine cannot be opened: ") + library.errorString());
-        const auto entry = reinterpret_cast<EnginePluginEntry>(library.resolve(EnginePluginEntryName));
-        if (!entry) TVR_FATAL(QStringLiteral("The web engine plugin has no entry: ") + library.fileName());
+        const auto entry = reinterpret_cast<EnginePluginEntry>(
+            openPluginEntry(QStringLiteral(TOVRIN_WEBENGINE_PLUGIN),
+                            QStringLiteral(TOVRIN_WEBENGINE_PLUGIN_NAME), EnginePluginEntryName));
         pluginLoaded() = true;
         return entry();
     }();
