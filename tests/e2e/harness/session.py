@@ -180,6 +180,12 @@ class Session:
             raise StepFailed(f"the accessibility audit of the {screen} screen:\n  " + "\n  ".join(faults))
         self.screens.append(screen)
         print(f"e2e: {time.monotonic() - self.started:6.1f} s  {screen}", flush=True)
+        if os.environ.get("TOVRIN_E2E_SCREENSHOTS") == "1":
+            # For a person to look at each screen reached: beside the failure folder, kept.
+            folder = self.artifacts + "-screens"
+            os.makedirs(folder, exist_ok=True)
+            name = "".join(c if c.isalnum() else "-" for c in screen)
+            self.x.screenshot(os.path.join(folder, f"{len(self.screens):02d}-{name}.png"))
 
     def wait_still(self, role, name, seconds=30, settle=0.5):
         """The object once it stands still: at the same place for `settle` seconds of readings (a
