@@ -78,7 +78,7 @@ def _field(tree, description):
 
 def pick_an_adult_birth_date(s, field):
     """Opens the date wheels and drags the year wheel back until it reads a birth year nineteen
-    years ago or earlier; the field then says the same year."""
+    years ago or earlier; once it settles, the field says the same year."""
     s.tap(field)
     year = s.wait_still("spin button", "Year", 60)
     s.check_screen("sign-up, date of birth")
@@ -96,9 +96,14 @@ def pick_an_adult_birth_date(s, field):
             last_drag[0] = time.monotonic()
         return False
     s.wait_until(adult, "a birth year nineteen years back on the year wheel", 120)
-    chosen = _year_in(s.tree().find("spin button", "Year").text())
-    s.wait_until(lambda tree: _year_in(_field(tree, "Date of Birth").name) == chosen,
-                 f"the date field to say {chosen}")
+
+    # The wheel reads each row it passes; the field takes the row it settles on.
+    def settled(tree):
+        wheel = tree.find("spin button", "Year")
+        shown = _year_in(wheel.text() or "") if wheel else None
+        return shown is not None and shown <= this_year - 19 and \
+            _year_in(_field(tree, "Date of Birth").name) == shown
+    s.wait_until(settled, "the year wheel to settle and the date field to say its year", 60)
     s.tap(_lowest(s.tree().find_all("push button", "Done")))
 
 
