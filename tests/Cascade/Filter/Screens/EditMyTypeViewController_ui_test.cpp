@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "Authentication/SessionTestWorld.h"
@@ -297,6 +301,38 @@ TEST_F(EditMyTypeTest, ARowIsHeardAsAButtonWhosePressIsATapOnItsBody) {
         editor->cancelTapped();
         settle();
     }
+}
+
+// With the wheels up the rows scroll under them: the desktop's keys and wheel move the editor's
+// list, not the wheel in front of it.
+TEST_F(EditMyTypeTest, DesktopKeysAndTheWheelScrollTheRowsWhileTheWheelsAreUp) {
+    open();
+    tapBody(editor->ageRangeCell());
+    ASSERT_TRUE(pickerShown());
+    ui::ScrollView* rows = editor->scrollView();
+    ASSERT_EQ(window.frontmostScrollView(), rows);
+    const double top = rows->minimumContentOffset().y();
+    const double bottom = rows->maximumContentOffset().y();
+    ASSERT_GT(bottom, top);
+    auto offset = [&] { return rows->contentOffset().y(); };
+    auto key = [&](Qt::Key pressed) {
+        QTest::keyClick(&window, pressed);
+        settle();
+    };
+    const QString wheelRow = picker()->accessibilityValue();
+
+    key(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(offset(), std::min(bottom, top + 2 * ui::ScrollView::LineStep));
+    key(Qt::Key_End);
+    EXPECT_DOUBLE_EQ(offset(), bottom);
+    key(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(offset(), top);
+    QWheelEvent notch(QPointF(rows->rect().center()), QPointF(rows->mapToGlobal(rows->rect().center())), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows, &notch);
+    settle();
+    EXPECT_DOUBLE_EQ(offset(), std::min(bottom, top + QApplication::wheelScrollLines() * ui::ScrollView::LineStep));
+    EXPECT_EQ(picker()->accessibilityValue(), wheelRow);
 }
 
 TEST_F(EditMyTypeTest, KeyboardInsetsComeFromTheBeginFrameOnDidShowAndGoOnWillHide) {
