@@ -122,6 +122,12 @@ TEST_F(ChatServerTest, AMessageToAMemberWhoNeverSignedInWaitsForTheAccountHoweve
         test::runUntil([&] { return chat.accountRequests("100010") >= 2; }, test::sandboxPatience);
     resolver.fulfill();
     ASSERT_TRUE(askedAgain) << "the chat server stopped waiting for the recipient's account";
+    // Kept for the recipient before it comes: a message routed as its session starts could miss
+    // both the offline store's delivery and the session.
+    EXPECT_TRUE(test::runUntil([&] { return chatServerNumber("get_offline_count", "100010", "value") == 1; },
+                               test::sandboxPatience))
+        << "the chat server keeps " << chatServerNumber("get_offline_count", "100010", "value")
+        << " messages for the recipient";
 
     const test::SignedInMember peer = signIn("member100010@tovrin.test");
     ChatConnection peerConnection(*sandbox, peer.profileID);
