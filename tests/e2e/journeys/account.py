@@ -65,7 +65,7 @@ def sign_up(s):
 
 
 def _accepting_terms(name):
-    return "Terms of Service" in name or name == "AcceptTermsOfServiceLabel"
+    return name == "I accept the Terms of Service"
 
 
 def _field(tree, description):
