@@ -48,9 +48,9 @@ bool isLetter(const QString& label) {
 
 class KeyboardKeys::Key : public View {
 public:
-    Key(KeySpec spec, QWidget* parent) : View(parent), spec_(std::move(spec)) {}
+    Key(KeyDefinition definition, QWidget* parent) : View(parent), definition_(std::move(definition)) {}
 
-    const KeySpec& spec() const { return spec_; }
+    const KeyDefinition& definition() const { return definition_; }
     void setTitle(const QString& title, const QString& name) {
         title_ = title;
         setAccessibilityLabel(name);
@@ -70,16 +70,16 @@ public:
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override {
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool character = spec_.kind == Kind::Character || spec_.kind == Kind::Space;
+        const bool character = definition_.kind == Kind::Character || definition_.kind == Kind::Space;
         QColor fill = character ? CharacterKeyColor : FunctionKeyColor;
         QColor ink = Qt::black;
-        if (spec_.kind == Kind::Return && standsOut_) {
+        if (definition_.kind == Kind::Return && standsOut_) {
             fill = ActionKeyColor;
             ink = Qt::white;
         }
         if (lit_) fill = CharacterKeyColor;
         // A pressed key swaps to the other kind's colour, as the phone's keys darken or light up.
-        if (pressed_) fill = character || (spec_.kind == Kind::Return && standsOut_) ? FunctionKeyColor
+        if (pressed_) fill = character || (definition_.kind == Kind::Return && standsOut_) ? FunctionKeyColor
                                                                                      : CharacterKeyColor;
         const QRectF face = rect.adjusted(0, 0, 0, -1);
         painter.setPen(Qt::NoPen);
@@ -88,13 +88,13 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(face, 5, 5);
         painter.setPen(ink);
-        const bool glyph = spec_.kind == Kind::Character && title_.size() == 1;
+        const bool glyph = definition_.kind == Kind::Character && title_.size() == 1;
         painter.setFont(glyph ? Font::systemFont(22) : Font::systemFont(16));
         painter.drawText(face, Qt::AlignCenter, title_);
     }
 
 private:
-    KeySpec spec_;
+    KeyDefinition definition_;
     QString title_;
     bool pressed_ = false;
     bool standsOut_ = false;
@@ -143,14 +143,14 @@ std::vector<KeyboardKeys::Row> KeyboardKeys::rows() const {
         for (const Row& part : parts) row.insert(row.end(), part.begin(), part.end());
         return row;
     };
-    const KeySpec shift{Kind::Shift, QStringLiteral("shift"), 1.5};
-    const KeySpec erase{Kind::Delete, QStringLiteral("delete"), 1.5};
-    const KeySpec padErase{Kind::Delete, QStringLiteral("delete"), 10.0 / 3};
-    const KeySpec space{Kind::Space, QStringLiteral("space"), 0};
-    const KeySpec enter{Kind::Return, QStringLiteral("return"), 2.5};
-    const KeySpec toLetters{Kind::PageSwitch, QStringLiteral("ABC"), 1.25, Page::Letters};
-    const KeySpec toNumbers{Kind::PageSwitch, QStringLiteral("123"), 1.25, Page::Numbers};
-    const KeySpec punctuation = {Kind::PageSwitch, {}, 1.5};
+    const KeyDefinition shift{Kind::Shift, QStringLiteral("shift"), 1.5};
+    const KeyDefinition erase{Kind::Delete, QStringLiteral("delete"), 1.5};
+    const KeyDefinition padErase{Kind::Delete, QStringLiteral("delete"), 10.0 / 3};
+    const KeyDefinition space{Kind::Space, QStringLiteral("space"), 0};
+    const KeyDefinition enter{Kind::Return, QStringLiteral("return"), 2.5};
+    const KeyDefinition toLetters{Kind::PageSwitch, QStringLiteral("ABC"), 1.25, Page::Letters};
+    const KeyDefinition toNumbers{Kind::PageSwitch, QStringLiteral("123"), 1.25, Page::Numbers};
+    const KeyDefinition punctuation = {Kind::PageSwitch, {}, 1.5};
     const bool email = responder_ && responder_->keyboardType() == KeyboardType::EmailAddress;
     const bool url = responder_ && responder_->keyboardType() == KeyboardType::URL;
     const double pad = 10.0 / 3;
@@ -166,7 +166,7 @@ std::vector<KeyboardKeys::Row> KeyboardKeys::rows() const {
         case Page::Numbers:
         case Page::Symbols: {
             const bool numbers = page_ == Page::Numbers;
-            KeySpec other = punctuation;
+            KeyDefinition other = punctuation;
             other.label = numbers ? QStringLiteral("#+=") : QStringLiteral("123");
             other.target = numbers ? Page::Symbols : Page::Numbers;
             return {characters(numbers ? QStringLiteral("1234567890") : QStringLiteral("[]{}#%^*+=")),
@@ -201,12 +201,12 @@ void KeyboardKeys::rebuild() {
     const ReturnKeyType returnType = responder_ ? responder_->returnKeyType() : ReturnKeyType::Default;
     const bool pad = page_ == Page::NumberPad || page_ == Page::DecimalPad || page_ == Page::PhonePad;
     for (const Row& row : rows()) {
-        for (const KeySpec& spec : row) {
-            if (spec.kind == Kind::Space && pad) continue;
-            auto* key = new Key(spec, this);
-            const QString name = spec.kind == Kind::Return ? QStringLiteral("return") : spec.label;
+        for (const KeyDefinition& definition : row) {
+            if (definition.kind == Kind::Space && pad) continue;
+            auto* key = new Key(definition, this);
+            const QString name = definition.kind == Kind::Return ? QStringLiteral("return") : definition.label;
             key->setAccessibilityIdentifier(QStringLiteral("Key.") + name);
-            if (spec.kind == Kind::Return) key->setStandsOut(returnStandsOut(returnType));
+            if (definition.kind == Kind::Return) key->setStandsOut(returnStandsOut(returnType));
             key->show();
             keys_.push_back(key);
         }
@@ -221,31 +221,31 @@ void KeyboardKeys::setPage(Page page) {
     page_ = page;
     const ReturnKeyType returnType = responder_ ? responder_->returnKeyType() : ReturnKeyType::Default;
     for (Key* key : keys_) {
-        const KeySpec& spec = key->spec();
-        switch (spec.kind) {
+        const KeyDefinition& definition = key->definition();
+        switch (definition.kind) {
             case Kind::Character: {
-                const QString shown = isLetter(spec.label) && shifted_ ? spec.label.toUpper() : spec.label;
+                const QString shown = isLetter(definition.label) && shifted_ ? definition.label.toUpper() : definition.label;
                 key->setTitle(shown, shown);
                 break;
             }
             case Kind::Shift:
-                key->setTitle(QStringLiteral("⇧"), spec.label);
+                key->setTitle(QStringLiteral("⇧"), definition.label);
                 key->setLit(shifted_);
                 break;
             case Kind::Delete:
-                key->setTitle(QStringLiteral("⌫"), spec.label);
+                key->setTitle(QStringLiteral("⌫"), definition.label);
                 break;
             case Kind::Space:
-                key->setTitle(spec.label, spec.label);
+                key->setTitle(definition.label, definition.label);
                 break;
             case Kind::Return:
                 key->setTitle(returnTitle(returnType), returnTitle(returnType));
                 break;
             case Kind::PageSwitch: {
-                const QString name = spec.target == Page::Letters   ? QStringLiteral("more, letters")
-                                     : spec.target == Page::Numbers ? QStringLiteral("more, numbers")
+                const QString name = definition.target == Page::Letters   ? QStringLiteral("more, letters")
+                                     : definition.target == Page::Numbers ? QStringLiteral("more, numbers")
                                                                     : QStringLiteral("more, symbols");
-                key->setTitle(spec.label, name);
+                key->setTitle(definition.label, name);
                 break;
             }
         }
@@ -262,17 +262,17 @@ void KeyboardKeys::layoutSubviews() {
     for (size_t row = 0; row < all.size(); ++row) {
         double fixed = 0;
         int filling = 0;
-        for (const KeySpec& spec : all[row]) {
-            fixed += spec.units;
-            if (spec.units == 0) ++filling;
+        for (const KeyDefinition& definition : all[row]) {
+            fixed += definition.units;
+            if (definition.units == 0) ++filling;
         }
         const double fill = filling ? std::max(0.0, 10 - fixed) / filling : 0;
         const double used = fixed + fill * filling;
         double x = KeyGap / 2 + (10 - used) * unit / 2;
         const double y = row * pitch + (pitch - KeyHeight) / 2;
-        for (const KeySpec& spec : all[row]) {
-            const double width = (spec.units == 0 ? fill : spec.units) * unit;
-            const bool placeholder = spec.kind == Kind::Space && pad;
+        for (const KeyDefinition& definition : all[row]) {
+            const double width = (definition.units == 0 ? fill : definition.units) * unit;
+            const bool placeholder = definition.kind == Kind::Space && pad;
             if (!placeholder && index < keys_.size()) {
                 keys_[index++]->setFrame(QRectF(x + KeyGap / 2, y, width - KeyGap, KeyHeight));
             }
@@ -305,7 +305,7 @@ void KeyboardKeys::press(Key* key) {
 void KeyboardKeys::touchesBegan(const Touches& touches) {
     Key* key = keyAt(touches.front().windowLocation);
     press(key);
-    if (key && key->spec().kind == Kind::Delete) {
+    if (key && key->definition().kind == Kind::Delete) {
         type(Qt::Key_Backspace, {});
         repeat_.setInterval(RepeatDelayMilliseconds);
         repeat_.start();
@@ -322,7 +322,7 @@ void KeyboardKeys::touchesEnded(const Touches&) {
     repeat_.stop();
     QPointer<Key> key = pressed_;
     press(nullptr);
-    if (key && key->spec().kind != Kind::Delete) activate(key->spec());
+    if (key && key->definition().kind != Kind::Delete) activate(key->definition());
 }
 
 void KeyboardKeys::touchesCancelled(const Touches&) {
@@ -335,21 +335,21 @@ void KeyboardKeys::repeatDelete() {
     type(Qt::Key_Backspace, {});
 }
 
-void KeyboardKeys::activate(const KeySpec& spec) {
-    switch (spec.kind) {
+void KeyboardKeys::activate(const KeyDefinition& definition) {
+    switch (definition.kind) {
         case Kind::Character: {
-            const QChar character = spec.label.at(0);
-            if (isLetter(spec.label)) {
+            const QChar character = definition.label.at(0);
+            if (isLetter(definition.label)) {
                 const bool upper = shifted_;
                 if (shifted_) {
                     shifted_ = false;
                     setPage(page_);
                 }
                 type(Qt::Key_A + (character.unicode() - 'a'),
-                     upper ? spec.label.toUpper() : spec.label);
+                     upper ? definition.label.toUpper() : definition.label);
                 return;
             }
-            type(character.unicode() < 0x7f ? character.toUpper().unicode() : int(Qt::Key_unknown), spec.label);
+            type(character.unicode() < 0x7f ? character.toUpper().unicode() : int(Qt::Key_unknown), definition.label);
             return;
         }
         case Kind::Shift:
@@ -366,7 +366,7 @@ void KeyboardKeys::activate(const KeySpec& spec) {
             return;
         case Kind::PageSwitch:
             shifted_ = false;
-            page_ = spec.target;
+            page_ = definition.target;
             rebuild();
             return;
     }

@@ -44,20 +44,20 @@ protected:
 private:
     class Key;
     enum class Kind { Character, Shift, Delete, Space, Return, PageSwitch };
-    struct KeySpec {
+    struct KeyDefinition {
         Kind kind;
         QString label;
         double units = 1;
         Page target = Page::Letters;
     };
-    using Row = std::vector<KeySpec>;
+    using Row = std::vector<KeyDefinition>;
 
     std::vector<Row> rows() const;
     void rebuild();
     void setPage(Page page);
     Key* keyAt(const QPointF& windowLocation) const;
     void press(Key* key);
-    void activate(const KeySpec& spec);
+    void activate(const KeyDefinition& definition);
     void type(int key, const QString& text);
     void repeatDelete();
 
