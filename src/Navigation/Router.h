@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/di/Inject.h"
+#include "platform/foundation/Coordinate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -14,6 +15,7 @@ namespace tovrin {
 
 class AdController;
 class Injector;
+class NearbyUser;
 
 // The one object that changes the main screens: it drives the account navigation controller the
 // root container shows, takes every screen from the container, shows or hides the navigation bar
@@ -47,6 +49,10 @@ public:
     void showInitialScreen();
     void showCascadeScreen();
     void showJoinScreen();
+    // The chat with the member over the session's conversation with them; nothing while signed out.
+    void showChatScreenForUser(const std::shared_ptr<NearbyUser>& user);
+    // A map of the place with one pin, on a new map view.
+    void showFixedLocationScreenWithLocation(const Coordinate& location);
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
     void showPreviousScreen();
     // After a block; nothing while ads are off or when no interstitial is kept.

@@ -485,6 +485,14 @@ std::optional<IndexPath> CollectionView::mapIndexPath(const IndexPath& old, cons
 }
 
 void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> completion) {
+    // Before the view has taken its data, an update is part of that first load: the data source
+    // already counts what it says.
+    if (reloadPending_) {
+        countsValid_ = false;
+        invalidateLayout();
+        if (completion) MainQueue::async([completion] { completion(true); });
+        return;
+    }
     ensureCounts();
     const std::vector<int> oldCounts = counts_;
     countsValid_ = false;
