@@ -130,6 +130,11 @@ public:
     std::vector<ui::Image> receivedImages() const;
     const QStringList& receivedImageMessageIDs() const { return receivedImageMessageIDs_; }
 
+    // Both sent on one calendar day.
+    static bool areMessagesWithinADay(const ChatMessage& message, const ChatMessage& anotherMessage);
+    // A row hides its time when the next one has its status and came less than a minute later.
+    static bool isCurrentMessageWithinAMinuteOf(const ChatMessage& message, const ChatMessage& nextMessage);
+
     // Sending, as the input bar's operations and the resend do.
     void sendTextMessage(const QString& text);
     void sendImages(const std::vector<QImage>& images);
@@ -237,8 +242,6 @@ private:
     void configureTitleView();
     void configureContextualMenu();
     void updateGroupedDateLabels();
-    static bool areMessagesWithinADay(const ChatMessage& message, const ChatMessage& anotherMessage);
-    static bool isCurrentMessageWithinAMinuteOf(const ChatMessage& message, const ChatMessage& nextMessage);
     bool shouldShowSentDate(std::size_t index) const;
     bool isMessageReceivedFromUserBeingChattedWith(const ChatMessage& message) const;
     void configureCell(MessageCellWithMarkers& cell, const std::shared_ptr<ChatMessage>& message,
