@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "API/NearbyUser.h"
@@ -66,9 +67,13 @@ ConversationRowIndices sortedUnique(ConversationRowIndices indices) {
     return indices;
 }
 
+// The local time in the locale's short style, without seconds (a few locales' short style has them).
 QString localTimeText(Date date) {
     const QDateTime local = date.toQDateTime();
-    return local.isValid() ? QLocale().toString(local.time(), QLocale::ShortFormat) : QString();
+    if (!local.isValid()) return QString();
+    static const QString format =
+        QLocale().timeFormat(QLocale::ShortFormat).remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return QLocale().toString(local.time(), format);
 }
 
 ui::Image placeholderPhoto() {

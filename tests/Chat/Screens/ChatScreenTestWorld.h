@@ -246,7 +246,14 @@ public:
     std::shared_ptr<ChatViewController> open(std::shared_ptr<NearbyUser> user = nullptr) {
         chat = world.injector.get<ChatViewController>();
         chat->setupWithConversation(conversation, user ? std::move(user) : peer());
-        navigation->setViewControllers({world.injector.get<RootTabBarViewController>()}, false);
+        if (navigation->viewControllers().empty()) {
+            // The main screen, once the member's ads switch has been applied.
+            router->showInitialScreen();
+            EXPECT_TRUE(
+                runUntil([&] { return doubles.adController->log.contains(QStringLiteral("noAds true")); }));
+            settle();
+            doubles.adController->log.clear();
+        }
         navigation->pushViewController(chat, false);
         EXPECT_TRUE(runUntil([&] { return chat->viewHasAppeared() && inbox->storedPagesDelivered() > 0; }));
         settle();

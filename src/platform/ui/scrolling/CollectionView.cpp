@@ -99,6 +99,8 @@ CollectionReusableView* CollectionView::take(const QString& poolKey) {
         QPointer<CollectionReusableView> view = pool.back();
         pool.pop_back();
         if (!view) continue;
+        // Shown again before the data source configures it: a view it hides stays hidden.
+        view->show();
         view->prepareForReuse();
         return view;
     }
@@ -319,7 +321,6 @@ void CollectionView::updateVisibleViews() {
                 view->setFrame(initial ? initial->frame : attribute.frame);
                 if (initial) view->setAlpha(initial->alpha);
             });
-            view->show();
             view->setFrame(attribute.frame);
             view->setAlpha(1);
             view->layoutIfNeeded();
