@@ -15,6 +15,11 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/FixedLocationViewController.h"
+#include "Chat/TextMessage.h"
 #include "Helpers/TimerFactory.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
@@ -25,10 +30,11 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -75,7 +81,8 @@ QStringList& heardEvents() {
 }
 
 void recordEvent(QAccessibleEvent* event) {
-    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+    heardEvents() << QString::fromLatin1(
+                         QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
 }
 
@@ -128,8 +135,8 @@ protected:
     void audit(const QString& screen) {
         grids.settle();
         QStringList found;
-        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
-                                 found);
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(),
+                                 &isControl, found);
         for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
         test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
     }
@@ -199,19 +206,22 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     if (!presented) presented = navigation->presentedViewController();
     const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
     ASSERT_TRUE(editorNavigation);
-    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    const auto editor =
+        std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
     audit(QStringLiteral("My Type editor"));
     // Each row's list or wheel, one after the other.
     QStringList rows;
-    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>())
+        rows << cell->accessibilityIdentifier();
     for (const QString& row : rows) {
         auto* cell = editor->view()->findChild<FilterCell*>(row);
         if (!cell || cell->isHidden()) continue;
         editor->filterCellBodyWasTapped(*cell);
         grids.settle();
         audit(QStringLiteral("My Type row ") + row);
-        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
+        if (editorNavigation->topViewController() != editor)
+            editorNavigation->popViewControllerAnimated(false);
         editor->view()->endEditing(true);
         grids.settle();
     }
@@ -225,6 +235,37 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     ASSERT_TRUE(
         test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
     audit(QStringLiteral("favourites"));
+
+    // The chat, opened by a double tap on a tile, with a row of each kind.
+    ui::CollectionViewCell* tile = favorites->collectionView()->visibleCells().front();
+    test::doubleTap(tile);
+    grids.settle();
+    const auto chat = std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+    ASSERT_TRUE(chat);
+    const QString peer = chat->targetUser()->profileID();
+    const Date sent(1'700'000'000);
+    chat->conversation()->addMessages(
+        {std::make_shared<TextMessage>("a", peer, "7", QStringLiteral("Hi"), sent, ChatMessageStatusReceived),
+         std::make_shared<TextMessage>("b", "7", peer, QStringLiteral("Hello"), sent.addingTimeInterval(5),
+                                       ChatMessageStatusFailed),
+         std::make_shared<ImageMediaHashMessage>("c", peer, "7", sent.addingTimeInterval(10),
+                                                 ChatMessageStatusReceived, QStringLiteral("hash")),
+         std::make_shared<LocationMessage>("d", peer, "7", sent.addingTimeInterval(15),
+                                           ChatMessageStatusReceived, Coordinate{59.91, 10.75})},
+        true);
+    grids.settle();
+    audit(QStringLiteral("chat"));
+    chat->showNavBarActionSheet();
+    audit(QStringLiteral("chat options"));
+    navigation->dismissViewController(false);
+    grids.settle();
+    ASSERT_TRUE(test::longPress(chat->messagesCollectionView()->cellForItemAtIndexPath({0, 0})));
+    audit(QStringLiteral("chat menu"));
+    ui::MenuController::sharedMenuController().setMenuVisible(false);
+    test::tap(chat->messagesCollectionView()->cellForItemAtIndexPath({0, 3}));
+    grids.settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<FixedLocationViewController>(navigation->topViewController()));
+    audit(QStringLiteral("location"));
 
     const auto root = showRootContainer();
     root->clientIsDeprecated();
@@ -257,7 +298,8 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
-    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner")))
+        << heardEvents().join(", ").toStdString();
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
@@ -313,8 +355,8 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
          "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
-        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
-         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
+         true, "Value: ••••••, Error State: YES, Error Text: Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
          "Value: •••••••, Error State: NO, Error Text: "},
     };

@@ -12,14 +12,16 @@
 #include "Cascade/Filter/CascadeFilter.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/GridTestWorld.h"
-#include "platform/system/SystemSettings.h"
-#include "platform/ui/settings/SystemSettingsPanel.h"
 #include "Cascade/UserLocator.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
+#include "platform/system/SystemSettings.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+#include "platform/ui/settings/SystemSettingsPanel.h"
 
 namespace tovrin {
 namespace {
@@ -447,7 +449,8 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
     EXPECT_TRUE(grids.pageRequests().isEmpty());
 
-    auto settings = std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
+    auto settings =
+        std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
     auto* panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
     grids.settle();
     EXPECT_EQ(test::findView(panel, "LocationNever")->accessibilityValue(), "selected");
@@ -474,9 +477,36 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     test::tap(test::findView(panel, "SystemSettingsDone"));
     grids.settle();
     grid->refreshNearbyUsers();
-    ASSERT_TRUE(test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
     EXPECT_EQ(grids.pageRequests().size(), 1);
     EXPECT_EQ(grids.prompter->questions, 1);
+}
+
+TEST_F(CascadeGridTest, ADoubleTapOnAMembersTileOpensTheChatWithThemAndOnTheOwnTileNothing) {
+    test::RouterTestDoubles doubles;
+    doubles.bind(grids.world.injector);
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    EXPECT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
+    const auto router = grids.world.injector.get<Router>();
+    const auto navigation = tvr_accountNavigationController();
+    router->setupWithNavigationController(navigation);
+    grid = grids.makeGrid<CascadeViewController>(router);
+    navigation->setViewControllers({grid}, false);
+    grids.show(navigation);
+    answerArrives(1);
+    ui::CollectionView* view = grid->collectionView();
+    test::doubleTap(view->cellForItemAtIndexPath({0, 0}));
+    grids.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    test::doubleTap(view->cellForItemAtIndexPath({0, 2}));
+    grids.settle();
+    const auto chat = std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->targetUser()->profileID(), shownIDs().at(2));
+    EXPECT_EQ(chat->conversation()->targetProfileID(), shownIDs().at(2));
+    navigation->setViewControllers({}, false);
+    grids.settle();
 }
 
 }  // namespace
