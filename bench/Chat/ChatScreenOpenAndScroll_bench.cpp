@@ -91,8 +91,10 @@ std::vector<std::shared_ptr<ChatMessage>> history() {
                 id, from, to, sent, status,
                 index % 3 == 0 ? std::nullopt : std::optional(Coordinate{59.91, 10.75}), true));
         } else {
-            messages.push_back(std::make_shared<TextMessage>(
-                id, from, to, QString::fromUtf8(Texts[index % 5]), sent, status, true));
+            // Each text its own, as in a real conversation.
+            const QString text =
+                QStringLiteral("%1 (%2)").arg(QString::fromUtf8(Texts[index % 5])).arg(index);
+            messages.push_back(std::make_shared<TextMessage>(id, from, to, text, sent, status, true));
         }
     }
     return messages;
@@ -360,7 +362,10 @@ void ChatScreenOpenAndScroll_baseline(benchmark::State& state) {
         BubbleDelegate delegate(rows);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view.setStyleSheet(QStringLiteral("QListView { background: #1d1e1f; border: none; }"));
+        view.setFrameShape(QFrame::NoFrame);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Base, QColor(29, 30, 31));
+        view.setPalette(palette);
         view.setItemDelegate(&delegate);
         view.setModel(&rows);
         view.resize(ScreenWidth, ScreenHeight);

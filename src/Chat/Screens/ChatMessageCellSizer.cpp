@@ -33,15 +33,23 @@ ChatMessageCellSizer::ChatMessageCellSizer() {
 
 namespace {
 
-float textBubbleHeight(const QString& text) {
-    const double width =
-        MessageMediaContainerView::MaximumTextBubbleWidth - ChatMessageCellSizer::BubbleHorizontalInsets;
-    return float(MessageMediaContainerView::measuredTextSize(text, width).height()) +
-           ChatMessageCellSizer::TextVerticalInsets;
+constexpr qsizetype maximumMeasuredTexts = 4096;
+
+}  // namespace
+
+float ChatMessageCellSizer::textBubbleHeight(const QString& text) const {
+    if (const auto known = textBubbleHeights_.constFind(text); known != textBubbleHeights_.constEnd())
+        return *known;
+    const double width = MessageMediaContainerView::MaximumTextBubbleWidth - BubbleHorizontalInsets;
+    const float height =
+        float(MessageMediaContainerView::measuredTextSize(text, width).height()) + TextVerticalInsets;
+    if (textBubbleHeights_.size() >= maximumMeasuredTexts) textBubbleHeights_.clear();
+    textBubbleHeights_.insert(text, height);
+    return height;
 }
 
 // By kind, in the categorizer's order of tests.
-float bubbleHeight(const ChatMessage& message) {
+float ChatMessageCellSizer::bubbleHeight(const ChatMessage& message) const {
     if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
         return textBubbleHeight(text->text().value_or(QString()));
     }
@@ -55,10 +63,8 @@ float bubbleHeight(const ChatMessage& message) {
             ui::Image::named(QStringLiteral("chat_message_location")).size().height();
         return float(pictureHeight);
     }
-    return ChatMessageCellSizer::DefaultHeight;
+    return DefaultHeight;
 }
-
-}  // namespace
 
 float ChatMessageCellSizer::heightForMessage(const ChatMessage& message, bool showingServerAcknowledgement,
                                              bool showingDeviceAcknowledgement, bool showingSentDate,

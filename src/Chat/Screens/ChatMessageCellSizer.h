@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QSizeF>
+#include <QString>
 #include <memory>
 
 #include "platform/di/Inject.h"
@@ -37,7 +39,12 @@ public:
     static QSizeF defaultHeightPictureSize(const QSizeF& pictureSize);
 
 private:
+    float textBubbleHeight(const QString& text) const;
+    float bubbleHeight(const ChatMessage& message) const;
+
     std::shared_ptr<MediaService> mediaService_;
+    // Every layout of the list measures every row: a text is measured once.
+    mutable QHash<QString, float> textBubbleHeights_;
 };
 
 }  // namespace tovrin

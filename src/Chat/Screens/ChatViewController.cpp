@@ -802,9 +802,9 @@ void ChatViewController::openPeerProfile() {
 void ChatViewController::blockAlertAction() {
     if (!blockedUserManager_ || !targetUser_) return;
     tvr_presentModalActivityView(*this);
-    optionsButton_->setEnabled(false);
+    if (optionsButton_) optionsButton_->setEnabled(false);
     const auto done = [](ChatViewController& self) {
-        self.optionsButton_->setEnabled(true);
+        if (self.optionsButton_) self.optionsButton_->setEnabled(true);
         tvr_dismissModalActivityView(self);
     };
     const auto request = blockedUserManager_->blockUserWithProfileID(targetUser_->profileID());
