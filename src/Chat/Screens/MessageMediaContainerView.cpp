@@ -70,9 +70,9 @@ MessageMediaContainerView::MessageMediaContainerView(QWidget* parent) : ui::View
     setUserInteractionEnabled(false);
 }
 
+// Not kept in a static: a font outliving the application keeps the font engines it used.
 QFont MessageMediaContainerView::textFont() {
-    static const QFont font = tovrinFont(QStringLiteral("DINOT-Medium"), FontSize);
-    return font;
+    return tovrinFont(QStringLiteral("DINOT-Medium"), FontSize);
 }
 
 QSizeF MessageMediaContainerView::measuredTextSize(const QString& text, double width) {
