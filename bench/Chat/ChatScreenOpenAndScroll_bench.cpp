@@ -24,6 +24,7 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/Conversation.h"
 #include "Chat/CurrentConversationManager.h"
+#include "Chat/IdleConversationInbox.h"
 #include "Chat/ImageMediaHashMessage.h"
 #include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LocationMessage.h"
@@ -112,27 +113,11 @@ std::shared_ptr<TovrinPersistence> storeAt(const QString& path) {
 
 // The chat client as the screen reaches it: pages of 50 from the store, whose rows wait until the
 // frame that takes them; the archive is never answered.
-class StoredPagesInbox : public ConversationInbox {
+class StoredPagesInbox : public test::IdleConversationInbox {
 public:
-    explicit StoredPagesInbox(std::shared_ptr<TovrinPersistence> store) : store_(std::move(store)) {}
+    explicit StoredPagesInbox(std::shared_ptr<TovrinPersistence> store)
+        : IdleConversationInbox(Peer, true), store_(std::move(store)) {}
 
-    std::optional<QString> targetProfileIDForConversation(const Conversation&) const override { return Peer; }
-    bool isConnected() const override { return true; }
-    xmpp::XMPPMessage sendMessageWithText(const QString&, const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    xmpp::XMPPMessage sendMessageWithID(const QString&, const QString&,
-                                        const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    xmpp::XMPPMessage sendMessageWithLocation(const std::optional<Coordinate>&,
-                                              const std::shared_ptr<Conversation>&) override {
-        return {};
-    }
-    void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
-                        const std::shared_ptr<Conversation>&) override {}
-    void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
-    void displayMessage(const std::shared_ptr<ChatMessage>&) override {}
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override {
         ++reading;
@@ -145,11 +130,6 @@ public:
                 return quint64(messages.size());
             });
     }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
-    void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
-
     // Hands the page read last to the conversation, as the chat client's chain would.
     void deliver(Conversation& conversation) {
         if (pending.empty()) return;

@@ -76,11 +76,6 @@ QString localTimeText(Date date) {
     return QLocale().toString(local.time(), format);
 }
 
-ui::Image placeholderPhoto() {
-    static const ui::Image image = ui::Image::named(QStringLiteral("DefaultThumbnail"));
-    return image;
-}
-
 }  // namespace
 
 ChatViewController::ChatViewController()
@@ -635,8 +630,9 @@ std::vector<ui::Image> ChatViewController::receivedImages() const {
     images.reserve(std::size_t(receivedImageMessageIDs_.size()));
     for (const QString& messageID : receivedImageMessageIDs_) {
         const auto fetched = receivedImagesByMessageID_.constFind(messageID);
-        images.push_back(fetched != receivedImagesByMessageID_.constEnd() ? ui::Image(*fetched)
-                                                                          : placeholderPhoto());
+        images.push_back(fetched != receivedImagesByMessageID_.constEnd()
+                             ? ui::Image(*fetched)
+                             : MessageMediaContainerView::placeholderImage());
     }
     return images;
 }

@@ -58,12 +58,12 @@ private:
     qint64 drawnImage_ = 0;
 };
 
-ui::Image placeholderImage() {
+}  // namespace
+
+ui::Image MessageMediaContainerView::placeholderImage() {
     static const ui::Image image = ui::Image::named(QStringLiteral("DefaultThumbnail"));
     return image;
 }
-
-}  // namespace
 
 MessageMediaContainerView::MessageMediaContainerView(QWidget* parent) : ui::View(parent) {
     // Qt clips every child to its parent: the bubble's content never spills out of it.

@@ -62,6 +62,8 @@ public:
     // The text laid out in the bubble's font at most that wide, in whole points.
     static QSizeF measuredTextSize(const QString& text, double width);
     static QFont textFont();
+    // What a photo shows while it loads, or when it cannot.
+    static ui::Image placeholderImage();
 
 protected:
     void layoutSubviews() override;

@@ -50,7 +50,8 @@ protected:
         ASSERT_TRUE(chat);
         peer = chat->targetUser()->profileID();
         EXPECT_EQ(peer, users[std::size_t(index)]->profileID());
-        ASSERT_TRUE(test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }, sandboxPatience));
+        ASSERT_TRUE(test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); },
+                                   sandboxPatience));
         settle();
     }
 
@@ -86,10 +87,49 @@ protected:
     QString peer;
 };
 
-TEST_F(ChatScreenEndToEndTest,
-       ATextIsAnsweredAndMarkedThePeersPhotoAndPlaceArriveAndBlockingGoesBackToTheGrid) {
+// One sandbox for the journey: a long history paged back, then a chat with a member who answers.
+TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndBlockingGoesBackToTheGrid) {
     signInThroughTheWindow();
-    openChatWithMember([](const sandbox::Member& member) { return member.isAnswering; });
+    const QString member = world->session()->profileID().value_or(QString());
+
+    openChatWithMember([](const sandbox::Member& candidate) { return !candidate.isAnswering; });
+    const auto exchanged =
+        admin("POST", "/admin/members/" + member + "/history", QJsonObject{{"with", peer}, {"count", 120}});
+    ASSERT_EQ(exchanged.first, 200);
+    ASSERT_TRUE(
+        test::runUntil([&] { return chat->conversation()->numberOfMessages() > 0; }, sandboxPatience));
+    settle();
+
+    // Each pull past the top asks for the next older page once the last one is in.
+    ui::CollectionView* list = chat->messagesCollectionView();
+    std::size_t shown = 0;
+    for (int pull = 0; pull < 30 && !(chat->conversation()->hasLoadedAllMessages() && shown == 120); ++pull) {
+        test::scrollTo(list, list->minimumContentOffset());
+        test::drag(list, QPointF(180, 150), QPointF(180, 400));
+        settle();
+        ASSERT_TRUE(
+            test::runUntil([&] { return !chat->isCurrentlyLoadingPreviousMessages(); }, sandboxPatience));
+        settle();
+        EXPECT_GE(chat->conversation()->numberOfMessages(), shown);
+        shown = chat->conversation()->numberOfMessages();
+    }
+    EXPECT_EQ(shown, 120u);
+    EXPECT_TRUE(chat->conversation()->hasLoadedAllMessages());
+    const auto first = std::dynamic_pointer_cast<TextMessage>(chat->conversation()->messageAtIndex(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(), QStringLiteral("Message 1 of 120"));
+    auto* header = list->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
+    if (header) {
+        EXPECT_TRUE(header->isHidden());
+    }
+
+    // Back to the grid, for the member who answers.
+    chat->didTapBackButton();
+    ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
+    settle();
+    chat.reset();
+
+    openChatWithMember([](const sandbox::Member& candidate) { return candidate.isAnswering; });
 
     chat->chatInputBarViewControllerDidTapSendWithText(bar, QStringLiteral("Hello from the chat screen"));
     const auto mineShown = [&] {
@@ -98,8 +138,10 @@ TEST_F(ChatScreenEndToEndTest,
     ASSERT_TRUE(test::runUntil([&] { return mineShown() >= 0; }, sandboxPatience)) << [&] {
         QStringList rows;
         for (const auto& message : chat->conversation()->messages())
-            rows << message->messageID() + " " + QString::number(message->status()) + " " + message->senderProfileID();
-        return rows.join("; ").toStdString() + " connected " + std::to_string(chat->conversation()->isConnected());
+            rows << message->messageID() + " " + QString::number(message->status()) + " " +
+                        message->senderProfileID();
+        return rows.join("; ").toStdString() + " connected " +
+               std::to_string(chat->conversation()->isConnected());
     }();
     // "Sent" once the server has it, "Delivered" once the peer's phone has.
     ASSERT_TRUE(test::runUntil(
@@ -119,7 +161,6 @@ TEST_F(ChatScreenEndToEndTest,
     ASSERT_TRUE(test::runUntil([&] { return answered() > mineShown(); }, sandboxPatience));
 
     // A photo and a place without a position, sent as the peer from the admin interface.
-    const QString member = world->session()->profileID().value_or(QString());
     adminFor("/admin/members/" + peer + "/messages", QJsonObject{{"to", member}, {"type", "image"}});
     adminFor("/admin/members/" + peer + "/messages",
              QJsonObject{{"to", member}, {"type", "map"}, {"position", false}});
@@ -160,41 +201,6 @@ TEST_F(ChatScreenEndToEndTest,
     settle();
     EXPECT_TRUE(world->injector.get<BlockedUserManager>()->isProfileIDBlocked(peer));
     EXPECT_EQ(mainScreen()->currentViewController(), nearby);
-}
-
-TEST_F(ChatScreenEndToEndTest, ALongHistoryScrollsBackPageByPageUntilItIsExhausted) {
-    signInThroughTheWindow();
-    openChatWithMember([](const sandbox::Member& member) { return !member.isAnswering; });
-    const QString member = world->session()->profileID().value_or(QString());
-    const auto exchanged =
-        admin("POST", "/admin/members/" + member + "/history", QJsonObject{{"with", peer}, {"count", 120}});
-    ASSERT_EQ(exchanged.first, 200);
-    ASSERT_TRUE(
-        test::runUntil([&] { return chat->conversation()->numberOfMessages() > 0; }, sandboxPatience));
-    settle();
-
-    // Each pull past the top asks for the next older page once the last one is in.
-    ui::CollectionView* list = chat->messagesCollectionView();
-    std::size_t shown = 0;
-    for (int pull = 0; pull < 30 && !(chat->conversation()->hasLoadedAllMessages() && shown == 120); ++pull) {
-        test::scrollTo(list, list->minimumContentOffset());
-        test::drag(list, QPointF(180, 150), QPointF(180, 400));
-        settle();
-        ASSERT_TRUE(
-            test::runUntil([&] { return !chat->isCurrentlyLoadingPreviousMessages(); }, sandboxPatience));
-        settle();
-        EXPECT_GE(chat->conversation()->numberOfMessages(), shown);
-        shown = chat->conversation()->numberOfMessages();
-    }
-    EXPECT_EQ(shown, 120u);
-    EXPECT_TRUE(chat->conversation()->hasLoadedAllMessages());
-    const auto first = std::dynamic_pointer_cast<TextMessage>(chat->conversation()->messageAtIndex(0));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->text(), QStringLiteral("Message 1 of 120"));
-    auto* header = list->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
-    if (header) {
-        EXPECT_TRUE(header->isHidden());
-    }
 }
 
 }  // namespace
