@@ -37,6 +37,8 @@ public:
     enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
 
     explicit TextField(QWidget* parent = nullptr);
+    // The editor lays out its text as it is made: a field made with its font never loads another.
+    explicit TextField(const QFont& font, QWidget* parent = nullptr);
     ~TextField() override;
 
     QString text() const;
