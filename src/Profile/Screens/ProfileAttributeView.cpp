@@ -4,7 +4,6 @@
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
-#include "UserInterface/HairlineView.h"
 #include "platform/ui/text/Label.h"
 
 namespace tovrin {

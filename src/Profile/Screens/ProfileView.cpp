@@ -8,7 +8,6 @@
 #include "Categories/UI/ScrollView+Zoom.h"
 #include "Profile/Screens/ProfileAttributeView.h"
 #include "UserInterface/GradientView.h"
-#include "UserInterface/HairlineView.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "UserInterface/VisuallySeparableView.h"
 #include "platform/foundation/Localization.h"
@@ -35,6 +34,7 @@ constexpr double FavoriteButtonSize = 40;
 constexpr double ChatButtonSize = 56;
 constexpr double ChatGlowSize = 100;
 constexpr double EditButtonHeight = 34;
+constexpr double EditButtonImageGap = 6;
 constexpr double IndicatorSide = 8;
 constexpr double NetworkButtonHeight = 44;
 constexpr double NetworkRowHeight = 60;
@@ -187,6 +187,7 @@ void ProfileView::buildSubviews() {
     dimmingView_ = new ui::View();
     dimmingView_->setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.65));
     dimmingView_->setUserInteractionEnabled(false);
+    dimmingView_->setAlpha(0);
     addSubview(dimmingView_);
 
     watermarkImageView_ = new ui::ImageView();
@@ -226,8 +227,10 @@ void ProfileView::buildSubviews() {
     editProfileButton_->setTitle(localizedString("Edit Profile"));
     editProfileButton_->setTitleColor(tovrinGoldenRodColor());
     editProfileButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 15));
-    editProfileButton_->setContentEdgeInsets(ui::EdgeInsets{0, 14, 0, 14});
-    editProfileButton_->setTitleEdgeInsets(ui::EdgeInsets{0, 6, 0, 0});
+    // The pencil stands a little apart from the title, moved into the wider left margin.
+    editProfileButton_->setContentEdgeInsets(ui::EdgeInsets{0, 14 + EditButtonImageGap, 0, 14});
+    editProfileButton_->setImageEdgeInsets(
+        ui::EdgeInsets{0, -EditButtonImageGap / 2, 0, EditButtonImageGap / 2});
     editProfileButton_->setBorder(1, tovrinGoldenRodColor());
     editProfileButton_->setCornerRadius(EditButtonHeight / 2);
     chatButtonGlowImage_ = new ui::ImageView();
@@ -259,9 +262,12 @@ void ProfileView::buildSubviews() {
     navigationDisplayNameLabel_->setTextAlignment(Qt::AlignCenter);
     navigationLastSeenLabel_ = label(QStringLiteral("DINOT"), DetailFontSize, tovrinGray3Color());
     navigationDistanceLabel_ = label(QStringLiteral("DINOT"), DetailFontSize, tovrinGray3Color());
-    navigationView_->addSubview(navigationDisplayNameLabel_);
-    navigationView_->addSubview(navigationLastSeenLabel_);
-    navigationView_->addSubview(navigationDistanceLabel_);
+    for (ui::Label* text :
+         {navigationDisplayNameLabel_, navigationLastSeenLabel_, navigationDistanceLabel_}) {
+        // Like the bar, they come in as the sheet scrolls.
+        text->setAlpha(0);
+        navigationView_->addSubview(text);
+    }
     chromeContainer_->addSubview(navigationView_);
 
     backButton_ = imageButton(QStringLiteral("back"));
@@ -273,6 +279,9 @@ void ProfileView::buildSubviews() {
     activityIndicator_ = new ui::ActivityIndicatorView();
     activityIndicator_->setHidesWhenStopped(true);
     chromeContainer_->addSubview(activityIndicator_);
+    // Another member's set until a hosting screen says otherwise.
+    settingsButton_->setHidden(true);
+    editProfileButton_->setHidden(true);
 
     scrollViewTopConstraint_ =
         constraint(this, 0, ui::LayoutConstraint::Required, QStringLiteral("scrollViewTop"));
@@ -458,6 +467,8 @@ void ProfileView::constrainImageViewAspectFit(bool fit) {
     imageBottomSpaceConstraint_->setPriority(vertical);
     imageLeadingSpaceConstraint_->setPriority(horizontal);
     imageTrailingSpaceConstraint_->setPriority(horizontal);
+    // The photo's constraints may all stay as they were while its shape changed.
+    layoutProfileImage();
     layoutIfNeeded();
 }
 
@@ -534,7 +545,7 @@ void ProfileView::layoutSubviews() {
 
     navigationView_->setFrame(QRectF(0, 0, area.width(), NavigationViewHeight));
     const double titleWidth = std::max(0.0, area.width() - 2 * (TopBarButtonSize + 8));
-    navigationDisplayNameLabel_->setFrame(QRectF(TopBarButtonSize + 8, StatusBarHeight + 1, titleWidth, 21));
+    navigationDisplayNameLabel_->setFrame(QRectF(TopBarButtonSize + 8, StatusBarHeight + 3, titleWidth, 20));
     const QSizeF seen = navigationLastSeenLabel_->sizeThatFits(QSizeF(titleWidth, 0));
     const QSizeF distance = navigationDistanceLabel_->sizeThatFits(QSizeF(titleWidth, 0));
     const double gap = seen.width() > 0 && distance.width() > 0 ? 8 : 0;

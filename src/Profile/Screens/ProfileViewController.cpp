@@ -469,8 +469,13 @@ void ProfileViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
     ProfileView* page = profileView();
     const double progress = transitionProgressForContentOffsetInScrollView(scrollView);
     const double scale = 1 + (BackgroundScaleAtEnd - 1) * progress;
-    ui::ViewAnimation::performWithoutAnimation(
-        [&] { page->backgroundScaleWrapperView()->setTransform(ui::Transform::scale(scale, scale)); });
+    ui::ViewAnimation::performWithoutAnimation([&] {
+        ui::View* wrapper = page->backgroundScaleWrapperView();
+        wrapper->setTransform(ui::Transform::scale(scale, scale));
+        // The photo follows the wrapper's new size now, even where its pixels stayed the same.
+        wrapper->setNeedsLayout();
+        wrapper->layoutIfNeeded();
+    });
     page->userActionsButton()->setAlpha(1 - progress);
     setAlphaOnDimmingViewBasedForContentOffsetInScrollView(scrollView);
     sendExtendedProfileEventForAnalytics(progress);
