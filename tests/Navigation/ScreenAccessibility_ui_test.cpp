@@ -25,10 +25,10 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -75,19 +75,9 @@ QStringList& heardEvents() {
 }
 
 void recordEvent(QAccessibleEvent* event) {
-    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+    heardEvents() << QString::fromLatin1(
+                         QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
-}
-
-// What a person acts on takes touches and is a control; a text field's editor speaks for it.
-// Controls, and what a hand taps: a view heard as itself with a tap recognizer, a cell that selects.
-bool isControl(QObject* object) {
-    if (auto* control = qobject_cast<ui::Control*>(object))
-        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
-    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
-    auto* view = qobject_cast<ui::View*>(object);
-    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
-    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 // The screens a member reaches, in the application's container over the loopback web service: the
@@ -128,8 +118,8 @@ protected:
     void audit(const QString& screen) {
         grids.settle();
         QStringList found;
-        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
-                                 found);
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(),
+                                 &test::isScreenControl, found);
         for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
         test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
     }
@@ -199,19 +189,22 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     if (!presented) presented = navigation->presentedViewController();
     const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
     ASSERT_TRUE(editorNavigation);
-    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    const auto editor =
+        std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
     audit(QStringLiteral("My Type editor"));
     // Each row's list or wheel, one after the other.
     QStringList rows;
-    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>())
+        rows << cell->accessibilityIdentifier();
     for (const QString& row : rows) {
         auto* cell = editor->view()->findChild<FilterCell*>(row);
         if (!cell || cell->isHidden()) continue;
         editor->filterCellBodyWasTapped(*cell);
         grids.settle();
         audit(QStringLiteral("My Type row ") + row);
-        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
+        if (editorNavigation->topViewController() != editor)
+            editorNavigation->popViewControllerAnimated(false);
         editor->view()->endEditing(true);
         grids.settle();
     }
@@ -257,7 +250,8 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
-    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner")))
+        << heardEvents().join(", ").toStdString();
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
@@ -313,8 +307,8 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
          "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
-        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
-         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
+         true, "Value: ••••••, Error State: YES, Error Text: Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
          "Value: •••••••, Error State: NO, Error Text: "},
     };
