@@ -15,6 +15,7 @@
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Media/MediaService.h"
 #include "Profile/ExtendedProfileAttributes.h"
+#include "Profile/Screens/ProfileSamples.h"
 #include "Profile/Screens/ProfileView.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "Units/MetricUnitConverter.h"
@@ -55,20 +56,6 @@ QImage drawnPortrait() {
     return image;
 }
 
-std::shared_ptr<const ExtendedProfileAttributes> everyAttribute() {
-    const std::vector<ManagedField> tribes{ManagedField(1, QStringLiteral("Geek")),
-                                           ManagedField(2, QStringLiteral("Outdoors"))};
-    return std::make_shared<ExtendedProfileAttributes>(
-        QStringLiteral(
-            "Sailing on weekends, coffee on weekdays. Looking for someone to share long walks along the "
-            "harbour and the odd concert."),
-        true, true, 183.0, 78000.0, ManagedField(1, QStringLiteral("Athletic")),
-        ManagedField(2, QStringLiteral("Mixed")), ManagedField(3, QStringLiteral("Single")), tribes, tribes,
-        std::vector<SocialNetwork>{SocialNetwork(QStringLiteral("a"), SocialNetworkTypeInstagram),
-                                   SocialNetwork(QStringLiteral("b"), SocialNetworkTypeTwitter),
-                                   SocialNetwork(QStringLiteral("c"), SocialNetworkTypeFacebook)});
-}
-
 void ProfileSheetScroll_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     Injector injector;
@@ -81,7 +68,7 @@ void ProfileSheetScroll_ours(benchmark::State& state) {
     page->setInjector(&injector);
     page->setNearbyUser(std::make_shared<NearbyUser>(QStringLiteral("1"), QStringLiteral("Alexander"),
                                                      std::nullopt, 29, std::nullopt, 1800.0, false, true));
-    page->setExtendedProfile(everyAttribute());
+    page->setExtendedProfile(test::everyExtendedAttribute());
     ui::Window window(nullptr);
     window.resize(ScreenWidth, ScreenHeight);
     window.setRootViewController(page);
@@ -167,7 +154,7 @@ void ProfileSheetScroll_baseline(benchmark::State& state) {
         "Body Type Athletic",
         "Tribes Geek, Outdoors",
         "Relationship Status Single",
-        "Looking for Geek, Outdoors",
+        "Looking for Friends, Dates",
         "Instagram Facebook Twitter"};
     for (const QString& text : texts) {
         auto* label = new QLabel(text);

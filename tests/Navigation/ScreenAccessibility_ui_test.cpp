@@ -25,6 +25,7 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -53,19 +54,6 @@ public:
     std::shared_ptr<ChatConnectorDelegate> connectorDelegate() const override { return nullptr; }
     void setConnectorDelegate(std::weak_ptr<ChatConnectorDelegate>) override {}
     bool isConnected() const override { return false; }
-};
-
-// Stands in for the engine, which this test process does not prepare.
-class BlankWebView : public ui::WebView {
-public:
-    void loadRequest(const net::URLRequest&) override {}
-    void goBack() override {}
-    void goForward() override {}
-    void reload() override {}
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    QUrl currentURL() const override { return {}; }
-    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
 };
 
 // The events assistive technology is told of, as "Event objectName".
@@ -98,9 +86,10 @@ protected:
                                                 ui::sharedWidget(new test::RecordingBannerAdView()));
         injector.bindInstance<TimerFactory>(grids.timers);
         injector.bindInstance<ChatConnector>(std::make_shared<SilentChatConnector>());
-        injector.bindFactory<ui::WebView>([](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
-            return ui::sharedWidget(new BlankWebView());
-        });
+        injector.bindFactory<ui::WebView>(
+            [this](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+                return ui::sharedWidget(new test::LoadRecordingWebView(&webLoads));
+            });
         router = injector.get<Router>();
         router->setupWithNavigationController(navigation);
         previous = QAccessible::installUpdateHandler(&recordEvent);
@@ -141,6 +130,7 @@ protected:
     std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
     std::shared_ptr<Router> router;
     QStringList findings;
+    QStringList webLoads;
     QAccessible::UpdateHandler previous = nullptr;
 };
 
