@@ -166,6 +166,7 @@ TEST_F(ProfilePageMotionTest, Screenshots) {
         std::optional<test::NarrowestPhone> narrowest;
         if (size.width() == 320) narrowest.emplace();
         show(size);
+        EXPECT_EQ(worlds.window->statusBarStyle(), ui::StatusBarStyle::LightContent);
         test::saveScreenshot(worlds.window.get(), QStringLiteral("profile-page-%1").arg(width));
         scrollTo(view->scrollView()->maximumContentOffset().y());
         EXPECT_EQ(view->navigationView()->alpha(), 1);
