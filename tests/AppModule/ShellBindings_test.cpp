@@ -10,6 +10,7 @@
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/ProfileViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
 #include "platform/outside/AdsLibrary.h"
@@ -77,6 +78,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
         {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
          Lifetime::NewEachRequest},
+        {"ProfileViewController", byClass<ProfileViewController>(), Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -105,6 +107,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
     EXPECT_EQ(injector.get<Router>()->injector(), &injector);
+    EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
 }
 
 TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {
