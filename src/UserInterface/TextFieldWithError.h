@@ -24,7 +24,7 @@ public:
     // As a storyboard lays it out: the placeholder is there before the set-up, so it also becomes
     // the accessibility identifier.
     TextFieldWithError(const QString& placeholder, const QRectF& frame, QWidget* parent = nullptr);
-    // The same in the given font, which the text is laid out in from the start.
+    // The same in the given font, from the start (see `ui::TextField`).
     TextFieldWithError(const QString& placeholder, const QFont& font, const QRectF& frame,
                        QWidget* parent = nullptr);
 

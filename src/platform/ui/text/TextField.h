@@ -37,7 +37,8 @@ public:
     enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
 
     explicit TextField(QWidget* parent = nullptr);
-    // The editor lays out its text as it is made: a field made with its font never loads another.
+    // Made with its font, the field lays its text out in it from the start, not first in the
+    // 17-point system face.
     explicit TextField(const QFont& font, QWidget* parent = nullptr);
     ~TextField() override;
 
