@@ -108,6 +108,7 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/ProfileViewController.h"
 #include "Profile/UserReportingService.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
@@ -531,6 +532,8 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<UpdateEmailService>();
     injector.bind<UpdatePasswordService>();
     injector.bind<UserReportingService>();
+    // The profile page, a new one for every hosting screen, given the container.
+    injector.bind<ProfileViewController>();
 }
 
 // The member's user cache lives with the session; the rest is new at each request, but for the

@@ -40,9 +40,6 @@ using test::photo;
 using test::place;
 using test::theirs;
 
-// For what crosses the loopback web service: a loaded machine under the sanitizers is slow.
-constexpr int Patience = 30000;
-
 // Local noon of a day, so that no run crosses midnight whatever the zone.
 Date localDate(int day, int hour, int minute = 0, int second = 0) {
     return Date::fromQDateTime(QDateTime(QDate(2023, 11, day), QTime(hour, minute, second)));
@@ -391,7 +388,7 @@ TEST_F(ChatScreenTest, PhotosGoScaledToFitTwoThousandPointsEachWithItsEventAndOn
     small.fill(Qt::darkBlue);
     w.chat->sendImages({big, small});
     EXPECT_EQ(w.audio->log, QStringList{"play SendPhoto"});
-    ASSERT_TRUE(test::runUntil([&] { return analytics.names.count(EVENT_photo_sent) == 2; }, Patience));
+    ASSERT_TRUE(test::runUntil([&] { return analytics.names.count(EVENT_photo_sent) == 2; }));
     const auto uploads = w.world.requestsTo("POST /v3/me/pics");
     ASSERT_EQ(uploads.size(), 2);
     QSet<QSize> sizes{jpegSize(uploads[0].body), jpegSize(uploads[1].body)};
@@ -490,7 +487,7 @@ TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMess
     EXPECT_EQ(presented()->preferredStyle(), ui::AlertController::Style::ActionSheet);
     choose("Try Again");
     if (!c.event.isEmpty()) {
-        EXPECT_TRUE(test::runUntil([&] { return analytics.names.contains(c.event); }, Patience));
+        EXPECT_TRUE(test::runUntil([&] { return analytics.names.contains(c.event); }));
     }
     w.settle();
     QStringList sent = w.inbox->requests.filter(QRegularExpression("^(text|photo|location)"));
@@ -568,10 +565,10 @@ TEST_F(ChatScreenTest,
     EXPECT_FALSE(presented());
     EXPECT_FALSE(w.chat->optionsButton()->isEnabled());
     EXPECT_TRUE(test::findViewByLabel(&w.window, "Loading"));
-    ASSERT_TRUE(test::runUntil(
-        [&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }, Patience));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }));
     w.world.server.releaseHeldResponses();
-    ASSERT_TRUE(test::runUntil([&] { return w.navigation->viewControllers().size() == 1; }, Patience));
+    ASSERT_TRUE(test::runUntil([&] { return w.navigation->viewControllers().size() == 1; }));
     w.settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
     EXPECT_EQ(blocked.names, QStringList{EVENT_profile_blocked});
@@ -597,7 +594,7 @@ TEST_P(ChatBlockFailureTest, AFailedBlockSaysWhyAndLeavesTheScreenUsable) {
     w.open();
     if (c.offline) w.world.reachability->setStatus(net::NetworkStatus::NotReachable);
     w.chat->blockAlertAction();
-    ASSERT_TRUE(test::runUntil([&] { return !w.statusMessages->texts.isEmpty(); }, Patience));
+    ASSERT_TRUE(test::runUntil([&] { return !w.statusMessages->texts.isEmpty(); }));
     w.settle();
     EXPECT_EQ(w.statusMessages->texts, QStringList{c.text});
     EXPECT_EQ(w.statusMessages->styles, std::vector<qint64>{StatusMessageStyleError});
@@ -628,10 +625,10 @@ TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemb
     // The block's answer keeps it, and the member still counts as chatting with the peer.
     ASSERT_FALSE(weak.expired());
     EXPECT_TRUE(current->isChattingWith(ChatPeer));
-    ASSERT_TRUE(test::runUntil(
-        [&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }, Patience));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }));
     w.world.server.releaseHeldResponses();
-    ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }, Patience));
+    ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }));
     EXPECT_FALSE(current->isChattingWith(ChatPeer));
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
 }
@@ -675,12 +672,10 @@ TEST_F(ChatScreenTest, ATappedPhotoOpensThePeersPhotosAtItsPlaceOrTheMembersOwnA
     w.list()->scrollToItem({0, 1}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
     w.settle();
     test::tap(w.cellAt<ReceivedMessageCell>(1));
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            return std::dynamic_pointer_cast<SwipeableImageViewController>(
-                       w.navigation->topViewController()) != nullptr;
-        },
-        Patience));
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController()) !=
+               nullptr;
+    }));
     auto viewer = std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
     ASSERT_EQ(viewer->images().size(), 3u);
     EXPECT_EQ(viewer->startingIndex(), 1u);
@@ -691,21 +686,16 @@ TEST_F(ChatScreenTest, ATappedPhotoOpensThePeersPhotosAtItsPlaceOrTheMembersOwnA
     w.list()->scrollToItem({0, 3}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
     w.settle();
     // The member's own photo, not known in size until it came, takes its row's height.
-    EXPECT_TRUE(test::runUntil(
-        [&] {
-            return std::dynamic_pointer_cast<ImageMediaHashMessage>(w.conversation->messageAtIndex(3))
-                       ->imageSize() == QSizeF(120, 120);
-        },
-        Patience));
+    EXPECT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<ImageMediaHashMessage>(w.conversation->messageAtIndex(3))
+                   ->imageSize() == QSizeF(120, 120);
+    }));
     w.settle();
     test::tap(w.cellAt<SentMessageCell>(3));
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            viewer =
-                std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
-            return viewer != nullptr;
-        },
-        Patience));
+    ASSERT_TRUE(test::runUntil([&] {
+        viewer = std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
+        return viewer != nullptr;
+    }));
     ASSERT_EQ(viewer->images().size(), 1u);
     EXPECT_EQ(viewer->startingIndex(), 0u);
     EXPECT_EQ(QColor(viewer->images()[0].image().pixel(5, 5)), QColor(Qt::yellow));
@@ -766,7 +756,7 @@ TEST_F(ChatScreenTest, TheBannerIsAllowedWhileTheBarIsLoweredAndTheScreenShowsOr
 TEST_F(ChatScreenTest, EveryAppearanceAsksForTheServerSidePreferences) {
     w.world.route("GET /v3/me/prefs", test::SessionTestWorld::errorResponse(500, 12));
     w.open();
-    ASSERT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 1; }, Patience));
+    ASSERT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 1; }));
     // Until its failure is in.
     w.world.settle();
     w.settle();
@@ -774,7 +764,7 @@ TEST_F(ChatScreenTest, EveryAppearanceAsksForTheServerSidePreferences) {
     w.settle();
     w.navigation->popViewControllerAnimated(false);
     // A failed fetch is tried again at the next appearance.
-    EXPECT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 2; }, Patience));
+    EXPECT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 2; }));
 }
 
 }  // namespace
@@ -809,12 +799,10 @@ TEST_P(ChatScreenshotsTest, TheMainStates) {
         w->world.route("GET /images/thumb/" + size + "/peer", thumbnail);
     }
     w->open(w->peer(1500, QStringLiteral("peer")));
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            return w->chat->chatTitleView()->profileThumbnailButton()->accessibilityIdentifier() ==
-                   "ProfileThumbnailButton";
-        },
-        Patience));
+    ASSERT_TRUE(test::runUntil([&] {
+        return w->chat->chatTitleView()->profileThumbnailButton()->accessibilityIdentifier() ==
+               "ProfileThumbnailButton";
+    }));
     w->conversation->addMessages(
         {theirs("a", localDate(13, 9), "Morning! Are we still on for the walk by the river later today?"),
          mine("b", localDate(13, 9, 2), "Yes, of course. Around four?"),
@@ -837,14 +825,12 @@ TEST_P(ChatScreenshotsTest, TheMainStates) {
                                  true);
     w->settle();
     // Every photo row shows its photo.
-    ASSERT_TRUE(test::runUntil(
-        [&] {
-            w->list()->scrollToItem({0, 7}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
-            auto* received = w->cellAt<ReceivedMessageCell>(6);
-            auto* own = w->cellAt<SentMessageCell>(7);
-            return received && own && !received->image().isNull() && !own->image().isNull();
-        },
-        Patience));
+    ASSERT_TRUE(test::runUntil([&] {
+        w->list()->scrollToItem({0, 7}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        auto* received = w->cellAt<ReceivedMessageCell>(6);
+        auto* own = w->cellAt<SentMessageCell>(7);
+        return received && own && !received->image().isNull() && !own->image().isNull();
+    }));
     shoot("media");
 
     test::scrollTo(w->list(), w->list()->minimumContentOffset());
