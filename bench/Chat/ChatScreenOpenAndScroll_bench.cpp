@@ -18,28 +18,20 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
-#include "Cascade/Filter/CascadeFilterJSONMapper.h"
-#include "Cascade/Filter/FilterJSONMapper.h"
-#include "Cascade/NearbyUserJSONMapper.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/Conversation.h"
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/IdleConversationInbox.h"
 #include "Chat/ImageMediaHashMessage.h"
-#include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LocationMessage.h"
 #include "Chat/Screens/ChatMessageCellSizer.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
-#include "Helpers/ThreadTrampoline.h"
 #include "Media/MediaService.h"
 #include "Persistence/TovrinPersistence.h"
-#include "Persistence/databasewrapper/Database.h"
-#include "Rules/RulesJSONMapper.h"
 #include "UserInterface/Nibs.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Screen.h"
@@ -47,6 +39,7 @@
 #include "platform/ui/views/Window.h"
 #include "support/FrameTimes.h"
 #include "support/RunUntil.h"
+#include "support/StoreFile.h"
 
 namespace tovrin {
 namespace {
@@ -99,16 +92,6 @@ std::vector<std::shared_ptr<ChatMessage>> history() {
         }
     }
     return messages;
-}
-
-std::shared_ptr<TovrinPersistence> storeAt(const QString& path) {
-    const auto clock = std::make_shared<DeviceCurrentDateProvider>();
-    return std::make_shared<TovrinPersistence>(
-        std::make_shared<Database>(path), std::make_shared<NearbyUserJSONMapper>(clock),
-        std::make_shared<FilterJSONMapper>(), std::make_shared<CascadeFilterJSONMapper>(),
-        std::make_shared<RulesJSONMapper>(), std::make_shared<LastSeenMessageInfoJSONMapper>(), clock,
-        std::make_shared<ThreadTrampoline>(
-            std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence"))));
 }
 
 // The chat client as the screen reaches it: pages of 50 from the store, whose rows wait until the
@@ -183,7 +166,7 @@ void paint(QWidget& widget, QImage& image) {
 void ChatScreenOpenAndScroll_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
-    const auto store = storeAt(QDir(folder.path()).filePath("tovrin.sqlite"));
+    const auto store = bench::storeAt(QDir(folder.path()).filePath("tovrin.sqlite"));
     {
         const auto messages = history();
         bench::waitFor(store->saveDirectedMessages({messages.begin(), messages.end()}));
