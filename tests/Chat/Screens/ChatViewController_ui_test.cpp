@@ -283,10 +283,11 @@ TEST_P(ChatOlderPagesTest, OlderPagesAreAskedOnlyWhenVisibleAtTheTopIdleAndNotEx
     const qsizetype stored = w.inbox->count("stored");
     // A sign-in of the chat client pages older messages in when the conditions hold.
     w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
-    w.settle();
+    w.settleStore();
     EXPECT_EQ(w.inbox->count("stored"), stored + (c.asks ? 1 : 0));
     if (c.asks) {
-        EXPECT_EQ(w.inbox->count("older"), 1);  // the store had nothing older
+        // The store had nothing older; its answer comes back through its queue.
+        EXPECT_TRUE(test::runUntil([&] { return w.inbox->count("older") == 1; }));
     }
 }
 
@@ -832,6 +833,11 @@ TEST_P(ChatScreenshotsTest, TheMainStates) {
         return received && own && !received->image().isNull() && !own->image().isNull();
     }));
     shoot("media");
+    // A photo whose size nobody knows, and whose download fails: a square placeholder.
+    w->conversation->addMessages({photo("p3", localDate(14, 11, 5), "unknown", true)}, true);
+    w->settle();
+    w->chat->scrollToLatestMessageAnimated(false);
+    shoot("unknown-photo");
 
     test::scrollTo(w->list(), w->list()->minimumContentOffset());
     shoot("loading-header");

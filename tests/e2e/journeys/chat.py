@@ -5,7 +5,8 @@ from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, 
 
 def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
-    send arrives as a row; blocking them, at once, goes back to the grid."""
+    send arrives as a row, a place of theirs opens its map; blocking them, at once, goes back to
+    the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -24,6 +25,17 @@ def chat(s):
     s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "text", "text": text})
     s.wait_for("list item", f"Received message, {text}", 60)
     s.check_screen("chat with a message")
+
+    # A place opens its map; one without a readable position says so and opens nothing.
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
+    s.tap(s.wait_still("list item", "Received message, location", 60))
+    s.wait_for(None, "Map", 60)
+    s.check_screen("place")
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("push button", "Options", 60)
+    s.admin("POST", f"/members/{peer['profileId']}/messages",
+            {"to": demo_id, "type": "map", "position": False})
+    s.wait_for("list item", "Received message, Location unavailable", 60)
 
     s.tap(s.wait_for("push button", "Options"))
     s.tap(s.wait_still("push button", "Block"))
