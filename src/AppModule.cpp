@@ -103,6 +103,9 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/ReportOffensiveTableViewController.h"
+#include "Profile/Screens/ReportUserContainerViewController.h"
+#include "Profile/Screens/ReportUserTableViewController.h"
 #include "Profile/UserReportingService.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
@@ -484,7 +487,7 @@ void AppModule::configureChat(Injector& injector) const {
         Scope::PerMember);
 }
 
-// One set of option lists for the whole process; the services are new at each request.
+// One set of option lists for the whole process; the services and screens are new at each request.
 void AppModule::configureProfile(Injector& injector) const {
     injector.bind<ManagedFieldsService>();
     injector.bind<ManagedFieldsManager>(Scope::Singleton);
@@ -493,6 +496,10 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<UpdateEmailService>();
     injector.bind<UpdatePasswordService>();
     injector.bind<UserReportingService>();
+    // The report sheet: a new container and new list steps for every report, given the container.
+    injector.bind<ReportUserContainerViewController>();
+    injector.bind<ReportUserTableViewController>();
+    injector.bind<ReportOffensiveTableViewController>();
 }
 
 // The member's user cache lives with the session; the rest is new at each request, but for the
