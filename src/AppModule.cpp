@@ -103,6 +103,7 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/ProfileViewController.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
@@ -496,6 +497,8 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<UpdateEmailService>();
     injector.bind<UpdatePasswordService>();
     injector.bind<UserReportingService>();
+    // The profile page, a new one for every hosting screen, given the container.
+    injector.bind<ProfileViewController>();
     // The report sheet: a new container and new list steps for every report, given the container.
     injector.bind<ReportUserContainerViewController>();
     injector.bind<ReportUserTableViewController>();
