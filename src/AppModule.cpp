@@ -103,6 +103,8 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
@@ -499,6 +501,20 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<UserReportingService>();
     // The profile page, a new one for every hosting screen, given the container.
     injector.bind<ProfileViewController>();
+    // The two hosting screens, new at each request, by class for the router and by the keys the
+    // grid data sources name for a position. The other profile takes the member's managers.
+    injector.bind<MyProfileViewController>();
+    injector.bind<OtherProfileViewController>();
+    injector.bindFactory<ProfileViewControllerContainer>(
+        InjectorKeyMyProfileViewController,
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
+            return injector.get<MyProfileViewController>();
+        });
+    injector.bindFactory<ProfileViewControllerContainer>(
+        InjectorKeyOtherProfileViewController,
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
+            return injector.get<OtherProfileViewController>();
+        });
     // The report sheet: a new container and new list steps for every report, given the container.
     injector.bind<ReportUserContainerViewController>();
     injector.bind<ReportUserTableViewController>();
