@@ -32,6 +32,9 @@ public:
         std::shared_ptr<ProfileViewControllerContainer> profileViewControllerContainer,
         std::weak_ptr<BaseCascadeDataSource> cascadeDataSource);
 
+    // Light: the profiles lie over photos and black.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
+
     bool isInCruiseMode() const { return inCruiseMode_; }
     const std::shared_ptr<ProfileViewControllerContainer>& currentProfileViewControllerContainer() const {
         return currentProfileViewControllerContainer_;
