@@ -98,9 +98,15 @@ void ProfilePageViewController::toggleCruiseMode() {
 }
 
 void ProfilePageViewController::zoom(ui::GestureRecognizer& recognizer) {
-    if (!inCruiseMode_) toggleCruiseMode();
-    if (currentProfileViewControllerContainer_)
-        currentProfileViewControllerContainer_->handleDoubleTapFrom(recognizer);
+    const auto container = currentProfileViewControllerContainer_;
+    if (!inCruiseMode_) {
+        toggleCruiseMode();
+        // The page fits the photo again at its next layout, which hiding the chrome asked for: that
+        // layout comes first, so it cannot undo the zoom that follows.
+        if (const auto page = container ? container->profileViewController() : nullptr; page && page->isViewLoaded())
+            page->view()->layoutIfNeeded();
+    }
+    if (container) container->handleDoubleTapFrom(recognizer);
 }
 
 std::shared_ptr<ui::ViewController> ProfilePageViewController::viewControllerBefore(
