@@ -83,6 +83,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
         {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
          Lifetime::NewEachRequest},
+        {"ProfileViewController", byClass<ProfileViewController>(), Lifetime::NewEachRequest},
         {"MyProfileViewController", byClass<MyProfileViewController>(), Lifetime::NewEachRequest},
         {"OtherProfileViewController", byClass<OtherProfileViewController>(), Lifetime::NewEachRequest},
         {"MyProfileViewController (grid)",
@@ -124,6 +125,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
     EXPECT_EQ(injector.get<Router>()->injector(), &injector);
+    EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);
     // The grid's keys yield the screens of their names, each over a page of its own.

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <QAccessible>
-#include <QMetaEnum>
-#include <QStringList>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <QAccessible>
+#include <QMetaEnum>
+#include <QStringList>
+
+#include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/scrolling/CollectionViewCell.h"
+#include "platform/ui/text/TextField.h"
 
 // What assistive technology reads of the toolkit, for tests (link Qt6::GuiPrivate).
 namespace tovrin::test {
@@ -26,23 +31,23 @@ inline QString roleName(QAccessible::Role role) {
 // The roles of what a person acts on: buttons, fields, switches, cells, tabs, wheels.
 inline bool isInteractiveRole(QAccessible::Role role) {
     switch (role) {
-    case QAccessible::PushButton:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ListItem:
-    case QAccessible::Cell:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::Slider:
-    case QAccessible::ComboBox:
-    case QAccessible::Link:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-        return true;
-    default:
-        return false;
+        case QAccessible::PushButton:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PageTab:
+        case QAccessible::ListItem:
+        case QAccessible::Cell:
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::ComboBox:
+        case QAccessible::Link:
+        case QAccessible::MenuItem:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -51,7 +56,8 @@ inline QString pathStep(QAccessibleInterface* face) {
     QString step = roleName(face->role());
     if (QObject* object = face->object()) {
         const QString name = object->objectName();
-        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
+        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) +
+                                     QLatin1Char(')')
                                : QLatin1Char('#') + name;
     }
     return step;
@@ -87,6 +93,17 @@ void auditAccessibility(QAccessibleInterface* face, const QString& path, const I
         findings << here + QStringLiteral(": a password whose text can be read");
     for (int index = 0; index < face->childCount(); ++index)
         auditAccessibility(face->child(index), here, isControl, findings);
+}
+
+// What a person acts on on a screen: the controls that take touches (a text field's editor speaks
+// for it), a cell that selects, and a view heard as itself with a tap recognizer.
+inline bool isScreenControl(QObject* object) {
+    if (auto* control = qobject_cast<ui::Control*>(object))
+        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
+    auto* view = qobject_cast<ui::View*>(object);
+    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 }  // namespace tovrin::test

@@ -93,6 +93,8 @@ public:
     void showChromeAnimated(bool animated);
 
     bool tovrin_prefersNavigationBarHidden() const override { return true; }
+    // Over the photo and the dark compact bar; its hosting screens and the pager pass it on.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
 
     // Motion state.
     const std::shared_ptr<ui::TapGestureRecognizer>& bottomBarTapGestureRecognizer() const {

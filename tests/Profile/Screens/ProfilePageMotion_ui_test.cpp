@@ -6,6 +6,7 @@
 #include "Preferences/LocalPreferences.h"
 #include "Profile/Screens/ProfileAttributeView.h"
 #include "Profile/Screens/ProfilePageTestWorld.h"
+#include "Profile/Screens/ProfileSamples.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
@@ -18,24 +19,6 @@ namespace {
 
 using test::ProfilePageTestWorld;
 
-std::shared_ptr<const ExtendedProfileAttributes> richProfile() {
-    const std::vector<ManagedField> tribes{ManagedField(1, QStringLiteral("Geek")),
-                                           ManagedField(2, QStringLiteral("Outdoors"))};
-    return std::make_shared<ExtendedProfileAttributes>(
-        QStringLiteral(
-            "Sailing on weekends, coffee on weekdays. Looking for someone to share long walks along the "
-            "harbour and the odd concert."),
-        true, true, 183.0, 78000.0, ManagedField(1, QStringLiteral("Athletic")),
-        ManagedField(2, QStringLiteral("Mixed")), ManagedField(3, QStringLiteral("Single")),
-        std::vector<ManagedField>{ManagedField(1, QStringLiteral("Friends")),
-                                  ManagedField(2, QStringLiteral("Dates"))},
-        tribes,
-        std::vector<SocialNetwork>{
-            SocialNetwork(QStringLiteral("sea.and.coffee"), SocialNetworkTypeInstagram),
-            SocialNetwork(QStringLiteral("seacoffee"), SocialNetworkTypeTwitter),
-            SocialNetwork(QStringLiteral("sea.coffee"), SocialNetworkTypeFacebook)});
-}
-
 class ProfilePageMotionTest : public testing::Test {
 protected:
     ProfilePageMotionTest() {
@@ -46,7 +29,7 @@ protected:
     std::shared_ptr<test::TestProfileHostingScreen> show(QSize size = {375, 667}) {
         auto user = ProfilePageTestWorld::member("a", 29, 1800, true, std::nullopt, QStringLiteral("p1"));
         user->setDisplayName(QStringLiteral("Alexander"));
-        auto screen = worlds.show(user, richProfile(), size);
+        auto screen = worlds.show(user, test::everyExtendedAttribute(), size);
         page = screen->profileViewController();
         view = page->profileView();
         test::runUntil([&] { return !view->profileImageView()->image().isNull(); });
@@ -183,6 +166,7 @@ TEST_F(ProfilePageMotionTest, Screenshots) {
         std::optional<test::NarrowestPhone> narrowest;
         if (size.width() == 320) narrowest.emplace();
         show(size);
+        EXPECT_EQ(worlds.window->statusBarStyle(), ui::StatusBarStyle::LightContent);
         test::saveScreenshot(worlds.window.get(), QStringLiteral("profile-page-%1").arg(width));
         scrollTo(view->scrollView()->maximumContentOffset().y());
         EXPECT_EQ(view->navigationView()->alpha(), 1);

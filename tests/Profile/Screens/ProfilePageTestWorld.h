@@ -48,6 +48,7 @@ public:
         page_->setNearbyUser(std::move(nearbyUser));
     }
     std::shared_ptr<ProfileViewController> profileViewController() const override { return page_; }
+    ui::ViewController* childViewControllerForStatusBarStyle() const override { return page_.get(); }
 
     void profileViewControllerWillShowExtendedProfile(ProfileViewController& page) override {
         ++extendedProfileRequests;
