@@ -27,6 +27,10 @@ MyProfileViewController::MyProfileViewController(std::shared_ptr<ProfileViewCont
 
 MyProfileViewController::~MyProfileViewController() = default;
 
+ui::ViewController* MyProfileViewController::childViewControllerForStatusBarStyle() const {
+    return profileViewController_.get();
+}
+
 ProfileView* MyProfileViewController::profileView() const {
     return profileViewController_->profileView();
 }

@@ -43,6 +43,8 @@ public:
     std::shared_ptr<ProfileViewController> profileViewController() const override {
         return profileViewController_;
     }
+    // The page chooses the status bar.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override;
     ProfileView* profileView() const;
 
     // ProfileViewControllerDelegate: the own full profile, silently nothing on a failure.

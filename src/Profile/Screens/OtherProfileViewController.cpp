@@ -56,6 +56,10 @@ OtherProfileViewController::OtherProfileViewController(
 
 OtherProfileViewController::~OtherProfileViewController() = default;
 
+ui::ViewController* OtherProfileViewController::childViewControllerForStatusBarStyle() const {
+    return profileViewController_.get();
+}
+
 ProfileView* OtherProfileViewController::profileView() const {
     return profileViewController_->profileView();
 }

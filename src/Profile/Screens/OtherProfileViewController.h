@@ -56,6 +56,8 @@ public:
     std::shared_ptr<ProfileViewController> profileViewController() const override {
         return profileViewController_;
     }
+    // The page chooses the status bar.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override;
     ProfileView* profileView() const;
 
     // ProfileViewControllerDelegate: the member's full profile; a failure is ignored.

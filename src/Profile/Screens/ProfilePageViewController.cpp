@@ -83,6 +83,10 @@ void ProfilePageViewController::installTapGestureRecognizersInContainerViewContr
     page->profileView()->addGestureRecognizer(singleTap);
 }
 
+ui::ViewController* ProfilePageViewController::childViewControllerForStatusBarStyle() const {
+    return currentProfileViewControllerContainer_.get();
+}
+
 void ProfilePageViewController::toggleCruiseMode() {
     inCruiseMode_ = !inCruiseMode_;
     const auto page = currentProfileViewControllerContainer_
@@ -98,15 +102,9 @@ void ProfilePageViewController::toggleCruiseMode() {
 }
 
 void ProfilePageViewController::zoom(ui::GestureRecognizer& recognizer) {
-    const auto container = currentProfileViewControllerContainer_;
-    if (!inCruiseMode_) {
-        toggleCruiseMode();
-        // The page fits the photo again at its next layout, which hiding the chrome asked for: that
-        // layout comes first, so it cannot undo the zoom that follows.
-        if (const auto page = container ? container->profileViewController() : nullptr; page && page->isViewLoaded())
-            page->view()->layoutIfNeeded();
-    }
-    if (container) container->handleDoubleTapFrom(recognizer);
+    if (!inCruiseMode_) toggleCruiseMode();
+    if (currentProfileViewControllerContainer_)
+        currentProfileViewControllerContainer_->handleDoubleTapFrom(recognizer);
 }
 
 std::shared_ptr<ui::ViewController> ProfilePageViewController::viewControllerBefore(

@@ -32,8 +32,8 @@ public:
         std::shared_ptr<ProfileViewControllerContainer> profileViewControllerContainer,
         std::weak_ptr<BaseCascadeDataSource> cascadeDataSource);
 
-    // Light: the profiles lie over photos and black.
-    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
+    // The profile shown chooses.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
     bool isInCruiseMode() const { return inCruiseMode_; }
     const std::shared_ptr<ProfileViewControllerContainer>& currentProfileViewControllerContainer() const {

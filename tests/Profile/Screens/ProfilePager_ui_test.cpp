@@ -24,17 +24,18 @@ using test::ScriptedResponse;
 ScriptedResponse pagerProfile(const QString& profileID) {
     const QString about = QStringLiteral("Runner, cook, terrible at karaoke. ").repeated(6);
     return ScriptedResponse::json(
-        200, QJsonDocument(QJsonObject{{"profiles", QJsonArray{QJsonObject{{"profileId", profileID},
-                                                                            {"displayName", "Member " + profileID},
-                                                                            {"aboutMe", about},
-                                                                            {"showAge", true},
-                                                                            {"height", 180},
-                                                                            {"weight", 76000},
-                                                                            {"bodyType", 2},
-                                                                            {"ethnicity", 5},
-                                                                            {"lookingFor", QJsonArray{2, 3}},
-                                                                            {"tovrinTribes", QJsonArray{5}}}}}})
-                 .toJson(QJsonDocument::Compact));
+        200,
+        QJsonDocument(QJsonObject{{"profiles", QJsonArray{QJsonObject{{"profileId", profileID},
+                                                                      {"displayName", "Member " + profileID},
+                                                                      {"aboutMe", about},
+                                                                      {"showAge", true},
+                                                                      {"height", 180},
+                                                                      {"weight", 76000},
+                                                                      {"bodyType", 2},
+                                                                      {"ethnicity", 5},
+                                                                      {"lookingFor", QJsonArray{2, 3}},
+                                                                      {"tovrinTribes", QJsonArray{5}}}}}})
+            .toJson(QJsonDocument::Compact));
 }
 
 // Members "8", "9" and "10" in a grid, each with a photo; profiles opened through the router as a
@@ -66,16 +67,21 @@ protected:
     }
 
     static std::shared_ptr<NearbyUser> member(const QString& id) {
-        return std::make_shared<NearbyUser>(id, "Member " + id, "photo-" + id, 30, std::nullopt, 1500.0, false, true);
+        return std::make_shared<NearbyUser>(id, "Member " + id, "photo-" + id, 30, std::nullopt, 1500.0,
+                                            false, true);
     }
     std::shared_ptr<ProfilePageViewController> open(const QString& id,
                                                     const std::shared_ptr<BaseCascadeDataSource>& source) {
         router->showProfileScreenForUser(member(id), source, QStringLiteral("Favorites"));
         page.settle();
-        auto pager = std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
+        auto pager =
+            std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
         if (pager) {
+            // The attributes and the photo in, so that neither changes the page under the test.
             const auto shown = pager->currentProfileViewControllerContainer()->profileViewController();
-            test::runUntil([&] { return shown->extendedProfile() != nullptr; });
+            test::runUntil([&] {
+                return shown->extendedProfile() != nullptr && !shown->profileView()->isBackgroundHidden();
+            });
             page.settle();
         }
         analytics.names.clear();
@@ -104,13 +110,15 @@ protected:
     }
 
     test::ProfilePageTestWorld page;
-    std::shared_ptr<test::RecordingStatusMessages> messages = std::make_shared<test::RecordingStatusMessages>();
+    std::shared_ptr<test::RecordingStatusMessages> messages =
+        std::make_shared<test::RecordingStatusMessages>();
     std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>();
     test::RecordingAnalytics analytics{{ATTRIBUTE_referring_screen, ATTRIBUTE_target_profile_id}};
     std::shared_ptr<Router> router;
     std::shared_ptr<FavoritesCascadeDataSource> favorites =
         std::make_shared<FavoritesCascadeDataSource>(page.world.notificationCenter);
-    std::shared_ptr<CascadeDataSource> nearby = std::make_shared<CascadeDataSource>(page.world.notificationCenter);
+    std::shared_ptr<CascadeDataSource> nearby =
+        std::make_shared<CascadeDataSource>(page.world.notificationCenter);
 };
 
 TEST_F(ProfilePagerTest, ASingleTapSwitchesCruiseModeInWhichVerticalSwipesPageThroughTheGrid) {
@@ -181,21 +189,29 @@ TEST_F(ProfilePagerTest, InTheNearbyGridTheFirstMemberBeforeIsTheOwnProfile) {
     ASSERT_TRUE(pager);
     tapPhoto(*pager);
     swipe(*pager, false);
-    const auto own = std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer());
+    const auto own =
+        std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer());
     ASSERT_TRUE(own);
     EXPECT_EQ(own->nearbyUser()->profileID(), "7");
     EXPECT_EQ(shownView(*pager)->chromeContainer()->alpha(), 0);
     swipe(*pager, false);
-    EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer()));
 }
 
 TEST_F(ProfilePagerTest, TheOwnProfileHidesItsChromeButNeverPages) {
     router->showProfileScreenForUser(member("7"), nearby, QStringLiteral("Cascade"));
     page.settle();
-    const auto pager = std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
+    const auto pager =
+        std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
     ASSERT_TRUE(pager);
     test::saveScreenshot(page.window.get(), "profile-own");
     EXPECT_EQ(pager->cascadeDataSource(), nullptr);
+    // The page's light status bar, passed on by the pager and the hosting screen.
+    ui::ViewController* shown = pager->childViewControllerForStatusBarStyle();
+    ASSERT_TRUE(shown && shown->childViewControllerForStatusBarStyle());
+    EXPECT_EQ(shown->childViewControllerForStatusBarStyle()->preferredStatusBarStyle(),
+              ui::StatusBarStyle::LightContent);
     tapPhoto(*pager);
     EXPECT_TRUE(pager->isInCruiseMode());
     EXPECT_EQ(shownView(*pager)->chromeContainer()->alpha(), 0);
@@ -227,15 +243,21 @@ TEST_F(ProfilePagerTest, ADoubleTapEntersCruiseModeAndZoomsAndAnotherZoomsBackOu
 
 TEST_F(ProfilePagerTest, TheProfileAtTheNarrowestWidth) {
     test::NarrowestPhone narrowest;
-    page.window->resize(320, 568);
+    page.window = std::make_unique<ui::Window>(page.world.application, page.world.notificationCenter);
+    page.window->setRootViewController(page.navigation);
+    page.window->show();
     page.settle();
+    ASSERT_EQ(page.window->bounds().width(), 320);
     const auto pager = open("9", favorites);
     ASSERT_TRUE(pager);
     test::saveScreenshot(page.window.get(), "profile-other-320");
-    test::scrollTo(shownView(*pager)->scrollView(), QPointF(0, 400));
+    // Far enough for the compact bar with its texts.
+    ui::ScrollView* sheet = shownView(*pager)->scrollView();
+    test::scrollTo(sheet, QPointF(0, 520));
     page.settle();
+    EXPECT_EQ(shownView(*pager)->navigationView()->alpha(), 1);
     test::saveScreenshot(page.window.get(), "profile-other-scrolled-320");
-    test::scrollTo(shownView(*pager)->scrollView(), QPointF(0, 0));
+    test::scrollTo(sheet, QPointF(0, 0));
     page.settle();
     tapPhoto(*pager);
     test::saveScreenshot(page.window.get(), "profile-cruise-mode-320");
@@ -243,6 +265,13 @@ TEST_F(ProfilePagerTest, TheProfileAtTheNarrowestWidth) {
     page.settle();
     router->showProfileScreenForUser(member("7"), nullptr, std::nullopt);
     page.settle();
+    const auto own =
+        std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(test::runUntil([&] { return !shownView(*own)->isBackgroundHidden(); }));
+    page.settle();
+    // The chat button's glow stays away with the button, photo or not.
+    EXPECT_TRUE(shownView(*own)->chatButtonGlowImage()->isHidden());
     test::saveScreenshot(page.window.get(), "profile-own-320");
 }
 
