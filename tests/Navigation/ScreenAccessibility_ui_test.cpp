@@ -26,10 +26,10 @@
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "fixtures/ui/LoadRecordingWebView.h"
-#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -63,8 +63,7 @@ QStringList& heardEvents() {
 }
 
 void recordEvent(QAccessibleEvent* event) {
-    heardEvents() << QString::fromLatin1(
-                         QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
 }
 

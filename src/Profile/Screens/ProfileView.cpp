@@ -10,6 +10,7 @@
 #include "UserInterface/GradientView.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "UserInterface/VisuallySeparableView.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -159,7 +160,7 @@ ProfileView::ProfileView(QWidget* parent) : View(parent) {
 }
 
 ProfileView::~ProfileView() {
-    // The sheet outlives nothing here, but its delegate must not be told of the teardown.
+    // The sheet goes with this view: its delegate hears nothing of the teardown.
     scrollView_->setDelegate({});
 }
 
@@ -422,7 +423,7 @@ void ProfileView::applySeparatorsToProfileAttributesView() {
     std::vector<VisuallySeparable*> elements;
     for (ui::View* row : attributesContainer_->subviews()) {
         auto* separable = dynamic_cast<VisuallySeparable*>(row);
-        Q_ASSERT(separable);
+        TVR_ASSERT(separable, "every attribute row can show a separator");
         elements.push_back(separable);
     }
     if (!socialNetworksView_->isHidden()) elements.push_back(socialNetworksView_);
