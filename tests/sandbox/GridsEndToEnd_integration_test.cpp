@@ -27,6 +27,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
+#include "sandbox/WindowSandboxTest.h"
 #include "sandbox/service/ServiceContext.h"
 #include "sandbox/world/World.h"
 #include "support/UITestSupport.h"

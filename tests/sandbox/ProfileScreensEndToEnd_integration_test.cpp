@@ -1,11 +1,12 @@
 // The profile screens as a member meets them: a tile of the nearby grid opens the profile, where the
 // member favourites, reports with a comment, pages on in cruise mode and blocks; the own tile opens
-// the own profile; the service's limits at zero. Driven through the window against the sandbox.
+// the own profile; the service's limits at zero. One sandbox for all of it: each starts a chat server. Driven through the window against the sandbox.
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 
+#include "Blocked/BlockedUserManager.h"
 #include "Cascade/Screens/FavoritesCascadeDataSource.h"
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Profile/Screens/LabelledTextViewWithCharacterLimit.h"
@@ -34,6 +35,16 @@ protected:
         options.pageSize = 10;
         options.maxCascadePages = 1;
         return options;
+    }
+
+    void launch() override {
+        WindowSandboxTest::launch();
+        // The application has one notification centre; here the screens have the world's, and the
+        // blocked-user manager announces on the default one: its news is passed on.
+        blocks_ = NotificationCenter::defaultCenter()->addObserver(
+            BlockedUserManagerDidBlockUserNotification, nullptr, [this](const Notification& notification) {
+                world->notificationCenter->post(notification.name, notification.object, notification.userInfo);
+            });
     }
 
     std::shared_ptr<ProfilePageViewController> pager() const {
@@ -89,6 +100,8 @@ protected:
     }
     QString own() const { return world->session()->profileID().value_or(QString()); }
     QString banner() const { return root->statusMessageLabel()->text(); }
+
+    NotificationToken blocks_;
 };
 
 TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnAndBlocks) {
@@ -135,6 +148,9 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
         sandboxPatience));
     ASSERT_TRUE(test::runUntil([&] { return banner() == "Thank you for your report."; }, sandboxPatience));
     EXPECT_FALSE(profile->reportUserContainerViewController());
+    // The banner covers the profile's top buttons until it slides away.
+    ASSERT_TRUE(test::runUntil([&] { return root->statusBannerViewContainer()->frame().bottom() <= 0; },
+                               sandboxPatience));
 
     // Cruise mode, and one swipe up: the grid's next member.
     tapPhoto();
@@ -147,6 +163,7 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
 
     // Back to the chrome, then Block: back on the main screen, the member gone from the grid.
     tapPhoto();
+    ASSERT_FALSE(pager()->isInCruiseMode());
     chooseUserAction("Block");
     ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
     settle();
@@ -177,17 +194,18 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
     for (ui::Button* network : {shownView()->twitterButton(), shownView()->facebookButton(), shownView()->instagramButton()})
         EXPECT_FALSE(network->isHidden());
     test::saveScreenshot(window.get(), "sandbox-profile-own");
-}
 
-TEST_F(ProfileScreensEndToEndTest, WithLimitsOfZeroAFavouriteAndABlockAreRefusedQuietly) {
+    // With the service's limits at zero a favourite and a block are refused, without a word.
     sandbox->context()->options.favoritesLimit = 0;
     sandbox->context()->options.blocksLimit = 0;
-    signInThroughTheWindow();
+    navigation->popViewControllerAnimated(false);
+    settle();
+    ASSERT_TRUE(mainScreen());
     openTile(1);
-    const auto profile = std::dynamic_pointer_cast<OtherProfileViewController>(shown());
+    profile = std::dynamic_pointer_cast<OtherProfileViewController>(shown());
     ASSERT_TRUE(profile);
-    const QString id = profile->nearbyUser()->profileID();
-
+    const QString refused = profile->nearbyUser()->profileID();
+    ASSERT_FALSE(profile->nearbyUser()->isFavorite());
     tapControl(shownView()->favoriteButton());
     ASSERT_TRUE(test::runUntil([&] { return !shownView()->favoriteButton()->isSelected(); }, sandboxPatience));
     chooseUserAction("Block");
@@ -195,9 +213,9 @@ TEST_F(ProfileScreensEndToEndTest, WithLimitsOfZeroAFavouriteAndABlockAreRefused
         [&] { return !test::findView(profile->view(), QStringLiteral("ModalActivityView")); }, sandboxPatience));
     settle();
     EXPECT_EQ(pager()->currentProfileViewControllerContainer(), profile);
-    EXPECT_FALSE(listed("favorites", id));
-    EXPECT_FALSE(listed("blocks", id));
-    EXPECT_TRUE(banner().isEmpty());
+    EXPECT_FALSE(listed("favorites", refused));
+    EXPECT_FALSE(listed("blocks", refused));
+    EXPECT_TRUE(banner().isEmpty() || root->statusBannerViewContainer()->frame().bottom() <= 0);
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ void ReportUserTextInputViewController::viewDidLoad() {
     field->setAllowsMultipleLines(true);
     field->setHideAccessoryView(true);
     field->setTextFont(tovrinFont(QStringLiteral("DINOT"), 16));
+    // Typed words dark on the white box, apart from the grey placeholder.
+    field->textInputTraits()->setTextColor(tovrinOffBlackColor());
 
     backButton()->setAccessibilityLabel(localizedString("Back"));
     backButton()->setAccessibilityIdentifier(QStringLiteral("BackButton"));

@@ -43,6 +43,8 @@ def profile(s):
     s.wait_for("push button", "User actions", 30)
     _shows_member(s, display_name(following))
 
+    # The thanks' banner covers the profile's top buttons until it slides away.
+    s.wait_until(lambda tree: not tree.find(None, "Thank you for your report."), "the banner to go", 60)
     blocks_before = _listed(s, demo_id, "blocks")
     _choose_user_action(s, "Block")
     s.wait_for("page tab", "Cascade", 60)
@@ -65,8 +67,8 @@ def _report_with_a_comment(s, demo_id, member_id):
     s.wait_for("push button", "Back")
     s.check_screen("report: offensive content")
     s.tap(s.wait_for("list item", "Abusive user"))
-    comment = s.wait_for(None, "Comment", 30)
-    s.wait_until(lambda tree: "focused" in tree.find(None, "Comment").current_states(),
+    comment = s.wait_until(_comment_field, "the comment field", 30)
+    s.wait_until(lambda tree: "focused" in (_comment_field(tree) or comment).current_states(),
                  "the comment to take the keyboard", 30)
     s.x.type("Threatened me in a chat.")
     submit = s.wait_until(lambda tree: _enabled(tree.find("push button", "Submit")), "Submit to be enabled", 30)
@@ -77,6 +79,10 @@ def _report_with_a_comment(s, demo_id, member_id):
     expect({"profileId": member_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
            f"the report is not on the service: {reports}")
     expect(comment is not None, "no comment field")
+
+
+def _comment_field(tree):
+    return next((node for node in tree.find_all(None, "Comment") if node.role in ("text", "entry")), None)
 
 
 def _choose_user_action(s, title):
