@@ -1,5 +1,5 @@
 """Another member's profile from the grid, and the own one."""
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in,
                     wait_for_tiles)
 
 # Where a finger taps and swipes on a profile: over the photo, clear of the buttons. Taps on it come
@@ -10,8 +10,9 @@ PHOTO = (187, 220)
 def profile(s):
     """The demo member signs in → a member's tile → the profile → favourite (the service keeps it) →
     report with a comment through the sheet's steps (the service keeps it, the banner thanks) →
-    cruise mode by a tap on the photo and a swipe up to the grid's next member → block (back on the
-    grid, the service keeps it) → the own tile → the own profile."""
+    cruise mode by a tap on the photo and a swipe up to the grid's next member, favourited too →
+    block (back on the grid, the service keeps it) → the own tile → the own profile. Which member a
+    profile shows is read from the service, by the favourite it sends."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -21,16 +22,11 @@ def profile(s):
     first, following = shown[2], shown[3]
 
     s.tap(first)
-    favourite = s.wait_for("push button", "User is not a favorite", 60)
-    _shows_member(s, display_name(first))
+    s.wait_for("push button", "User is not a favorite", 60)
     s.check_screen("another member's profile")
-
-    favourites_before = _listed(s, demo_id, "favorites")
-    s.tap(favourite)
-    s.wait_for("push button", "User is a favorite", 60)
-    added = s.wait_until(lambda tree: _listed(s, demo_id, "favorites") - favourites_before,
-                         "the favourite on the service", 60)
-    member_id = next(iter(added))
+    # The service names the member favourited: the one of the tile.
+    member_id = _favourite(s, demo_id)
+    _is_member(s, member_id, display_name(first))
 
     _report_with_a_comment(s, demo_id, member_id)
 
@@ -39,16 +35,19 @@ def profile(s):
     s.wait_until(lambda tree: not tree.find("push button", "User actions"), "the chrome to go", 30)
     s.check_screen("cruise mode")
     s.x.drag((187, 560), (187, 140))
+    # The next profile alone on screen, come to rest.
+    s.wait_until(lambda tree: len(tree.find_all("image", "User's profile photo")) == 1, "the swipe to end", 30)
+    s.wait_still("image", "User's profile photo")
     s.x.click(*PHOTO)
     s.wait_for("push button", "User actions", 30)
-    _shows_member(s, display_name(following))
+    next_id = _favourite(s, demo_id)
+    _is_member(s, next_id, display_name(following))
 
     # The thanks' banner covers the profile's top buttons until it slides away.
     s.wait_until(lambda tree: not tree.find(None, "Thank you for your report."), "the banner to go", 60)
-    blocks_before = _listed(s, demo_id, "blocks")
     _choose_user_action(s, "Block")
     s.wait_for("page tab", "Cascade", 60)
-    s.wait_until(lambda tree: _listed(s, demo_id, "blocks") - blocks_before, "the block on the service", 60)
+    s.wait_until(lambda tree: next_id in _listed(s, demo_id, "blocks"), "the block on the service", 60)
     s.check_screen("grid after a block")
 
     own = wait_for_tiles(s, 1, "the own tile")[0]
@@ -92,13 +91,18 @@ def _choose_user_action(s, title):
     s.tap(action)
 
 
-def _shows_member(s, name):
-    s.wait_until(lambda tree: any(_reads(node) == name for node in tree.find_all(None, "Display Name")),
-                 f"the profile of {name}", 60)
+def _favourite(s, demo_id):
+    """Taps the profile's star; answers the id the service added to the member's favourites."""
+    before = _listed(s, demo_id, "favorites")
+    s.tap(s.wait_for("push button", "User is not a favorite", 30))
+    s.wait_for("push button", "User is a favorite", 60)
+    added = s.wait_until(lambda tree: _listed(s, demo_id, "favorites") - before, "the favourite on the service", 60)
+    return next(iter(added))
 
 
-def _reads(node):
-    return node.text() or node.value() or ""
+def _is_member(s, member_id, name):
+    shown = s.admin("GET", "/members/" + member_id)["displayName"]
+    expect(shown == name, f"the profile shown is {shown}'s, not {name}'s")
 
 
 def _enabled(node):
