@@ -98,8 +98,7 @@ void drag(QWidget* window, int steps) {
     const QPoint from(Width / 2, Height - 100);
     const QPoint to(Width / 2, 120);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= steps; ++step)
-        QTest::mouseMove(window, from + (to - from) * step / steps, 8);
+    for (int step = 1; step <= steps; ++step) QTest::mouseMove(window, from + (to - from) * step / steps, 8);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to, 8);
 }
 
@@ -119,7 +118,8 @@ void ProfilePagerSwipe_ours(benchmark::State& state) {
         for (int index = 0; index <= Swipes; ++index) {
             const QUrl url = MediaService::imageURL(MediaHost, ProfileRendition, hashOf(index));
             imageSession->configuration().URLCache->storeCachedResponse(
-                {net::HTTPURLResponse(url, 200, {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}}),
+                {net::HTTPURLResponse(url, 200,
+                                      {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}}),
                  portrait(index)},
                 net::URLRequest(url));
         }
@@ -131,8 +131,9 @@ void ProfilePagerSwipe_ours(benchmark::State& state) {
         grid->setInjector(&injector);
         BaseCascadeDataSource::NearbyUsers members;
         for (int index = 0; index <= Swipes; ++index)
-            members.push_back(std::make_shared<NearbyUser>(QString::number(1000 + index), "Member", hashOf(index),
-                                                           30, std::nullopt, 1200.0, false, true));
+            members.push_back(std::make_shared<NearbyUser>(QString::number(1000 + index), "Member",
+                                                           hashOf(index), 30, std::nullopt, 1200.0, false,
+                                                           true));
         grid->setNearbyUsers(members);
 
         ui::Window window(nullptr);
@@ -204,7 +205,8 @@ void ProfilePagerSwipe_baseline(benchmark::State& state) {
     const auto load = [&](QLabel* label, int index) {
         QImageReader reader(folder.filePath(hashOf(index) + ".jpg"));
         const QImage photo = reader.read();
-        const QImage backdrop = photo.scaled(Height, Height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage backdrop =
+            photo.scaled(Height, Height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         QImage composed = tovrin::imaging::blurredImage(backdrop, 30).copy(0, 0, Width, Height);
         QPainter painter(&composed);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

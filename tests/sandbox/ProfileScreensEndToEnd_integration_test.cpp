@@ -1,6 +1,7 @@
 // The profile screens as a member meets them: a tile of the nearby grid opens the profile, where the
 // member favourites, reports with a comment, pages on in cruise mode and blocks; the own tile opens
-// the own profile; the service's limits at zero. One sandbox for all of it: each starts a chat server. Driven through the window against the sandbox.
+// the own profile; the service's limits at zero. One sandbox for all of it: each starts a chat server. Driven
+// through the window against the sandbox.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ protected:
         // blocked-user manager announces on the default one: its news is passed on.
         blocks_ = NotificationCenter::defaultCenter()->addObserver(
             BlockedUserManagerDidBlockUserNotification, nullptr, [this](const Notification& notification) {
-                world->notificationCenter->post(notification.name, notification.object, notification.userInfo);
+                world->notificationCenter->post(notification.name, notification.object,
+                                                notification.userInfo);
             });
     }
 
@@ -59,7 +61,8 @@ protected:
     // The tile's tap, then the profile with its photo and its attributes.
     void openTile(int item) {
         nearby->collectionView()->layoutIfNeeded();
-        ui::CollectionViewCell* tile = nearby->collectionView()->cellForItemAtIndexPath(ui::IndexPath{0, item});
+        ui::CollectionViewCell* tile =
+            nearby->collectionView()->cellForItemAtIndexPath(ui::IndexPath{0, item});
         ASSERT_NE(tile, nullptr);
         test::tap(tile);
         ASSERT_TRUE(test::runUntil([&] { return pager() != nullptr; }, sandboxPatience));
@@ -95,9 +98,7 @@ protected:
         return adminMember(own()).value(list).toArray().contains(profileID);
     }
     // A single tap on the photo, once it is clear no second one follows.
-    void tapPhoto() {
-        tapControl(shownView(), QPointF(187, 200));
-    }
+    void tapPhoto() { tapControl(shownView(), QPointF(187, 200)); }
     QString own() const { return world->session()->profileID().value_or(QString()); }
     QString banner() const { return root->statusMessageLabel()->text(); }
 
@@ -140,10 +141,10 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
     ASSERT_TRUE(test::runUntil(
         [&] {
             const QJsonArray reports = adminMember(own()).value("reports").toArray();
-            return !reports.isEmpty() && reports.last().toObject() ==
-                                             QJsonObject{{"profileId", first},
-                                                         {"reason", 10},
-                                                         {"comment", "Uses photos of somebody else."}};
+            return !reports.isEmpty() &&
+                   reports.last().toObject() == QJsonObject{{"profileId", first},
+                                                            {"reason", 10},
+                                                            {"comment", "Uses photos of somebody else."}};
         },
         sandboxPatience));
     ASSERT_TRUE(test::runUntil([&] { return banner() == "Thank you for your report."; }, sandboxPatience));
@@ -174,7 +175,8 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
     // The favourite in the favourites tab.
     mainScreen()->didTapFavoriteButton();
     settle();
-    const auto favorites = std::dynamic_pointer_cast<FavoritesViewController>(mainScreen()->currentViewController());
+    const auto favorites =
+        std::dynamic_pointer_cast<FavoritesViewController>(mainScreen()->currentViewController());
     ASSERT_TRUE(favorites);
     ASSERT_TRUE(test::runUntil(
         [&] {
@@ -191,7 +193,8 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
     const auto mine = std::dynamic_pointer_cast<MyProfileViewController>(shown());
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->nearbyUser()->profileID(), own());
-    for (ui::Button* network : {shownView()->twitterButton(), shownView()->facebookButton(), shownView()->instagramButton()})
+    for (ui::Button* network :
+         {shownView()->twitterButton(), shownView()->facebookButton(), shownView()->instagramButton()})
         EXPECT_FALSE(network->isHidden());
     test::saveScreenshot(window.get(), "sandbox-profile-own");
 
@@ -207,10 +210,12 @@ TEST_F(ProfileScreensEndToEndTest, FromATileTheMemberFavouritesReportsCruisesOnA
     const QString refused = profile->nearbyUser()->profileID();
     ASSERT_FALSE(profile->nearbyUser()->isFavorite());
     tapControl(shownView()->favoriteButton());
-    ASSERT_TRUE(test::runUntil([&] { return !shownView()->favoriteButton()->isSelected(); }, sandboxPatience));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !shownView()->favoriteButton()->isSelected(); }, sandboxPatience));
     chooseUserAction("Block");
-    ASSERT_TRUE(test::runUntil(
-        [&] { return !test::findView(profile->view(), QStringLiteral("ModalActivityView")); }, sandboxPatience));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !test::findView(profile->view(), QStringLiteral("ModalActivityView")); },
+                       sandboxPatience));
     settle();
     EXPECT_EQ(pager()->currentProfileViewControllerContainer(), profile);
     EXPECT_FALSE(listed("favorites", refused));

@@ -114,9 +114,9 @@ protected:
 
     // Until the grid has taken the answer to its fetch number `pages` since the last refresh.
     bool pageArrives(const std::shared_ptr<BaseCascadeViewController>& grid, quint32 pages) {
-        const bool arrived = runUntil(
-            [&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
-            sandboxPatience);
+        const bool arrived =
+            runUntil([&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
+                     sandboxPatience);
         settle();
         return arrived;
     }
