@@ -4,7 +4,6 @@
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Profile/FullProfile.h"
-#include "Profile/ProfileService.h"
 #include "Profile/Screens/ProfileView.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "UserInterface/ModeratedImageView.h"
@@ -18,8 +17,7 @@ MyProfileViewController::MyProfileViewController(std::shared_ptr<ProfileViewCont
                                                  std::shared_ptr<MyProfileImageManager> myProfileImageManager,
                                                  std::shared_ptr<MediaService> mediaService,
                                                  std::shared_ptr<NotificationCenter> notificationCenter)
-    : profileViewController_(std::move(profileViewController)),
-      profileService_(std::move(profileService)),
+    : ProfileHostingViewController(std::move(profileViewController), std::move(profileService)),
       router_(std::move(router)),
       myProfileImageManager_(std::move(myProfileImageManager)),
       mediaService_(std::move(mediaService)),
@@ -27,35 +25,8 @@ MyProfileViewController::MyProfileViewController(std::shared_ptr<ProfileViewCont
 
 MyProfileViewController::~MyProfileViewController() = default;
 
-ui::ViewController* MyProfileViewController::childViewControllerForStatusBarStyle() const {
-    return profileViewController_.get();
-}
-
-ProfileView* MyProfileViewController::profileView() const {
-    return profileViewController_->profileView();
-}
-
-void MyProfileViewController::handleDoubleTapFrom(ui::GestureRecognizer& recognizer) {
-    profileView()->handleDoubleTapFrom(recognizer);
-}
-
-std::shared_ptr<NearbyUser> MyProfileViewController::nearbyUser() const {
-    return profileViewController_->nearbyUser();
-}
-
-// The page asks its delegate when its view loads, which setting the member may do: the delegate
-// goes first. (A handle on this screen exists only once it is made, so not in the constructor.)
-void MyProfileViewController::setNearbyUser(std::shared_ptr<NearbyUser> nearbyUser) {
-    profileViewController_->setDelegate(weakSelf<MyProfileViewController>());
-    profileViewController_->setNearbyUser(std::move(nearbyUser));
-}
-
 void MyProfileViewController::viewDidLoad() {
-    profileViewController_->setDelegate(weakSelf<MyProfileViewController>());
-    addChildViewController(profileViewController_);
-    profileViewController_->didMoveToParentViewController(this);
-    profileViewController_->view()->setFrame(view()->bounds());
-    view()->addSubview(profileViewController_->view());
+    ProfileHostingViewController::viewDidLoad();
 
     profileView()->setShowsOwnProfileActionButtons(true);
     const auto weak = weakSelf<MyProfileViewController>();
@@ -79,25 +50,9 @@ void MyProfileViewController::viewDidLoad() {
                                                              }));
 }
 
-void MyProfileViewController::viewDidLayoutSubviews() {
-    profileViewController_->view()->setFrame(view()->bounds());
-}
-
 void MyProfileViewController::viewWillAppear(bool) {
     updateModerationMark();
-    profileViewController_->updateUnitSystem();
-}
-
-void MyProfileViewController::profileViewControllerWillShowExtendedProfile(ProfileViewController&) {
-    const auto user = nearbyUser();
-    if (!user) return;
-    const auto weak = weakSelf<MyProfileViewController>();
-    profileService_->fullProfileForID(user->profileID())
-        .then([weak](const std::shared_ptr<FullProfile>& profile) {
-            const auto self = weak.lock();
-            if (self && profile)
-                self->profileViewController_->setExtendedProfile(profile->extendedProfileAttributes());
-        });
+    profileViewController()->updateUnitSystem();
 }
 
 // The editor and the settings come with their screens.
@@ -139,7 +94,7 @@ void MyProfileViewController::fullProfileDidUpdate(const Notification& notificat
         return;
     setNearbyUser(profile->nearbyUser());
     updateProfileImageView();
-    profileViewController_->setExtendedProfile(profile->extendedProfileAttributes());
+    profileViewController()->setExtendedProfile(profile->extendedProfileAttributes());
 }
 
 }  // namespace tovrin

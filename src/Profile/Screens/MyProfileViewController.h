@@ -3,8 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Profile/Screens/ProfileViewControllerContainer.h"
-#include "Profile/Screens/ProfileViewControllerDelegate.h"
+#include "Profile/Screens/ProfileHostingViewController.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -14,14 +13,13 @@ class Injector;
 class MediaService;
 class MyProfileImageManager;
 class ProfileService;
-class ProfileView;
 class Router;
 
 // The signed-in member's own profile: the shared page in own-profile mode (settings and edit
 // instead of chat, favourite and the user actions), the own full profile fetched when the page
 // loads, the pending-moderation mark evaluated at every appearance, and the member's own changes
 // followed as the router posts them after a save.
-class MyProfileViewController : public ProfileViewControllerContainer, public ProfileViewControllerDelegate {
+class MyProfileViewController : public ProfileHostingViewController {
 public:
     using Dependencies = Inject<ProfileViewController, ProfileService, Router, MyProfileImageManager,
                                 MediaService, NotificationCenter>;
@@ -36,20 +34,6 @@ public:
     // Given by the container; the screen does not use it.
     void setInjector(Injector* injector) { injector_ = injector; }
 
-    // ProfileViewControllerContainer
-    void handleDoubleTapFrom(ui::GestureRecognizer& recognizer) override;
-    std::shared_ptr<NearbyUser> nearbyUser() const override;
-    void setNearbyUser(std::shared_ptr<NearbyUser> nearbyUser) override;
-    std::shared_ptr<ProfileViewController> profileViewController() const override {
-        return profileViewController_;
-    }
-    // The page chooses the status bar.
-    ui::ViewController* childViewControllerForStatusBarStyle() const override;
-    ProfileView* profileView() const;
-
-    // ProfileViewControllerDelegate: the own full profile, silently nothing on a failure.
-    void profileViewControllerWillShowExtendedProfile(ProfileViewController& controller) override;
-
     void didTapEditProfileButton();
     void didTapSettingsButton();
     // The moderation mark for the current photo hash, then the photo itself again.
@@ -58,15 +42,12 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidLayoutSubviews() override;
 
 private:
     void nearbyUserDidUpdate(const Notification& notification);
     void fullProfileDidUpdate(const Notification& notification);
     void updateModerationMark();
 
-    std::shared_ptr<ProfileViewController> profileViewController_;
-    std::shared_ptr<ProfileService> profileService_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<MyProfileImageManager> myProfileImageManager_;
     std::shared_ptr<MediaService> mediaService_;

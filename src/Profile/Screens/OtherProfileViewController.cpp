@@ -11,8 +11,6 @@
 #include "Categories/UI/NavigationController+Unwind.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Navigation/Router.h"
-#include "Profile/FullProfile.h"
-#include "Profile/ProfileService.h"
 #include "Profile/Screens/ProfileView.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "StatusMessages/StatusMessage.h"
@@ -43,11 +41,10 @@ OtherProfileViewController::OtherProfileViewController(
     std::shared_ptr<Router> router, std::shared_ptr<ProfileViewController> profileViewController,
     std::shared_ptr<StatusMessageQueue> statusMessageQueue,
     std::shared_ptr<NotificationCenter> notificationCenter)
-    : favoritesManager_(std::move(favoritesManager)),
+    : ProfileHostingViewController(std::move(profileViewController), std::move(profileService)),
+      favoritesManager_(std::move(favoritesManager)),
       blockedUserManager_(std::move(blockedUserManager)),
-      profileService_(std::move(profileService)),
       router_(std::move(router)),
-      profileViewController_(std::move(profileViewController)),
       statusMessageQueue_(std::move(statusMessageQueue)),
       notificationCenter_(std::move(notificationCenter)) {
     // The chat screen returns to the profile it was opened from.
@@ -56,41 +53,14 @@ OtherProfileViewController::OtherProfileViewController(
 
 OtherProfileViewController::~OtherProfileViewController() = default;
 
-ui::ViewController* OtherProfileViewController::childViewControllerForStatusBarStyle() const {
-    return profileViewController_.get();
-}
-
-ProfileView* OtherProfileViewController::profileView() const {
-    return profileViewController_->profileView();
-}
-
-// The page holds its delegate weakly and asks it when its view loads, which setting the member may
-// do: the delegate goes first. (A handle on this screen exists only once it is made.)
-void OtherProfileViewController::adoptPage() {
-    profileViewController_->setDelegate(weakSelf<OtherProfileViewController>());
-}
-
-void OtherProfileViewController::handleDoubleTapFrom(ui::GestureRecognizer& recognizer) {
-    profileView()->handleDoubleTapFrom(recognizer);
-}
-
-std::shared_ptr<NearbyUser> OtherProfileViewController::nearbyUser() const {
-    return profileViewController_->nearbyUser();
-}
-
 void OtherProfileViewController::setNearbyUser(std::shared_ptr<NearbyUser> nearbyUser) {
-    adoptPage();
     const bool isFavorite = nearbyUser && nearbyUser->isFavorite();
-    profileViewController_->setNearbyUser(std::move(nearbyUser));
+    ProfileHostingViewController::setNearbyUser(std::move(nearbyUser));
     updateFavoriteButtonForIsFavoriteState(isFavorite);
 }
 
 void OtherProfileViewController::viewDidLoad() {
-    adoptPage();
-    addChildViewController(profileViewController_);
-    profileViewController_->didMoveToParentViewController(this);
-    profileViewController_->view()->setFrame(view()->bounds());
-    view()->addSubview(profileViewController_->view());
+    ProfileHostingViewController::viewDidLoad();
 
     const auto weak = weakSelf<OtherProfileViewController>();
     profileView()->favoriteButton()->addTarget(ui::Control::TouchUpInside, [weak](ui::Control&) {
@@ -106,25 +76,13 @@ void OtherProfileViewController::viewDidLoad() {
 }
 
 void OtherProfileViewController::viewDidLayoutSubviews() {
-    profileViewController_->view()->setFrame(view()->bounds());
+    ProfileHostingViewController::viewDidLayoutSubviews();
     if (const auto report = reportUserContainerViewController(); report && report->viewIfLoaded())
         report->viewIfLoaded()->setFrame(view()->bounds());
 }
 
-void OtherProfileViewController::profileViewControllerWillShowExtendedProfile(ProfileViewController&) {
-    const auto user = nearbyUser();
-    if (!user) return;
-    const auto weak = weakSelf<OtherProfileViewController>();
-    profileService_->fullProfileForID(user->profileID())
-        .then([weak](const std::shared_ptr<FullProfile>& profile) {
-            const auto self = weak.lock();
-            if (self && profile)
-                self->profileViewController_->setExtendedProfile(profile->extendedProfileAttributes());
-        });
-}
-
 void OtherProfileViewController::updateFavoriteButtonForIsFavoriteState(bool isFavorite) {
-    if (!profileViewController_->isViewLoaded()) return;
+    if (!profileViewController()->isViewLoaded()) return;
     ui::Button* button = profileView()->favoriteButton();
     button->setSelected(isFavorite);
     button->setAccessibilityLabel(isFavorite ? localizedString("User is a favorite")

@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "Analytics/AnalyticsProvider.h"
-#include "Profile/Screens/ProfileViewControllerContainer.h"
-#include "Profile/Screens/ProfileViewControllerDelegate.h"
+#include "Profile/Screens/ProfileHostingViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,7 +15,6 @@ class Error;
 class FavoritesManager;
 class Injector;
 class ProfileService;
-class ProfileView;
 class Router;
 class StatusMessageQueue;
 
@@ -28,8 +26,7 @@ class Button;
 // user-actions sheet (Block, Report). Every request holds the screen until it answers, so its
 // outcome shows (a banner, the button set back) also after the member has left the profile; views
 // are touched only while loaded. It supplies the analytics values of the member shown.
-class OtherProfileViewController : public ProfileViewControllerContainer,
-                                   public ProfileViewControllerDelegate,
+class OtherProfileViewController : public ProfileHostingViewController,
                                    public ReportUserContainerViewControllerDelegate,
                                    public AnalyticsProvider {
 public:
@@ -48,20 +45,9 @@ public:
     void setInjector(Injector* injector) { injector_ = injector; }
     Injector* injector() const { return injector_; }
 
-    // ProfileViewControllerContainer
-    void handleDoubleTapFrom(ui::GestureRecognizer& recognizer) override;
-    std::shared_ptr<NearbyUser> nearbyUser() const override;
     // Hands the member to the page, then sets the favourite button from the record.
     void setNearbyUser(std::shared_ptr<NearbyUser> nearbyUser) override;
-    std::shared_ptr<ProfileViewController> profileViewController() const override {
-        return profileViewController_;
-    }
-    // The page chooses the status bar.
-    ui::ViewController* childViewControllerForStatusBarStyle() const override;
-    ProfileView* profileView() const;
 
-    // ProfileViewControllerDelegate: the member's full profile; a failure is ignored.
-    void profileViewControllerWillShowExtendedProfile(ProfileViewController& controller) override;
     // ReportUserContainerViewControllerDelegate: takes the report container away.
     void reportUserContainerViewControllerDidFinish(ReportUserContainerViewController& container) override;
     // "target_profile_id", "target_is_online" (a boolean), "target_distance" (none without one).
@@ -82,14 +68,11 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    void adoptPage();
     void favoriteChangeFailed(const Error& error, bool wasFavorite);
 
     std::shared_ptr<FavoritesManager> favoritesManager_;
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
-    std::shared_ptr<ProfileService> profileService_;
     std::shared_ptr<Router> router_;
-    std::shared_ptr<ProfileViewController> profileViewController_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     Injector* injector_ = nullptr;

@@ -11,8 +11,8 @@
 #include "Navigation/Router.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
-#include "Profile/Screens/ProfilePageTestWorld.h"
 #include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/status/RecordingStatusMessages.h"
 
@@ -43,17 +43,6 @@ ScriptedResponse pagerProfile(const QString& profileID) {
 class ProfilePagerTest : public testing::Test {
 protected:
     ProfilePagerTest() {
-        queue->setDelegate(messages);
-        page.world.injector.bindInstance(queue);
-        router = page.world.injector.get<Router>();
-        page.navigation = tvr_accountNavigationController();
-        router->setupWithNavigationController(page.navigation);
-        page.window = std::make_unique<ui::Window>(page.world.application, page.world.notificationCenter);
-        page.window->resize(375, 667);
-        page.window->setRootViewController(page.navigation);
-        page.window->show();
-        router->showInitialScreen();
-        page.settle();
         for (const QString id : {"7", "8", "9", "10"}) {
             page.world.route("GET /v3/profiles/" + id, pagerProfile(id));
             page.servePhoto("photo-" + id, test::ProfilePageTestWorld::portrait(id.toULongLong()));
@@ -109,12 +98,10 @@ protected:
         page.settle();
     }
 
-    test::ProfilePageTestWorld page;
-    std::shared_ptr<test::RecordingStatusMessages> messages =
-        std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>();
+    test::ProfileScreensTestWorld page;
+    std::shared_ptr<test::RecordingStatusMessages>& messages = page.messages;
+    std::shared_ptr<Router>& router = page.router;
     test::RecordingAnalytics analytics{{ATTRIBUTE_referring_screen, ATTRIBUTE_target_profile_id}};
-    std::shared_ptr<Router> router;
     std::shared_ptr<FavoritesCascadeDataSource> favorites =
         std::make_shared<FavoritesCascadeDataSource>(page.world.notificationCenter);
     std::shared_ptr<CascadeDataSource> nearby =

@@ -11,8 +11,8 @@
 #include "Profile/FullProfile.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
-#include "Profile/Screens/ProfilePageTestWorld.h"
 #include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/ModeratedImageView.h"
@@ -52,22 +52,11 @@ public:
     int unwinds = 0;
 };
 
-// The member "7" signed in, the router over the account navigation controller with the main screen
-// of the tests at the bottom, profiles opened through the router as a tile's tap opens them.
+// Another member's profile and the own one, opened through the router over the main screen of the
+// tests as a tile's tap opens them.
 class ProfileScreensTest : public testing::Test {
 protected:
     ProfileScreensTest() {
-        queue->setDelegate(messages);
-        page.world.injector.bindInstance(queue);
-        router = page.world.injector.get<Router>();
-        page.navigation = tvr_accountNavigationController();
-        router->setupWithNavigationController(page.navigation);
-        page.window = std::make_unique<ui::Window>(page.world.application, page.world.notificationCenter);
-        page.window->resize(375, 667);
-        page.window->setRootViewController(page.navigation);
-        page.window->show();
-        router->showInitialScreen();
-        page.settle();
         page.doubles.adController->setNoAds(false);
         page.world.route("GET /v3/profiles/8", fullProfile("8", "Hello there."));
         page.world.route("GET /v3/profiles/7", fullProfile("7", "It's me."));
@@ -131,13 +120,11 @@ protected:
         return overlay && !overlay->isHidden();
     }
 
-    test::ProfilePageTestWorld page;
-    std::shared_ptr<test::RecordingStatusMessages> messages =
-        std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>();
+    test::ProfileScreensTestWorld page;
+    std::shared_ptr<test::RecordingStatusMessages>& messages = page.messages;
+    std::shared_ptr<Router>& router = page.router;
     test::RecordingAnalytics analytics{
         {ATTRIBUTE_target_profile_id, ATTRIBUTE_target_is_online, ATTRIBUTE_target_distance}};
-    std::shared_ptr<Router> router;
 };
 
 TEST_F(ProfileScreensTest, AnotherMembersProfileShowsItsOwnControlsAndItsFullProfile) {
