@@ -28,7 +28,6 @@
 #include "Media/MediaService.h"
 #include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
-#include "fixtures/analytics/RecordingAnalytics.h"
 #include "fixtures/location/LocationTestDoubles.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/status/RecordingStatusMessages.h"

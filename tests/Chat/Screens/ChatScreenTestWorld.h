@@ -26,7 +26,6 @@
 #include "Navigation/Router.h"
 #include "Persistence/TovrinPersistence.h"
 #include "StatusMessages/StatusMessageQueue.h"
-#include "fixtures/analytics/RecordingAnalytics.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/foundation/MainQueue.h"

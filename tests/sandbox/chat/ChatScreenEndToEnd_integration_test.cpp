@@ -13,7 +13,7 @@
 #include "Chat/TextMessage.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
-#include "sandbox/WindowedSandboxTest.h"
+#include "sandbox/WindowSandboxTest.h"
 #include "sandbox/service/ServiceContext.h"
 #include "sandbox/world/World.h"
 
@@ -22,11 +22,11 @@ namespace {
 
 using test::sandboxPatience;
 
-class ChatScreenEndToEndTest : public test::WindowedSandboxTest {
+class ChatScreenEndToEndTest : public test::WindowSandboxTest {
 protected:
     // The real server's clock: the messages are sent now, not at the world's standing time.
     void launch() override {
-        test::WindowedSandboxTest::launch();
+        test::WindowSandboxTest::launch();
         world->injector.get<ServerCurrentDateProvider>()->setCurrentDateProvider(
             std::make_shared<DeviceCurrentDateProvider>());
     }
@@ -79,7 +79,7 @@ protected:
     // The screen goes before the client's world: it holds the member's store.
     void TearDown() override {
         chat.reset();
-        test::WindowedSandboxTest::TearDown();
+        test::WindowSandboxTest::TearDown();
     }
 
     ui::ViewController bar;
