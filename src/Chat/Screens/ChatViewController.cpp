@@ -789,10 +789,12 @@ void ChatViewController::chatTitleViewDidTapThumbnailButton(ChatTitleView&) {
     openPeerProfile();
 }
 
-// Back to the peer's profile when the chat was opened from it.
+// Back to the peer's profile when the chat was opened from it, else a new one.
 void ChatViewController::openPeerProfile() {
     const auto navigation = navigationController();
-    if (navigation) tvr_unwindToSelector(*navigation, ProfileUnwindAction);
+    if (navigation && tvr_unwindToSelector(*navigation, ProfileUnwindAction)) return;
+    if (router_ && targetUser_)
+        router_->showProfileScreenForUser(targetUser_, nullptr, QStringLiteral("Chat"));
 }
 
 void ChatViewController::blockAlertAction() {

@@ -21,11 +21,15 @@
 #include "Chat/Screens/SentMessageCell.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileView.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/input/GestureRecognizer.h"
 #include "support/FakeClock.h"
 #include "support/ManualDeferredBlockExecutor.h"
 
@@ -635,6 +639,84 @@ TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemb
 }
 
 // ----- Rows tapped, the peer's profile, the banner
+
+// The peer's profile the pager on top shows, if that is what shows.
+std::shared_ptr<OtherProfileViewController> profileOnTop(const test::ChatScreenTestWorld& w) {
+    const auto pager =
+        std::dynamic_pointer_cast<ProfilePageViewController>(w.navigation->topViewController());
+    return pager ? std::dynamic_pointer_cast<OtherProfileViewController>(
+                       pager->currentProfileViewControllerContainer())
+                 : nullptr;
+}
+
+TEST_F(ChatScreenTest, ViewProfileAndTheTitlesPhotoOpenThePeersProfileWhoseChatButtonComesBack) {
+    test::RecordingAnalytics viewed{{ATTRIBUTE_referring_screen}};
+    w.open();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"View Profile",
+         [&] {
+             test::tap(test::findViewByLabel(&w.window, "Options"));
+             w.settle();
+             choose("View Profile");
+         }},
+        {"the title's photo", [&] { test::tap(w.chat->chatTitleView()->profileThumbnailButton()); }}};
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        open();
+        w.settle();
+        const auto profile = profileOnTop(w);
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->nearbyUser()->profileID(), ChatPeer);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 3u);
+        // Its chat button pops back to this chat rather than opening a second one.
+        test::tap(profile->profileView()->chatButton());
+        w.settle();
+        EXPECT_EQ(w.navigation->topViewController(), w.chat);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 2u);
+    }
+    EXPECT_EQ(viewed.names, (QStringList{EVENT_profile_viewed, EVENT_profile_viewed}));
+    for (const QVariantMap& attributes : viewed.attributes)
+        EXPECT_EQ(attributes.value(ATTRIBUTE_referring_screen), "Chat");
+}
+
+TEST_F(ChatScreenTest, AProfileOpenedFromTheGridOpensANewChatWhoseViewProfilePopsBackToIt) {
+    w.open();
+    w.navigation->popToRootViewControllerAnimated(false);
+    w.settle();
+    w.router->showProfileScreenForUser(w.peer(), nullptr, QStringLiteral("Cascade"));
+    w.settle();
+    const auto pager = w.navigation->topViewController();
+    test::RecordingAnalytics viewed;
+    const std::vector<std::pair<const char*, std::function<void(ChatViewController&)>>> ways = {
+        {"View Profile", [](ChatViewController& chat) { chat.viewProfileAlertAction(); }},
+        // The title's photo, once connected: until then the overlay covers it.
+        {"the title's photo", [this](ChatViewController& chat) {
+             w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+             w.settle();
+             ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+             test::tap(chat.chatTitleView()->profileThumbnailButton());
+         }}};
+    for (const auto& [way, viewProfile] : ways) {
+        SCOPED_TRACE(way);
+        const auto profile = profileOnTop(w);
+        ASSERT_TRUE(profile);
+        // A tap apart from the one before, as a person's are.
+        ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+        test::tap(profile->profileView()->chatButton());
+        w.settle();
+        const auto chat = std::dynamic_pointer_cast<ChatViewController>(w.navigation->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_NE(chat, w.chat);
+        EXPECT_EQ(chat->targetUser()->profileID(), ChatPeer);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 3u);
+
+        viewProfile(*chat);
+        w.settle();
+        EXPECT_EQ(w.navigation->topViewController(), pager);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 2u);
+    }
+    EXPECT_EQ(viewed.names, (QStringList{EVENT_chat_screen_viewed, EVENT_chat_screen_viewed}));
+}
 
 TEST_F(ChatScreenTest, ATappedLocationOpensItsMapAndALocationWithoutPositionNothing) {
     w.open();

@@ -5,8 +5,8 @@ from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, 
 
 def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
-    send arrives as a row, a place of theirs opens its map; blocking them, at once, goes back to
-    the grid."""
+    send arrives as a row, a place of theirs opens its map, their profile's chat button comes back
+    to the chat; blocking them, at once, goes back to the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -36,6 +36,15 @@ def chat(s):
     s.admin("POST", f"/members/{peer['profileId']}/messages",
             {"to": demo_id, "type": "map", "position": False})
     s.wait_for("list item", "Received message, Location unavailable", 60)
+
+    # The peer's profile from the options; its chat button comes back to this same chat.
+    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "View Profile"))
+    s.wait_for("push button", "Chat", 60)
+    s.check_screen("the peer's profile")
+    s.tap(s.wait_still("push button", "Chat"))
+    s.wait_for("push button", "Options", 60)
+    s.wait_for("list item", f"Received message, {text}", 60)
 
     s.tap(s.wait_for("push button", "Options"))
     s.tap(s.wait_still("push button", "Block"))
