@@ -20,6 +20,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemSettings.h"
+#include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/settings/SystemSettingsPanel.h"
 
@@ -505,6 +506,11 @@ TEST_F(CascadeGridTest, ADoubleTapOnAMembersTileOpensTheChatWithThemAndOnTheOwnT
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->targetUser()->profileID(), shownIDs().at(2));
     EXPECT_EQ(chat->conversation()->targetProfileID(), shownIDs().at(2));
+    // Neither tap of it counts as a single tap: no profile follows.
+    ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+    grids.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), chat);
     navigation->setViewControllers({}, false);
     grids.settle();
 }
