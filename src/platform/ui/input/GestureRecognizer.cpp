@@ -1,7 +1,6 @@
 #include "platform/ui/input/GestureRecognizer.h"
 
 #include "platform/ui/input/TouchDispatcher.h"
-
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {

@@ -36,27 +36,24 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(View* hit) {
     return found;
 }
 
-}  // namespace
-
-namespace {
-TouchDispatcher*& installedDispatcher() {
-    static TouchDispatcher* dispatcher = nullptr;
+// The application's one dispatcher; it goes with the application.
+QPointer<TouchDispatcher>& installedDispatcher() {
+    static QPointer<TouchDispatcher> dispatcher;
     return dispatcher;
 }
+
 }  // namespace
 
 void TouchDispatcher::install() {
-    static TouchDispatcher* dispatcher = [] {
-        auto* instance = new TouchDispatcher();
-        instance->setParent(qApp);
-        qApp->installEventFilter(instance);
-        return instance;
-    }();
-    installedDispatcher() = dispatcher;
+    QPointer<TouchDispatcher>& dispatcher = installedDispatcher();
+    if (dispatcher) return;
+    dispatcher = new TouchDispatcher();
+    dispatcher->setParent(qApp);
+    qApp->installEventFilter(dispatcher);
 }
 
 void TouchDispatcher::recognizerSettled(GestureRecognizer& recognizer) {
-    if (auto* dispatcher = installedDispatcher()) dispatcher->settle(recognizer);
+    if (const QPointer<TouchDispatcher>& dispatcher = installedDispatcher()) dispatcher->settle(recognizer);
 }
 
 // A recognized gesture took the fingers: their view hears a cancel. Once every recognizer a lift
