@@ -409,7 +409,7 @@ bool Window::event(QEvent* event) {
             updateApplicationState();
             break;
         case QEvent::Paint:
-            FirstFrame::painted();
+            // The first frame is told by whichever view paints first (`View::paintEvent`).
             FirstPageFrame::painted();
             break;
         case QEvent::UpdateRequest:
