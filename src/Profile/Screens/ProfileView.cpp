@@ -392,7 +392,8 @@ void ProfileView::setProfileImage(const ui::Image& image) {
     if (present) profileImageView_->setImage(image);
     topGradientBackground_->setHidden(!present);
     gradientBackground_->setHidden(!present);
-    chatButtonGlowImage_->setHidden(!present);
+    // The glow belongs to the chat button: never on the own profile, which has none.
+    chatButtonGlowImage_->setHidden(!present || chatButton_->isHidden());
 }
 
 void ProfileView::setAttributes(const std::function<void(const AttributeAdder&)>& block) {

@@ -290,13 +290,29 @@ TEST_F(ProfilePagingTest, PositionsOutsideTheListGiveNoScreenAndEachCallANewOne)
     EXPECT_EQ(first->nearbyUser(), nearby->nearbyUsers()[2]);
 }
 
-using CascadeDataSourceDeathTest = CascadeDataSourceTest;
+// A data source that names no profile screen key of its own.
+class KeylessDataSource : public BaseCascadeDataSource {
+public:
+    using BaseCascadeDataSource::BaseCascadeDataSource;
+    const NearbyUsers& nearbyUsers() const override { return users_; }
+    void setNearbyUsers(const NearbyUsers& nearbyUsers) override { users_ = nearbyUsers; }
+    void appendNearbyUsers(const NearbyUsers& nearbyUsers) override {
+        users_.insert(users_.end(), nearbyUsers.begin(), nearbyUsers.end());
+    }
 
-TEST_F(CascadeDataSourceDeathTest, TheBaseLeavesTheProfileScreenKeyToItsSubclasses) {
+protected:
+    NearbyUsers& mutableList() override { return users_; }
+
+private:
+    NearbyUsers users_;
+};
+
+TEST(CascadeDataSourceDeathTest, TheBaseLeavesTheProfileScreenKeyToItsSubclasses) {
     Injector injector;
-    dataSource->setInjector(&injector);
-    firstPage({"A"});
-    EXPECT_DEATH(dataSource->profileViewControllerForIndex(0),
+    auto keyless = std::make_shared<KeylessDataSource>(std::make_shared<NotificationCenter>());
+    keyless->setInjector(&injector);
+    keyless->setNearbyUsers(members({"A"}));
+    EXPECT_DEATH(keyless->profileViewControllerForIndex(0),
                  "You must override profileViewControllerClassForIndex: in a subclass");
 }
 
