@@ -355,9 +355,9 @@ bool Sandbox::writeClientConfiguration(const QString& path) const {
 }
 
 std::optional<QString> Sandbox::sendMessage(const QString& senderID, const QString& targetID,
-                                            const QString& type, const QString& text) {
+                                            const QString& type, const QString& text, bool withPosition) {
     if (!context_->world->member(targetID)) return std::nullopt;
-    const std::optional<ChatBody> content = composer_->compose(senderID, type, text);
+    const std::optional<ChatBody> content = composer_->compose(senderID, type, text, withPosition);
     if (!content) return std::nullopt;
     for (const auto& answering : answeringMembers_) {
         if (answering->profileID() == senderID && answering->isOnline())

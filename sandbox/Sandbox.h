@@ -69,10 +69,11 @@ public:
     bool writeClientConfiguration(const QString& path) const;
 
     // Sends a chat message as the member ("text" with the text, "image" with a drawn photo, "map"
-    // with the member's position): through the member's own connection when the sandbox runs the
-    // member, otherwise through the chat server. The message id; nothing for an unknown member or kind.
+    // with the member's position, or none with `withPosition` off): through the member's own
+    // connection when the sandbox runs the member, otherwise through the chat server. The message id;
+    // nothing for an unknown member or kind.
     std::optional<QString> sendMessage(const QString& senderID, const QString& targetID, const QString& type,
-                                       const QString& text);
+                                       const QString& text, bool withPosition = true);
     // The two members exchange `count` text messages, taking turns from `memberID`, one second apart
     // and ending now; settles once the chat server has all of them. Fails for an unknown member.
     Promise<void> exchangeHistory(const QString& memberID, const QString& peerID, int count);

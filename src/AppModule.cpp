@@ -69,6 +69,9 @@
 #include "Chat/SavedPhrasesJSONMapper.h"
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/SavedPhrasesService.h"
+#include "Chat/Screens/ChatMessageCellSizer.h"
+#include "Chat/Screens/ChatTitleView.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "Chat/SoundManager.h"
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
@@ -79,6 +82,7 @@
 #include "Helpers/ServerCurrentDateProvider.h"
 #include "Helpers/ThreadTrampoline.h"
 #include "Helpers/TimerFactory.h"
+#include "Helpers/UUIDProvider.h"
 #include "Inbox/ConversationSummariesFetcher.h"
 #include "Inbox/ConversationSummariesService.h"
 #include "Inbox/ConversationSummaryPresenter.h"
@@ -87,6 +91,7 @@
 #include "InjectorKeys.h"
 #include "Keychain/MFKeychain.h"
 #include "Media/DeferredImageLoader.h"
+#include "Media/ImageResizer.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/AdController.h"
@@ -125,6 +130,7 @@
 #include "UserInterface/AnimationDelegateImpl.h"
 #include "UserInterface/ImageViewController.h"
 #include "UserInterface/MultiSelectViewController.h"
+#include "UserInterface/Nibs.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "UserInterface/WebViewController.h"
 #include "platform/di/Injector.h"
@@ -150,6 +156,7 @@
 #include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controls/RefreshControl.h"
+#include "platform/ui/maps/MapView.h"
 #include "platform/ui/webengine/EngineWebView.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagement.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagementMemoryStorage.h"
@@ -165,6 +172,7 @@ namespace {
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
 const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
 const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
+const QString MapTileURLTemplateInfoDictKey = QStringLiteral("TovrinMapTileURLTemplate");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -208,6 +216,7 @@ void AppModule::configure(Injector& injector) const {
     configureMedia(injector);
     configureUserInterfaceKit(injector);
     configureChat(injector);
+    configureChatScreens(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
     configureShell(injector);
@@ -488,6 +497,35 @@ void AppModule::configureChat(Injector& injector) const {
                                  injector.get<LastSeenMessageInfoManager>(), store, blocked);
         },
         Scope::PerMember);
+}
+
+// The chat screen, new at each request over its collaborators, with a new title view and sizer of its
+// own; a new map view for each location screen, its tiles over the image session.
+void AppModule::configureChatScreens(Injector& injector) const {
+    injector.bindFactory<ChatTitleView>([](Injector&, const Arguments&) {
+        return ui::sharedWidget(
+            static_cast<ChatTitleView*>(loadNibNamed(QStringLiteral("ChatTitleView")).front()));
+    });
+    injector.bind<ChatMessageCellSizer>();
+    injector.bindFactory<ChatViewController>([](Injector& injector, const Arguments&) {
+        auto chat = std::make_shared<ChatViewController>();
+        chat->setInjector(&injector);
+        chat->setupWithMediaService(
+            injector.get<MediaService>(), injector.get<ImageMessageSender>(),
+            injector.get<StatusMessageQueue>(), injector.get<Router>(), injector.get<BlockedUserManager>(),
+            injector.get<UUIDProvider>(), injector.get<CurrentConversationManager>(),
+            injector.get<SavedPhrasesManager>(), injector.get<UserImageHashManager>(),
+            injector.get<AdController>(), injector.get<ImageResizer>(),
+            injector.get<DeviceCurrentDateProvider>(), injector.get<outside::MarketingAnalytics>(),
+            injector.get<PreferencesManager>(), injector.get<NotificationCenter>(),
+            injector.get<ChatTitleView>(), injector.get<ChatMessageCellSizer>());
+        return chat;
+    });
+    injector.bindFactory<ui::MapView>([](Injector& injector, const Arguments&) {
+        return ui::sharedWidget(new ui::MapView(
+            injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession)),
+            injector.get<Bundle>()->objectForInfoDictionaryKey(MapTileURLTemplateInfoDictKey).toString()));
+    });
 }
 
 // One set of option lists for the whole process; the services and screens are new at each request.

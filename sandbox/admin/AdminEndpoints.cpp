@@ -251,7 +251,7 @@ HTTPReply AdminEndpoints::sendMessage(Sandbox& sandbox, Member& member, const HT
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const std::optional<QString> messageID = sandbox.sendMessage(
         member.profileID, body.value("to").toString(), body.value("type").toString("text"),
-        body.value("text").toString(QStringLiteral("Hello!")));
+        body.value("text").toString(QStringLiteral("Hello!")), body.value("position").toBool(true));
     if (!messageID) return errorReply(ServiceError::InvalidRequest);
     return HTTPReply::json(QJsonObject{{"messageId", *messageID}});
 }

@@ -18,7 +18,9 @@ struct ServiceContext;
 //   POST   /admin/members/ID/expire-sessions       the member's session tokens stop working
 //   POST   /admin/members/ID/chat-disconnect       the chat server ends the member's chat sessions
 //   POST   /admin/members/ID/system-messages       {"type", "message", "mediaHash"}
-//   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text"}
+//   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text",
+//                                                   "position": false (a "map" without a readable
+//                                                   position)}
 //   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
 //                                                   texts in turn, answered once all are sent
 //   POST   /admin/client-deprecated                {"deprecated": true|false}

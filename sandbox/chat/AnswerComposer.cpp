@@ -25,13 +25,15 @@ std::optional<ChatBody> AnswerComposer::answer(const QString& memberID, const QS
 }
 
 std::optional<ChatBody> AnswerComposer::compose(const QString& memberID, const QString& type,
-                                                const QString& text) {
+                                                const QString& text, bool withPosition) {
     Member* member = world_->member(memberID);
     if (member == nullptr) return std::nullopt;
     member->lastSeen = Date::now();
     ++messageCount_;
     if (type == QLatin1String("text")) return ChatBody{type, text, 0};
-    if (type == QLatin1String("map")) return ChatBody{type, ChatStanzas::locationBody(member->position), 0};
+    if (type == QLatin1String("map"))
+        return ChatBody{type,
+                        withPosition ? ChatStanzas::locationBody(member->position) : QStringLiteral("{}"), 0};
     if (type != QLatin1String("image")) return std::nullopt;
     const quint64 seed = qHash(memberID) ^ (messageCount_ * 0x9E3779B97F4A7C15ULL);
     const QString hash =

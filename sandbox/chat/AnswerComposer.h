@@ -22,8 +22,10 @@ public:
     std::optional<ChatBody> answer(const QString& memberID, const QString& senderID,
                                    const ChatBody& received);
     // A message of the member of that kind: "text" with the text, "image" with a drawn photo, "map"
-    // with the member's position. Nothing for an unknown member or kind.
-    std::optional<ChatBody> compose(const QString& memberID, const QString& type, const QString& text);
+    // with the member's position, or without `withPosition` a body with none a client can read.
+    // Nothing for an unknown member or kind.
+    std::optional<ChatBody> compose(const QString& memberID, const QString& type, const QString& text,
+                                    bool withPosition = true);
 
 private:
     QString cannedText(const ChatBody& received) const;

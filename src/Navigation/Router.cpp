@@ -8,6 +8,9 @@
 #include "Authentication/UserSession.h"
 #include "Cascade/Screens/BaseCascadeDataSource.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/FixedLocationViewController.h"
+#include "Inbox/Inbox.h"
 #include "InjectorKeys.h"
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
@@ -17,6 +20,7 @@
 #include "Rules/ConfigurationRules.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
+#include "platform/ui/maps/MapView.h"
 #include "platform/ui/text/Label.h"  // complete for the account screens' inline getters
 
 namespace tovrin {
@@ -82,6 +86,22 @@ void Router::applyAdsSwitchWhenKnown() {
 void Router::showJoinScreen() {
     if (!navigationController_) return;
     navigationController_->pushViewController(injector_->get<CreateAccountViewController>(), true);
+}
+
+void Router::showChatScreenForUser(const std::shared_ptr<NearbyUser>& user) {
+    if (!navigationController_ || !user) return;
+    const auto inbox = injector_->get<Inbox>();
+    if (!inbox) return;
+    auto chat = injector_->get<ChatViewController>();
+    chat->setupWithConversation(inbox->conversationWithTargetProfileID(user->profileID()), user);
+    TOVRIN_EVENT(*chat, EVENT_chat_screen_viewed);
+    navigationController_->pushViewController(chat, true);
+}
+
+void Router::showFixedLocationScreenWithLocation(const Coordinate& location) {
+    if (!navigationController_) return;
+    navigationController_->pushViewController(
+        std::make_shared<FixedLocationViewController>(location, injector_->get<ui::MapView>()), true);
 }
 
 void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex) {

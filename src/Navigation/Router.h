@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/di/Inject.h"
+#include "platform/foundation/Coordinate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -51,6 +52,10 @@ public:
     void showInitialScreen();
     void showCascadeScreen();
     void showJoinScreen();
+    // The chat with the member over the session's conversation with them; nothing while signed out.
+    void showChatScreenForUser(const std::shared_ptr<NearbyUser>& user);
+    // A map of the place with one pin, on a new map view.
+    void showFixedLocationScreenWithLocation(const Coordinate& location);
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
     void showPreviousScreen();
     // The member's profile in the profile pager: the own profile when the id is the signed-in

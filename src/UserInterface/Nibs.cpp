@@ -3,6 +3,7 @@
 #include "Cascade/Filter/Screens/FilterCell.h"
 #include "Cascade/Screens/FavoritesCollectionViewCell.h"
 #include "Cascade/Screens/NearbyUserCollectionViewCell.h"
+#include "Chat/Screens/ChatTitleView.h"
 #include "UserInterface/CheckmarkButton.h"
 #include "UserInterface/KeyboardAccessoryView.h"
 #include "UserInterface/ModeratedImageView.h"
@@ -27,6 +28,7 @@ const std::map<QString, NibBuilder>& nibBuilders() {
         {QStringLiteral("FilterCell"), &FilterCell::nib},
         {QStringLiteral("NearbyUserCollectionViewCell"), &NearbyUserCollectionViewCell::nib},
         {QStringLiteral("FavoritesCollectionViewCell"), &FavoritesCollectionViewCell::nib},
+        {QStringLiteral("ChatTitleView"), &ChatTitleView::nib},
     };
     return builders;
 }

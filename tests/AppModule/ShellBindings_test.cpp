@@ -6,6 +6,9 @@
 #include "Analytics/AnalyticsEventHandler.h"
 #include "AppDelegate.h"
 #include "AppModule.h"
+#include "Chat/Screens/ChatMessageCellSizer.h"
+#include "Chat/Screens/ChatTitleView.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
@@ -18,12 +21,15 @@
 #include "Profile/Screens/ReportUserTableViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/net/URLSession.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/outside/CrashReporter.h"
 #include "platform/outside/EventCollector.h"
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/ads/Interstitial.h"
+#include "platform/ui/maps/MapView.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -148,6 +154,26 @@ TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {
     EXPECT_EQ(banner->intrinsicContentSize(), outside::AdsLibrary::standardBannerSize());
     const auto interstitial = injector.get<ui::Interstitial>(InjectorKeyBlockInterstitial);
     EXPECT_EQ(interstitial->adUnitID(), "XrTqWmZe9KvLs3HjFo5PnCy7GdUi2BwEaQk");
+}
+
+TEST(ShellBindingsTest, EachChatScreenIsNewWithItsOwnTitleViewAndSizerAndEachMapItsOwn) {
+    test::TemporaryHome home;
+    Injector injector;
+    AppModule().configure(injector);
+    const auto first = injector.get<ChatViewController>();
+    const auto second = injector.get<ChatViewController>();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->injector(), &injector);
+    ASSERT_TRUE(first->chatTitleView());
+    EXPECT_NE(first->chatTitleView(), second->chatTitleView());
+    EXPECT_NE(injector.get<ChatMessageCellSizer>(), injector.get<ChatMessageCellSizer>());
+
+    const auto map = injector.get<ui::MapView>();
+    EXPECT_NE(map, injector.get<ui::MapView>());
+    EXPECT_EQ(map->tileSession(), injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession)));
+    EXPECT_EQ(map->tileURLTemplate(),
+              injector.get<Bundle>()->objectForInfoDictionaryKey("TovrinMapTileURLTemplate").toString());
 }
 
 }  // namespace

@@ -16,8 +16,11 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/NavigationController+Unwind.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/FixedLocationViewController.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/Inbox.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -31,6 +34,7 @@
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/maps/MapView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -454,6 +458,44 @@ TEST(NavigationBarPreference, ScreensAnswerThemselvesElseTheirFirstChildElseNo) 
         {"grandchild", containerOf({containerOf({std::make_shared<PreferenceScreen>(true)})}), true},
     };
     for (const Case& c : cases) EXPECT_EQ(tovrin_prefersNavigationBarHidden(*c.screen), c.hidden) << c.name;
+}
+
+TEST_F(RouterTest, TheChatOpensOnTheInboxsConversationPostingItsEventAndNothingWhileSignedOut) {
+    test::RecordingAnalytics analytics({ATTRIBUTE_target_profile_id});
+    const auto session = signIn();
+    router->showInitialScreen();
+    const auto member = std::make_shared<NearbyUser>("42", QStringLiteral("Robin"), std::nullopt, 30,
+                                                     std::nullopt, 1200.0, false, true);
+    router->showChatScreenForUser(member);
+    test::drainAnimations();
+    const auto chat = top<ChatViewController>();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(chat->conversation(), world.injector.get<Inbox>()->conversationWithTargetProfileID("42"));
+    EXPECT_EQ(chat->targetUser(), member);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    ASSERT_EQ(analytics.names, QStringList{EVENT_chat_screen_viewed});
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_target_profile_id), "42");
+
+    session->logout();
+    test::drainAnimations();
+    router->showChatScreenForUser(member);
+    test::drainAnimations();
+    EXPECT_TRUE(top<LoginViewController>());
+    EXPECT_EQ(analytics.names.size(), 1);
+}
+
+TEST_F(RouterTest, ALocationOpensAMapOfItWithOnePin) {
+    signIn();
+    router->showInitialScreen();
+    router->showFixedLocationScreenWithLocation(Coordinate{48.8584, 2.2945});
+    test::drainAnimations();
+    const auto map = top<FixedLocationViewController>();
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    ASSERT_EQ(map->mapView()->annotations().size(), 1u);
+    EXPECT_EQ(map->mapView()->annotations()[0]->coordinate().latitude, 48.8584);
+    EXPECT_NEAR(map->mapView()->centerCoordinate().longitude, 2.2945, 1e-9);
 }
 
 }  // namespace

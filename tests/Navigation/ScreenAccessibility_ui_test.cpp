@@ -15,6 +15,11 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/FixedLocationViewController.h"
+#include "Chat/TextMessage.h"
 #include "Helpers/TimerFactory.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
@@ -27,9 +32,9 @@
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -63,7 +68,8 @@ QStringList& heardEvents() {
 }
 
 void recordEvent(QAccessibleEvent* event) {
-    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+    heardEvents() << QString::fromLatin1(
+                         QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
 }
 
@@ -207,6 +213,37 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     ASSERT_TRUE(
         test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
     audit(QStringLiteral("favourites"));
+
+    // The chat, opened by a double tap on a tile, with a row of each kind.
+    ui::CollectionViewCell* tile = favorites->collectionView()->visibleCells().front();
+    test::doubleTap(tile);
+    grids.settle();
+    const auto chat = std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+    ASSERT_TRUE(chat);
+    const QString peer = chat->targetUser()->profileID();
+    const Date sent(1'700'000'000);
+    chat->conversation()->addMessages(
+        {std::make_shared<TextMessage>("a", peer, "7", QStringLiteral("Hi"), sent, ChatMessageStatusReceived),
+         std::make_shared<TextMessage>("b", "7", peer, QStringLiteral("Hello"), sent.addingTimeInterval(5),
+                                       ChatMessageStatusFailed),
+         std::make_shared<ImageMediaHashMessage>("c", peer, "7", sent.addingTimeInterval(10),
+                                                 ChatMessageStatusReceived, QStringLiteral("hash")),
+         std::make_shared<LocationMessage>("d", peer, "7", sent.addingTimeInterval(15),
+                                           ChatMessageStatusReceived, Coordinate{59.91, 10.75})},
+        true);
+    grids.settle();
+    audit(QStringLiteral("chat"));
+    chat->showNavBarActionSheet();
+    audit(QStringLiteral("chat options"));
+    navigation->dismissViewController(false);
+    grids.settle();
+    ASSERT_TRUE(test::longPress(chat->messagesCollectionView()->cellForItemAtIndexPath({0, 0})));
+    audit(QStringLiteral("chat menu"));
+    ui::MenuController::sharedMenuController().setMenuVisible(false);
+    test::tap(chat->messagesCollectionView()->cellForItemAtIndexPath({0, 3}));
+    grids.settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<FixedLocationViewController>(navigation->topViewController()));
+    audit(QStringLiteral("location"));
 
     const auto root = showRootContainer();
     root->clientIsDeprecated();

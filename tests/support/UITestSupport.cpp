@@ -6,6 +6,7 @@
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -69,6 +70,37 @@ void doubleTap(ui::View* view, std::optional<QPointF> point) {
     tap(view, point);
 }
 
+bool longPress(ui::View* view, std::optional<QPointF> point) {
+    QWidget* window = windowOf(view);
+    const QPoint at = windowPoint(view, point);
+    std::vector<std::shared_ptr<ui::GestureRecognizer>> presses;
+    auto* shown = qobject_cast<ui::Window*>(window);
+    for (ui::View* hit = shown ? shown->hitTest(QPointF(at)) : view; hit; hit = hit->superview()) {
+        for (const auto& recognizer : hit->gestureRecognizers()) {
+            if (std::dynamic_pointer_cast<ui::LongPressGestureRecognizer>(recognizer))
+                presses.push_back(recognizer);
+        }
+    }
+    const auto began = [&] {
+        return std::any_of(presses.begin(), presses.end(), [](const auto& recognizer) {
+            return recognizer->state() == ui::GestureRecognizer::State::Began ||
+                   recognizer->state() == ui::GestureRecognizer::State::Changed;
+        });
+    };
+    // A recognizer that may not begin there fails once the press has lasted its duration.
+    const auto settled = [&] {
+        return std::all_of(presses.begin(), presses.end(), [](const auto& recognizer) {
+            return recognizer->state() != ui::GestureRecognizer::State::Possible;
+        });
+    };
+    const Target target = targetAt(window, at);
+    QPointer<QWidget> widget = target.widget;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, target.local);
+    const bool held = !presses.empty() && runUntil([&] { return began() || settled(); }) && began();
+    if (widget) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, target.local);
+    return held;
+}
+
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps) {
     QWidget* window = windowOf(view);
     const QPoint start = windowPoint(view, from);
@@ -126,13 +158,15 @@ ui::View* keyboardKey(ui::Window* window, const QString& name) {
 
 bool tapKeys(ui::Window* window, const QString& text) {
     for (const QChar character : text) {
-        const QString name = character == QLatin1Char(' ') ? QStringLiteral("space") : QString(character.toLower());
+        const QString name =
+            character == QLatin1Char(' ') ? QStringLiteral("space") : QString(character.toLower());
         // At most a turn through every page to find the key.
         ui::View* key = keyboardKey(window, name);
         for (int turn = 0; !key && turn < 3; ++turn) {
             // Letters, then numbers, then symbols, then letters again.
             ui::View* more = keyboardKey(window, QStringLiteral("#+="));
-            if (!more && !keyboardKey(window, QStringLiteral("ABC"))) more = keyboardKey(window, QStringLiteral("123"));
+            if (!more && !keyboardKey(window, QStringLiteral("ABC")))
+                more = keyboardKey(window, QStringLiteral("123"));
             if (!more) more = keyboardKey(window, QStringLiteral("ABC"));
             if (!more) return false;
             tap(more);

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 #include "platform/system/Screen.h"
 #include "platform/ui/views/View.h"
@@ -33,6 +33,10 @@ ui::View* findViewByLabel(const QWidget* root, const QString& label);
 // A mouse press and release at the point (the view's centre by default), through the window.
 void tap(ui::View* view, std::optional<QPointF> point = std::nullopt);
 void doubleTap(ui::View* view, std::optional<QPointF> point = std::nullopt);
+// Presses at the point and holds it still until a long-press recognizer of the view under it (or of
+// one of that view's superviews) has begun, or all of them have failed, then lifts; false when none
+// began.
+bool longPress(ui::View* view, std::optional<QPointF> point = std::nullopt);
 // Presses at `from`, moves in steps to `to`, releases.
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps = 12);
 enum class Direction { Left, Right, Up, Down };

@@ -96,12 +96,14 @@ void BaseCascadeCollectionViewCell::buildCommonSubviews() {
 }
 
 void BaseCascadeCollectionViewCell::awakeFromNib() {
-    // Only the double tap: selecting a tile is the collection view's.
+    // Only the double tap: selecting a tile is the collection view's, once the tap is not the first
+    // of a double tap (a double tap opens the chat alone, not the profile too).
     QPointer<BaseCascadeCollectionViewCell> guard(this);
     doubleTapGestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([guard](ui::GestureRecognizer&) {
         if (guard) guard->didReceiveDoubleTap();
     });
     doubleTapGestureRecognizer_->setNumberOfTapsRequired(2);
+    doubleTapGestureRecognizer_->setDelaysTouchesEnded(true);
     contentView()->addGestureRecognizer(doubleTapGestureRecognizer_);
 
     // The grid's ground colour outside a rounded rectangle rounds the tile's corners.

@@ -551,8 +551,15 @@ void BaseCascadeViewController::baseCascadeDataSourceNearbyUsersDidChange(BaseCa
     if (collectionView_) collectionView_->reloadData();
 }
 
-// Opening the chat with the tile's member comes with the chat screens.
-void BaseCascadeViewController::nearbyUserCellWasDoubleTapped(BaseCascadeCollectionViewCell&) {}
+// The chat with the tile's member; the member's own tile opens nothing.
+void BaseCascadeViewController::nearbyUserCellWasDoubleTapped(BaseCascadeCollectionViewCell& cell) {
+    const auto dataSource = baseCascadeDataSource();
+    if (!dataSource || !collectionView_ || !router_) return;
+    const auto user = dataSource->nearbyUserForCell(cell, *collectionView_);
+    const auto session = UserSession::sharedSession();
+    if (!user || (session && session->profileID() == user->profileID())) return;
+    router_->showChatScreenForUser(user);
+}
 
 void BaseCascadeViewController::expirationNotifierDidExpire(ExpirationNotifier&) {
     if (isViewLoaded() && view()->window()) refreshWithAnimation();

@@ -4,11 +4,8 @@
 #include "Categories/UI/AttributedString+Tovrin.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
-#include "InjectorKeys.h"
 #include "platform/di/Injector.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
-#include "platform/net/URLSession.h"
 #include "platform/system/ForwardGeocoder.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -18,7 +15,6 @@ namespace tovrin {
 
 namespace {
 
-const QString MapTileURLTemplateInfoDictKey = QStringLiteral("TovrinMapTileURLTemplate");
 const QString PinReuseIdentifier = QStringLiteral("Pin");
 constexpr double fieldMargin = 8;
 constexpr double fieldHeight = 36;
@@ -33,14 +29,9 @@ SetDebugLocationViewController::~SetDebugLocationViewController() = default;
 void SetDebugLocationViewController::loadView() {
     auto* root = new ui::View();
     root->setBackgroundColor(tovrinGrayBlack2Color());
-    std::shared_ptr<net::URLSession> tiles;
-    QString tileTemplate;
-    if (injector_) {
-        tiles = injector_->get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession));
-        tileTemplate =
-            injector_->get<Bundle>()->objectForInfoDictionaryKey(MapTileURLTemplateInfoDictKey).toString();
-    }
-    mapView_ = new ui::MapView(std::move(tiles), tileTemplate);
+    // The container's map view shows the configured tiles; the root view takes it over.
+    const std::shared_ptr<ui::MapView> map = injector_ ? injector_->get<ui::MapView>() : nullptr;
+    mapView_ = map ? map.get() : new ui::MapView(nullptr, QString());
     mapView_->setAccessibilityIdentifier(QStringLiteral("debugLocationMap"));
     root->addSubview(mapView_);
     textField_ = new ui::TextField();

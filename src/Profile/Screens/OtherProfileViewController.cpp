@@ -140,10 +140,11 @@ void OtherProfileViewController::didTapUserActionsButton(ui::Button&) {
     sheet->view()->setTintColor(defaultBlueColor());
 }
 
-// Back to the chat this profile was opened from, if it was; a new chat screen comes with the chat
-// screens.
+// Back to the chat this profile was opened from, if it was; else a new chat with the member.
 void OtherProfileViewController::didTapChatButton() {
-    if (const auto navigation = navigationController()) tvr_unwindToSelector(*navigation, ChatUnwind);
+    const auto navigation = navigationController();
+    if (navigation && tvr_unwindToSelector(*navigation, ChatUnwind)) return;
+    if (router_) router_->showChatScreenForUser(nearbyUser());
 }
 
 // No confirmation: the sheet's Block blocks at once.

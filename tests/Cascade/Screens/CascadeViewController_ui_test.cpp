@@ -13,11 +13,14 @@
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemSettings.h"
+#include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/settings/SystemSettingsPanel.h"
 
@@ -479,6 +482,37 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
         test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
     EXPECT_EQ(grids.pageRequests().size(), 1);
     EXPECT_EQ(grids.prompter->questions, 1);
+}
+
+TEST_F(CascadeGridTest, ADoubleTapOnAMembersTileOpensTheChatWithThemAndOnTheOwnTileNothing) {
+    test::RouterTestDoubles doubles;
+    doubles.bind(grids.world.injector);
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    EXPECT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
+    const auto router = grids.world.injector.get<Router>();
+    const auto navigation = tvr_accountNavigationController();
+    router->setupWithNavigationController(navigation);
+    grid = grids.makeGrid<CascadeViewController>(router);
+    navigation->setViewControllers({grid}, false);
+    grids.show(navigation);
+    answerArrives(1);
+    ui::CollectionView* view = grid->collectionView();
+    test::doubleTap(view->cellForItemAtIndexPath({0, 0}));
+    grids.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    test::doubleTap(view->cellForItemAtIndexPath({0, 2}));
+    grids.settle();
+    const auto chat = std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->targetUser()->profileID(), shownIDs().at(2));
+    EXPECT_EQ(chat->conversation()->targetProfileID(), shownIDs().at(2));
+    // Neither tap of it counts as a single tap: no profile follows.
+    ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+    grids.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), chat);
+    navigation->setViewControllers({}, false);
+    grids.settle();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/TimerFactory.h"
 #include "Media/MediaService.h"
+#include "Navigation/Router.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/location/LocationTestDoubles.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
@@ -137,11 +138,11 @@ public:
     }
 
     template <class Grid>
-    std::shared_ptr<Grid> makeGrid() {
+    std::shared_ptr<Grid> makeGrid(std::shared_ptr<Router> router = nullptr) {
         auto grid = std::make_shared<Grid>(
             world.injector.get<CascadeDataFetcher>(), statusMessageQueue,
             world.injector.get<ui::RefreshControl>(), world.injector.get<MediaService>(),
-            world.injector.get<RemoteNotificationRegistrationReceptionist>(), nullptr,
+            world.injector.get<RemoteNotificationRegistrationReceptionist>(), std::move(router),
             std::make_shared<ExpirationNotifier>(world.notificationCenter, timers,
                                                  world.injector.get<DeviceCurrentDateProvider>()),
             world.injector.get<CascadeFilterManager>(), world.injector.get<FilterManager>());

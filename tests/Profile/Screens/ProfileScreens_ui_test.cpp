@@ -5,6 +5,7 @@
 
 #include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
@@ -359,7 +360,7 @@ TEST_F(ProfileScreensTest, TheProfileGivesItsMembersAnalyticsValues) {
     }
 }
 
-TEST_F(ProfileScreensTest, TheChatButtonReturnsToTheChatThisProfileWasOpenedFrom) {
+TEST_F(ProfileScreensTest, TheChatButtonReturnsToTheChatThisProfileWasOpenedFromElseOpensOne) {
     auto chat = std::make_shared<ChatUnwindScreen>();
     page.navigation->pushViewController(chat, false);
     auto screen = openOther();
@@ -369,14 +370,16 @@ TEST_F(ProfileScreensTest, TheChatButtonReturnsToTheChatThisProfileWasOpenedFrom
     EXPECT_EQ(chat->unwinds, 1);
     EXPECT_EQ(page.navigation->topViewController(), chat);
 
-    // Opened from the grid, there is no chat below to return to; a new chat screen comes with the
-    // chat screens.
+    // Opened from the grid, there is no chat below to return to: a new chat with the member opens.
     page.navigation->popViewControllerAnimated(false);
     screen = openOther();
     const auto stack = page.navigation->viewControllers();
     test::tap(screen->profileView()->chatButton());
     page.settle();
-    EXPECT_EQ(page.navigation->viewControllers(), stack);
+    const auto opened = std::dynamic_pointer_cast<ChatViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->targetUser()->profileID(), "8");
+    EXPECT_EQ(page.navigation->viewControllers().size(), stack.size() + 1);
 }
 
 TEST_F(ProfileScreensTest, TheActionSheetsReportOpensTheSheetOverTheProfileAndCancelDoesNothing) {

@@ -209,6 +209,11 @@ class Session:
             raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
         self.x.click(*node.centre())
 
+    def double_tap(self, node):
+        if not node.showing or not node.enabled:
+            raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
+        self.x.double_click(*node.centre())
+
     def type_into(self, node, text, secret=False):
         if secret:
             self.secrets.append(text)

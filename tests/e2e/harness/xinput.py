@@ -21,6 +21,9 @@ class XDisplay:
     def click(self, x, y):
         self._xdotool("mousemove", str(int(x)), str(int(y)), "click", "1")
 
+    def double_click(self, x, y):
+        self._xdotool("mousemove", str(int(x)), str(int(y)), "click", "--repeat", "2", "--delay", "80", "1")
+
     def click_now_and_then(self, x, y, every=1.5):
         """Clicks at most once every `every` seconds, for a wait that taps until a change shows:
         None when it clicked, False when the last click is `every` seconds old without one."""

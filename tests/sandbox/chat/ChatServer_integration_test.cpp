@@ -2,6 +2,10 @@
 #include <QJsonArray>
 
 #include "API/TovrinUploadRequest.h"
+#include "Cascade/NearbyUserJSONMapper.h"
+#include "Chat/LocationMessage.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatTestSupport.h"
@@ -241,6 +245,28 @@ TEST_F(ChatServerTest, TheAdminInterfaceMakesAnyMemberSendAMessage) {
     EXPECT_TRUE(waitForConversation(
         "100015", [](const QJsonObject& item) { return item.value("unreadPhoto") == true; }));
     EXPECT_EQ(admin("POST", "/admin/members/100015/messages", QJsonObject{{"to", "999999"}}).first, 400);
+
+    // A place without a position a client can read, to the bare connection and into the list.
+    const auto nowhere = admin("POST", "/admin/members/100015/messages",
+                               QJsonObject{{"to", demo.profileID}, {"type", "map"}, {"position", false}});
+    EXPECT_EQ(nowhere.first, 200);
+    const xmpp::XMLElement map = connection.waitForChatMessage("100015", "map");
+    ASSERT_FALSE(map.isNull());
+    const QJsonObject place =
+        QJsonDocument::fromJson(test::chatBodyOf(map).value("body").toString().toUtf8()).object();
+    EXPECT_FALSE(place.contains("lat") || place.contains("lon"));
+    ASSERT_TRUE(waitForConversation("100015", [&](const QJsonObject& item) {
+        return lastMessageIDs(item).contains(nowhere.second.value("messageId").toString());
+    }));
+    const auto item =
+        ConversationSummaryServiceItemJSONMapper(
+            std::make_shared<NearbyUserJSONMapper>(std::make_shared<DeviceCurrentDateProvider>()))
+            .conversationSummaryServiceItemWithJSONDictionary(conversationWith(conversations(), "100015"));
+    ASSERT_TRUE(item);
+    ASSERT_FALSE(item->lastMessages().empty());
+    const auto last = std::dynamic_pointer_cast<LocationMessage>(item->lastMessages().front());
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->location().has_value());
 }
 
 TEST_F(ChatServerTest, ChatDisconnectEndsTheMembersChatSessionsAsTheServerWould) {

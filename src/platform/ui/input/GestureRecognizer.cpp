@@ -1,5 +1,6 @@
 #include "platform/ui/input/GestureRecognizer.h"
 
+#include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -223,6 +224,7 @@ void GestureArena::settled(GestureRecognizer& recognizer) {
     for (auto& weak : recognizer.waitingOnMe_) {
         if (auto waiting = weak.lock()) waiting->resolveWaiting();
     }
+    TouchDispatcher::recognizerSettled(recognizer);
 }
 
 std::vector<std::shared_ptr<GestureRecognizer>> GestureArena::members() {

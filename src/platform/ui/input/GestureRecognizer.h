@@ -50,6 +50,11 @@ public:
     void setEnabled(bool enabled);
     bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
+    // A lifted finger reaches the view only once this recognizer has failed (a tap the view acts on
+    // that may be the first of a double tap); when it recognizes, the view hears a cancel instead.
+    // Off unless set: only a view's own taps under a multi-tap recognizer wait.
+    bool delaysTouchesEnded() const { return delaysTouchesEnded_; }
+    void setDelaysTouchesEnded(bool delays) { delaysTouchesEnded_ = delays; }
     void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
     // This recognizer recognizes only after `other` failed; it fails when `other` recognizes.
     void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
@@ -96,6 +101,7 @@ private:
     QPointer<View> view_;
     bool enabled_ = true;
     bool cancelsTouchesInView_ = true;
+    bool delaysTouchesEnded_ = false;
     bool involved_ = false;
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> mustFail_;

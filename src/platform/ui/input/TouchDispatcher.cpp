@@ -36,16 +36,55 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(View* hit) {
     return found;
 }
 
+// The application's one dispatcher; it goes with the application.
+QPointer<TouchDispatcher>& installedDispatcher() {
+    static QPointer<TouchDispatcher> dispatcher;
+    return dispatcher;
+}
+
 }  // namespace
 
 void TouchDispatcher::install() {
-    static TouchDispatcher* dispatcher = [] {
-        auto* instance = new TouchDispatcher();
-        instance->setParent(qApp);
-        qApp->installEventFilter(instance);
-        return instance;
-    }();
-    Q_UNUSED(dispatcher);
+    QPointer<TouchDispatcher>& dispatcher = installedDispatcher();
+    if (dispatcher) return;
+    dispatcher = new TouchDispatcher();
+    dispatcher->setParent(qApp);
+    qApp->installEventFilter(dispatcher);
+}
+
+void TouchDispatcher::recognizerSettled(GestureRecognizer& recognizer) {
+    if (const QPointer<TouchDispatcher>& dispatcher = installedDispatcher()) dispatcher->settle(recognizer);
+}
+
+// A recognized gesture took the fingers: their view hears a cancel. Once every recognizer a lift
+// waited for has failed, the view hears it.
+void TouchDispatcher::settle(GestureRecognizer& recognizer) {
+    const bool recognized = recognizer.state() != GestureRecognizer::State::Failed;
+    std::vector<HeldEnd> settled;
+    for (auto it = held_.begin(); it != held_.end();) {
+        const auto before = it->awaited.size();
+        std::erase_if(it->awaited, [&](const std::weak_ptr<GestureRecognizer>& weak) {
+            const auto awaited = weak.lock();
+            return !awaited || awaited.get() == &recognizer;
+        });
+        if (before != it->awaited.size() && recognized && recognizer.cancelsTouchesInView())
+            it->cancelled = true;
+        if (it->cancelled || it->awaited.empty()) {
+            settled.push_back(std::move(*it));
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (HeldEnd& end : settled) {
+        if (!end.view) continue;
+        if (!end.cancelled) {
+            end.view->touchesEnded(end.touches);
+            continue;
+        }
+        for (Touch& touch : end.touches) touch.phase = Touch::Phase::Cancelled;
+        end.view->touchesCancelled(end.touches);
+    }
 }
 
 bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
@@ -197,7 +236,8 @@ void TouchDispatcher::deliver(const Touches& incoming) {
         const State state = recognizer->state();
         const bool recognized = state == State::Began || state == State::Changed ||
                                 (state == State::Ended && recognizer->isInvolved());
-        if (recognized && recognizer->cancelsTouchesInView() && sequence_->deliverToView) cancelViewTouches();
+        if (recognized && recognizer->cancelsTouchesInView() && sequence_->deliverToView)
+            cancelViewTouches(touches);
     }
     if (sequence_->deliverToView && sequence_->hitView) {
         Touches forView;
@@ -213,7 +253,7 @@ void TouchDispatcher::deliver(const Touches& incoming) {
             if (touch.phase == Touch::Phase::Cancelled) cancelled.push_back(touch);
         }
         if (hit && !moved.empty()) hit->touchesMoved(moved);
-        if (hit && !finished.empty()) hit->touchesEnded(finished);
+        if (hit && !finished.empty()) deliverEnded(hit, finished);
         if (hit && !cancelled.empty()) hit->touchesCancelled(cancelled);
     }
     if (sequence_ && sequence_->touches.empty()) {
@@ -222,17 +262,39 @@ void TouchDispatcher::deliver(const Touches& incoming) {
     }
 }
 
-void TouchDispatcher::cancelViewTouches() {
+// Held back while a recognizer that delays them may still recognize.
+void TouchDispatcher::deliverEnded(View* hit, const Touches& finished) {
+    HeldEnd held{hit, finished, {}, false};
+    for (const auto& recognizer : sequence_->recognizers) {
+        if (recognizer->delaysTouchesEnded() && recognizer->isInvolved() &&
+            recognizer->state() == GestureRecognizer::State::Possible)
+            held.awaited.push_back(recognizer);
+    }
+    if (held.awaited.empty()) {
+        hit->touchesEnded(finished);
+        return;
+    }
+    held_.push_back(std::move(held));
+}
+
+// The view hears a cancel for every finger it heard go down, those lifted in this very event too
+// (a tap recognized as the finger lifts).
+void TouchDispatcher::cancelViewTouches(const Touches& current) {
     if (!sequence_ || !sequence_->deliverToView) return;
     sequence_->deliverToView = false;
     sequence_->passToWidget = false;
-    if (!sequence_->hitView || sequence_->touches.empty()) return;
+    if (!sequence_->hitView) return;
     Touches cancelled;
     for (auto [identifier, touch] : sequence_->touches) {
         touch.phase = Touch::Phase::Cancelled;
         cancelled.push_back(touch);
     }
-    sequence_->hitView->touchesCancelled(cancelled);
+    for (Touch touch : current) {
+        if (touch.phase != Touch::Phase::Ended) continue;
+        touch.phase = Touch::Phase::Cancelled;
+        cancelled.push_back(touch);
+    }
+    if (!cancelled.empty()) sequence_->hitView->touchesCancelled(cancelled);
 }
 
 }  // namespace tovrin::ui

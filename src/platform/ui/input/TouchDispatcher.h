@@ -24,6 +24,9 @@ class TouchDispatcher : public QObject {
     Q_OBJECT
 public:
     static void install();
+    // A recognizer failed or recognized: the lifted fingers it held back go on to their view, as
+    // ended or cancelled.
+    static void recognizerSettled(GestureRecognizer& recognizer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,10 +50,21 @@ private:
     bool handleOrphanedMouse(QMouseEvent* event);
     bool handleTouch(QWidget* receiver, QTouchEvent* event);
     void begin(Window* window, QWidget* receiver, const QPointF& windowLocation);
+    // Lifted fingers a recognizer that delays them holds back from their view until it settles.
+    struct HeldEnd {
+        QPointer<View> view;
+        Touches touches;
+        std::vector<std::weak_ptr<GestureRecognizer>> awaited;
+        bool cancelled = false;
+    };
+
     void deliver(const Touches& touches);
-    void cancelViewTouches();
+    void deliverEnded(View* hit, const Touches& finished);
+    void cancelViewTouches(const Touches& current = {});
+    void settle(GestureRecognizer& recognizer);
 
     std::unique_ptr<Sequence> sequence_;
+    std::vector<HeldEnd> held_;
 };
 
 }  // namespace tovrin::ui

@@ -8,6 +8,7 @@
 #include "platform/imaging/ImageDecoding.h"
 #include "platform/net/URLSession.h"
 #include "platform/system/WebMercator.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/input/PinchGestureRecognizer.h"
 
@@ -176,13 +177,56 @@ void MapView::setZoomLevel(double zoom) {
 
 void MapView::setRegion(const Coordinate& center, double latitudeDelta, double longitudeDelta) {
     center_ = center;
+    setZoomLevel(zoomToFit(center, latitudeDelta, longitudeDelta));
+}
+
+// The largest zoom at which both spans fit.
+double MapView::zoomToFit(const Coordinate& center, double latitudeDelta, double longitudeDelta) const {
     const QSizeF shown = size().isEmpty() ? QSizeF(320, 320) : QSizeF(size());
-    // The largest zoom at which both spans fit.
     const double south = WebMercator::worldPoint({center.latitude - latitudeDelta / 2, 0}, 0).y();
     const double north = WebMercator::worldPoint({center.latitude + latitudeDelta / 2, 0}, 0).y();
     const double heightAtZero = std::max(std::abs(south - north), 1e-9);
     const double widthAtZero = std::max(longitudeDelta / 360.0 * WebMercator::tileSize, 1e-9);
-    setZoomLevel(std::min(std::log2(shown.height() / heightAtZero), std::log2(shown.width() / widthAtZero)));
+    return std::min(std::log2(shown.height() / heightAtZero), std::log2(shown.width() / widthAtZero));
+}
+
+void MapView::setRegionWithDistances(const Coordinate& center, double latitudinalMeters,
+                                     double longitudinalMeters, bool animated) {
+    const Region region{center, latitudinalMeters, longitudinalMeters};
+    if (size().isEmpty()) {
+        pendingRegion_ = region;
+        center_ = center;
+        regionChanged();
+        return;
+    }
+    pendingRegion_.reset();
+    applyRegion(region, animated);
+}
+
+void MapView::applyRegion(const Region& region, bool animated) {
+    // Metres along a meridian, and along the parallel of the centre.
+    constexpr double earthRadius = 6378137;
+    constexpr double metersPerDegree = 2 * M_PI * earthRadius / 360.0;
+    const double latitudeDelta = region.latitudinalMeters / metersPerDegree;
+    const double cosine = std::max(std::cos(region.center.latitude * M_PI / 180.0), 1e-6);
+    const double longitudeDelta = std::min(360.0, region.longitudinalMeters / (metersPerDegree * cosine));
+    const double zoom = zoomToFit(region.center, latitudeDelta, longitudeDelta);
+    if (!animated) {
+        center_ = {
+            std::clamp(region.center.latitude, -WebMercator::maximumLatitude, WebMercator::maximumLatitude),
+            std::clamp(region.center.longitude, -180.0, 180.0)};
+        setZoomLevel(zoom);
+        return;
+    }
+    const Coordinate from = center_;
+    const double fromZoom = zoom_;
+    AnimationOptions options;
+    options.duration = 0.3;
+    ViewAnimation::run(options, this, [this, from, fromZoom, region, zoom](double progress) {
+        center_ = {from.latitude + (region.center.latitude - from.latitude) * progress,
+                   from.longitude + (region.center.longitude - from.longitude) * progress};
+        setZoomLevel(fromZoom + (zoom - fromZoom) * progress);
+    });
 }
 
 std::pair<Coordinate, Coordinate> MapView::region() const {
@@ -244,6 +288,11 @@ void MapView::regionChanged() {
 }
 
 void MapView::layoutSubviews() {
+    if (pendingRegion_ && !size().isEmpty()) {
+        const Region region = *pendingRegion_;
+        pendingRegion_.reset();
+        applyRegion(region, false);
+    }
     for (const auto& [annotation, view] : annotations_) {
         if (!view) continue;
         const QPointF tip = convertCoordinateToPoint(annotation->coordinate());

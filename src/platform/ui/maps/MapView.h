@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Coordinate.h"
@@ -99,6 +100,11 @@ public:
     void setZoomLevel(double zoom);
     // Shows at least the span (degrees of latitude and longitude) around the centre.
     void setRegion(const Coordinate& center, double latitudeDelta, double longitudeDelta);
+    // Shows at least that many metres from north to south and from east to west around the centre;
+    // animated, the map glides there. A map without a size yet keeps the region and fits it once
+    // it is laid out.
+    void setRegionWithDistances(const Coordinate& center, double latitudinalMeters, double longitudinalMeters,
+                                bool animated);
     // The shown region's south-west and north-east corners.
     std::pair<Coordinate, Coordinate> region() const;
 
@@ -125,7 +131,16 @@ private:
     friend class PinAnnotationView;
     struct Gestures;
 
+    struct Region {
+        Coordinate center;
+        double latitudinalMeters;
+        double longitudinalMeters;
+    };
+
     QPointF centerWorldPoint() const;
+    // The zoom at which both spans (degrees) fit the map's size.
+    double zoomToFit(const Coordinate& center, double latitudeDelta, double longitudeDelta) const;
+    void applyRegion(const Region& region, bool animated);
     void regionChanged();
     void requestVisibleTiles();
     void drawGrid(QPainter& painter);
@@ -142,6 +157,7 @@ private:
     QSet<QString> requestedTiles_;
     int pendingTiles_ = 0;
     std::unique_ptr<Gestures> gestures_;
+    std::optional<Region> pendingRegion_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/MenuController.h"
+#include "platform/ui/input/LongPressGestureRecognizer.h"
 
 namespace tovrin::ui {
 namespace {
@@ -32,10 +34,31 @@ bool CollectionView::Updates::empty() const {
            insertedSections.empty() && deletedSections.empty() && reloadedSections.empty();
 }
 
+// The long press of the contextual menu begins only on an item whose menu the delegate wants, so
+// that collections without menus keep their long touches.
+class CollectionView::MenuPress : public GestureRecognizerDelegate {
+public:
+    explicit MenuPress(CollectionView* view) : view_(view) {}
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override {
+        return view_ && view_->shouldBeginMenuPress(recognizer.locationInView(view_));
+    }
+
+private:
+    QPointer<CollectionView> view_;
+};
+
 CollectionView::CollectionView(std::shared_ptr<CollectionViewLayout> layout, QWidget* parent)
     : ScrollView(parent) {
     setCollectionViewLayout(std::move(layout));
     setBackgroundColor(Qt::black);
+    menuPressDelegate_ = std::make_shared<MenuPress>(this);
+    // The recognizer dies with the view, so the raw pointer never outlives it.
+    menuPress_ = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureRecognizer::State::Began)
+            showMenuForItemAt(recognizer.locationInView(this));
+    });
+    menuPress_->setDelegate(menuPressDelegate_);
+    addGestureRecognizer(menuPress_);
 }
 
 CollectionView::~CollectionView() {
@@ -76,6 +99,8 @@ CollectionReusableView* CollectionView::take(const QString& poolKey) {
         QPointer<CollectionReusableView> view = pool.back();
         pool.pop_back();
         if (!view) continue;
+        // Shown again before the data source configures it: a view it hides stays hidden.
+        view->show();
         view->prepareForReuse();
         return view;
     }
@@ -281,12 +306,22 @@ void CollectionView::updateVisibleViews() {
         }
         if (!view) continue;
         if (added) {
-            // A newly shown view starts in place and fades in when the change is animated.
+            // A newly shown view starts where the layout says (an item) or in place, and moves and
+            // fades in when the change is animated.
+            std::optional<CollectionViewLayoutAttributes> initial;
+            if (ViewAnimation::isCapturing()) {
+                initial = attribute.isCell()
+                              ? layout_->initialLayoutAttributesForAppearingItem(attribute.indexPath)
+                              : std::nullopt;
+                if (!initial)
+                    initial = CollectionViewLayoutAttributes{
+                        attribute.indexPath, attribute.representedElementKind, attribute.frame, 0};
+            }
             ViewAnimation::performWithoutAnimation([&] {
-                view->setFrame(attribute.frame);
-                if (ViewAnimation::isCapturing()) view->setAlpha(0);
+                view->setFrame(initial ? initial->frame : attribute.frame);
+                if (initial) view->setAlpha(initial->alpha);
             });
-            view->show();
+            view->setFrame(attribute.frame);
             view->setAlpha(1);
             view->layoutIfNeeded();
             if (delegate && attribute.isCell()) {
@@ -451,6 +486,14 @@ std::optional<IndexPath> CollectionView::mapIndexPath(const IndexPath& old, cons
 }
 
 void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> completion) {
+    // Before the view has taken its data, an update is part of that first load: the data source
+    // already counts what it says.
+    if (reloadPending_) {
+        countsValid_ = false;
+        invalidateLayout();
+        if (completion) MainQueue::async([completion] { completion(true); });
+        return;
+    }
     ensureCounts();
     const std::vector<int> oldCounts = counts_;
     countsValid_ = false;
@@ -618,6 +661,45 @@ void CollectionView::tapItem(const IndexPath& indexPath) {
     }
     if (delegate && !delegate->shouldSelectItem(*this, *touched)) return;
     if (self) select(*touched, true);
+}
+
+bool CollectionView::shouldBeginMenuPress(const QPointF& location) const {
+    const auto indexPath = indexPathForItemAtPoint(location);
+    const auto delegate = delegate_.lock();
+    return indexPath && delegate &&
+           delegate->shouldShowMenuForItem(const_cast<CollectionView&>(*this), *indexPath);
+}
+
+void CollectionView::showMenuForItemAt(const QPointF& location) {
+    const auto indexPath = indexPathForItemAtPoint(location);
+    const CollectionViewCell* cell = indexPath ? cellForItemAtIndexPath(*indexPath) : nullptr;
+    if (!cell) return;
+    menuIndexPath_ = indexPath;
+    MenuController& menu = MenuController::sharedMenuController();
+    menu.setTargetRect(cell->frame(), this);
+    menu.setMenuVisible(true, true);
+}
+
+bool CollectionView::canPerformAction(const QString& action, const QObject* sender) const {
+    const auto delegate = delegate_.lock();
+    if (!menuIndexPath_ || !delegate) return ScrollView::canPerformAction(action, sender);
+    return delegate->canPerformAction(const_cast<CollectionView&>(*this), action, *menuIndexPath_, sender);
+}
+
+bool CollectionView::performMenuAction(const QString& action, QObject* sender) {
+    // The cell's own chain leads back here: it ends at the cell.
+    if (sendingMenuActionToCell_ || !menuIndexPath_) return false;
+    const IndexPath indexPath = *menuIndexPath_;
+    QPointer<CollectionView> self(this);
+    bool performed = false;
+    if (CollectionViewCell* cell = cellForItemAtIndexPath(indexPath)) {
+        sendingMenuActionToCell_ = true;
+        performed = cell->performMenuAction(action, sender);
+        if (self) sendingMenuActionToCell_ = false;
+    }
+    if (!self) return performed;
+    if (const auto delegate = delegate_.lock()) delegate->performAction(*this, action, indexPath, sender);
+    return performed;
 }
 
 void CollectionView::touchesCancelled(const Touches&) {

@@ -16,6 +16,7 @@
 namespace tovrin::ui {
 
 class CollectionView;
+class LongPressGestureRecognizer;
 
 class CollectionViewDataSource {
 public:
@@ -57,6 +58,19 @@ public:
     virtual void didEndDisplayingSupplementaryView(CollectionView& collectionView,
                                                    CollectionReusableView& view, const QString& kind,
                                                    const IndexPath& indexPath) {}
+
+    // The contextual menu of a long press on an item (`MenuController`): it shows when this
+    // answers true, with the items `canPerformAction` allows for the item; the chosen action goes to
+    // the item's cell (`Responder::performMenuAction`), then to `performAction`.
+    virtual bool shouldShowMenuForItem(CollectionView& collectionView, const IndexPath& indexPath) {
+        return false;
+    }
+    virtual bool canPerformAction(CollectionView& collectionView, const QString& action,
+                                  const IndexPath& indexPath, const QObject* sender) {
+        return false;
+    }
+    virtual void performAction(CollectionView& collectionView, const QString& action,
+                               const IndexPath& indexPath, QObject* sender) {}
 
     virtual std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView& collectionView,
                                                          const IndexPath& indexPath) {
@@ -165,6 +179,13 @@ public:
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
 
+    // The item whose menu shows (or showed last), while it is still an item.
+    const std::optional<IndexPath>& menuIndexPath() const { return menuIndexPath_; }
+    // The menu's items for that item are the delegate's to allow; the chosen one goes to its cell,
+    // then to the delegate.
+    bool canPerformAction(const QString& action, const QObject* sender) const override;
+    bool performMenuAction(const QString& action, QObject* sender) override;
+
 protected:
     void layoutSubviews() override;
     void contentOffsetDidChange() override;
@@ -194,6 +215,9 @@ private:
     void tapItem(const IndexPath& indexPath);
     void deselect(const IndexPath& indexPath, bool notify);
     void setHighlightedItem(std::optional<IndexPath> indexPath);
+    class MenuPress;
+    bool shouldBeginMenuPress(const QPointF& location) const;
+    void showMenuForItemAt(const QPointF& location);
 
     std::shared_ptr<CollectionViewLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -219,6 +243,10 @@ private:
     bool allowsMultipleSelection_ = false;
     int cellsBuilt_ = 0;
     bool updatingViews_ = false;
+    std::shared_ptr<MenuPress> menuPressDelegate_;
+    std::shared_ptr<LongPressGestureRecognizer> menuPress_;
+    std::optional<IndexPath> menuIndexPath_;
+    bool sendingMenuActionToCell_ = false;
 };
 
 }  // namespace tovrin::ui

@@ -16,6 +16,7 @@ struct CollectionViewLayoutAttributes {
     // Empty for a cell; the kind of a supplementary view otherwise.
     QString representedElementKind;
     QRectF frame;
+    double alpha = 1;
 
     bool isCell() const { return representedElementKind.isEmpty(); }
 };
@@ -37,6 +38,14 @@ public:
     virtual std::optional<Attributes> layoutAttributesForSupplementaryView(const QString& kind,
                                                                            const IndexPath& indexPath) const {
         return std::nullopt;
+    }
+    // Where an item that appears in an animated update starts from, before it moves to its place:
+    // by default in place, faded out, so that it fades in.
+    virtual std::optional<Attributes> initialLayoutAttributesForAppearingItem(
+        const IndexPath& indexPath) const {
+        auto attributes = layoutAttributesForItem(indexPath);
+        if (attributes) attributes->alpha = 0;
+        return attributes;
     }
     virtual bool shouldInvalidateLayoutForBoundsChange(const QRectF& oldBounds,
                                                        const QRectF& newBounds) const {

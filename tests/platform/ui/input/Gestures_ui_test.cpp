@@ -50,6 +50,45 @@ TEST_F(GestureTest, ASingleTapWaitingForADoubleTapFiresOnlyWhenTheDoubleTapFails
     EXPECT_EQ(doubles, 1);
 }
 
+// A view that tells what its touches did, as "ended" or "cancelled".
+class TouchJournalView : public View {
+public:
+    QStringList journal;
+    void touchesEnded(const Touches&) override { journal << QStringLiteral("ended"); }
+    void touchesCancelled(const Touches&) override { journal << QStringLiteral("cancelled"); }
+};
+
+TEST_F(GestureTest, ADoubleTapThatDelaysLiftsLetsTheViewHearATapOnlyOnceItFailed) {
+    auto* view = new TouchJournalView();
+    view->setFrame(QRectF(0, 0, 200, 200));
+    surface->addSubview(view);
+    int doubles = 0;
+    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    twice->setNumberOfTapsRequired(2);
+    twice->setDelaysTouchesEnded(true);
+    surface->addGestureRecognizer(twice);
+
+    // A double tap: the view never hears a lift, each tap is cancelled.
+    test::doubleTap(view);
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(view->journal, (QStringList{"cancelled", "cancelled"}));
+
+    // A single tap: the lift comes once the double tap has given up.
+    view->journal.clear();
+    test::tap(view);
+    EXPECT_TRUE(view->journal.isEmpty());
+    ASSERT_TRUE(test::runUntil([&] { return !view->journal.isEmpty(); }));
+    EXPECT_EQ(view->journal, QStringList{"ended"});
+    EXPECT_EQ(doubles, 1);
+
+    // Without the delay the lift comes at once, and the second tap's is cancelled.
+    twice->setDelaysTouchesEnded(false);
+    ASSERT_TRUE(test::runUntil([] { return GestureArena::members().empty(); }));
+    view->journal.clear();
+    test::doubleTap(view);
+    EXPECT_EQ(view->journal, (QStringList{"ended", "cancelled"}));
+}
+
 TEST_F(GestureTest, ALongPressBeginsAfterItsDurationAndEndsWhenLifted) {
     std::vector<GestureRecognizer::State> states;
     auto press = std::make_shared<LongPressGestureRecognizer>(

@@ -5,10 +5,12 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "fixtures/http/LoopbackHTTPServer.h"
 #include "fixtures/net/FakeReachability.h"
 #include "platform/net/URLSession.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -91,6 +93,48 @@ TEST_F(MapViewTest, PointsAndCoordinatesRoundTripAndTheCentreIsTheMiddle) {
     EXPECT_GE(north.longitude - south.longitude, 0.1 - 1e-9);
     EXPECT_GE(north.latitude - south.latitude, 0.1 - 1e-9);
     EXPECT_LT(north.longitude - south.longitude, 0.25);
+}
+
+// Metres along a meridian, and along the parallel at the latitude.
+double metersNorthSouth(const Coordinate& south, const Coordinate& north) {
+    return (north.latitude - south.latitude) * 111319.49;
+}
+double metersEastWest(const Coordinate& west, const Coordinate& east, double latitude) {
+    return (east.longitude - west.longitude) * 111319.49 * std::cos(latitude * M_PI / 180);
+}
+
+TEST_F(MapViewTest, ARegionInMetresShowsAtLeastThoseDistancesAnimatedOrNotAndWaitsForASize) {
+    const Coordinate oslo{59.91, 10.75};
+    struct Case {
+        double northSouth, eastWest;
+        bool animated;
+    };
+    for (const Case& c : {Case{10000, 10000, false}, Case{400, 400, true}, Case{2000, 8000, false}}) {
+        MapView* view = map(QString());
+        view->setRegionWithDistances(oslo, c.northSouth, c.eastWest, c.animated);
+        test::drainAnimations();
+        const auto [south, north] = view->region();
+        EXPECT_NEAR(view->centerCoordinate().latitude, oslo.latitude, 1e-9);
+        EXPECT_NEAR(view->centerCoordinate().longitude, oslo.longitude, 1e-9);
+        const double shownNorthSouth = metersNorthSouth(south, north);
+        const double shownEastWest = metersEastWest(south, north, oslo.latitude);
+        EXPECT_GE(shownNorthSouth, c.northSouth * 0.99);
+        EXPECT_GE(shownEastWest, c.eastWest * 0.99);
+        // The tighter span fits, not much more: one of the two is close to what was asked.
+        EXPECT_TRUE(shownNorthSouth < c.northSouth * 1.05 || shownEastWest < c.eastWest * 1.05)
+            << shownNorthSouth << " " << shownEastWest;
+        delete view;
+    }
+
+    // A map given its region before its size shows it once it is laid out.
+    auto* unsized = new MapView(session, QString());
+    unsized->setRegionWithDistances(oslo, 10000, 10000, false);
+    window.addSubview(unsized);
+    unsized->setFrame(QRectF(0, 20, 320, 480));
+    unsized->layoutIfNeeded();
+    const auto [south, north] = unsized->region();
+    EXPECT_NEAR(metersEastWest(south, north, oslo.latitude), 10000, 500);
+    EXPECT_GE(metersNorthSouth(south, north), 9900);
 }
 
 TEST_F(MapViewTest, DraggingAPinGoesThroughTheDragStatesAndMovesItsAnnotation) {

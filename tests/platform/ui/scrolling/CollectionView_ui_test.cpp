@@ -27,6 +27,7 @@ public:
     std::vector<IndexPath> selected;
     int footers = 0;
     bool withFooter = false;
+    bool hideFooter = false;
 
     int numberOfItemsInSection(CollectionView&, int) override { return int(items.size()); }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& indexPath) override {
@@ -37,7 +38,9 @@ public:
     CollectionReusableView* viewForSupplementaryElement(CollectionView& view, const QString& kind,
                                                         const IndexPath& indexPath) override {
         ++footers;
-        return view.dequeueReusableSupplementaryView(kind, QStringLiteral("footer"), indexPath);
+        auto* footer = view.dequeueReusableSupplementaryView(kind, QStringLiteral("footer"), indexPath);
+        footer->setHidden(hideFooter);
+        return footer;
     }
     std::optional<QSizeF> referenceSizeForFooterInSection(CollectionView&, int) override {
         return withFooter ? std::optional(QSizeF(300, 100)) : std::nullopt;
@@ -135,6 +138,45 @@ TEST_F(CollectionViewTest, ReloadDataTakesEverythingAnewAtTheNextLayout) {
     grid->layoutIfNeeded();
     EXPECT_EQ(shownTexts(), (QStringList{"7", "8"}));
     EXPECT_EQ(grid->visibleCells().size(), 2u);
+}
+
+TEST_F(CollectionViewTest, AnUpdateBeforeTheFirstLoadIsPartOfIt) {
+    auto rows = std::make_shared<Tiles>();
+    rows->items = {1, 2};
+    auto* fresh = new CollectionView(std::make_shared<CollectionViewFlowLayout>());
+    fresh->registerCell(QStringLiteral("tile"), [] { return new TileCell(); });
+    fresh->setFrame(QRectF(0, 0, 320, 400));
+    window.addSubview(fresh);
+    fresh->setDataSource(rows);
+    // The data source already counts the new item when it says so.
+    rows->items.push_back(3);
+    bool completed = false;
+    fresh->performBatchUpdates(
+        [&] {
+            fresh->insertItems({{0, 2}});
+        },
+        [&](bool finished) { completed = finished; });
+    fresh->layoutIfNeeded();
+    EXPECT_EQ(fresh->numberOfItemsInSection(0), 3);
+    EXPECT_EQ(fresh->visibleCells().size(), 3u);
+    EXPECT_TRUE(test::runUntil([&] { return completed; }));
+}
+
+TEST_F(CollectionViewTest, AViewTheDataSourceHidesStaysHiddenAndShowsAgainWhenReused) {
+    tiles->items.resize(30);
+    tiles->withFooter = true;
+    tiles->hideFooter = true;
+    grid->reloadData();
+    grid->layoutIfNeeded();
+    test::scrollTo(grid, grid->maximumContentOffset());
+    auto* footer = grid->supplementaryView(CollectionView::ElementKindSectionFooter, {0, 0});
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->isHidden());
+    tiles->hideFooter = false;
+    grid->reloadData();
+    grid->layoutIfNeeded();
+    EXPECT_EQ(grid->supplementaryView(CollectionView::ElementKindSectionFooter, {0, 0}), footer);
+    EXPECT_FALSE(footer->isHidden());
 }
 
 TEST_F(CollectionViewTest, ATapSelectsTheItemUnderIt) {

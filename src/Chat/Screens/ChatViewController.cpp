@@ -1,0 +1,964 @@
+#include "Chat/Screens/ChatViewController.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "API/NearbyUser.h"
+#include "Analytics/AnalyticsEvents.h"
+#include "Analytics/Screens/ViewController+TovrinEvent.h"
+#include "Authentication/UserSession.h"
+#include "Blocked/BlockedUserManager.h"
+#include "Categories/Date+RelativeText.h"
+#include "Categories/Error+TovrinErrorString.h"
+#include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/NavigationController+Unwind.h"
+#include "Categories/UI/ViewController+ModalActivityView.h"
+#include "Chat/ChatCenter.h"
+#include "Chat/CurrentConversationManager.h"
+#include "Chat/FailedToSendImageMessage.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/ImageMessageSender.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/SavedPhrasesManager.h"
+#include "Chat/Screens/ChatMessageCellSizer.h"
+#include "Chat/Screens/ChatTitleView.h"
+#include "Chat/Screens/ConversationCollectionLayout.h"
+#include "Chat/Screens/LoadingMessagesCell.h"
+#include "Chat/Screens/ReceivedMessageCell.h"
+#include "Chat/Screens/SentMessageCell.h"
+#include "Chat/SoundManager.h"
+#include "Chat/TextMessage.h"
+#include "Chat/UserImageHashManager.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/UUIDProvider.h"
+#include "Media/ImageResizer.h"
+#include "Media/MediaService.h"
+#include "Navigation/AdController.h"
+#include "Navigation/Router.h"
+#include "Preferences/PreferencesManager.h"
+#include "StatusMessages/StatusMessage.h"
+#include "StatusMessages/StatusMessageQueue.h"
+#include "Units/UnitConverter.h"
+#include "platform/di/Injector.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UUID.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/MenuController.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+
+namespace tovrin {
+namespace {
+
+const QString ChatUnwindAction = QStringLiteral("chatUnwind");
+const QString ProfileUnwindAction = QStringLiteral("profileUnwind");
+const QString BlockUserUnwindAction = QStringLiteral("blockUserUnwind");
+
+// Indices from the conversation come in the order of their messages and may repeat.
+ConversationRowIndices sortedUnique(ConversationRowIndices indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
+
+// The local time in the locale's short style, without seconds (a few locales' short style has them).
+QString localTimeText(Date date) {
+    const QDateTime local = date.toQDateTime();
+    if (!local.isValid()) return QString();
+    static const QString format =
+        QLocale().timeFormat(QLocale::ShortFormat).remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return QLocale().toString(local.time(), format);
+}
+
+}  // namespace
+
+ChatViewController::ChatViewController()
+    : inputBarHeightConstraint_(std::make_shared<ui::LayoutConstraint>(0)) {
+    // A screen above this one (the peer's profile) pops back to it with this name.
+    registerAction(ChatUnwindAction, [] {});
+    setAutomaticallyAdjustsScrollViewInsets(false);
+}
+
+ChatViewController::~ChatViewController() {
+    authenticateObservation_.reset();
+    disconnectObservation_.reset();
+    if (messagesCollectionView_) {
+        messagesCollectionView_->setDelegate({});
+        messagesCollectionView_->setDataSource({});
+    }
+}
+
+void ChatViewController::setupWithMediaService(
+    std::shared_ptr<MediaService> mediaService, std::shared_ptr<ImageMessageSender> imageMessageSender,
+    std::shared_ptr<StatusMessageQueue> statusMessageQueue, std::shared_ptr<Router> router,
+    std::shared_ptr<BlockedUserManager> blockedUserManager, std::shared_ptr<UUIDProvider> uuidProvider,
+    const std::shared_ptr<CurrentConversationManager>& currentConversationManager,
+    std::shared_ptr<SavedPhrasesManager> savedPhrasesManager,
+    std::shared_ptr<UserImageHashManager> userImageHashManager, std::shared_ptr<AdController> adController,
+    std::shared_ptr<ImageResizer> imageResizer,
+    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
+    std::shared_ptr<outside::MarketingAnalytics> marketer,
+    std::shared_ptr<PreferencesManager> preferencesManager,
+    std::shared_ptr<NotificationCenter> notificationCenter, std::shared_ptr<ChatTitleView> chatTitleView,
+    std::shared_ptr<ChatMessageCellSizer> cellSizer) {
+    mediaService_ = std::move(mediaService);
+    imageMessageSender_ = std::move(imageMessageSender);
+    statusMessageQueue_ = std::move(statusMessageQueue);
+    router_ = std::move(router);
+    blockedUserManager_ = std::move(blockedUserManager);
+    uuidProvider_ = std::move(uuidProvider);
+    savedPhrasesManager_ = std::move(savedPhrasesManager);
+    userImageHashManager_ = std::move(userImageHashManager);
+    adController_ = std::move(adController);
+    imageResizer_ = std::move(imageResizer);
+    currentDateProvider_ = std::move(currentDateProvider);
+    marketer_ = std::move(marketer);
+    preferencesManager_ = std::move(preferencesManager);
+    notificationCenter_ = std::move(notificationCenter);
+    chatTitleView_ = std::move(chatTitleView);
+    cellSizer_ = std::move(cellSizer);
+    if (chatTitleView_) chatTitleView_->setDelegate(weakSelf<ChatViewController>());
+    if (currentConversationManager) currentConversationManager->setDelegate(weakSelf<ChatViewController>());
+    if (!notificationCenter_) return;
+    // The tokens end the observations with the screen, so `this` is alive when they run.
+    authenticateObservation_ =
+        notificationCenter_->addObserver(ChatCenterDidAuthenticateXMPPNotification, nullptr,
+                                         [this](const Notification&) { chatCenterDidAuthenticateXMPP(); });
+    disconnectObservation_ =
+        notificationCenter_->addObserver(XMPPStreamDidDisconnectNotification, nullptr,
+                                         [this](const Notification&) { chatCenterDidDisconnectFromXMPP(); });
+}
+
+void ChatViewController::setupWithConversation(std::shared_ptr<Conversation> conversation,
+                                               std::shared_ptr<NearbyUser> targetUser) {
+    conversation_ = std::move(conversation);
+    targetUser_ = std::move(targetUser);
+    if (conversation_) conversation_->setDelegate(weakSelf<ChatViewController>());
+    updateGroupedDateLabels();
+}
+
+// ----- View
+
+void ChatViewController::loadView() {
+    auto* root = new ui::View();
+    root->setBackgroundColor(tovrinGrayBlack1Color());
+    auto* list = new ui::CollectionView(std::make_shared<ConversationCollectionLayout>());
+    list->setAccessibilityIdentifier(QStringLiteral("ChatMessages"));
+    list->setAccessibilityLabel(localizedString("Messages"));
+    list->setAlwaysBounceVertical(true);
+    list->registerCell(SentMessageCell::ReuseIdentifier, [] { return new SentMessageCell(); });
+    list->registerCell(ReceivedMessageCell::ReuseIdentifier, [] { return new ReceivedMessageCell(); });
+    root->addSubview(list);
+    messagesCollectionView_ = list;
+    root->addConstraint(inputBarHeightConstraint_);
+    setView(root);
+}
+
+void ChatViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    // The input bar's data source, and the list whose drag lowers the keyboard, go with the bar.
+    messagesCollectionView_->setBackgroundColor(tovrinGrayBlack1Color());
+    messagesCollectionView_->registerSupplementaryView(ui::CollectionView::ElementKindSectionHeader,
+                                                       LoadingMessagesCell::cellIdentifier(),
+                                                       [] { return new LoadingMessagesCell(); });
+    configureNavigationBar();
+    configureTitleView();
+    configureContextualMenu();
+    if (injector_) soundManager_ = injector_->get<SoundManager>();
+    if (const auto navigation = navigationController()) {
+        ui::NavigationBar* bar = navigation->navigationBar();
+        bar->setBarTintColor(tovrinGrayBlack1Color());
+        bar->setTintColor(Qt::white);
+        bar->setTranslucent(false);
+        bar->setBarStyle(ui::NavigationBar::BarStyle::Black);
+    }
+    messagesCollectionView_->setDataSource(weakSelf<ChatViewController>());
+    messagesCollectionView_->setDelegate(weakSelf<ChatViewController>());
+    loadMessagesFromPersistenceOrArchiveWithThreshold(PersistedMessagesThreshold);
+}
+
+void ChatViewController::configureNavigationBar() {
+    const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+    optionsButton_ = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("chat-overflow")),
+                                                         ui::BarButtonItem::Style::Plain, [weak] {
+                                                             if (const auto self = weak.lock())
+                                                                 self->showNavBarActionSheet();
+                                                         });
+    optionsButton_->setAccessibilityLabel(localizedString("Options"));
+    optionsButton_->setAccessibilityIdentifier(QStringLiteral("ChatOptionsButton"));
+    navigationItem().setRightBarButtonItem(optionsButton_);
+    auto back = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("back")),
+                                                    ui::BarButtonItem::Style::Plain, [weak] {
+                                                        if (const auto self = weak.lock())
+                                                            self->didTapBackButton();
+                                                    });
+    back->setAccessibilityLabel(localizedString("Back"));
+    back->setAccessibilityIdentifier(QStringLiteral("ChatBackButton"));
+    navigationItem().setLeftBarButtonItem(back);
+    navigationItem().setHidesBackButton(true);
+}
+
+void ChatViewController::configureTitleView() {
+    if (!chatTitleView_ || !targetUser_) return;
+    chatTitleView_->setOnline(targetUser_->isOnline());
+    const auto converter = injector_ ? injector_->get<UnitConverter>() : nullptr;
+    chatTitleView_->setDistance(
+        converter ? converter->distanceStringFromMeters(targetUser_->distance().value_or(0)) : QString());
+    chatTitleView_->setDisplayName(targetUser_->displayName());
+    const QString hash = targetUser_->mediaHash().value_or(QString());
+    if (!hash.isEmpty() && mediaService_) {
+        QPointer<ChatTitleView> title = chatTitleView_.get();
+        thumbnailRequest_ = mediaService_->thumbnailImageForMediaHash(hash);
+        // A failure leaves the title without a photo.
+        thumbnailRequest_.then([title](const QImage& image) {
+            if (title) title->setProfileThumbnail(ui::Image(image));
+        });
+    }
+    chatTitleView_->sizeToFit();
+    navigationItem().setTitleView(chatTitleView_);
+}
+
+void ChatViewController::configureContextualMenu() {
+    ui::MenuController::sharedMenuController().setMenuItems(
+        {ui::MenuItem(localizedString("Delete"), MessageCellWithMarkers::DeleteMessageCellAction),
+         ui::MenuItem(localizedString("Add to saved phrases"),
+                      MessageCellWithMarkers::SaveSavedPhraseAction)});
+}
+
+void ChatViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (!viewHasAppeared_) updateInputBarHeightConstraint();
+    if (preferencesManager_) preferencesManager_->retrievePreferences();
+    if (!conversation_) return;
+    conversation_->displayMostRecentNotDisplayedIncomingMessage();
+    if (conversation_->isConnected()) {
+        if (chatTitleView_) chatTitleView_->successfullyConnected();
+        loadNewMessagesIfNeeded();
+    } else {
+        if (chatTitleView_) chatTitleView_->disconnected();
+        attemptToHideLoadingCell();
+    }
+}
+
+void ChatViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    isCurrentlyVisible_ = true;
+    viewHasAppeared_ = true;
+    ui::CollectionView* list = messagesCollectionView_;
+    const bool atEnd = list->contentOffset().y() + list->bounds().height() >= list->contentSize().height();
+    if (adController_) adController_->setAllowBannerAd(!isInputBarRaised());
+    if (atEnd) scrollToLatestMessageAnimated(true);
+}
+
+void ChatViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    isCurrentlyVisible_ = false;
+    // Leaving for good gives the banner back; another screen covering this one keeps it away.
+    if (adController_)
+        adController_->setAllowBannerAd(isMovingFromParentViewController() || isBeingDismissed());
+}
+
+void ChatViewController::viewWillLayoutSubviews() {
+    const QRectF area = view()->bounds();
+    const double top = topLayoutGuideLength();
+    messagesCollectionView_->setFrame(
+        QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+}
+
+// Until it has appeared, every layout keeps the list at its end: the screen opens on the newest rows.
+void ChatViewController::viewDidLayoutSubviews() {
+    if (!viewHasAppeared_) scrollToLatestMessageAnimated(false);
+}
+
+double ChatViewController::inputBarFittingHeight() const {
+    return 0;
+}
+
+bool ChatViewController::isInputBarRaised() const {
+    return false;
+}
+
+void ChatViewController::updateInputBarHeightConstraint() {
+    const double height = inputBarFittingHeight();
+    inputBarHeightConstraint_->setConstant(height);
+    const ui::EdgeInsets insets{ListContentInset, 0, height + ListContentInset, 0};
+    messagesCollectionView_->setContentInset(insets);
+    messagesCollectionView_->setScrollIndicatorInsets(insets);
+}
+
+// ----- Rows
+
+int ChatViewController::numberOfItemsInSection(ui::CollectionView&, int) {
+    return conversation_ ? int(conversation_->numberOfMessages()) : 0;
+}
+
+bool ChatViewController::isMessageReceivedFromUserBeingChattedWith(const ChatMessage& message) const {
+    return targetUser_ && message.senderProfileID() == targetUser_->profileID();
+}
+
+bool ChatViewController::isCurrentMessageWithinAMinuteOf(const ChatMessage& message,
+                                                         const ChatMessage& nextMessage) {
+    if (message.status() != nextMessage.status()) return false;
+    return nextMessage.sentDate().timeIntervalSinceDate(message.sentDate()) < SentDateGroupingInterval;
+}
+
+bool ChatViewController::shouldShowSentDate(std::size_t index) const {
+    if (index + 1 >= conversation_->numberOfMessages()) return true;
+    return !isCurrentMessageWithinAMinuteOf(*conversation_->messageAtIndex(index),
+                                            *conversation_->messageAtIndex(index + 1));
+}
+
+bool ChatViewController::showsGroupedDayDisplayForMessage(const ChatMessage& message) const {
+    return markedMessagesForGroupedDateLabels_.contains(&message);
+}
+
+ui::CollectionViewCell* ChatViewController::cellForItemAtIndexPath(ui::CollectionView& collectionView,
+                                                                   const ui::IndexPath& indexPath) {
+    const auto message = conversation_->messageAtIndex(std::size_t(indexPath.item));
+    const bool received = isMessageReceivedFromUserBeingChattedWith(*message);
+    auto* cell =
+        received
+            ? static_cast<MessageCellWithMarkers*>(collectionView.dequeueReusableCell<ReceivedMessageCell>(
+                  ReceivedMessageCell::ReuseIdentifier, indexPath))
+            : collectionView.dequeueReusableCell<SentMessageCell>(SentMessageCell::ReuseIdentifier,
+                                                                  indexPath);
+    configureCell(*cell, message, shouldShowSentDate(std::size_t(indexPath.item)));
+    return cell;
+}
+
+void ChatViewController::configureCell(MessageCellWithMarkers& cell,
+                                       const std::shared_ptr<ChatMessage>& message, bool showSentDate) {
+    setUpCellWithMediaFromMessage(cell, message, showSentDate);
+    cell.setMessageCellDelegate(weakSelf<ChatViewController>());
+    auto* sent = qobject_cast<SentMessageCell*>(&cell);
+    if (!sent) return;
+    sent->showWithStatus(message->status());
+    if (message->status() != ChatMessageStatusFailed) {
+        if (conversation_->isLastServerAcknowledgedMessage(*message)) {
+            sent->showAsLastServerAcknowledgedMessage();
+        } else if (conversation_->isLastDeviceAcknowledgedMessage(*message)) {
+            sent->showAsLastDeviceAcknowledgedMessage();
+        }
+    }
+    sent->setDelegate(weakSelf<ChatViewController>());
+}
+
+void ChatViewController::setUpCellWithMediaFromMessage(MessageCellWithMarkers& cell,
+                                                       const std::shared_ptr<ChatMessage>& message,
+                                                       bool showSentDate) {
+    if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
+        cell.setText(text->text().value_or(QString()));
+    } else if (const auto photo = std::dynamic_pointer_cast<ImageMediaHashMessage>(message)) {
+        const auto fetched = receivedImagesByMessageID_.constFind(photo->messageID());
+        if (fetched != receivedImagesByMessageID_.constEnd()) {
+            cell.setImage(ui::Image(*fetched));
+        } else {
+            // The placeholder at the size the row was measured with, then the photo, unless the
+            // cell is reused first.
+            cell.setImage(ui::Image());
+            cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(photo->imageSize()));
+            if (mediaService_) {
+                auto request = mediaService_->chatImageForMediaHash(photo->imageMediaHash());
+                request.then(weakSelf<ChatViewController>(),
+                             [photo](ChatViewController& self, const QImage& image) {
+                                 self.photoDidArrive(*photo, image);
+                             });
+                cell.showImageWhenLoaded(request);
+            }
+        }
+    } else if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
+        cell.setLocation(location->location());
+    } else if (const auto* failed = dynamic_cast<const FailedToSendImageMessage*>(message.get())) {
+        // The photo that could not go, small, in a bubble of the default height.
+        cell.setImage(ui::Image(failed->image()));
+        cell.setPictureSize(ChatMessageCellSizer::defaultHeightPictureSize(QSizeF(failed->image().size())));
+    }
+    const bool showsDay = showsGroupedDayDisplayForMessage(*message);
+    cell.setGroupedDateString(
+        showsDay ? std::optional(timeIntervalForDayEventAsStringSinceDate(
+                       message->sentDate(),
+                       currentDateProvider_ ? currentDateProvider_->currentDate() : Date::now()))
+                 : std::nullopt);
+    cell.setSentDateString(showSentDate ? std::optional(localTimeText(message->sentDate())) : std::nullopt);
+}
+
+// A photo whose size was not known (the member's own, before its hash message) takes its row's
+// height now; the peer's are kept for the photo viewer.
+void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QImage& image) {
+    const QSizeF known = message.imageSize();
+    if (known.width() <= 1 || known.height() <= 1) {
+        message.setImageSize(QSizeF(image.size()));
+        if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
+    }
+    if (receivedImageMessageIDs_.contains(message.messageID()))
+        receivedImagesByMessageID_.insert(message.messageID(), image);
+}
+
+ui::CollectionReusableView* ChatViewController::viewForSupplementaryElement(
+    ui::CollectionView& collectionView, const QString& kind, const ui::IndexPath& indexPath) {
+    auto* header = collectionView.dequeueReusableSupplementaryView(
+        kind, LoadingMessagesCell::cellIdentifier(), indexPath);
+    const bool connected = conversation_ && conversation_->isConnected();
+    header->setHidden(!conversation_ || conversation_->hasLoadedAllMessages() || !connected);
+    if (!connected) {
+        // Not while the list lays itself out.
+        MainQueue::async([weak = weakSelf<ChatViewController>()] {
+            if (const auto self = weak.lock()) self->attemptToHideLoadingCell();
+        });
+    }
+    return header;
+}
+
+std::optional<QSizeF> ChatViewController::sizeForItemAtIndexPath(ui::CollectionView& collectionView,
+                                                                 const ui::IndexPath& indexPath) {
+    const std::size_t index = std::size_t(indexPath.item);
+    const auto message = conversation_->messageAtIndex(index);
+    const float height = cellSizer_
+                             ? cellSizer_->heightForMessage(
+                                   *message, conversation_->isLastServerAcknowledgedMessage(*message),
+                                   conversation_->isLastDeviceAcknowledgedMessage(*message),
+                                   shouldShowSentDate(index), showsGroupedDayDisplayForMessage(*message))
+                             : ChatMessageCellSizer::DefaultHeight;
+    return QSizeF(collectionView.frame().width(), height);
+}
+
+std::optional<QSizeF> ChatViewController::referenceSizeForHeaderInSection(ui::CollectionView&, int) {
+    const QSizeF natural = LoadingMessagesCell::naturalSize();
+    if (conversation_ && conversation_->hasLoadedAllMessages()) return QSizeF(natural.width(), 1.0);
+    return natural;
+}
+
+void ChatViewController::attemptToHideLoadingCell() {
+    if (!messagesCollectionView_) return;
+    const double height = LoadingMessagesCell::naturalSize().height();
+    if (messagesCollectionView_->contentOffset().y() < height)
+        messagesCollectionView_->setContentOffset(QPointF(0, height), true);
+}
+
+void ChatViewController::scrollToLatestMessageAnimated(bool animated) {
+    if (!conversation_ || conversation_->numberOfMessages() == 0 || !messagesCollectionView_) return;
+    const int count = messagesCollectionView_->numberOfItemsInSection(0);
+    messagesCollectionView_->scrollToItem(ui::IndexPath{0, std::max(count - 1, 0)},
+                                          ui::CollectionView::ScrollPosition::Bottom, animated);
+}
+
+void ChatViewController::reloadVisibleSections() {
+    if (!messagesCollectionView_) return;
+    const auto visible = messagesCollectionView_->indexPathsForVisibleItems();
+    if (visible.empty()) return;
+    ui::ViewAnimation::performWithoutAnimation([&] { messagesCollectionView_->reloadItems(visible); });
+}
+
+std::vector<ui::IndexPath> ChatViewController::indexPathsForIndices(
+    const ConversationRowIndices& indices) const {
+    std::vector<ui::IndexPath> paths;
+    paths.reserve(indices.size());
+    for (const std::size_t index : indices) paths.push_back(ui::IndexPath{0, int(index)});
+    return paths;
+}
+
+// Day labels: the oldest message of every run of rows that fall on one calendar day.
+void ChatViewController::updateGroupedDateLabels() {
+    markedMessagesForGroupedDateLabels_.clear();
+    if (!conversation_) return;
+    std::shared_ptr<ChatMessage> last;
+    const auto& messages = conversation_->messages();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (last && areMessagesWithinADay(**it, *last)) markedMessagesForGroupedDateLabels_.erase(last.get());
+        markedMessagesForGroupedDateLabels_.emplace(it->get(), *it);
+        last = *it;
+    }
+}
+
+bool ChatViewController::areMessagesWithinADay(const ChatMessage& message,
+                                               const ChatMessage& anotherMessage) {
+    const QDateTime first = message.sentDate().toQDateTime();
+    const QDateTime second = anotherMessage.sentDate().toQDateTime();
+    return first.isValid() && second.isValid() && first.date() == second.date();
+}
+
+// ----- Conversation changes
+
+void ChatViewController::conversationDidInsertMessagesAtIndices(Conversation&,
+                                                                const ConversationRowIndices& indices) {
+    updateGroupedDateLabels();
+    constructReceivedImagesIfNeeded();
+    if (messagesCollectionView_) {
+        const auto paths = indexPathsForIndices(sortedUnique(indices));
+        const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+        ui::ViewAnimation::performWithoutAnimation([&] {
+            messagesCollectionView_->performBatchUpdates([&] { messagesCollectionView_->insertItems(paths); },
+                                                         [weak](bool) {
+                                                             const auto self = weak.lock();
+                                                             if (!self) return;
+                                                             self->reloadVisibleSections();
+                                                             self->scrollToLatestMessageAnimated(true);
+                                                         });
+        });
+    }
+    conversation_->displayMostRecentNotDisplayedIncomingMessage();
+}
+
+void ChatViewController::conversationDidInsertArchivedMessagesAtIndices(
+    Conversation&, const ConversationRowIndices& indices) {
+    updateGroupedDateLabels();
+    constructReceivedImagesIfNeeded();
+    isCurrentlyLoadingPreviousMessages_ = false;
+    const ConversationRowIndices unique = sortedUnique(indices);
+    if (ui::CollectionView* list = messagesCollectionView_) {
+        // The rows on screen stay where they are: the offset moves by what the list grew.
+        const double offset = list->contentOffset().y();
+        const double heightBefore = list->contentSize().height();
+        ui::ViewAnimation::performWithoutAnimation([&] {
+            list->insertItems(indexPathsForIndices(unique));
+            if (conversation_->numberOfMessages() == unique.size()) {
+                scrollToLatestMessageAnimated(false);
+            } else {
+                list->setContentOffset(
+                    QPointF(0, offset + list->collectionViewLayout().collectionViewContentSize().height() -
+                                   heightBefore));
+            }
+        });
+        reloadVisibleSections();
+    }
+    conversation_->displayMostRecentNotDisplayedIncomingMessage();
+}
+
+void ChatViewController::conversationDidRemoveMessagesAtIndices(Conversation&,
+                                                                const ConversationRowIndices&) {
+    updateGroupedDateLabels();
+    constructReceivedImagesIfNeeded();
+    if (messagesCollectionView_) messagesCollectionView_->reloadSections({0});
+}
+
+// A replacement may carry another sent date and so move rows (a photo's hash message after its local
+// one): the rows on screen are reloaded with the ones reported.
+void ChatViewController::conversationDidUpdateMessagesAtIndices(Conversation&,
+                                                                const ConversationRowIndices& indices) {
+    updateGroupedDateLabels();
+    constructReceivedImagesIfNeeded();
+    if (!messagesCollectionView_) return;
+    std::vector<ui::IndexPath> paths = indexPathsForIndices(sortedUnique(indices));
+    for (const auto& visible : messagesCollectionView_->indexPathsForVisibleItems()) {
+        if (std::find(paths.begin(), paths.end(), visible) == paths.end()) paths.push_back(visible);
+    }
+    const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+    ui::ViewAnimation::performWithoutAnimation([&] {
+        messagesCollectionView_->performBatchUpdates([&] { messagesCollectionView_->reloadItems(paths); },
+                                                     [weak](bool) {
+                                                         if (const auto self = weak.lock())
+                                                             self->scrollToLatestMessageAnimated(false);
+                                                     });
+    });
+}
+
+void ChatViewController::conversationHasExhaustedAllMessages(Conversation&) {
+    isCurrentlyLoadingPreviousMessages_ = false;
+    if (messagesCollectionView_) messagesCollectionView_->reloadData();
+}
+
+void ChatViewController::conversationDidFailToRetrieveOlderMessages(Conversation&) {
+    isCurrentlyLoadingPreviousMessages_ = false;
+    if (statusMessageQueue_) {
+        statusMessageQueue_->enqueueStatusMessage(
+            StatusMessage(localizedString("There was a problem loading older messages. Try again."),
+                          StatusMessageStyleError));
+    }
+    attemptToHideLoadingCell();
+}
+
+// A run of archive pages ended without exhausting the history: the next scroll to the top asks again.
+void ChatViewController::conversationDidStopLoadingMessages(Conversation&) {
+    isCurrentlyLoadingPreviousMessages_ = false;
+    attemptToHideLoadingCell();
+}
+
+bool ChatViewController::currentConversationManager(const CurrentConversationManager&,
+                                                    const QString& profileID) {
+    return conversation_ && conversation_->targetProfileID() == profileID;
+}
+
+// ----- Received photos
+
+// One slot per photo message of the peer, in row order; a photo is fetched once per message.
+void ChatViewController::constructReceivedImagesIfNeeded() {
+    receivedImageMessageIDs_.clear();
+    if (!conversation_) return;
+    QHash<QString, QString> wanted;
+    for (const auto& message : conversation_->messages()) {
+        if (message->status() != ChatMessageStatusReceived) continue;
+        const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get());
+        if (!photo) continue;
+        receivedImageMessageIDs_ << photo->messageID();
+        wanted.insert(photo->messageID(), photo->imageMediaHash());
+    }
+    // Photos of rows that went are dropped.
+    for (auto it = receivedImagesByMessageID_.begin(); it != receivedImagesByMessageID_.end();) {
+        it = wanted.contains(it.key()) ? std::next(it) : receivedImagesByMessageID_.erase(it);
+    }
+    if (!mediaService_) return;
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+        const QString messageID = it.key();
+        if (receivedImagesByMessageID_.contains(messageID) || receivedImageRequests_.contains(messageID))
+            continue;
+        auto request = mediaService_->chatImageForMediaHash(it.value());
+        receivedImageRequests_.insert(messageID, request);
+        request
+            .then(weakSelf<ChatViewController>(),
+                  [messageID](ChatViewController& self, const QImage& image) {
+                      self.receivedImageRequests_.remove(messageID);
+                      if (self.receivedImageMessageIDs_.contains(messageID))
+                          self.receivedImagesByMessageID_.insert(messageID, image);
+                  })
+            .catchError(weakSelf<ChatViewController>(),
+                        [messageID](ChatViewController& self, const Error&) {
+                            self.receivedImageRequests_.remove(messageID);
+                            qWarning().noquote()
+                                << QStringLiteral("================> %1").arg("woogitywoogitywoogitywoogity");
+                        });
+    }
+}
+
+std::vector<ui::Image> ChatViewController::receivedImages() const {
+    std::vector<ui::Image> images;
+    images.reserve(std::size_t(receivedImageMessageIDs_.size()));
+    for (const QString& messageID : receivedImageMessageIDs_) {
+        const auto fetched = receivedImagesByMessageID_.constFind(messageID);
+        images.push_back(fetched != receivedImagesByMessageID_.constEnd()
+                             ? ui::Image(*fetched)
+                             : MessageMediaContainerView::placeholderImage());
+    }
+    return images;
+}
+
+// The viewer opens on the peer's photos at the tapped one's slot, or on the member's own photo alone;
+// the download keeps the screen until it has run.
+void ChatViewController::openPhoto(const std::shared_ptr<ImageMediaHashMessage>& message) {
+    if (!mediaService_) return;
+    mediaService_->chatImageForMediaHash(message->imageMediaHash())
+        .then([self = sharedSelf<ChatViewController>(), message](const QImage& image) {
+            if (!self->router_) return;
+            if (message->status() == ChatMessageStatusReceived) {
+                self->constructReceivedImagesIfNeeded();
+                const qsizetype slot = self->receivedImageMessageIDs_.indexOf(message->messageID());
+                if (slot >= 0) {
+                    self->receivedImagesByMessageID_.insert(message->messageID(), image);
+                    self->router_->showImageScreenWithImages(self->receivedImages(), std::size_t(slot));
+                    return;
+                }
+            }
+            self->router_->showImageScreenWithImages({ui::Image(image)}, 0);
+        });
+}
+
+// ----- The member's actions
+
+void ChatViewController::postEventWithMessageID(const QString& event, const QString& messageID) {
+    TOVRIN_EVENT(*this, event, QVariantMap{{ATTRIBUTE_message_id, messageID}});
+}
+
+void ChatViewController::playSound(const QString& name) {
+    if (soundManager_) soundManager_->playSound(name);
+}
+
+void ChatViewController::sendTextMessage(const QString& text) {
+    if (!conversation_) return;
+    const auto stanza = conversation_->addMessageFromCurrentUserWithText(text);
+    if (!stanza) return;
+    playSound(QStringLiteral("SendChat"));
+    postEventWithMessageID(EVENT_chat_sent, stanza->elementID());
+}
+
+// Each photo at most 2048 points on a side; its event once the photo sender has it in the
+// conversation, which keeps the screen until then. One sound for the lot.
+void ChatViewController::sendImages(const std::vector<QImage>& images) {
+    if (!conversation_ || !imageMessageSender_) return;
+    for (const QImage& image : images) {
+        const QImage scaled =
+            imageResizer_
+                ? imageResizer_->resizeImage(image, QSizeF(MaximumPhotoUploadSide, MaximumPhotoUploadSide))
+                : image;
+        imageMessageSender_->sendImage(scaled, conversation_)
+            .then([self = sharedSelf<ChatViewController>()](
+                      const std::shared_ptr<ImageMediaHashMessage>& message) {
+                if (message) self->postEventWithMessageID(EVENT_photo_sent, message->messageID());
+            });
+    }
+    playSound(QStringLiteral("SendPhoto"));
+}
+
+void ChatViewController::sendImageHashes(const QStringList& imageHashes) {
+    if (!conversation_) return;
+    for (const QString& hash : imageHashes) {
+        const QString messageID = uuidProvider_ ? uuidProvider_->UUIDString() : makeUUIDString();
+        if (const auto stanza = conversation_->addMessageWithID(messageID, hash))
+            postEventWithMessageID(EVENT_photo_sent, stanza->elementID());
+    }
+    playSound(QStringLiteral("SendPhoto"));
+}
+
+void ChatViewController::sendLocation(const std::optional<Coordinate>& location) {
+    if (!conversation_) return;
+    const auto stanza = conversation_->addMessageWithLocation(location);
+    if (!stanza) return;
+    playSound(QStringLiteral("SendLocation"));
+    postEventWithMessageID(EVENT_location_sent, stanza->elementID());
+}
+
+// A photo whose hash message failed goes again under a new id: dropping it alone would send nothing.
+void ChatViewController::resendFailedMessage(const std::shared_ptr<ChatMessage>& message) {
+    if (const auto* failed = dynamic_cast<const FailedToSendImageMessage*>(message.get())) {
+        if (!failed->image().isNull()) sendImages({failed->image()});
+    } else if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
+        sendTextMessage(text->text().value_or(QString()));
+    } else if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
+        sendLocation(location->location());
+    } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
+        sendImageHashes({photo->imageMediaHash()});
+    }
+}
+
+std::optional<std::size_t> ChatViewController::rowOfCell(MessageCell& cell) const {
+    auto* listCell = dynamic_cast<ui::CollectionViewCell*>(&cell);
+    if (!listCell || !messagesCollectionView_ || !conversation_) return std::nullopt;
+    const auto indexPath = messagesCollectionView_->indexPathForCell(listCell);
+    if (!indexPath || std::size_t(indexPath->item) >= conversation_->numberOfMessages()) return std::nullopt;
+    return std::size_t(indexPath->item);
+}
+
+void ChatViewController::messageCellDidTapDelete(MessageCell& cell) {
+    if (const auto row = rowOfCell(cell)) conversation_->deleteMessageAtIndex(*row);
+}
+
+void ChatViewController::messageCellDidTapSavePhrase(MessageCell& cell) {
+    // The input bar refreshes its phrase pane when one is open.
+    if (savedPhrasesManager_) savedPhrasesManager_->addSavedPhrase(cell.text());
+}
+
+void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cell,
+                                                            MessageMediaContainerView&) {
+    const auto row = rowOfCell(cell);
+    if (!row) return;
+    const auto message = conversation_->messageAtIndex(*row);
+    auto sheet = std::make_shared<ui::AlertController>(
+        localizedString("This chat failed to send due to a bad connection"), QString(),
+        ui::AlertController::Style::ActionSheet);
+    const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+    sheet->addAction(std::make_shared<ui::AlertAction>(
+        localizedString("Try Again"), ui::AlertAction::Style::Default, [weak, message](ui::AlertAction&) {
+            const auto self = weak.lock();
+            if (!self || !self->conversation_) return;
+            self->conversation_->removeFailedMessage(message);
+            self->resendFailedMessage(message);
+        }));
+    sheet->addAction(
+        std::make_shared<ui::AlertAction>(localizedString("Cancel"), ui::AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
+    sheet->view()->setTintColor(defaultBlueColor());
+}
+
+void ChatViewController::showNavBarActionSheet() {
+    auto sheet =
+        std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+    sheet->addAction(std::make_shared<ui::AlertAction>(
+        localizedString("View Profile"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {
+            if (const auto self = weak.lock()) self->viewProfileAlertAction();
+        }));
+    sheet->addAction(std::make_shared<ui::AlertAction>(
+        localizedString("Block"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {
+            if (const auto self = weak.lock()) self->blockAlertAction();
+        }));
+    sheet->addAction(
+        std::make_shared<ui::AlertAction>(localizedString("Cancel"), ui::AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
+    sheet->view()->setTintColor(defaultBlueColor());
+}
+
+void ChatViewController::viewProfileAlertAction() {
+    openPeerProfile();
+}
+
+void ChatViewController::chatTitleViewDidTapThumbnailButton(ChatTitleView&) {
+    openPeerProfile();
+}
+
+// Back to the peer's profile when the chat was opened from it, else a new one.
+void ChatViewController::openPeerProfile() {
+    const auto navigation = navigationController();
+    if (navigation && tvr_unwindToSelector(*navigation, ProfileUnwindAction)) return;
+    if (router_ && targetUser_)
+        router_->showProfileScreenForUser(targetUser_, nullptr, QStringLiteral("Chat"));
+}
+
+void ChatViewController::blockAlertAction() {
+    if (!blockedUserManager_ || !targetUser_) return;
+    tvr_presentModalActivityView(*this);
+    if (optionsButton_) optionsButton_->setEnabled(false);
+    const auto done = [](ChatViewController& self) {
+        if (self.optionsButton_) self.optionsButton_->setEnabled(true);
+        tvr_dismissModalActivityView(self);
+    };
+    const auto request = blockedUserManager_->blockUserWithProfileID(targetUser_->profileID());
+    request.then([self = sharedSelf<ChatViewController>(), done] {
+        TOVRIN_EVENT(*self, EVENT_profile_blocked);
+        done(*self);
+        if (const auto navigation = self->navigationController())
+            tvr_unwindToSelector(*navigation, BlockUserUnwindAction);
+        if (self->router_) self->router_->showBlockInterstitial();
+    });
+    request.catchError([self = sharedSelf<ChatViewController>(), done](const Error& error) {
+        done(*self);
+        if (self->statusMessageQueue_) {
+            self->statusMessageQueue_->enqueueStatusMessage(StatusMessage(
+                tvr_errorStringForActionString(error, localizedString("block")), StatusMessageStyleError));
+        }
+    });
+}
+
+void ChatViewController::didTapBackButton() {
+    if (const auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// ----- The list's delegate
+
+bool ChatViewController::shouldShowMenuForItem(ui::CollectionView&, const ui::IndexPath&) {
+    // Other screens share the menu: the items are set again before each showing.
+    configureContextualMenu();
+    return true;
+}
+
+bool ChatViewController::canPerformAction(ui::CollectionView&, const QString& action,
+                                          const ui::IndexPath& indexPath, const QObject*) {
+    if (!conversation_ || std::size_t(indexPath.item) >= conversation_->numberOfMessages()) return false;
+    if (action == MessageCellWithMarkers::DeleteMessageCellAction) return true;
+    if (action != MessageCellWithMarkers::SaveSavedPhraseAction) return false;
+    const auto* text =
+        dynamic_cast<const TextMessage*>(conversation_->messageAtIndex(std::size_t(indexPath.item)).get());
+    return text && !text->text().value_or(QString()).isEmpty();
+}
+
+// The cells carry the actions out.
+void ChatViewController::performAction(ui::CollectionView&, const QString&, const ui::IndexPath&, QObject*) {}
+
+void ChatViewController::didSelectItem(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) {
+    collectionView.deselectItem(indexPath, false);
+    if (!conversation_ || std::size_t(indexPath.item) >= conversation_->numberOfMessages()) return;
+    const auto message = conversation_->messageAtIndex(std::size_t(indexPath.item));
+    if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
+        // A location without a position has no place to show.
+        if (location->location() && router_)
+            router_->showFixedLocationScreenWithLocation(*location->location());
+    } else if (const auto photo = std::dynamic_pointer_cast<ImageMediaHashMessage>(message)) {
+        openPhoto(photo);
+    }
+}
+
+void ChatViewController::scrollViewDidScroll(ui::ScrollView&) {
+    ui::MenuController& menu = ui::MenuController::sharedMenuController();
+    if (menu.isMenuVisible() && menu.targetView() == messagesCollectionView_.data())
+        menu.setMenuVisible(false);
+}
+
+void ChatViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    if (conversation_ && conversation_->isConnected()) loadPreviousMessagesIfNeeded();
+}
+
+// ----- Paging
+
+void ChatViewController::loadMessagesFromPersistenceOrArchiveWithThreshold(quint64 threshold) {
+    if (!conversation_) return;
+    conversation_->retrievePersistedMessages().then(
+        weakSelf<ChatViewController>(), [threshold](ChatViewController& self, quint64 count) {
+            self.isCurrentlyLoadingPreviousMessages_ = false;
+            if (count < threshold && self.conversation_->isConnected()) {
+                self.isCurrentlyLoadingPreviousMessages_ = true;
+                self.conversation_->retrieveOlderMessages();
+            }
+        });
+}
+
+void ChatViewController::loadPreviousMessagesIfNeeded() {
+    if (!conversation_ || !messagesCollectionView_) return;
+    if (isCurrentlyVisible_ && !isCurrentlyLoadingPreviousMessages_ &&
+        !conversation_->hasLoadedAllMessages() && messagesCollectionView_->contentOffset().y() <= 0) {
+        loadMessagesFromPersistenceOrArchiveWithThreshold(PersistedMessagesThreshold);
+    }
+}
+
+void ChatViewController::loadNewMessagesIfNeeded() {
+    if (conversation_) conversation_->retrieveNewerMessages();
+}
+
+void ChatViewController::chatCenterDidAuthenticateXMPP() {
+    loadNewMessagesIfNeeded();
+    if (chatTitleView_) chatTitleView_->successfullyConnected();
+    loadPreviousMessagesIfNeeded();
+}
+
+void ChatViewController::chatCenterDidDisconnectFromXMPP() {
+    if (chatTitleView_) chatTitleView_->disconnected();
+}
+
+// ----- The input bar
+
+QStringList ChatViewController::imageHashesForChatInputBarViewController(ui::ViewController&) {
+    return userImageHashManager_ ? userImageHashManager_->imageHashes() : QStringList();
+}
+
+QStringList ChatViewController::savedPhrasesForChatInputBarViewController(ui::ViewController&) {
+    return savedPhrasesManager_ ? savedPhrasesManager_->savedPhrases() : QStringList();
+}
+
+void ChatViewController::chatInputBarViewControllerDidChangeHeight(ui::ViewController&) {
+    updateInputBarHeightConstraint();
+    if (viewHasAppeared_) view()->layoutIfNeeded();
+}
+
+void ChatViewController::chatInputBarViewControllerDidChangeText(ui::ViewController&) {
+    scrollToLatestMessageAnimated(true);
+}
+
+void ChatViewController::chatInputBarViewControllerDidRaise(ui::ViewController&) {
+    if (adController_) adController_->setAllowBannerAd(false);
+    scrollToLatestMessageAnimated(true);
+}
+
+double ChatViewController::verticalDeltaForRaisedChatInputBarViewController(ui::ViewController&) {
+    return adController_ ? adController_->verticalDeltaWhenBannerAdHides() : 0;
+}
+
+void ChatViewController::chatInputBarViewControllerDidFall(ui::ViewController&) {
+    if (adController_ && isCurrentlyVisible_) adController_->setAllowBannerAd(true);
+}
+
+void ChatViewController::chatInputBarViewControllerDidTapSendWithText(ui::ViewController&,
+                                                                      const QString& text) {
+    sendTextMessage(text);
+}
+
+void ChatViewController::chatInputBarViewControllerDidTapSendWithImageHashes(ui::ViewController&,
+                                                                             const QStringList& imageHashes) {
+    sendImageHashes(imageHashes);
+}
+
+void ChatViewController::chatInputBarViewControllerDidTapSendWithLocation(
+    ui::ViewController&, const std::optional<Coordinate>& location) {
+    sendLocation(location);
+}
+
+// ----- Analytics
+
+AnalyticsValue ChatViewController::contextObjectForKey(const QString& key, AnalyticsLookup&) {
+    if (key == ATTRIBUTE_target_profile_id && targetUser_) return AnalyticsValue(targetUser_->profileID());
+    if (key == ATTRIBUTE_referring_screen) return AnalyticsValue(ReferringScreen);
+    return AnalyticsValue();
+}
+
+}  // namespace tovrin

@@ -1,0 +1,960 @@
+// The chat screen over a real conversation and the member's real store, fed by a scripted inbox, with
+// the application's container for everything else (the loopback web service behind it).
+
+#include "Chat/Screens/ChatViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "Analytics/AnalyticsEvents.h"
+#include "Chat/ChatMessageSourceDelegate.h"
+#include "Chat/CurrentConversationManager.h"
+#include "Chat/FailedToSendImageMessage.h"
+#include "Chat/SavedPhrasesManager.h"
+#include "Chat/Screens/ChatScreenTestWorld.h"
+#include "Chat/Screens/ChatTitleView.h"
+#include "Chat/Screens/FixedLocationViewController.h"
+#include "Chat/Screens/LoadingMessagesCell.h"
+#include "Chat/Screens/ReceivedMessageCell.h"
+#include "Chat/Screens/SentMessageCell.h"
+#include "Helpers/DeferredBlockExecutor.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileView.h"
+#include "UserInterface/SwipeableImageViewController.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/MenuController.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/input/GestureRecognizer.h"
+#include "support/FakeClock.h"
+#include "support/ManualDeferredBlockExecutor.h"
+
+namespace tovrin {
+namespace {
+
+using test::ChatMember;
+using test::ChatMessages;
+using test::ChatPeer;
+using test::mine;
+using test::photo;
+using test::place;
+using test::theirs;
+
+// Local noon of a day, so that no run crosses midnight whatever the zone.
+Date localDate(int day, int hour, int minute = 0, int second = 0) {
+    return Date::fromQDateTime(QDateTime(QDate(2023, 11, day), QTime(hour, minute, second)));
+}
+
+ChatMessages history(int count, Date newest, double spacing = 120) {
+    ChatMessages messages;
+    for (int index = 0; index < count; ++index) {
+        const Date sent = newest.addingTimeInterval(-spacing * (count - 1 - index));
+        const QString id = QStringLiteral("old-%1").arg(index);
+        messages.push_back(index % 3 == 0 ? theirs(id, sent, QStringLiteral("Message %1").arg(index))
+                                          : mine(id, sent, QStringLiteral("Message %1").arg(index)));
+    }
+    return messages;
+}
+
+class ChatScreenTest : public testing::Test {
+protected:
+    ChatScreenTest() {
+        w.world.injector.bindInstance<DeferredBlockExecutor>(deferred);
+        w.world.injector.bindInstance<DeviceCurrentDateProvider>(clock);
+    }
+    // A photo's hash message waits here; it must not keep the conversation past the world.
+    ~ChatScreenTest() override {
+        while (deferred->runNext()) {
+        }
+    }
+
+    // The alert or sheet the screen presents, once it shows.
+    std::shared_ptr<ui::AlertController> presented() {
+        return std::dynamic_pointer_cast<ui::AlertController>(w.window.topViewController());
+    }
+    void choose(const QString& title) {
+        const auto sheet = presented();
+        ASSERT_TRUE(sheet);
+        ui::View* button = test::findViewByLabel(sheet->view(), title);
+        ASSERT_TRUE(button) << title.toStdString();
+        test::tap(button);
+        w.settle();
+    }
+    QStringList menuTitles() const {
+        QStringList titles;
+        if (ui::View* callout = ui::MenuController::sharedMenuController().menuView()) {
+            for (ui::View* item : callout->subviews()) titles << item->accessibilityLabel();
+        }
+        return titles;
+    }
+    // The bottom of what a row's cell shows, in the cell.
+    static double contentBottom(ui::CollectionViewCell* cell) {
+        double bottom = 0;
+        for (ui::View* view : cell->contentView()->subviews()) {
+            if (!view->isHidden() && view->frame().height() > 0)
+                bottom = std::max(bottom, view->frame().bottom());
+        }
+        return bottom;
+    }
+    bool scrolledToEnd() const {
+        ui::CollectionView* list = w.list();
+        return std::abs(list->contentOffset().y() - list->maximumContentOffset().y()) < 1;
+    }
+    ui::ViewController bar;
+    test::ChatScreenTestWorld w;
+    std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
+        std::make_shared<test::ManualDeferredBlockExecutor>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(localDate(14, 12));
+    test::RecordingAnalytics analytics{{ATTRIBUTE_message_id, ATTRIBUTE_target_profile_id}};
+};
+
+// ----- Rows
+
+TEST(ChatSentTimeRule, ARowHidesItsTimeOnlyForANextRowOfItsStatusLessThanAMinuteLater) {
+    struct Case {
+        const char* name;
+        double gap;
+        quint32 nextStatus;
+        bool within;
+    };
+    const Date first = localDate(14, 10);
+    for (const Case& c :
+         {Case{"59 s", 59, ChatMessageStatusSent, true}, Case{"60 s", 60, ChatMessageStatusSent, false},
+          Case{"sent then failed", 5, ChatMessageStatusFailed, false},
+          Case{"negative gap", -30, ChatMessageStatusSent, true}}) {
+        const auto next = mine("b", first.addingTimeInterval(c.gap), "b", c.nextStatus);
+        EXPECT_EQ(ChatViewController::isCurrentMessageWithinAMinuteOf(*mine("a", first), *next), c.within)
+            << c.name;
+    }
+}
+
+TEST_F(ChatScreenTest, RowsShowTheirTimesByTheMinuteRuleAndDayLabelsOnTheOldestRowOfEachDay) {
+    w.open();
+    w.conversation->addMessages({theirs("a", localDate(12, 10, 0, 0)), theirs("b", localDate(12, 10, 0, 59)),
+                                 theirs("c", localDate(12, 10, 1, 59)), mine("d", localDate(13, 9)),
+                                 mine("e", localDate(13, 9, 0, 10), "Not gone", ChatMessageStatusFailed),
+                                 mine("f", localDate(14, 8))},
+                                true);
+    w.settle();
+    ASSERT_EQ(w.rows(), 6);
+    const QString weekday = QLocale().dayName(QDate(2023, 11, 12).dayOfWeek());
+    struct Row {
+        std::optional<QString> day;
+        bool time;
+    };
+    const Row expected[] = {{weekday, false},    {std::nullopt, true},  {std::nullopt, true},
+                            {"Yesterday", true}, {std::nullopt, false}, {"Today", true}};
+    for (int row = 0; row < 6; ++row) {
+        w.list()->scrollToItem({0, row}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        w.settle();
+        auto* cell = static_cast<MessageCellWithMarkers*>(w.list()->cellForItemAtIndexPath({0, row}));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->groupedDateString(), expected[row].day) << row;
+        // The failed row shows its failure in the time's place.
+        const bool timeShown = cell->sentDateString().has_value() && !cell->sentDateLabel()->isHidden();
+        EXPECT_EQ(timeShown, expected[row].time) << row;
+        // Every row's cell fills the height the sizer gave it.
+        EXPECT_DOUBLE_EQ(contentBottom(cell), cell->frame().height()) << row;
+    }
+    EXPECT_FALSE(w.cellAt<SentMessageCell>(4)->failureButton()->isHidden());
+    EXPECT_TRUE(w.cellAt<ReceivedMessageCell>(2) != nullptr);
+}
+
+// ----- Paging
+
+struct StorePageCase {
+    const char* name;
+    int stored;
+    bool connected;
+    bool archiveAsked;
+};
+
+class ChatStorePageTest : public ChatScreenTest, public testing::WithParamInterface<StorePageCase> {};
+
+TEST_P(ChatStorePageTest, AStorePageUnderTwentyAsksTheArchiveOnlyWhileConnected) {
+    const StorePageCase& c = GetParam();
+    w.storeMessages(history(c.stored, localDate(14, 11)));
+    w.inbox->connected = c.connected;
+    w.open();
+    w.settle();
+    EXPECT_EQ(w.rows(), c.stored);
+    EXPECT_EQ(w.inbox->count("stored"), 1);
+    EXPECT_EQ(w.inbox->count("older"), c.archiveAsked ? 1 : 0);
+    EXPECT_EQ(w.chat->isCurrentlyLoadingPreviousMessages(), c.archiveAsked);
+    // Catching up with newer messages goes with the connection.
+    EXPECT_EQ(w.inbox->count("newer"), c.connected ? 1 : 0);
+    auto* header = w.list()->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
+    if (header) {
+        EXPECT_EQ(header->isHidden(), !c.connected);
+    }
+    EXPECT_EQ(w.chat->chatTitleView()->loadingOverlay()->isHidden(), c.connected);
+    if (c.stored > 0) {
+        EXPECT_TRUE(scrolledToEnd());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ChatStorePageTest,
+                         testing::Values(StorePageCase{"NineteenConnected", 19, true, true},
+                                         StorePageCase{"TwentyConnected", 20, true, false},
+                                         StorePageCase{"NineteenDisconnected", 19, false, false},
+                                         StorePageCase{"NothingDisconnected", 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+std::vector<std::shared_ptr<DirectedMessage>> directed(const ChatMessages& messages) {
+    return {messages.begin(), messages.end()};
+}
+
+TEST_F(ChatScreenTest, ArchivedRowsEndAnEmptyListAtItsBottomAndOlderOnesKeepTheRowsOnScreenStill) {
+    w.open();
+    ASSERT_EQ(w.inbox->count("older"), 1);
+    ASSERT_TRUE(w.chat->isCurrentlyLoadingPreviousMessages());
+    w.conversation->addArchivedMessages(directed(history(30, localDate(14, 11))), false,
+                                        ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    EXPECT_EQ(w.rows(), 30);
+    EXPECT_FALSE(w.chat->isCurrentlyLoadingPreviousMessages());
+    EXPECT_TRUE(scrolledToEnd());
+
+    test::scrollTo(w.list(), QPointF(0, 300));
+    w.settle();
+    const auto visible = w.list()->indexPathsForVisibleItems();
+    ASSERT_FALSE(visible.empty());
+    const int row = visible[visible.size() / 2].item;
+    const QString id = w.conversation->messageAtIndex(std::size_t(row))->messageID();
+    ui::CollectionViewCell* before = w.list()->cellForItemAtIndexPath({0, row});
+    const double top = before->convertRect(before->bounds(), nullptr).top();
+
+    ChatMessages older;
+    for (int index = 0; index < 30; ++index)
+        older.push_back(theirs(QStringLiteral("older-%1").arg(index), localDate(13, 8, index)));
+    w.conversation->addArchivedMessages(directed(older), false, ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    ASSERT_EQ(w.rows(), 60);
+    EXPECT_EQ(w.conversation->messageAtIndex(std::size_t(row + 30))->messageID(), id);
+    ui::CollectionViewCell* after = w.list()->cellForItemAtIndexPath({0, row + 30});
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->convertRect(after->bounds(), nullptr).top(), top, 0.5);
+}
+
+TEST_F(ChatScreenTest, ALiveMessageIsInsertedScrolledToAndMarkedDisplayed) {
+    w.storeMessages(history(30, localDate(14, 11)));
+    w.open();
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.settle();
+    w.conversation->addMessage(theirs("live", localDate(14, 11, 30), QStringLiteral("Are you there?")));
+    w.settle();
+    ASSERT_EQ(w.rows(), 31);
+    EXPECT_TRUE(scrolledToEnd());
+    ASSERT_TRUE(w.cellAt<ReceivedMessageCell>(30));
+    EXPECT_EQ(w.cellAt<ReceivedMessageCell>(30)->text(), "Are you there?");
+    EXPECT_TRUE(w.inbox->requests.contains("displayed live"));
+}
+
+enum class OlderCondition { AtTopIdleVisible, NotAtTop, LoadingAlready, Exhausted, Covered };
+
+struct OlderCase {
+    const char* name;
+    OlderCondition condition;
+    bool asks;
+};
+
+class ChatOlderPagesTest : public ChatScreenTest, public testing::WithParamInterface<OlderCase> {};
+
+TEST_P(ChatOlderPagesTest, OlderPagesAreAskedOnlyWhenVisibleAtTheTopIdleAndNotExhausted) {
+    const OlderCase& c = GetParam();
+    w.storeMessages(history(c.condition == OlderCondition::LoadingAlready ? 19 : 25, localDate(14, 11)));
+    w.open();
+    if (c.condition == OlderCondition::Exhausted) {
+        w.conversation->addArchivedMessages({}, true, ArchiveQueryFetchingDirectionOlder);
+        w.settle();
+        EXPECT_EQ(w.chat->referenceSizeForHeaderInSection(*w.list(), 0)->height(), 1.0);
+    }
+    if (c.condition == OlderCondition::Covered) {
+        w.navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+        w.settle();
+    }
+    if (c.condition != OlderCondition::NotAtTop) test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    const qsizetype stored = w.inbox->count("stored");
+    // A sign-in of the chat client pages older messages in when the conditions hold.
+    w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    w.settleStore();
+    EXPECT_EQ(w.inbox->count("stored"), stored + (c.asks ? 1 : 0));
+    if (c.asks) {
+        // The store had nothing older; its answer comes back through its queue.
+        EXPECT_TRUE(test::runUntil([&] { return w.inbox->count("older") == 1; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, ChatOlderPagesTest,
+                         testing::Values(OlderCase{"AtTopIdleVisible", OlderCondition::AtTopIdleVisible,
+                                                   true},
+                                         OlderCase{"NotAtTop", OlderCondition::NotAtTop, false},
+                                         OlderCase{"LoadingAlready", OlderCondition::LoadingAlready, false},
+                                         OlderCase{"Exhausted", OlderCondition::Exhausted, false},
+                                         OlderCase{"Covered", OlderCondition::Covered, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatScreenTest, AFailedArchivePageShowsTheBannerAndAnExhaustedHistoryCollapsesTheHeader) {
+    w.storeMessages(history(25, localDate(14, 11)));
+    w.open();
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.settle();
+    auto* header = w.list()->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->isHidden());
+    EXPECT_EQ(header->frame().height(), LoadingMessagesCell::naturalSize().height());
+
+    w.conversation->didFailToAddArchivedMessages();
+    w.settle();
+    EXPECT_EQ(w.statusMessages->texts, QStringList{"There was a problem loading older messages. Try again."});
+    EXPECT_EQ(w.statusMessages->styles, std::vector<qint64>{StatusMessageStyleError});
+    EXPECT_GE(w.list()->contentOffset().y(), LoadingMessagesCell::naturalSize().height());
+
+    w.conversation->addArchivedMessages({}, true, ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.settle();
+    header = w.list()->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->isHidden());
+    EXPECT_EQ(header->frame().height(), 1.0);
+}
+
+TEST_F(ChatScreenTest, TheChatClientsSignInAndDisconnectionReachTheTitleAndThePaging) {
+    w.storeMessages(history(25, localDate(14, 11)));
+    w.open();
+    ChatTitleView* title = w.chat->chatTitleView().get();
+    EXPECT_TRUE(title->loadingOverlay()->isHidden());
+    w.world.notificationCenter->post(XMPPStreamDidDisconnectNotification);
+    w.settle();
+    EXPECT_FALSE(title->loadingOverlay()->isHidden());
+    test::saveScreenshot(&w.window, "chat-disconnected");
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    w.settle();
+    EXPECT_TRUE(title->loadingOverlay()->isHidden());
+    EXPECT_EQ(w.inbox->count("newer"), 2);
+    EXPECT_EQ(w.inbox->count("stored"), 2);
+}
+
+// ----- Sending
+
+TEST_F(ChatScreenTest, ATextGoesThroughTheBarWithItsSoundAndEventThenShowsSentAndDelivered) {
+    test::RecordingAnalytics referring{{ATTRIBUTE_referring_screen}};
+    w.open();
+    w.chat->chatInputBarViewControllerDidTapSendWithText(bar, "Hello there ");
+    EXPECT_EQ(w.inbox->requests.filter("text"), QStringList{"text Hello there "});
+    EXPECT_EQ(w.audio->log, QStringList{"play SendChat"});
+    ASSERT_EQ(analytics.names, QStringList{EVENT_chat_sent});
+    EXPECT_EQ(analytics.attributes[0],
+              (QVariantMap{{"message_id", "sent-1"}, {"target_profile_id", ChatPeer}}));
+    EXPECT_EQ(referring.attributes[0].value("referring_screen"), "Chat");
+    w.settle();
+    ASSERT_EQ(w.rows(), 1);
+    auto* cell = w.cellAt<SentMessageCell>(0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), "Hello there ");
+    EXPECT_TRUE(cell->deliveredLabel()->isHidden());
+
+    w.conversation->addAcknowledgement(ChatMessageAcknowledgement("sent-1", ChatPeer, ChatPeer, 0));
+    w.settle();
+    EXPECT_EQ(w.cellAt<SentMessageCell>(0)->deliveredLabel()->text(), "Sent");
+    w.conversation->addAcknowledgement(ChatMessageAcknowledgement("sent-1", ChatPeer, ChatPeer, 1));
+    w.settle();
+    EXPECT_EQ(w.cellAt<SentMessageCell>(0)->deliveredLabel()->text(), "Delivered");
+    EXPECT_FALSE(w.cellAt<SentMessageCell>(0)->deliveredLabel()->isHidden());
+}
+
+QSize jpegSize(const QByteArray& body) {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}
+
+TEST_F(ChatScreenTest, PhotosGoScaledToFitTwoThousandPointsEachWithItsEventAndOneSound) {
+    w.world.route("POST /v3/me/pics", std::vector<test::ScriptedResponse>{
+                                          test::ScriptedResponse::json(200, R"({"mediaHash":"up-1"})"),
+                                          test::ScriptedResponse::json(200, R"({"mediaHash":"up-2"})")});
+    w.open();
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkYellow);
+    QImage small(100, 100, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    w.chat->sendImages({big, small});
+    EXPECT_EQ(w.audio->log, QStringList{"play SendPhoto"});
+    ASSERT_TRUE(test::runUntil([&] { return analytics.names.count(EVENT_photo_sent) == 2; }));
+    const auto uploads = w.world.requestsTo("POST /v3/me/pics");
+    ASSERT_EQ(uploads.size(), 2);
+    QSet<QSize> sizes{jpegSize(uploads[0].body), jpegSize(uploads[1].body)};
+    EXPECT_TRUE(sizes.contains(QSize(2048, 1365)) || sizes.contains(QSize(2048, 1366))) << sizes.size();
+    EXPECT_TRUE(sizes.contains(QSize(100, 100)));
+    w.settle();
+    ASSERT_EQ(w.rows(), 2);
+    QStringList shown;
+    for (const auto& message : w.conversation->messages()) shown << message->messageID();
+    QStringList posted;
+    for (const auto& values : analytics.attributes) posted << values.value("message_id").toString();
+    std::sort(shown.begin(), shown.end());
+    std::sort(posted.begin(), posted.end());
+    EXPECT_EQ(posted, shown);
+    // Their hash messages follow 5 s later, under the same ids: the rows stay two.
+    EXPECT_EQ(deferred->pendingDelays(), (std::vector<double>{5, 5}));
+    while (deferred->runNext()) {
+    }
+    w.settle();
+    EXPECT_EQ(w.inbox->requests.filter("photo").size(), 2);
+    EXPECT_EQ(w.rows(), 2);
+}
+
+TEST_F(ChatScreenTest, PhotoHashesEachGoUnderANewIdWithOneSoundAndALocationWithItsOwn) {
+    w.open();
+    w.chat->chatInputBarViewControllerDidTapSendWithImageHashes(bar, {"h1", "h2", "h3"});
+    EXPECT_EQ(w.inbox->requests.filter("photo"), (QStringList{"photo h1", "photo h2", "photo h3"}));
+    EXPECT_EQ(w.audio->log, QStringList{"play SendPhoto"});
+    ASSERT_EQ(analytics.names, (QStringList{EVENT_photo_sent, EVENT_photo_sent, EVENT_photo_sent}));
+    QSet<QString> ids;
+    for (const auto& values : analytics.attributes) ids.insert(values.value("message_id").toString());
+    EXPECT_EQ(ids.size(), 3);
+    w.chat->sendImageHashes({});
+    EXPECT_EQ(w.inbox->requests.filter("photo").size(), 3);
+    EXPECT_EQ(w.audio->log, (QStringList{"play SendPhoto", "play SendPhoto"}));
+
+    w.chat->chatInputBarViewControllerDidTapSendWithLocation(bar, Coordinate{59.91, 10.75});
+    EXPECT_EQ(w.inbox->requests.filter("location"), QStringList{"location 59.91,10.75"});
+    EXPECT_EQ(w.audio->log.last(), "play SendLocation");
+    EXPECT_EQ(analytics.names.last(), EVENT_location_sent);
+    EXPECT_EQ(analytics.attributes.back().value("message_id"), "sent-1");
+    w.settle();
+    EXPECT_EQ(w.rows(), 4);
+}
+
+struct ResendCase {
+    const char* name;
+    std::shared_ptr<ChatMessage> (*failed)();
+    QString request;  // what goes out again; empty: nothing
+    QString sound;
+    QString event;
+};
+
+std::shared_ptr<ChatMessage> failedText() {
+    return mine("failed", Date::now(), "Try me", ChatMessageStatusFailed);
+}
+std::shared_ptr<ChatMessage> failedLocation() {
+    return std::make_shared<LocationMessage>("failed", ChatMember, ChatPeer, Date::now(),
+                                             ChatMessageStatusFailed, Coordinate{59.91, 10.75});
+}
+std::shared_ptr<ChatMessage> failedUnknownLocation() {
+    return std::make_shared<LocationMessage>("failed", ChatMember, ChatPeer, Date::now(),
+                                             ChatMessageStatusFailed, std::nullopt);
+}
+std::shared_ptr<ChatMessage> failedHash() {
+    return std::make_shared<ImageMediaHashMessage>("failed", ChatMember, ChatPeer, Date::now(),
+                                                   ChatMessageStatusFailed, "hash-9");
+}
+std::shared_ptr<ChatMessage> failedUpload() {
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return std::make_shared<FailedToSendImageMessage>("failed", ChatMember, ChatPeer, Date::now(),
+                                                      ChatMessageStatusFailed, image);
+}
+std::shared_ptr<ChatMessage> failedUploadWithoutImage() {
+    return std::make_shared<FailedToSendImageMessage>("failed", ChatMember, ChatPeer, Date::now(),
+                                                      ChatMessageStatusFailed, QImage());
+}
+
+class ChatResendTest : public ChatScreenTest, public testing::WithParamInterface<ResendCase> {};
+
+TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMessage) {
+    const ResendCase& c = GetParam();
+    w.world.route("POST /v3/me/pics", test::ScriptedResponse::json(200, R"({"mediaHash":"again"})"));
+    w.open();
+    w.conversation->addMessage(c.failed());
+    w.settle();
+    ASSERT_EQ(w.rows(), 1);
+    auto* cell = w.cellAt<SentMessageCell>(0);
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->failureButton()->isHidden());
+    test::tap(cell->failureButton());
+    w.settle();
+    ASSERT_TRUE(presented());
+    EXPECT_EQ(presented()->title(), "This chat failed to send due to a bad connection");
+    EXPECT_EQ(presented()->preferredStyle(), ui::AlertController::Style::ActionSheet);
+    choose("Try Again");
+    if (!c.event.isEmpty()) {
+        EXPECT_TRUE(test::runUntil([&] { return analytics.names.contains(c.event); }));
+    }
+    w.settle();
+    QStringList sent = w.inbox->requests.filter(QRegularExpression("^(text|photo|location)"));
+    if (QString(c.name) == QLatin1String("Upload"))
+        sent = {w.world.requestsTo("POST /v3/me/pics").isEmpty() ? "" : "upload"};
+    EXPECT_EQ(sent, c.request.isEmpty() ? QStringList{} : QStringList{c.request});
+    EXPECT_EQ(w.audio->log, c.sound.isEmpty() ? QStringList{} : QStringList{"play " + c.sound});
+    EXPECT_EQ(analytics.names, c.event.isEmpty() ? QStringList{} : QStringList{c.event});
+    for (const auto& message : w.conversation->messages()) EXPECT_NE(message->messageID(), "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChatResendTest,
+    testing::Values(ResendCase{"Text", &failedText, "text Try me", "SendChat", EVENT_chat_sent},
+                    ResendCase{"Location", &failedLocation, "location 59.91,10.75", "SendLocation",
+                               EVENT_location_sent},
+                    ResendCase{"UnknownLocation", &failedUnknownLocation, "location none", "SendLocation",
+                               EVENT_location_sent},
+                    // A photo whose hash message failed goes again under a new id.
+                    ResendCase{"PhotoHash", &failedHash, "photo hash-9", "SendPhoto", EVENT_photo_sent},
+                    ResendCase{"Upload", &failedUpload, "upload", "SendPhoto", EVENT_photo_sent},
+                    ResendCase{"UploadWithoutImage", &failedUploadWithoutImage, "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ----- The menu
+
+TEST_F(ChatScreenTest, ALongPressOffersDeleteAndSavingATextOnlyDeleteOtherwiseAndAScrollHidesIt) {
+    w.servePhoto("p", QSize(300, 200));
+    w.open();
+    w.conversation->addMessages({mine("text", localDate(14, 10), "Save me"),
+                                 photo("photo", localDate(14, 10, 5), "p", true, QSizeF(300, 200)),
+                                 place("nowhere", localDate(14, 10, 10), std::nullopt)},
+                                true);
+    w.settle();
+    ASSERT_EQ(w.rows(), 3);
+    ui::MenuController& menu = ui::MenuController::sharedMenuController();
+
+    ASSERT_TRUE(test::longPress(w.cellAt<SentMessageCell>(0)->messageMediaContainer()));
+    EXPECT_EQ(menuTitles(), (QStringList{"Delete", "Add to saved phrases"}));
+    test::saveScreenshot(&w.window, "chat-menu");
+    test::tap(test::findViewByLabel(menu.menuView(), "Add to saved phrases"));
+    w.settle();
+    EXPECT_TRUE(w.world.injector.get<SavedPhrasesManager>()->savedPhrases().contains("Save me"));
+
+    ASSERT_TRUE(test::longPress(w.cellAt<ReceivedMessageCell>(1)->messageMediaContainer()));
+    EXPECT_EQ(menuTitles(), QStringList{"Delete"});
+    test::scrollTo(w.list(), QPointF(0, w.list()->contentOffset().y() - 20));
+    EXPECT_FALSE(menu.isMenuVisible());
+
+    ASSERT_TRUE(test::longPress(w.cellAt<ReceivedMessageCell>(2)->messageMediaContainer()));
+    EXPECT_EQ(menuTitles(), QStringList{"Delete"});
+    test::tap(test::findViewByLabel(menu.menuView(), "Delete"));
+    w.settle();
+    EXPECT_TRUE(w.inbox->requests.contains("delete nowhere"));
+    EXPECT_EQ(w.rows(), 2);
+}
+
+// ----- Blocking
+
+TEST_F(ChatScreenTest,
+       BlockingAsksNothingCoversTheScreenAndOnSuccessGoesBackToTheMainScreenWithTheInterstitial) {
+    test::RecordingAnalytics blocked{{ATTRIBUTE_target_profile_id}};
+    w.world.route("POST /v3/me/blocks/" + ChatPeer,
+                  test::ScriptedResponse::held(test::ScriptedResponse::json(200, "{}")));
+    w.open();
+    w.doubles.adController->setNoAds(false);
+    test::tap(test::findViewByLabel(&w.window, "Options"));
+    w.settle();
+    ASSERT_TRUE(presented());
+    QStringList titles;
+    for (const auto& action : presented()->actions()) titles << action->title();
+    EXPECT_EQ(titles, (QStringList{"View Profile", "Block", "Cancel"}));
+    test::saveScreenshot(&w.window, "chat-options-sheet");
+    choose("Block");
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(w.chat->optionsButton()->isEnabled());
+    EXPECT_TRUE(test::findViewByLabel(&w.window, "Loading"));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }));
+    w.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return w.navigation->viewControllers().size() == 1; }));
+    w.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
+    EXPECT_EQ(blocked.names, QStringList{EVENT_profile_blocked});
+    EXPECT_EQ(blocked.attributes[0].value("target_profile_id"), ChatPeer);
+    ASSERT_TRUE(w.router->interstitial());
+    EXPECT_TRUE(w.doubles.interstitials.last()->calls.contains("present"));
+    EXPECT_TRUE(w.chat->optionsButton()->isEnabled());
+    EXPECT_FALSE(test::findViewByLabel(&w.window, "Loading"));
+}
+
+struct BlockFailureCase {
+    const char* name;
+    bool offline;
+    QString text;
+};
+
+class ChatBlockFailureTest : public ChatScreenTest, public testing::WithParamInterface<BlockFailureCase> {};
+
+TEST_P(ChatBlockFailureTest, AFailedBlockSaysWhyAndLeavesTheScreenUsable) {
+    const BlockFailureCase& c = GetParam();
+    w.world.route("POST /v3/me/blocks/" + ChatPeer,
+                  c.offline ? test::ScriptedResponse::drop() : test::SessionTestWorld::errorResponse(500, 1));
+    w.open();
+    if (c.offline) w.world.reachability->setStatus(net::NetworkStatus::NotReachable);
+    w.chat->blockAlertAction();
+    ASSERT_TRUE(test::runUntil([&] { return !w.statusMessages->texts.isEmpty(); }));
+    w.settle();
+    EXPECT_EQ(w.statusMessages->texts, QStringList{c.text});
+    EXPECT_EQ(w.statusMessages->styles, std::vector<qint64>{StatusMessageStyleError});
+    EXPECT_TRUE(w.chat->optionsButton()->isEnabled());
+    EXPECT_FALSE(test::findViewByLabel(&w.window, "Loading"));
+    EXPECT_EQ(w.navigation->topViewController(), w.chat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ChatBlockFailureTest,
+                         testing::Values(BlockFailureCase{"ServerError", false, "Unable to block"},
+                                         BlockFailureCase{"Offline", true,
+                                                          "No internet connection — unable to block"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemberStopsChatting) {
+    w.world.route("POST /v3/me/blocks/" + ChatPeer,
+                  test::ScriptedResponse::held(test::ScriptedResponse::json(200, "{}")));
+    w.open();
+    const auto current = w.world.injector.get<CurrentConversationManager>();
+    EXPECT_TRUE(current->isChattingWith(ChatPeer));
+    w.chat->blockAlertAction();
+    w.settle();
+    w.chat->didTapBackButton();
+    w.settle();
+    const std::weak_ptr<ChatViewController> weak = w.chat;
+    w.chat.reset();
+    test::drainMainQueue();
+    // The block's answer keeps it, and the member still counts as chatting with the peer.
+    ASSERT_FALSE(weak.expired());
+    EXPECT_TRUE(current->isChattingWith(ChatPeer));
+    ASSERT_TRUE(
+        test::runUntil([&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }));
+    w.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }));
+    EXPECT_FALSE(current->isChattingWith(ChatPeer));
+    EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
+}
+
+// ----- Rows tapped, the peer's profile, the banner
+
+// The peer's profile the pager on top shows, if that is what shows.
+std::shared_ptr<OtherProfileViewController> profileOnTop(const test::ChatScreenTestWorld& w) {
+    const auto pager =
+        std::dynamic_pointer_cast<ProfilePageViewController>(w.navigation->topViewController());
+    return pager ? std::dynamic_pointer_cast<OtherProfileViewController>(
+                       pager->currentProfileViewControllerContainer())
+                 : nullptr;
+}
+
+TEST_F(ChatScreenTest, ViewProfileAndTheTitlesPhotoOpenThePeersProfileWhoseChatButtonComesBack) {
+    test::RecordingAnalytics viewed{{ATTRIBUTE_referring_screen}};
+    w.open();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"View Profile",
+         [&] {
+             test::tap(test::findViewByLabel(&w.window, "Options"));
+             w.settle();
+             choose("View Profile");
+         }},
+        {"the title's photo", [&] { test::tap(w.chat->chatTitleView()->profileThumbnailButton()); }}};
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        open();
+        w.settle();
+        const auto profile = profileOnTop(w);
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->nearbyUser()->profileID(), ChatPeer);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 3u);
+        // Its chat button pops back to this chat rather than opening a second one.
+        test::tap(profile->profileView()->chatButton());
+        w.settle();
+        EXPECT_EQ(w.navigation->topViewController(), w.chat);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 2u);
+    }
+    EXPECT_EQ(viewed.names, (QStringList{EVENT_profile_viewed, EVENT_profile_viewed}));
+    for (const QVariantMap& attributes : viewed.attributes)
+        EXPECT_EQ(attributes.value(ATTRIBUTE_referring_screen), "Chat");
+}
+
+TEST_F(ChatScreenTest, AProfileOpenedFromTheGridOpensANewChatWhoseViewProfilePopsBackToIt) {
+    w.open();
+    w.navigation->popToRootViewControllerAnimated(false);
+    w.settle();
+    w.router->showProfileScreenForUser(w.peer(), nullptr, QStringLiteral("Cascade"));
+    w.settle();
+    const auto pager = w.navigation->topViewController();
+    test::RecordingAnalytics viewed;
+    const std::vector<std::pair<const char*, std::function<void(ChatViewController&)>>> ways = {
+        {"View Profile", [](ChatViewController& chat) { chat.viewProfileAlertAction(); }},
+        // The title's photo, once connected: until then the overlay covers it.
+        {"the title's photo", [this](ChatViewController& chat) {
+             w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+             w.settle();
+             ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+             test::tap(chat.chatTitleView()->profileThumbnailButton());
+         }}};
+    for (const auto& [way, viewProfile] : ways) {
+        SCOPED_TRACE(way);
+        const auto profile = profileOnTop(w);
+        ASSERT_TRUE(profile);
+        // A tap apart from the one before, as a person's are.
+        ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+        test::tap(profile->profileView()->chatButton());
+        w.settle();
+        const auto chat = std::dynamic_pointer_cast<ChatViewController>(w.navigation->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_NE(chat, w.chat);
+        EXPECT_EQ(chat->targetUser()->profileID(), ChatPeer);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 3u);
+
+        viewProfile(*chat);
+        w.settle();
+        EXPECT_EQ(w.navigation->topViewController(), pager);
+        EXPECT_EQ(w.navigation->viewControllers().size(), 2u);
+    }
+    EXPECT_EQ(viewed.names, (QStringList{EVENT_chat_screen_viewed, EVENT_chat_screen_viewed}));
+}
+
+TEST_F(ChatScreenTest, ATappedLocationOpensItsMapAndALocationWithoutPositionNothing) {
+    w.open();
+    w.conversation->addMessages({place("here", localDate(14, 10), Coordinate{59.91, 10.75}),
+                                 place("nowhere", localDate(14, 10, 10), std::nullopt)},
+                                true);
+    w.settle();
+    test::tap(w.cellAt<ReceivedMessageCell>(1));
+    w.settle();
+    EXPECT_EQ(w.navigation->topViewController(), w.chat);
+    test::tap(w.cellAt<ReceivedMessageCell>(0));
+    w.settle();
+    const auto map =
+        std::dynamic_pointer_cast<FixedLocationViewController>(w.navigation->topViewController());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->location().latitude, 59.91);
+    ASSERT_EQ(map->mapView()->annotations().size(), 1u);
+    EXPECT_EQ(map->mapView()->annotations()[0]->coordinate().longitude, 10.75);
+    EXPECT_NEAR(map->mapView()->centerCoordinate().latitude, 59.91, 1e-6);
+    test::saveScreenshot(&w.window, "chat-fixed-location");
+}
+
+TEST_F(ChatScreenTest, ATappedPhotoOpensThePeersPhotosAtItsPlaceOrTheMembersOwnAlone) {
+    w.servePhoto("r1", QSize(200, 100), Qt::red);
+    w.servePhoto("r2", QSize(200, 100), Qt::green);
+    w.servePhoto("r3", QSize(200, 100), Qt::blue);
+    w.servePhoto("own", QSize(120, 120), Qt::yellow);
+    w.open();
+    w.conversation->addMessages({photo("m1", localDate(14, 9), "r1", true, QSizeF(200, 100)),
+                                 photo("m2", localDate(14, 9, 5), "r2", true, QSizeF(200, 100)),
+                                 photo("m3", localDate(14, 9, 10), "r3", true, QSizeF(200, 100)),
+                                 photo("mine", localDate(14, 9, 15), "own", false)},
+                                true);
+    w.settle();
+    EXPECT_EQ(w.chat->receivedImageMessageIDs(), (QStringList{"m1", "m2", "m3"}));
+    w.list()->scrollToItem({0, 1}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+    w.settle();
+    test::tap(w.cellAt<ReceivedMessageCell>(1));
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController()) !=
+               nullptr;
+    }));
+    auto viewer = std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
+    ASSERT_EQ(viewer->images().size(), 3u);
+    EXPECT_EQ(viewer->startingIndex(), 1u);
+    EXPECT_EQ(QColor(viewer->images()[1].image().pixel(5, 5)), QColor(Qt::green));
+    w.navigation->popViewControllerAnimated(false);
+    w.settle();
+
+    w.list()->scrollToItem({0, 3}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+    w.settle();
+    // The member's own photo, not known in size until it came, takes its row's height.
+    EXPECT_TRUE(test::runUntil([&] {
+        return std::dynamic_pointer_cast<ImageMediaHashMessage>(w.conversation->messageAtIndex(3))
+                   ->imageSize() == QSizeF(120, 120);
+    }));
+    w.settle();
+    test::tap(w.cellAt<SentMessageCell>(3));
+    ASSERT_TRUE(test::runUntil([&] {
+        viewer = std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
+        return viewer != nullptr;
+    }));
+    ASSERT_EQ(viewer->images().size(), 1u);
+    EXPECT_EQ(viewer->startingIndex(), 0u);
+    EXPECT_EQ(QColor(viewer->images()[0].image().pixel(5, 5)), QColor(Qt::yellow));
+}
+
+TEST_F(ChatScreenTest, ViewProfileAndTheTitlesPhotoPopBackToTheProfileTheChatWasOpenedFrom) {
+    w.open();
+    auto profile = std::make_shared<ui::ViewController>();
+    profile->registerAction("profileUnwind", [] {});
+    for (const bool fromTitle : {false, true}) {
+        w.navigation->setViewControllers({w.navigation->viewControllers().front(), profile}, false);
+        w.settle();
+        if (fromTitle) {
+            w.chat = w.world.injector.get<ChatViewController>();
+            w.chat->setupWithConversation(w.conversation, w.peer());
+        }
+        w.navigation->pushViewController(w.chat, false);
+        w.settle();
+        if (fromTitle) {
+            test::tap(w.chat->chatTitleView()->profileThumbnailButton());
+        } else {
+            w.chat->showNavBarActionSheet();
+            w.settle();
+            choose("View Profile");
+        }
+        w.settle();
+        EXPECT_EQ(w.navigation->topViewController(), profile) << fromTitle;
+    }
+}
+
+TEST_F(ChatScreenTest, TheBannerIsAllowedWhileTheBarIsLoweredAndTheScreenShowsOrLeavesForGood) {
+    w.open();
+    auto& log = w.doubles.adController->log;
+    // The screen appearing allows the banner while the bar is lowered.
+    EXPECT_TRUE(log.contains("allowBannerAd true"));
+    EXPECT_FALSE(log.contains("allowBannerAd false"));
+    log.clear();
+    w.chat->chatInputBarViewControllerDidRaise(bar);
+    EXPECT_EQ(log, QStringList{"allowBannerAd false"});
+    EXPECT_EQ(w.chat->verticalDeltaForRaisedChatInputBarViewController(bar), 50);
+    w.chat->chatInputBarViewControllerDidFall(bar);
+    EXPECT_EQ(log.last(), "allowBannerAd true");
+    log.clear();
+    w.navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    w.settle();
+    EXPECT_EQ(log, QStringList{"allowBannerAd false"});
+    w.chat->chatInputBarViewControllerDidFall(bar);
+    EXPECT_EQ(log, QStringList{"allowBannerAd false"});
+    w.navigation->popViewControllerAnimated(false);
+    w.settle();
+    EXPECT_EQ(log.last(), "allowBannerAd true");
+    log.clear();
+    w.chat->didTapBackButton();
+    w.settle();
+    EXPECT_EQ(log, QStringList{"allowBannerAd true"});
+}
+
+TEST_F(ChatScreenTest, EveryAppearanceAsksForTheServerSidePreferences) {
+    w.world.route("GET /v3/me/prefs", test::SessionTestWorld::errorResponse(500, 12));
+    w.open();
+    ASSERT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 1; }));
+    // Until its failure is in.
+    w.world.settle();
+    w.settle();
+    w.navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    w.settle();
+    w.navigation->popViewControllerAnimated(false);
+    // A failed fetch is tried again at the next appearance.
+    EXPECT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 2; }));
+}
+
+}  // namespace
+}  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The main states of the screen, at the usual width and at the narrowest phone's, to look at.
+class ChatScreenshotsTest : public testing::TestWithParam<int> {
+protected:
+    std::unique_ptr<test::NarrowestPhone> narrow =
+        GetParam() == 320 ? std::make_unique<test::NarrowestPhone>() : nullptr;
+    std::unique_ptr<test::ChatScreenTestWorld> w = std::make_unique<test::ChatScreenTestWorld>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(localDate(14, 12));
+
+    void shoot(const QString& state) {
+        w->settle();
+        test::saveScreenshot(&w->window, QStringLiteral("chat-%1-%2").arg(state).arg(GetParam()));
+    }
+};
+
+TEST_P(ChatScreenshotsTest, TheMainStates) {
+    w->world.injector.bindInstance<DeviceCurrentDateProvider>(clock);
+    w->servePhoto("landscape", QSize(450, 300), QColor(90, 140, 200));
+    w->servePhoto("portrait", QSize(100, 300), QColor(200, 120, 80));
+    w->servePhoto("peer", QSize(160, 160), QColor(120, 180, 120));
+    for (const QString& size : {QStringLiteral("320x320"), QStringLiteral("187x187")}) {
+        test::ScriptedResponse thumbnail;
+        thumbnail.headers = {{"Content-Type", "image/png"}};
+        thumbnail.body = test::pngOfSize(QSize(320, 320), QColor(120, 180, 120));
+        w->world.route("GET /images/thumb/" + size + "/peer", thumbnail);
+    }
+    w->open(w->peer(1500, QStringLiteral("peer")));
+    ASSERT_TRUE(test::runUntil([&] {
+        return w->chat->chatTitleView()->profileThumbnailButton()->accessibilityIdentifier() ==
+               "ProfileThumbnailButton";
+    }));
+    w->conversation->addMessages(
+        {theirs("a", localDate(13, 9), "Morning! Are we still on for the walk by the river later today?"),
+         mine("b", localDate(13, 9, 2), "Yes, of course. Around four?"),
+         theirs("c", localDate(13, 9, 2, 30), "Perfect"),
+         mine("d", localDate(14, 10),
+              "I am at the bridge now, where are you? The long way round took me a while."),
+         mine("e", localDate(14, 10, 0, 20), "Hello?"),
+         mine("f", localDate(14, 10, 5), "This one did not go through", ChatMessageStatusFailed)},
+        true);
+    w->conversation->addAcknowledgement(ChatMessageAcknowledgement("d", ChatPeer, ChatPeer, 1));
+    w->conversation->addAcknowledgement(ChatMessageAcknowledgement("e", ChatPeer, ChatPeer, 0));
+    w->settle();
+    w->chat->scrollToLatestMessageAnimated(false);
+    shoot("rows");
+
+    w->conversation->addMessages({photo("p1", localDate(14, 11), "landscape", true, QSizeF(450, 300)),
+                                  photo("p2", localDate(14, 11, 1), "portrait", false, QSizeF(100, 300)),
+                                  place("l1", localDate(14, 11, 3), Coordinate{59.91, 10.75}),
+                                  place("l2", localDate(14, 11, 4), std::nullopt, false)},
+                                 true);
+    w->settle();
+    // Every photo row shows its photo.
+    ASSERT_TRUE(test::runUntil([&] {
+        w->list()->scrollToItem({0, 7}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        auto* received = w->cellAt<ReceivedMessageCell>(6);
+        auto* own = w->cellAt<SentMessageCell>(7);
+        return received && own && !received->image().isNull() && !own->image().isNull();
+    }));
+    shoot("media");
+    // A photo whose size nobody knows, and whose download fails: a square placeholder.
+    w->conversation->addMessages({photo("p3", localDate(14, 11, 5), "unknown", true)}, true);
+    w->settle();
+    w->chat->scrollToLatestMessageAnimated(false);
+    shoot("unknown-photo");
+
+    test::scrollTo(w->list(), w->list()->minimumContentOffset());
+    shoot("loading-header");
+
+    w->world.notificationCenter->post(XMPPStreamDidDisconnectNotification);
+    shoot("disconnected");
+    w->world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    w->chat->scrollToLatestMessageAnimated(false);
+
+    w->chat->showNavBarActionSheet();
+    shoot("options-sheet");
+    w->navigation->dismissViewController(false);
+    w->settle();
+    w->chat->scrollToLatestMessageAnimated(false);
+    w->settle();
+    // The failed row is the sixth.
+    w->list()->scrollToItem({0, 5}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+    w->settle();
+    ASSERT_TRUE(w->cellAt<SentMessageCell>(5));
+    test::tap(w->cellAt<SentMessageCell>(5)->failureButton());
+    shoot("failed-sheet");
+    w->navigation->dismissViewController(false);
+    w->settle();
+    w->list()->scrollToItem({0, 8}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+    w->settle();
+    ASSERT_TRUE(w->cellAt<ReceivedMessageCell>(8));
+    ASSERT_TRUE(test::longPress(w->cellAt<ReceivedMessageCell>(8)->messageMediaContainer()));
+    shoot("menu");
+    ui::MenuController::sharedMenuController().setMenuVisible(false);
+
+    w->router->showFixedLocationScreenWithLocation(Coordinate{59.91, 10.75});
+    shoot("fixed-location");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ChatScreenshotsTest, testing::Values(375, 320));
+
+}  // namespace
+}  // namespace tovrin

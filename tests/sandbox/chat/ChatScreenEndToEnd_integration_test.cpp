@@ -1,0 +1,207 @@
+// The chat screen as a member meets it: opened by a double tap on a grid tile, driven through the
+// window against the sandbox, its real chat server and members that answer.
+
+#include <gtest/gtest.h>
+
+#include "Blocked/BlockedUserManager.h"
+#include "Cascade/Screens/CascadeDataSource.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/ReceivedMessageCell.h"
+#include "Chat/Screens/SentMessageCell.h"
+#include "Chat/TextMessage.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/ServerCurrentDateProvider.h"
+#include "sandbox/WindowSandboxTest.h"
+#include "sandbox/service/ServiceContext.h"
+#include "sandbox/world/World.h"
+
+namespace tovrin {
+namespace {
+
+using test::sandboxPatience;
+
+class ChatScreenEndToEndTest : public test::WindowSandboxTest {
+protected:
+    // The real server's clock: the messages are sent now, not at the world's standing time.
+    void launch() override {
+        test::WindowSandboxTest::launch();
+        world->injector.get<ServerCurrentDateProvider>()->setCurrentDateProvider(
+            std::make_shared<DeviceCurrentDateProvider>());
+    }
+
+    // Double taps the tile of the first member of the nearby grid that `wanted` accepts, and waits
+    // for the chat with them, signed in to the chat server.
+    void openChatWithMember(const std::function<bool(const sandbox::Member&)>& wanted) {
+        const auto& users = nearby->cascadeDataSource()->nearbyUsers();
+        int index = -1;
+        for (std::size_t at = 1; at < users.size() && index < 0; ++at) {
+            const sandbox::Member* member = sandbox->context()->world->member(users[at]->profileID());
+            if (member && wanted(*member)) index = int(at);
+        }
+        ASSERT_GE(index, 0);
+        ui::CollectionView* grid = nearby->collectionView();
+        grid->scrollToItem({0, index}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        settle();
+        test::doubleTap(grid->cellForItemAtIndexPath({0, index}));
+        settle();
+        chat = std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+        ASSERT_TRUE(chat);
+        peer = chat->targetUser()->profileID();
+        EXPECT_EQ(peer, users[std::size_t(index)]->profileID());
+        ASSERT_TRUE(test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); },
+                                   sandboxPatience));
+        settle();
+    }
+
+    QJsonObject adminFor(const QString& path, const QJsonObject& body) {
+        const auto [status, answer] = admin("POST", path, body);
+        EXPECT_EQ(status, 200) << path.toStdString();
+        return answer;
+    }
+
+    // The row's cell, scrolled into sight.
+    MessageCellWithMarkers* rowCell(int row) {
+        chat->messagesCollectionView()->scrollToItem(
+            {0, row}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        settle();
+        return qobject_cast<MessageCellWithMarkers*>(
+            chat->messagesCollectionView()->cellForItemAtIndexPath({0, row}));
+    }
+    int rowOf(const std::function<bool(const ChatMessage&)>& matches) const {
+        const auto& messages = chat->conversation()->messages();
+        for (std::size_t index = 0; index < messages.size(); ++index)
+            if (matches(*messages[index])) return int(index);
+        return -1;
+    }
+
+    // The screen goes before the client's world: it holds the member's store.
+    void TearDown() override {
+        chat.reset();
+        test::WindowSandboxTest::TearDown();
+    }
+
+    ui::ViewController bar;
+    std::shared_ptr<ChatViewController> chat;
+    QString peer;
+};
+
+// One sandbox for the journey: a long history paged back, then a chat with a member who answers.
+TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndBlockingGoesBackToTheGrid) {
+    signInThroughTheWindow();
+    const QString member = world->session()->profileID().value_or(QString());
+
+    openChatWithMember([](const sandbox::Member& candidate) { return !candidate.isAnswering; });
+    const auto exchanged =
+        admin("POST", "/admin/members/" + member + "/history", QJsonObject{{"with", peer}, {"count", 120}});
+    ASSERT_EQ(exchanged.first, 200);
+    ASSERT_TRUE(
+        test::runUntil([&] { return chat->conversation()->numberOfMessages() > 0; }, sandboxPatience));
+    settle();
+
+    // Each pull past the top asks for the next older page once the last one is in.
+    ui::CollectionView* list = chat->messagesCollectionView();
+    std::size_t shown = 0;
+    for (int pull = 0; pull < 30 && !(chat->conversation()->hasLoadedAllMessages() && shown == 120); ++pull) {
+        test::scrollTo(list, list->minimumContentOffset());
+        test::drag(list, QPointF(180, 150), QPointF(180, 400));
+        settle();
+        ASSERT_TRUE(
+            test::runUntil([&] { return !chat->isCurrentlyLoadingPreviousMessages(); }, sandboxPatience));
+        settle();
+        EXPECT_GE(chat->conversation()->numberOfMessages(), shown);
+        shown = chat->conversation()->numberOfMessages();
+    }
+    EXPECT_EQ(shown, 120u);
+    EXPECT_TRUE(chat->conversation()->hasLoadedAllMessages());
+    const auto first = std::dynamic_pointer_cast<TextMessage>(chat->conversation()->messageAtIndex(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(), QStringLiteral("Message 1 of 120"));
+    auto* header = list->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
+    if (header) {
+        EXPECT_TRUE(header->isHidden());
+    }
+
+    // Back to the grid, for the member who answers.
+    chat->didTapBackButton();
+    ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
+    settle();
+    chat.reset();
+
+    openChatWithMember([](const sandbox::Member& candidate) { return candidate.isAnswering; });
+
+    chat->chatInputBarViewControllerDidTapSendWithText(bar, QStringLiteral("Hello from the chat screen"));
+    const auto mineShown = [&] {
+        return rowOf([](const ChatMessage& message) { return message.status() == ChatMessageStatusSent; });
+    };
+    ASSERT_TRUE(test::runUntil([&] { return mineShown() >= 0; }, sandboxPatience)) << [&] {
+        QStringList rows;
+        for (const auto& message : chat->conversation()->messages())
+            rows << message->messageID() + " " + QString::number(message->status()) + " " +
+                        message->senderProfileID();
+        return rows.join("; ").toStdString() + " connected " +
+               std::to_string(chat->conversation()->isConnected());
+    }();
+    // "Sent" once the server has it, "Delivered" once the peer's phone has.
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            auto* cell = qobject_cast<SentMessageCell*>(rowCell(mineShown()));
+            return cell && !cell->deliveredLabel()->isHidden() &&
+                   cell->deliveredLabel()->text() == "Delivered";
+        },
+        sandboxPatience));
+    const auto mine = chat->conversation()->messageAtIndex(std::size_t(mineShown()));
+    EXPECT_TRUE(chat->conversation()->isServerAcknowledged(*mine));
+    const auto answered = [&] {
+        return rowOf([&](const ChatMessage& message) {
+            return message.senderProfileID() == peer && dynamic_cast<const TextMessage*>(&message);
+        });
+    };
+    ASSERT_TRUE(test::runUntil([&] { return answered() > mineShown(); }, sandboxPatience));
+
+    // A photo and a place without a position, sent as the peer from the admin interface.
+    adminFor("/admin/members/" + peer + "/messages", QJsonObject{{"to", member}, {"type", "image"}});
+    adminFor("/admin/members/" + peer + "/messages",
+             QJsonObject{{"to", member}, {"type", "map"}, {"position", false}});
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return rowOf([](const ChatMessage& message) {
+                       return dynamic_cast<const ImageMediaHashMessage*>(&message);
+                   }) >= 0 &&
+                   rowOf([](const ChatMessage& message) {
+                       return dynamic_cast<const LocationMessage*>(&message);
+                   }) >= 0;
+        },
+        sandboxPatience));
+    const int photoRow = rowOf(
+        [](const ChatMessage& message) { return dynamic_cast<const ImageMediaHashMessage*>(&message); });
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            auto* cell = rowCell(photoRow);
+            return cell && !cell->image().isNull();
+        },
+        sandboxPatience));
+    const int placeRow =
+        rowOf([](const ChatMessage& message) { return dynamic_cast<const LocationMessage*>(&message); });
+    auto* place = rowCell(placeRow);
+    ASSERT_TRUE(qobject_cast<ReceivedMessageCell*>(place));
+    EXPECT_EQ(place->text(), "Location unavailable");
+    chat->scrollToLatestMessageAnimated(false);
+    settle();
+    test::saveScreenshot(window.get(), "chat-sandbox");
+
+    // Blocking goes back to the grid.
+    test::tap(test::findViewByLabel(window.get(), "Options"));
+    settle();
+    ui::View* block = test::findViewByLabel(window.get(), "Block");
+    ASSERT_TRUE(block);
+    test::tap(block);
+    ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
+    settle();
+    EXPECT_TRUE(world->injector.get<BlockedUserManager>()->isProfileIDBlocked(peer));
+    EXPECT_EQ(mainScreen()->currentViewController(), nearby);
+}
+
+}  // namespace
+}  // namespace tovrin
