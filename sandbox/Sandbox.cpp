@@ -144,6 +144,11 @@ Promise<void> Sandbox::start() {
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->seedDemoConversations()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -224,6 +229,11 @@ Promise<void> Sandbox::reset(quint64 seed) {
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->seedDemoConversations()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -257,6 +267,45 @@ Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& p
         });
     }
     return sent;
+}
+
+Promise<void> Sandbox::startConversations(const QString& memberID, int count) {
+    World& world = *context_->world;
+    if (!world.member(memberID) || count < 0) return Promise<void>::rejected(failure("Unknown member"));
+    const QSet<QString> peers = context_->conversations->peersOf(memberID);
+    QStringList senders;
+    for (const auto& [profileID, member] : world.members()) {
+        if (senders.size() == count) break;
+        if (profileID == memberID || peers.contains(profileID) || world.isBlockedBetween(memberID, profileID))
+            continue;
+        senders << profileID;
+    }
+    if (senders.size() < count) return Promise<void>::rejected(failure("Too few members to write"));
+    const qint64 now = qint64(Date::now().millisecondsSince1970());
+    // One after another, the oldest first: the archive's order of arrival is the order of the times.
+    Promise<void> sent = Promise<void>::resolved();
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    for (int index = 0; index < count; ++index) {
+        const QString senderID = senders[index];
+        ChatBody content{QStringLiteral("text"),
+                         QStringLiteral("Hi, this is %1.").arg(world.member(senderID)->displayName),
+                         now - qint64(count - 1 - index) * 1000};
+        sent = sent.then([weakSelf, senderID, memberID, content] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(senderID, memberID, content)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+    }
+    return sent;
+}
+
+Promise<void> Sandbox::seedDemoConversations() {
+    if (options_.demoConversations <= 0) return Promise<void>::resolved();
+    for (const auto& [profileID, member] : context_->world->members()) {
+        if (member.email == WorldSeed::demoEmail)
+            return startConversations(profileID, options_.demoConversations);
+    }
+    return Promise<void>::resolved();
 }
 
 // A long conversation (more than three archive pages of 50, the last message the peer's, unread),

@@ -59,8 +59,11 @@ CommandLine parse(const QCoreApplication& application) {
                                         "seconds", "8");
     const QCommandLineOption log("log", "Write a line for every request.");
     const QCommandLineOption emptyInbox("empty-inbox", "The demo member starts without conversations.");
-    parser.addOptions(
-        {seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox});
+    const QCommandLineOption demoConversations(
+        "demo-conversations", "That many more members each write the demo member one text (0).", "count",
+        "0");
+    parser.addOptions({seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox,
+                       demoConversations});
     parser.process(application);
 
     CommandLine commandLine;
@@ -78,6 +81,7 @@ CommandLine parse(const QCoreApplication& application) {
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);
     options.demoInbox = !parser.isSet(emptyInbox);
+    options.demoConversations = std::max(0, parser.value(demoConversations).toInt());
     commandLine.infoFile = parser.value(info);
     return commandLine;
 }
