@@ -16,6 +16,10 @@
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Chat/ChatConnector.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/ConversationSummaryPresenter.h"
+#include "Inbox/InboxTestSupport.h"
+#include "Inbox/Screens/InboxContainerViewController.h"
+#include "Inbox/Screens/InboxTableViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
@@ -25,10 +29,10 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -75,7 +79,8 @@ QStringList& heardEvents() {
 }
 
 void recordEvent(QAccessibleEvent* event) {
-    heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+    heardEvents() << QString::fromLatin1(
+                         QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
 }
 
@@ -128,8 +133,8 @@ protected:
     void audit(const QString& screen) {
         grids.settle();
         QStringList found;
-        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
-                                 found);
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(),
+                                 &isControl, found);
         for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
         test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
     }
@@ -199,19 +204,22 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     if (!presented) presented = navigation->presentedViewController();
     const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
     ASSERT_TRUE(editorNavigation);
-    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    const auto editor =
+        std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
     audit(QStringLiteral("My Type editor"));
     // Each row's list or wheel, one after the other.
     QStringList rows;
-    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>())
+        rows << cell->accessibilityIdentifier();
     for (const QString& row : rows) {
         auto* cell = editor->view()->findChild<FilterCell*>(row);
         if (!cell || cell->isHidden()) continue;
         editor->filterCellBodyWasTapped(*cell);
         grids.settle();
         audit(QStringLiteral("My Type row ") + row);
-        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
+        if (editorNavigation->topViewController() != editor)
+            editorNavigation->popViewControllerAnimated(false);
         editor->view()->endEditing(true);
         grids.settle();
     }
@@ -225,6 +233,24 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     ASSERT_TRUE(
         test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
     audit(QStringLiteral("favourites"));
+
+    grids.world.route(
+        test::conversationsRequest,
+        std::vector<test::ScriptedResponse>{
+            test::conversationsAnswer(QJsonArray{test::conversationItem("41", test::inboxDate(2), 2),
+                                                 test::conversationItem("42", test::inboxDate(1))}),
+            test::conversationsAnswer({})});
+    tabs->didTapInboxButton();
+    grids.settle();
+    const auto inbox = std::dynamic_pointer_cast<InboxContainerViewController>(tabs->currentViewController());
+    ASSERT_TRUE(inbox);
+    ASSERT_TRUE(test::runUntil([&] {
+        const auto list = inbox->inboxTableViewController();
+        return list && list->tableView()->numberOfRowsInSection(0) == 2 &&
+               !list->conversationSummaryPresenter()->canLoadNextPage();
+    }));
+    grids.world.settle();
+    audit(QStringLiteral("inbox"));
 
     const auto root = showRootContainer();
     root->clientIsDeprecated();
@@ -257,7 +283,8 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
-    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner")))
+        << heardEvents().join(", ").toStdString();
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
@@ -313,8 +340,8 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
          "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
-        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
-         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
+         true, "Value: ••••••, Error State: YES, Error Text: Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
          "Value: •••••••, Error State: NO, Error Text: "},
     };
