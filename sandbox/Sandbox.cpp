@@ -149,6 +149,11 @@ Promise<void> Sandbox::start() {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->seedDemoConversations()
                         : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->forgetDemoOfflineMessages()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -234,6 +239,11 @@ Promise<void> Sandbox::reset(quint64 seed) {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->seedDemoConversations()
                         : Promise<void>::rejected(failure("The sandbox stopped"));
+        })
+        .then([weakSelf] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->forgetDemoOfflineMessages()
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -257,7 +267,7 @@ Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& p
     for (int index = 0; index < count; ++index) {
         const bool fromMember = index % 2 == 0;
         ChatBody content{QStringLiteral("text"), QStringLiteral("Message %1 of %2").arg(index + 1).arg(count),
-                         now - qint64(count - 1 - index) * 1000};
+                         now - qint64(count - 1 - index)};
         const QString senderID = fromMember ? memberID : peerID;
         const QString targetID = fromMember ? peerID : memberID;
         sent = sent.then([weakSelf, senderID, targetID, content] {
@@ -289,7 +299,7 @@ Promise<void> Sandbox::startConversations(const QString& memberID, int count) {
         const QString senderID = senders[index];
         ChatBody content{QStringLiteral("text"),
                          QStringLiteral("Hi, this is %1.").arg(world.member(senderID)->displayName),
-                         now - qint64(count - 1 - index) * 1000};
+                         now - qint64(count - 1 - index)};
         sent = sent.then([weakSelf, senderID, memberID, content] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->sendThroughServer(senderID, memberID, content)
@@ -304,6 +314,22 @@ Promise<void> Sandbox::seedDemoConversations() {
     for (const auto& [profileID, member] : context_->world->members()) {
         if (member.email == WorldSeed::demoEmail)
             return startConversations(profileID, options_.demoConversations);
+    }
+    return Promise<void>::resolved();
+}
+
+// The demo member's seeded messages reached an earlier device of the member: the chat server keeps
+// none of them to deliver at the next sign-in, so the inbox shows them as the service lists them,
+// page by page, and they stay unread there.
+Promise<void> Sandbox::forgetDemoOfflineMessages() {
+    if (!options_.demoInbox && options_.demoConversations <= 0) return Promise<void>::resolved();
+    for (const auto& [profileID, member] : context_->world->members()) {
+        if (member.email != WorldSeed::demoEmail) continue;
+        // Nothing is marked read yet: every message sent to the member counts as unread.
+        int sent = 0;
+        for (const ConversationSummary& conversation : context_->conversations->conversationsFor(profileID))
+            sent += int(conversation.unread);
+        return context_->chat->discardOfflineMessages(profileID, sent);
     }
     return Promise<void>::resolved();
 }

@@ -77,7 +77,7 @@ public:
     // and ending now; settles once the chat server has all of them. Fails for an unknown member.
     Promise<void> exchangeHistory(const QString& memberID, const QString& peerID, int count);
     // `count` members who have exchanged nothing with the member yet each send the member one text,
-    // one second apart and ending now; settles once the chat server has all of them. Fails for an
+    // a millisecond apart and ending now; settles once the chat server has all of them. Fails for an
     // unknown member, or when the world has too few such members.
     Promise<void> startConversations(const QString& memberID, int count);
     // The secure hosts present their own certificate, or one for another name.
@@ -89,6 +89,7 @@ private:
     Promise<void> startAnsweringMembers();
     Promise<void> seedDemoInbox();
     Promise<void> seedDemoConversations();
+    Promise<void> forgetDemoOfflineMessages();
     // Through the chat server, bypassing the members the sandbox runs, recorded in the log.
     Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content);
     void stopAnsweringMembers();

@@ -28,6 +28,10 @@ protected:
             InboxHasUnvisitedMessageInfosNotification, nullptr,
             [this](const Notification&) { ++unvisitedTold; });
     }
+    // The inbox tells the main screen on the process's centre, which the main screen hears.
+    std::shared_ptr<NotificationCenter> notificationCenter() const override {
+        return NotificationCenter::defaultCenter();
+    }
     void TearDown() override {
         list.reset();
         unvisited.reset();
@@ -152,6 +156,7 @@ class LongInboxEndToEndTest : public InboxEndToEndTest {
 protected:
     sandbox::SandboxOptions options() const override {
         sandbox::SandboxOptions options = sandbox::SandboxOptions::forTests();
+        options.memberCount = 70;
         options.demoConversations = 60;
         return options;
     }
@@ -159,10 +164,13 @@ protected:
 
 TEST_F(LongInboxEndToEndTest, SixtyConversationsPageAndAFailedPageComesWithARetry) {
     signInThroughTheWindow();
+    // The chat's catch-up brings the first page.
+    ASSERT_TRUE(test::runUntil([&] { return presenter()->conversationSummaries().count() == 50; }, sandboxPatience))
+        << presenter()->conversationSummaries().count() << " offline "
+        << chatServerNumber("get_offline_count", world->session()->profileID().value_or(""), "value");
     openInbox();
-    ASSERT_TRUE(
-        test::runUntil([&] { return presenter()->conversationSummaries().count() == 50; }, sandboxPatience));
     settle();
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 50);
     EXPECT_TRUE(presenter()->canLoadNextPage());
 
     // The service fails the next page: the footer while it loads, then the retry notice.

@@ -39,7 +39,7 @@ protected:
         info.insert(SystemLocationManager::FixedLocationInfoKey,
                     QVariantMap{{"latitude", here.latitude}, {"longitude", here.longitude}});
         world->injector.bindInstance(std::make_shared<Bundle>(info));
-        world->injector.bindInstance(world->notificationCenter);
+        world->injector.bindInstance(notificationCenter());
         world->injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
         doubles.interstitials.bind(world->injector, InjectorKeyBlockInterstitial);
         world->launch();
@@ -61,6 +61,11 @@ protected:
         if (center) center->disconnect();
         center.reset();
         SandboxTest::TearDown();
+    }
+
+    // The application's notification centre; the main screen hears the inbox on the default one.
+    virtual std::shared_ptr<NotificationCenter> notificationCenter() const {
+        return world->notificationCenter;
     }
 
     void settle() {

@@ -101,6 +101,7 @@ class LongInboxTest : public InboxPagesTest {
 protected:
     sandbox::SandboxOptions options() const override {
         sandbox::SandboxOptions options = sandbox::SandboxOptions::forTests();
+        options.memberCount = 70;
         options.demoConversations = 60;
         return options;
     }
@@ -118,6 +119,7 @@ TEST_F(LongInboxTest, SixtyConversationsPageFiftyThenTenAndTheAdminInterfaceAdds
     EXPECT_EQ(newest->mostRecentMessage()->status(), quint32(ChatMessageStatusReceived));
 
     const ConversationSummaryPresenterLoadResponse second = settledValue(presenter->loadNextPage());
+    EXPECT_FALSE(second.persistenceFallBackInfo().didFallBackToPersistence());
     EXPECT_EQ(presenter->conversationSummaries().count(), 60);
     QSet<QString> peers;
     for (qsizetype index = 0; index < presenter->conversationSummaries().count(); ++index)
