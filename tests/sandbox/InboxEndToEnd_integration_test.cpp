@@ -83,6 +83,21 @@ protected:
         return qobject_cast<InboxCell*>(
             list->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
     }
+    // The rows on screen show their names and, where their members have one, their photos; no
+    // page is on its way.
+    bool rowsComplete() const {
+        if (list->tableView()->tableFooterView()) return false;
+        const auto rows = presenter()->conversationSummaries();
+        for (const ui::IndexPath& path : list->tableView()->indexPathsForVisibleRows()) {
+            InboxCell* cell = cellAt(path.item);
+            const QString peer = rows.objectAtIndex(path.item)->profileID();
+            const bool photo = !sandbox->context()->world->member(peer)->mediaHash.isEmpty();
+            if (cell->displayName().isEmpty() ||
+                (photo && cell->thumbnailButton()->accessibilityLabel() != "Thumbnail With Profile Image"))
+                return false;
+        }
+        return true;
+    }
     // Scrolled to the end as a finished scroll leaves it; what the last row starts has started.
     void scrollToEnd() {
         ui::TableView* table = list->tableView();
@@ -133,6 +148,8 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     EXPECT_EQ(cellAt(0)->messagePreview(), "There is a concert by the river.");
     EXPECT_EQ(cellAt(1)->displayName(), member(peers[0]).displayName);
     EXPECT_EQ(cellAt(1)->unreadMessageCount(), 1u);
+    ASSERT_TRUE(test::runUntil([&] { return rowsComplete(); }, sandboxPatience));
+    settle();
     test::saveScreenshot(window.get(), "inbox-sandbox-rows");
 
     // A member writes while the favourites show: the badge again, and that row on top.
@@ -148,6 +165,8 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     EXPECT_EQ(cellAt(0)->displayName(), member(peers[0]).displayName);
     EXPECT_EQ(cellAt(0)->unreadMessageCount(), 2u);
     EXPECT_EQ(cellAt(0)->messagePreview(), "Still there?");
+    ASSERT_TRUE(test::runUntil([&] { return rowsComplete(); }, sandboxPatience));
+    settle();
     test::saveScreenshot(window.get(), "inbox-sandbox-new-message");
 }
 
@@ -165,7 +184,8 @@ protected:
 TEST_F(LongInboxEndToEndTest, SixtyConversationsPageAndAFailedPageComesWithARetry) {
     signInThroughTheWindow();
     // The chat's catch-up brings the first page.
-    ASSERT_TRUE(test::runUntil([&] { return presenter()->conversationSummaries().count() == 50; }, sandboxPatience))
+    ASSERT_TRUE(
+        test::runUntil([&] { return presenter()->conversationSummaries().count() == 50; }, sandboxPatience))
         << presenter()->conversationSummaries().count() << " offline "
         << chatServerNumber("get_offline_count", world->session()->profileID().value_or(""), "value");
     openInbox();
@@ -201,12 +221,13 @@ TEST_F(LongInboxEndToEndTest, SixtyConversationsPageAndAFailedPageComesWithARetr
     // The end of the list: one more page, empty, and the footer goes.
     scrollToEnd();
     EXPECT_NE(list->tableView()->tableFooterView(), nullptr);
-    test::saveScreenshot(window.get(), "inbox-sandbox-footer");
     ASSERT_TRUE(test::runUntil(
         [&] { return !presenter()->canLoadNextPage() && !list->tableView()->tableFooterView(); },
         sandboxPatience));
     settle();
     EXPECT_EQ(presenter()->conversationSummaries().count(), 60);
+    ASSERT_TRUE(test::runUntil([&] { return rowsComplete(); }, sandboxPatience));
+    settle();
     test::saveScreenshot(window.get(), "inbox-sandbox-end");
 }
 
