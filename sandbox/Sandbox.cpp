@@ -143,17 +143,7 @@ Promise<void> Sandbox::start() {
         })
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
-        })
-        .then([weakSelf] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoConversations()
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
-        })
-        .then([weakSelf] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->forgetDemoOfflineMessages()
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
+            return self ? self->seedDemoMember() : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -233,17 +223,7 @@ Promise<void> Sandbox::reset(quint64 seed) {
         })
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
-        })
-        .then([weakSelf] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoConversations()
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
-        })
-        .then([weakSelf] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->forgetDemoOfflineMessages()
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
+            return self ? self->seedDemoMember() : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -316,6 +296,20 @@ Promise<void> Sandbox::seedDemoConversations() {
             return startConversations(profileID, options_.demoConversations);
     }
     return Promise<void>::resolved();
+}
+
+// The demo member's inbox, then the further conversations asked for, one after the other.
+Promise<void> Sandbox::seedDemoMember() {
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    const auto then = [weakSelf](Promise<void> (Sandbox::*step)()) {
+        return [weakSelf, step] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? ((*self).*step)() : Promise<void>::rejected(failure("The sandbox stopped"));
+        };
+    };
+    return seedDemoInbox()
+        .then(then(&Sandbox::seedDemoConversations))
+        .then(then(&Sandbox::forgetDemoOfflineMessages));
 }
 
 // The demo member's seeded messages reached an earlier device of the member: the chat server keeps

@@ -87,6 +87,7 @@ private:
     bool listen(HTTPHost& host, quint16 port, bool secure);
     void installEndpoints();
     Promise<void> startAnsweringMembers();
+    Promise<void> seedDemoMember();
     Promise<void> seedDemoInbox();
     Promise<void> seedDemoConversations();
     Promise<void> forgetDemoOfflineMessages();

@@ -10,15 +10,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 
-#include "Cascade/Filter/CascadeFilterJSONMapper.h"
-#include "Cascade/Filter/FilterJSONMapper.h"
 #include "Cascade/NearbyUserJSONMapper.h"
 #include "Cascade/NearbyUserManager.h"
-#include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Persistence/TovrinPersistence.h"
-#include "Persistence/databasewrapper/Database.h"
-#include "Rules/RulesJSONMapper.h"
 #include "platform/foundation/JSON.h"
+#include "support/StoreFile.h"
 
 namespace tovrin {
 namespace {
@@ -29,15 +25,6 @@ constexpr int pageIterations = 200;
 std::shared_ptr<DeviceCurrentDateProvider> deviceClock() {
     static auto clock = std::make_shared<DeviceCurrentDateProvider>();
     return clock;
-}
-
-std::shared_ptr<TovrinPersistence> makeUserStore(const QString& path) {
-    return std::make_shared<TovrinPersistence>(
-        std::make_shared<Database>(path), std::make_shared<NearbyUserJSONMapper>(deviceClock()),
-        std::make_shared<FilterJSONMapper>(), std::make_shared<CascadeFilterJSONMapper>(),
-        std::make_shared<RulesJSONMapper>(), std::make_shared<LastSeenMessageInfoJSONMapper>(), deviceClock(),
-        std::make_shared<ThreadTrampoline>(
-            std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence"))));
 }
 
 template <class T>
@@ -76,7 +63,7 @@ int countCommit(void* commits) {
 
 void SaveNearbyUserPage_ours(benchmark::State& state) {
     QTemporaryDir folder;
-    auto store = makeUserStore(folder.filePath("tovrin.sqlite"));
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     NearbyUserManager manager(store);
     PageMaker pages;
     std::atomic<qint64> commits = 0;
@@ -101,7 +88,7 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
     QTemporaryDir folder;
     const QString path = folder.filePath("tovrin.sqlite");
     {
-        auto store = makeUserStore(path);
+        auto store = bench::storeAt(path);
         // The store sets its file up on its queue, first thing.
         settle(store->executeOnSqlQueue<bool>([] { return true; }));
     }

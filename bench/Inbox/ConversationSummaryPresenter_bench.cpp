@@ -19,9 +19,10 @@
 
 #include "Chat/TextMessage.h"
 #include "Inbox/ConversationSummaryPresenter.h"
-#include "Inbox/InboxBenchSupport.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
+#include "support/StoreFile.h"
+#include "support/StoreQueue.h"
 
 namespace tovrin {
 namespace {
@@ -69,7 +70,7 @@ std::vector<std::shared_ptr<ConversationSummary>> initialInbox() {
 
 void InboxMerge_ours(benchmark::State& state) {
     QTemporaryDir folder;
-    auto store = bench::makeStore(folder.filePath("tovrin.sqlite"));
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     auto presenter = std::make_shared<ConversationSummaryPresenter>(
         store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
     presenter->updateWithFetchedConversationSummaries(initialInbox());
@@ -160,7 +161,7 @@ void InboxMerge_baseline(benchmark::State& state) {
     const QString path = folder.filePath("tovrin.sqlite");
     {
         // The same starting file as ours: the schema and the initial inbox.
-        auto store = bench::makeStore(path);
+        auto store = bench::storeAt(path);
         auto presenter = std::make_shared<ConversationSummaryPresenter>(
             store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
         presenter->updateWithFetchedConversationSummaries(initialInbox());
@@ -259,7 +260,7 @@ std::vector<std::shared_ptr<ConversationSummary>> hugePage(int iteration) {
 template <class Merge>
 void runHugePage(benchmark::State& state, Merge merge) {
     QTemporaryDir folder;
-    auto store = bench::makeStore(folder.filePath("tovrin.sqlite"));
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     bench::drain(store);
     StallMonitor monitor;
     double mergeStall = 0;

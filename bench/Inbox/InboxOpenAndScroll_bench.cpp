@@ -23,7 +23,6 @@
 #include "Chat/LastSeenMessageInfoManager.h"
 #include "Chat/TextMessage.h"
 #include "Inbox/ConversationSummaryPresenter.h"
-#include "Inbox/InboxBenchSupport.h"
 #include "Inbox/Screens/InboxCell.h"
 #include "Inbox/Screens/InboxTableViewController.h"
 #include "Media/MediaService.h"
@@ -33,7 +32,10 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/DrawnPhoto.h"
 #include "support/FrameTimes.h"
+#include "support/StoreFile.h"
+#include "support/StoreQueue.h"
 
 namespace tovrin {
 namespace {
@@ -60,15 +62,6 @@ Date sentAt(int row) {
 }
 quint32 unreadAt(int row) {
     return row % 5 == 0 ? quint32(row % 13 + 1) : 0;
-}
-
-QImage drawnPhoto(int index) {
-    QImage image(187, 187, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 120, 160));
-    QPainter painter(&image);
-    painter.setBrush(QColor::fromHsv((index * 37 + 180) % 360, 80, 220));
-    painter.drawEllipse(QRectF(60, 40, 67, 67));
-    return image;
 }
 
 class FixedClock : public DeviceCurrentDateProvider {
@@ -105,7 +98,7 @@ void openAndScroll(benchmark::State& state, const std::function<QWidget*()>& ope
 void InboxOpenAndScroll_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
-    auto store = bench::makeStore(folder.filePath("tovrin.sqlite"));
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     auto presenter = std::make_shared<ConversationSummaryPresenter>(
         store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
     std::vector<std::shared_ptr<ConversationSummary>> summaries;
@@ -126,7 +119,7 @@ void InboxOpenAndScroll_ours(benchmark::State& state) {
     auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr, UserDefaults::standard(),
                                                 Screen::main());
     for (int index = 0; index < Photos; ++index) {
-        const QImage photo = drawnPhoto(index);
+        const QImage photo = bench::drawnPhoto(index);
         media->thumbnailCache()->setObject(photo, photoHash(index), photo.sizeInBytes());
     }
     auto notifications = std::make_shared<NotificationCenter>();
@@ -162,7 +155,7 @@ void InboxOpenAndScroll_ours(benchmark::State& state) {
 class InboxRows : public QAbstractListModel {
 public:
     InboxRows() {
-        for (int index = 0; index < Photos; ++index) photos.push_back(drawnPhoto(index));
+        for (int index = 0; index < Photos; ++index) photos.push_back(bench::drawnPhoto(index));
     }
     int rowCount(const QModelIndex&) const override { return Rows; }
     QVariant data(const QModelIndex& index, int role) const override {

@@ -9,8 +9,9 @@ namespace tovrin::sandbox {
 
 namespace {
 
-// How long the server may take to store what it took for an absent member.
-constexpr int offlineStorePatience = 30000;
+// How long the server may take to store what it took for an absent member; a machine busy with
+// many servers (parallel tests under the sanitizers) is far slower than an idle one.
+constexpr int offlineStorePatience = 120000;
 
 }  // namespace
 
@@ -113,7 +114,11 @@ Promise<void> ChatServer::discardOfflineMessages(const QString& profileID, int e
             .then([weakStep, allStored, expected, resolver, deadline](const QJsonValue& answer) {
                 const int stored = answer.toObject().value("value").toInt();
                 const auto next = weakStep.lock();
-                if ((allStored && stored == 0) || deadline.hasExpired() || !next) return resolver.fulfill();
+                if ((allStored && stored == 0) || !next) return resolver.fulfill();
+                if (deadline.hasExpired())
+                    return resolver.reject(Error(
+                        QStringLiteral("ChatServer"), 2,
+                        {{ErrorDescriptionKey, QStringLiteral("The member still has offline messages")}}));
                 const bool nowAllStored = allStored || stored >= expected;
                 QTimer::singleShot(nowAllStored ? 250 : 50, [next, nowAllStored] { (*next)(nowAllStored); });
             })
