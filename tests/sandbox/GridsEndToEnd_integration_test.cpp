@@ -3,14 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Authentication/Screens/LoginViewController.h"
 #include "Cascade/Filter/Filter.h"
 #include "Cascade/Filter/Screens/EditMyTypeViewController.h"
 #include "Cascade/Screens/CascadeDataSource.h"
+#include "Cascade/Screens/CascadeViewController.h"
 #include "Cascade/Screens/FavoritesCascadeDataSource.h"
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/Screens/NearbyUserCollectionViewCell.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/ChatCenter.h"
+#include "Navigation/RootContainerViewController.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "Navigation/Router.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/system/SystemLocationManager.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
-#include "sandbox/MainScreenSandboxTest.h"
+#include "platform/ui/views/Window.h"
+#include "sandbox/SandboxTestSupport.h"
+#include "sandbox/WindowedSandboxTest.h"
+#include "sandbox/service/ServiceContext.h"
+#include "sandbox/world/World.h"
+#include "support/UITestSupport.h"
 
 namespace tovrin {
 namespace {
@@ -20,10 +40,10 @@ using test::sandboxPatience;
 constexpr int PageSize = 10;
 constexpr int PageLimit = 2;
 
-class GridsEndToEndTest : public test::MainScreenSandboxTest {
+class GridsEndToEndTest : public test::WindowedSandboxTest {
 protected:
     sandbox::SandboxOptions options() const override {
-        sandbox::SandboxOptions options = SandboxTest::options();
+        sandbox::SandboxOptions options = WindowedSandboxTest::options();
         options.pageSize = PageSize;
         options.maxCascadePages = PageLimit;
         options.demoFavorites = true;
@@ -58,6 +78,10 @@ protected:
         test::drag(view, QPointF(180, 500), QPointF(180, 100));
         test::scrollTo(view, QPointF(0, end));
         settle();
+    }
+
+    const sandbox::Member& member(const QString& profileID) {
+        return *sandbox->context()->world->member(profileID);
     }
 };
 

@@ -12,30 +12,36 @@
 #include "UserInterface/AdjustableTapTargetButton.h"
 #include "platform/system/AudioServices.h"
 #include "platform/ui/controls/Button.h"
-#include "sandbox/MainScreenSandboxTest.h"
+#include "sandbox/WindowedSandboxTest.h"
+#include "sandbox/service/ServiceContext.h"
+#include "sandbox/world/World.h"
 
 namespace tovrin {
 namespace {
 
 using test::sandboxPatience;
 
-class InboxEndToEndTest : public test::MainScreenSandboxTest {
+class InboxEndToEndTest : public test::WindowedSandboxTest {
 protected:
     void launch() override {
         world->injector.bindInstance<AudioServices>(audio);
-        MainScreenSandboxTest::launch();
-        unvisited = NotificationCenter::defaultCenter()->addObserver(
-            InboxHasUnvisitedMessageInfosNotification, nullptr,
-            [this](const Notification&) { ++unvisitedTold; });
-    }
-    // The inbox tells the main screen on the process's centre, which the main screen hears.
-    std::shared_ptr<NotificationCenter> notificationCenter() const override {
-        return NotificationCenter::defaultCenter();
+        WindowedSandboxTest::launch();
+        // The application has one centre, the process's, on which the main screen hears the inbox;
+        // here the inbox tells the world's, so its news is passed on.
+        unvisited = world->notificationCenter->addObserver(
+            InboxHasUnvisitedMessageInfosNotification, nullptr, [this](const Notification& notification) {
+                ++unvisitedTold;
+                NotificationCenter::defaultCenter()->post(notification);
+            });
     }
     void TearDown() override {
         list.reset();
         unvisited.reset();
-        MainScreenSandboxTest::TearDown();
+        WindowedSandboxTest::TearDown();
+    }
+
+    const sandbox::Member& member(const QString& profileID) {
+        return *sandbox->context()->world->member(profileID);
     }
 
     QString demoID() {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <memory>
 
 #include "Authentication/Screens/LoginViewController.h"
-#include "Cascade/Screens/BaseCascadeViewController.h"
 #include "Cascade/Screens/CascadeViewController.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
@@ -19,27 +16,30 @@
 #include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
-#include "sandbox/service/ServiceContext.h"
-#include "sandbox/world/World.h"
+#include "sandbox/world/WorldSeed.h"
 #include "support/UITestSupport.h"
 
 namespace tovrin::test {
 
-// The application's window against the sandbox: the root container over the account navigation
-// that the router drives, the main screen and the status banner the application's own, the phone at
-// the world's position with the permission given; the marketer and the interstitials are recorded.
-class MainScreenSandboxTest : public SandboxTest {
+// The application's window over the sandbox: the root container over the account navigation, which
+// the router drives, the phone at the world's position with the permission given, the marketer and
+// the interstitials recorded. `signInThroughTheWindow` signs the demo member in on the sign-in screen.
+class WindowedSandboxTest : public SandboxTest {
 protected:
     void launch() override {
+        // The phone stands at the world's position, with the permission already given.
         QVariantMap info = world->injector.get<Bundle>()->infoDictionary();
         const Coordinate here = options().defaultPosition;
         info.insert(SystemLocationManager::AuthorizationInfoKey, locationAuthorization);
         info.insert(SystemLocationManager::FixedLocationInfoKey,
                     QVariantMap{{"latitude", here.latitude}, {"longitude", here.longitude}});
         world->injector.bindInstance(std::make_shared<Bundle>(info));
-        world->injector.bindInstance(notificationCenter());
+        world->injector.bindInstance(world->notificationCenter);
+        // The window's root, the main screen and the status banner are the application's own; the
+        // marketer and the interstitials are recorded.
         world->injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
         doubles.interstitials.bind(world->injector, InjectorKeyBlockInterstitial);
         world->launch();
@@ -60,22 +60,18 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (center) center->disconnect();
         center.reset();
-        SandboxTest::TearDown();
-    }
-
-    // The application's notification centre; the main screen hears the inbox on the default one.
-    virtual std::shared_ptr<NotificationCenter> notificationCenter() const {
-        return world->notificationCenter;
+        test::SandboxTest::TearDown();
     }
 
     void settle() {
-        drainMainQueue();
-        drainAnimations();
-        drainMainQueue();
+        test::drainMainQueue();
+        test::drainAnimations();
+        test::drainMainQueue();
         if (window) window->layoutIfNeeded();
     }
 
-    // Answers the router.
+    // The application's window: the root container over the account navigation, which the router
+    // drives. Answers the router.
     std::shared_ptr<Router> showWindow() {
         navigation = tvr_accountNavigationController();
         window = std::make_unique<ui::Window>(world->application, world->notificationCenter);
@@ -96,12 +92,12 @@ protected:
         settle();
         auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
         ASSERT_TRUE(login);
-        tap(login->emailTextField());
-        typeText(sandbox::WorldSeed::demoEmail);
-        tap(login->passwordTextField());
-        typeText(sandbox::WorldSeed::memberPassword);
-        tap(login->loginButton());
-        ASSERT_TRUE(runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
+        test::tap(login->emailTextField());
+        test::typeText(sandbox::WorldSeed::demoEmail);
+        test::tap(login->passwordTextField());
+        test::typeText(sandbox::WorldSeed::memberPassword);
+        test::tap(login->loginButton());
+        ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
         settle();
         nearby = std::dynamic_pointer_cast<CascadeViewController>(mainScreen()->currentViewController());
         ASSERT_TRUE(nearby);
@@ -114,20 +110,16 @@ protected:
 
     // Until the grid has taken the answer to its fetch number `pages` since the last refresh.
     bool pageArrives(const std::shared_ptr<BaseCascadeViewController>& grid, quint32 pages) {
-        const bool arrived =
-            runUntil([&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
-                     sandboxPatience);
+        const bool arrived = test::runUntil(
+            [&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
+            sandboxPatience);
         settle();
         return arrived;
     }
 
-    const sandbox::Member& member(const QString& profileID) {
-        return *sandbox->context()->world->member(profileID);
-    }
-
     int locationAuthorization = 4;
     ui::ImmediateAnimations immediate;
-    RouterTestDoubles doubles;
+    test::RouterTestDoubles doubles;
     std::shared_ptr<RootContainerViewController> root;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
