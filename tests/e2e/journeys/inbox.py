@@ -9,9 +9,9 @@ NEW_MESSAGES = "Inbox, New Messages"
 
 def inbox(s):
     """Sixty more conversations than the demo member's own → sign-in → the Inbox button's badge from
-    the chat's catch-up → the list, newest first → scrolled down to its last conversation, beyond the
-    first page → a member writes from the admin interface while the favourites show: the badge again
-    and that conversation on top."""
+    the chat's catch-up → the list, newest first → a member writes from the admin interface while the
+    favourites show: the badge again and that conversation on top → scrolled down to the list's last
+    conversation, beyond the first page."""
     s.start(["--demo-conversations", "60"])
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -27,8 +27,6 @@ def inbox(s):
     expect(first.description.startswith("Display Name: "), f"the first row reads {first.description!r}")
     s.check_screen("inbox")
 
-    last_page(s)
-
     writer = demo["favorites"][0]
     s.tap(tab(s, "Favorites"))
     s.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states,
@@ -39,6 +37,8 @@ def inbox(s):
     s.wait_until(lambda tree: _rows(tree) and _rows(tree)[0].description.endswith("Message: Are you coming tonight?"),
                  "the new message's conversation on top", 120)
     s.check_screen("inbox with a new message")
+
+    last_page(s)
     s.quit()
 
 
