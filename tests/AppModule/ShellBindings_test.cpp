@@ -18,6 +18,12 @@
 #include "Media/MediaService.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfileViewController.h"
+#include "Profile/Screens/ReportOffensiveTableViewController.h"
+#include "Profile/Screens/ReportUserContainerViewController.h"
+#include "Profile/Screens/ReportUserTableViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
 #include "platform/outside/AdsLibrary.h"
@@ -85,6 +91,20 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
         {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
          Lifetime::NewEachRequest},
+        {"ProfileViewController", byClass<ProfileViewController>(), Lifetime::NewEachRequest},
+        {"MyProfileViewController", byClass<MyProfileViewController>(), Lifetime::NewEachRequest},
+        {"OtherProfileViewController", byClass<OtherProfileViewController>(), Lifetime::NewEachRequest},
+        {"MyProfileViewController (grid)",
+         byName<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController),
+         Lifetime::NewEachRequest},
+        {"OtherProfileViewController (grid)",
+         byName<ProfileViewControllerContainer>(InjectorKeyOtherProfileViewController),
+         Lifetime::NewEachRequest},
+        {"ReportUserContainerViewController", byClass<ReportUserContainerViewController>(),
+         Lifetime::NewEachRequest},
+        {"ReportUserTableViewController", byClass<ReportUserTableViewController>(), Lifetime::NewEachRequest},
+        {"ReportOffensiveTableViewController", byClass<ReportOffensiveTableViewController>(),
+         Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -113,6 +133,17 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
     EXPECT_EQ(injector.get<Router>()->injector(), &injector);
+    EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);
+    // The grid's keys yield the screens of their names, each over a page of its own.
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(
+        injector.get<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController)));
+    const auto other = std::dynamic_pointer_cast<OtherProfileViewController>(
+        injector.get<ProfileViewControllerContainer>(InjectorKeyOtherProfileViewController));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->profileViewController(),
+              injector.get<OtherProfileViewController>()->profileViewController());
 }
 
 // The Inbox tab's screen is new at each request; the list it embeds gets the signed-in member's inbox

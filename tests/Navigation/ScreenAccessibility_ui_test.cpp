@@ -29,7 +29,7 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
-#include "platform/ui/accessibility/AccessibleView.h"
+#include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
@@ -59,19 +59,6 @@ public:
     bool isConnected() const override { return false; }
 };
 
-// Stands in for the engine, which this test process does not prepare.
-class BlankWebView : public ui::WebView {
-public:
-    void loadRequest(const net::URLRequest&) override {}
-    void goBack() override {}
-    void goForward() override {}
-    void reload() override {}
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    QUrl currentURL() const override { return {}; }
-    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
-};
-
 // The events assistive technology is told of, as "Event objectName".
 QStringList& heardEvents() {
     static QStringList events;
@@ -82,17 +69,6 @@ void recordEvent(QAccessibleEvent* event) {
     heardEvents() << QString::fromLatin1(
                          QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
-}
-
-// What a person acts on takes touches and is a control; a text field's editor speaks for it.
-// Controls, and what a hand taps: a view heard as itself with a tap recognizer, a cell that selects.
-bool isControl(QObject* object) {
-    if (auto* control = qobject_cast<ui::Control*>(object))
-        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
-    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
-    auto* view = qobject_cast<ui::View*>(object);
-    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
-    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 // The screens a member reaches, in the application's container over the loopback web service: the
@@ -113,9 +89,10 @@ protected:
                                                 ui::sharedWidget(new test::RecordingBannerAdView()));
         injector.bindInstance<TimerFactory>(grids.timers);
         injector.bindInstance<ChatConnector>(std::make_shared<SilentChatConnector>());
-        injector.bindFactory<ui::WebView>([](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
-            return ui::sharedWidget(new BlankWebView());
-        });
+        injector.bindFactory<ui::WebView>(
+            [this](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+                return ui::sharedWidget(new test::LoadRecordingWebView(&webLoads));
+            });
         router = injector.get<Router>();
         router->setupWithNavigationController(navigation);
         previous = QAccessible::installUpdateHandler(&recordEvent);
@@ -134,7 +111,7 @@ protected:
         grids.settle();
         QStringList found;
         test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(),
-                                 &isControl, found);
+                                 &test::isScreenControl, found);
         for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
         test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
     }
@@ -156,6 +133,7 @@ protected:
     std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
     std::shared_ptr<Router> router;
     QStringList findings;
+    QStringList webLoads;
     QAccessible::UpdateHandler previous = nullptr;
 };
 

@@ -27,7 +27,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
-#include "sandbox/WindowedSandboxTest.h"
+#include "sandbox/WindowSandboxTest.h"
 #include "sandbox/service/ServiceContext.h"
 #include "sandbox/world/World.h"
 #include "support/UITestSupport.h"
@@ -40,48 +40,14 @@ using test::sandboxPatience;
 constexpr int PageSize = 10;
 constexpr int PageLimit = 2;
 
-class GridsEndToEndTest : public test::WindowedSandboxTest {
+class GridsEndToEndTest : public test::WindowSandboxTest {
 protected:
     sandbox::SandboxOptions options() const override {
-        sandbox::SandboxOptions options = WindowedSandboxTest::options();
+        sandbox::SandboxOptions options = WindowSandboxTest::options();
         options.pageSize = PageSize;
         options.maxCascadePages = PageLimit;
         options.demoFavorites = true;
         return options;
-    }
-
-    // Every photo of the tiles on screen has come.
-    bool photosShown() {
-        return test::runUntil(
-            [&] {
-                for (ui::CollectionViewCell* cell : nearby->collectionView()->visibleCells()) {
-                    auto* tile = qobject_cast<NearbyUserCollectionViewCell*>(cell);
-                    if (tile && tile->currentMediaHash() && tile->bottomGradientView()->isHidden())
-                        return false;
-                }
-                return true;
-            },
-            sandboxPatience);
-    }
-
-    QStringList nearbyIDs() const {
-        QStringList ids;
-        for (const auto& user : nearby->cascadeDataSource()->nearbyUsers()) ids << user->profileID();
-        return ids;
-    }
-
-    void scrollToEnd(const std::shared_ptr<BaseCascadeViewController>& grid) {
-        ui::CollectionView* view = grid->collectionView();
-        view->layoutIfNeeded();
-        const double end = std::max(
-            0.0, view->contentSize().height() - view->bounds().height() + view->contentInset().bottom);
-        test::drag(view, QPointF(180, 500), QPointF(180, 100));
-        test::scrollTo(view, QPointF(0, end));
-        settle();
-    }
-
-    const sandbox::Member& member(const QString& profileID) {
-        return *sandbox->context()->world->member(profileID);
     }
 };
 

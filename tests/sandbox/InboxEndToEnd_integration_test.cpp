@@ -12,20 +12,18 @@
 #include "UserInterface/AdjustableTapTargetButton.h"
 #include "platform/system/AudioServices.h"
 #include "platform/ui/controls/Button.h"
-#include "sandbox/WindowedSandboxTest.h"
-#include "sandbox/service/ServiceContext.h"
-#include "sandbox/world/World.h"
+#include "sandbox/WindowSandboxTest.h"
 
 namespace tovrin {
 namespace {
 
 using test::sandboxPatience;
 
-class InboxEndToEndTest : public test::WindowedSandboxTest {
+class InboxEndToEndTest : public test::WindowSandboxTest {
 protected:
     void launch() override {
         world->injector.bindInstance<AudioServices>(audio);
-        WindowedSandboxTest::launch();
+        WindowSandboxTest::launch();
         // The application has one centre, the process's, on which the main screen hears the inbox;
         // here the inbox tells the world's, so its news is passed on.
         unvisited = world->notificationCenter->addObserver(
@@ -37,11 +35,7 @@ protected:
     void TearDown() override {
         list.reset();
         unvisited.reset();
-        WindowedSandboxTest::TearDown();
-    }
-
-    const sandbox::Member& member(const QString& profileID) {
-        return *sandbox->context()->world->member(profileID);
+        WindowSandboxTest::TearDown();
     }
 
     QString demoID() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <memory>
 
 #include "Authentication/Screens/LoginViewController.h"
+#include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/CascadeViewController.h"
+#include "Cascade/Screens/NearbyUserCollectionViewCell.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatCenter.h"
 #include "Navigation/RootContainerViewController.h"
@@ -16,18 +19,19 @@
 #include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
-#include "sandbox/world/WorldSeed.h"
+#include "sandbox/service/ServiceContext.h"
+#include "sandbox/world/World.h"
 #include "support/UITestSupport.h"
 
 namespace tovrin::test {
 
-// The application's window over the sandbox: the root container over the account navigation, which
-// the router drives, the phone at the world's position with the permission given, the marketer and
-// the interstitials recorded. `signInThroughTheWindow` signs the demo member in on the sign-in screen.
-class WindowedSandboxTest : public SandboxTest {
+// A sandbox in the test's process and the application's window over it, as a member meets it: the
+// root container over the account navigation the router drives, the phone at the world's position
+// with the permission given; the marketer and the interstitials recorded. Sign-in goes through the
+// sign-in screen.
+class WindowSandboxTest : public SandboxTest {
 protected:
     void launch() override {
         // The phone stands at the world's position, with the permission already given.
@@ -60,13 +64,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (center) center->disconnect();
         center.reset();
-        test::SandboxTest::TearDown();
+        SandboxTest::TearDown();
     }
 
     void settle() {
-        test::drainMainQueue();
-        test::drainAnimations();
-        test::drainMainQueue();
+        drainMainQueue();
+        drainAnimations();
+        drainMainQueue();
         if (window) window->layoutIfNeeded();
     }
 
@@ -85,19 +89,19 @@ protected:
         return router;
     }
 
-    // Signs the demo member in on the sign-in screen the router shows, and waits for the nearby
-    // grid's first page.
-    void signInThroughTheWindow() {
+    // Signs a member in (the demo member unless told) on the sign-in screen the router shows, and
+    // waits for the nearby grid's first page.
+    void signInThroughTheWindow(const QString& email = sandbox::WorldSeed::demoEmail) {
         showWindow()->showInitialScreen();
         settle();
         auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
         ASSERT_TRUE(login);
-        test::tap(login->emailTextField());
-        test::typeText(sandbox::WorldSeed::demoEmail);
-        test::tap(login->passwordTextField());
-        test::typeText(sandbox::WorldSeed::memberPassword);
-        test::tap(login->loginButton());
-        ASSERT_TRUE(test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
+        tap(login->emailTextField());
+        typeText(email);
+        tap(login->passwordTextField());
+        typeText(sandbox::WorldSeed::memberPassword);
+        tap(login->loginButton());
+        ASSERT_TRUE(runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience));
         settle();
         nearby = std::dynamic_pointer_cast<CascadeViewController>(mainScreen()->currentViewController());
         ASSERT_TRUE(nearby);
@@ -110,16 +114,50 @@ protected:
 
     // Until the grid has taken the answer to its fetch number `pages` since the last refresh.
     bool pageArrives(const std::shared_ptr<BaseCascadeViewController>& grid, quint32 pages) {
-        const bool arrived = test::runUntil(
-            [&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
-            sandboxPatience);
+        const bool arrived =
+            runUntil([&] { return grid->currentPageNumber() == pages && !grid->suppressLoadNextPage(); },
+                     sandboxPatience);
         settle();
         return arrived;
     }
 
+    // Every photo of the tiles on screen has come.
+    bool photosShown() {
+        return runUntil(
+            [&] {
+                for (ui::CollectionViewCell* cell : nearby->collectionView()->visibleCells()) {
+                    auto* tile = qobject_cast<NearbyUserCollectionViewCell*>(cell);
+                    if (tile && tile->currentMediaHash() && tile->bottomGradientView()->isHidden())
+                        return false;
+                }
+                return true;
+            },
+            sandboxPatience);
+    }
+
+    QStringList nearbyIDs() const {
+        QStringList ids;
+        for (const auto& user : nearby->cascadeDataSource()->nearbyUsers()) ids << user->profileID();
+        return ids;
+    }
+
+    void scrollToEnd(const std::shared_ptr<BaseCascadeViewController>& grid) {
+        ui::CollectionView* view = grid->collectionView();
+        view->layoutIfNeeded();
+        const double end = std::max(
+            0.0, view->contentSize().height() - view->bounds().height() + view->contentInset().bottom);
+        drag(view, QPointF(180, 500), QPointF(180, 100));
+        scrollTo(view, QPointF(0, end));
+        settle();
+    }
+
+    const sandbox::Member& member(const QString& profileID) {
+        return *sandbox->context()->world->member(profileID);
+    }
+
     int locationAuthorization = 4;
     ui::ImmediateAnimations immediate;
-    test::RouterTestDoubles doubles;
+    RouterTestDoubles doubles;
     std::shared_ptr<RootContainerViewController> root;
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<ui::NavigationController> navigation;
