@@ -254,6 +254,7 @@ std::optional<double> InboxTableViewController::heightForRowAtIndexPath(ui::Tabl
 ui::TableViewCell* InboxTableViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                    const ui::IndexPath& indexPath) {
     auto* cell = tableView.dequeueReusableCell<InboxCell>(InboxCell::ReuseIdentifier, indexPath);
+    cell->setDelegate(weakSelf<InboxCellDelegate>());
     configureCell(*cell, indexPath);
     return cell;
 }
@@ -309,6 +310,20 @@ void InboxTableViewController::willDisplayCell(ui::TableView&, ui::TableViewCell
         showLoadingFooterView();
         loadNextPage();
     }
+}
+
+void InboxTableViewController::inboxCellDidTapThumbnail(InboxCell& cell) {
+    if (!tableView_ || !conversationSummaryPresenter_ || !nearbyUserManager_) return;
+    const std::optional<ui::IndexPath> indexPath = tableView_->indexPathForCell(&cell);
+    const ConversationSummaryWrapperArrayFacade summaries =
+        conversationSummaryPresenter_->conversationSummaries();
+    if (!indexPath || indexPath->item >= summaries.count()) return;
+    nearbyUserManager_->retrieveNearbyUserForProfileID(summaries.objectAtIndex(indexPath->item)->profileID())
+        .then(weakSelf<InboxTableViewController>(),
+              [](InboxTableViewController& self, const std::shared_ptr<NearbyUser>& user) {
+                  if (user && self.router_)
+                      self.router_->showProfileScreenForUser(user, nullptr, ReferringScreen);
+              });
 }
 
 QString InboxTableViewController::previewForChatMessage(const ChatMessage& message) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Inbox/ConversationSummaryPresenterDelegate.h"
+#include "Inbox/Screens/InboxCellDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/scrolling/TableView.h"
@@ -28,14 +29,18 @@ class StatusMessageQueue;
 // The inbox list: one row per conversation from the summary presenter, newest first, further pages
 // as the member reaches the last row, a retry notice for a page the store had to stand in for. It
 // resets the application's badge whenever it comes on screen or the application becomes active, and
-// saves the inbox's last-seen marker while it is on screen. Rows offer no deletion.
+// saves the inbox's last-seen marker while it is on screen. A row's photo opens the peer's profile.
+// Rows offer no deletion.
 class InboxTableViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
-                                 public ConversationSummaryPresenterDelegate {
+                                 public ConversationSummaryPresenterDelegate,
+                                 public InboxCellDelegate {
 public:
     // The action named in the retry notice; the service's wording is kept as it is.
     static inline const QString LoadMoreMessagesAction = QStringLiteral("load more messages");
+    // The screen the profiles opened from the list are reported as opened from.
+    static inline const QString ReferringScreen = QStringLiteral("Inbox");
 
     InboxTableViewController() = default;
     ~InboxTableViewController() override;
@@ -87,6 +92,9 @@ public:
                          const ui::IndexPath& indexPath) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
                                                   const ui::IndexPath& indexPath) override;
+
+    // The peer's profile, once the peer's record is at hand, with the referring screen "Inbox".
+    void inboxCellDidTapThumbnail(InboxCell& cell) override;
 
     // Presenter
     void conversationSummaryPresenterDidChange(ConversationSummaryPresenter& presenter) override;

@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Inbox/Screens/InboxScreenTestWorld.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
 #include "UserInterface/AdjustableTapTargetButton.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
@@ -132,6 +135,41 @@ TEST_F(InboxMainScreenTest, TheRetryNoticeShowsInTheStatusBannerAndItsButtonLoad
     ASSERT_TRUE(test::runUntil([&] { return inbox.presenter()->conversationSummaries().count() == 24; }));
     inbox.settle();
     EXPECT_EQ(inbox.list->tableView()->numberOfRowsInSection(0), 24);
+}
+
+// A row's photo opens its peer's profile over the main screen, reported as opened from the inbox;
+// back from it, the Inbox tab shows again with its bar hidden.
+TEST_F(InboxMainScreenTest, ARowsPhotoOpensThePeersProfileReferredFromTheInbox) {
+    test::RecordingAnalytics analytics({ATTRIBUTE_referring_screen, ATTRIBUTE_target_profile_id});
+    inbox.grids.show(navigation);
+    ASSERT_TRUE(openInbox());
+    const auto pager = [&] {
+        return std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
+    };
+    analytics.names.clear();
+    analytics.attributes.clear();
+
+    InboxCell* cell = inbox.cellAt(2);
+    ASSERT_TRUE(cell);
+    test::tap(cell->thumbnailButton());
+    ASSERT_TRUE(test::runUntil([&] { return pager() != nullptr; }));
+    inbox.settle();
+    const auto other = std::dynamic_pointer_cast<OtherProfileViewController>(
+        pager()->currentProfileViewControllerContainer());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->nearbyUser()->profileID(), "p2");
+    EXPECT_EQ(other->nearbyUser()->displayName(), "Peer p2");
+    EXPECT_EQ(pager()->cascadeDataSource(), nullptr);
+    ASSERT_EQ(analytics.names, QStringList{EVENT_profile_viewed});
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_referring_screen), "Inbox");
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_target_profile_id), "p2");
+    test::saveScreenshot(inbox.grids.window.get(), "inbox-profile-from-photo");
+
+    navigation->popViewControllerAnimated(false);
+    inbox.settle();
+    ASSERT_EQ(navigation->topViewController(), mainScreen());
+    EXPECT_EQ(mainScreen()->currentViewController(), inbox.container);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
 }
 
 }  // namespace
