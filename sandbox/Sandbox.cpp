@@ -143,7 +143,7 @@ Promise<void> Sandbox::start() {
         })
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+            return self ? self->seedDemoMember() : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -223,7 +223,7 @@ Promise<void> Sandbox::reset(quint64 seed) {
         })
         .then([weakSelf] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->seedDemoInbox() : Promise<void>::rejected(failure("The sandbox stopped"));
+            return self ? self->seedDemoMember() : Promise<void>::rejected(failure("The sandbox stopped"));
         });
 }
 
@@ -247,7 +247,7 @@ Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& p
     for (int index = 0; index < count; ++index) {
         const bool fromMember = index % 2 == 0;
         ChatBody content{QStringLiteral("text"), QStringLiteral("Message %1 of %2").arg(index + 1).arg(count),
-                         now - qint64(count - 1 - index) * 1000};
+                         now - qint64(count - 1 - index)};
         const QString senderID = fromMember ? memberID : peerID;
         const QString targetID = fromMember ? peerID : memberID;
         sent = sent.then([weakSelf, senderID, targetID, content] {
@@ -257,6 +257,75 @@ Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& p
         });
     }
     return sent;
+}
+
+Promise<void> Sandbox::startConversations(const QString& memberID, int count) {
+    World& world = *context_->world;
+    if (!world.member(memberID) || count < 0) return Promise<void>::rejected(failure("Unknown member"));
+    const QSet<QString> peers = context_->conversations->peersOf(memberID);
+    QStringList senders;
+    for (const auto& [profileID, member] : world.members()) {
+        if (senders.size() == count) break;
+        if (profileID == memberID || peers.contains(profileID) || world.isBlockedBetween(memberID, profileID))
+            continue;
+        senders << profileID;
+    }
+    if (senders.size() < count) return Promise<void>::rejected(failure("Too few members to write"));
+    const qint64 now = qint64(Date::now().millisecondsSince1970());
+    // One after another, the oldest first: the archive's order of arrival is the order of the times.
+    Promise<void> sent = Promise<void>::resolved();
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    for (int index = 0; index < count; ++index) {
+        const QString senderID = senders[index];
+        ChatBody content{QStringLiteral("text"),
+                         QStringLiteral("Hi, this is %1.").arg(world.member(senderID)->displayName),
+                         now - qint64(count - 1 - index)};
+        sent = sent.then([weakSelf, senderID, memberID, content] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(senderID, memberID, content)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+    }
+    return sent;
+}
+
+Promise<void> Sandbox::seedDemoConversations() {
+    if (options_.demoConversations <= 0) return Promise<void>::resolved();
+    for (const auto& [profileID, member] : context_->world->members()) {
+        if (member.email == WorldSeed::demoEmail)
+            return startConversations(profileID, options_.demoConversations);
+    }
+    return Promise<void>::resolved();
+}
+
+// The demo member's inbox, then the further conversations asked for, one after the other.
+Promise<void> Sandbox::seedDemoMember() {
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    const auto then = [weakSelf](Promise<void> (Sandbox::*step)()) {
+        return [weakSelf, step] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? ((*self).*step)() : Promise<void>::rejected(failure("The sandbox stopped"));
+        };
+    };
+    return seedDemoInbox()
+        .then(then(&Sandbox::seedDemoConversations))
+        .then(then(&Sandbox::forgetDemoOfflineMessages));
+}
+
+// The demo member's seeded messages reached an earlier device of the member: the chat server keeps
+// none of them to deliver at the next sign-in, so the inbox shows them as the service lists them,
+// page by page, and they stay unread there.
+Promise<void> Sandbox::forgetDemoOfflineMessages() {
+    if (!options_.demoInbox && options_.demoConversations <= 0) return Promise<void>::resolved();
+    for (const auto& [profileID, member] : context_->world->members()) {
+        if (member.email != WorldSeed::demoEmail) continue;
+        // Nothing is marked read yet: every message sent to the member counts as unread.
+        int sent = 0;
+        for (const ConversationSummary& conversation : context_->conversations->conversationsFor(profileID))
+            sent += int(conversation.unread);
+        return context_->chat->discardOfflineMessages(profileID, sent);
+    }
+    return Promise<void>::resolved();
 }
 
 // A long conversation (more than three archive pages of 50, the last message the peer's, unread),

@@ -77,6 +77,10 @@ public:
     // The two members exchange `count` text messages, taking turns from `memberID`, one second apart
     // and ending now; settles once the chat server has all of them. Fails for an unknown member.
     Promise<void> exchangeHistory(const QString& memberID, const QString& peerID, int count);
+    // `count` members who have exchanged nothing with the member yet each send the member one text,
+    // a millisecond apart and ending now; settles once the chat server has all of them. Fails for an
+    // unknown member, or when the world has too few such members.
+    Promise<void> startConversations(const QString& memberID, int count);
     // The secure hosts present their own certificate, or one for another name.
     void presentMatchingCertificate(bool matching);
 
@@ -84,7 +88,10 @@ private:
     bool listen(HTTPHost& host, quint16 port, bool secure);
     void installEndpoints();
     Promise<void> startAnsweringMembers();
+    Promise<void> seedDemoMember();
     Promise<void> seedDemoInbox();
+    Promise<void> seedDemoConversations();
+    Promise<void> forgetDemoOfflineMessages();
     // Through the chat server, bypassing the members the sandbox runs, recorded in the log.
     Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content);
     void stopAnsweringMembers();

@@ -49,6 +49,8 @@ struct SandboxOptions {
     // The demo member starts with conversations (one longer than three archive pages, unread
     // messages, a photo, a position), sent through the chat server at start and after a reset.
     bool demoInbox = true;
+    // That many more members each write the demo member one text at the start, so its inbox pages.
+    int demoConversations = 0;
     // The demo member starts with a few favourites: the nearest and the farthest members online and
     // offline, so the favourites grid has content before anyone is favourited.
     bool demoFavorites = true;

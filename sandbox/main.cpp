@@ -59,12 +59,15 @@ CommandLine parse(const QCoreApplication& application) {
                                         "seconds", "8");
     const QCommandLineOption log("log", "Write a line for every request.");
     const QCommandLineOption emptyInbox("empty-inbox", "The demo member starts without conversations.");
+    const QCommandLineOption demoConversations(
+        "demo-conversations", "That many more members each write the demo member one text (0).", "count",
+        "0");
     const QCommandLineOption testWorld("test-world",
                                        "The tests' world: 40 members, every host on a free port, immediate "
                                        "answers, no demo conversations or favourites, moderation left to the "
                                        "admin interface (the world options above are ignored).");
-    parser.addOptions(
-        {seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox, testWorld});
+    parser.addOptions({seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox,
+                       demoConversations, testWorld});
     parser.process(application);
 
     CommandLine commandLine;
@@ -82,6 +85,7 @@ CommandLine parse(const QCoreApplication& application) {
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);
     options.demoInbox = !parser.isSet(emptyInbox);
+    options.demoConversations = std::max(0, parser.value(demoConversations).toInt());
     if (parser.isSet(testWorld)) {
         options = SandboxOptions::forTests();
         options.secure = parser.isSet(secure);

@@ -88,6 +88,7 @@
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 #include "Inbox/Inbox.h"
+#include "Inbox/Screens/InboxContainerViewController.h"
 #include "InjectorKeys.h"
 #include "Keychain/MFKeychain.h"
 #include "Media/DeferredImageLoader.h"
@@ -217,6 +218,7 @@ void AppModule::configure(Injector& injector) const {
     configureUserInterfaceKit(injector);
     configureChat(injector);
     configureChatScreens(injector);
+    configureInboxScreens(injector);
     configureProfile(injector);
     configureNearbyGrid(injector);
     configureShell(injector);
@@ -370,12 +372,12 @@ void AppModule::configureUserInterfaceKit(Injector& injector) const {
     injector.bind<WebViewController>();
     // The one router of the process, which takes the screens below from the container.
     injector.bind<Router>(Scope::Singleton);
-    // The main screen, new each time the member enters it, over two new grids; the nearby grid alone
-    // tells it of its filter bar. The Inbox tab waits for its screen: its button stays hidden.
+    // The main screen, new each time the member enters it, over two new grids and a new inbox; the
+    // nearby grid alone tells it of its filter bar.
     injector.bindFactory<RootTabBarViewController>([](Injector& injector, const Arguments&) {
         const auto cascade = injector.get<CascadeViewController>();
         auto tabBar = std::make_shared<RootTabBarViewController>(
-            cascade, nullptr, injector.get<FavoritesViewController>(),
+            cascade, injector.get<InboxContainerViewController>(), injector.get<FavoritesViewController>(),
             injector.get<InboxManagementMessageSource>(), injector.get<SoundManager>());
         cascade->setDelegate(tabBar);
         return tabBar;
@@ -525,6 +527,21 @@ void AppModule::configureChatScreens(Injector& injector) const {
         return ui::sharedWidget(new ui::MapView(
             injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession)),
             injector.get<Bundle>()->objectForInfoDictionaryKey(MapTileURLTemplateInfoDictKey).toString()));
+    });
+}
+
+// The Inbox tab's screen, new at each request, over the session's inbox and member records; it sets
+// up the list it embeds with them.
+void AppModule::configureInboxScreens(Injector& injector) const {
+    injector.bindFactory<InboxContainerViewController>([](Injector& injector, const Arguments&) {
+        auto container = std::make_shared<InboxContainerViewController>();
+        container->setupWithInbox(injector.get<Inbox>(), injector.get<MediaService>(),
+                                  injector.get<DeviceCurrentDateProvider>(), injector.get<Router>(),
+                                  injector.get<LastSeenMessageInfoManager>(),
+                                  injector.get<NearbyUserManager>(), injector.get<StatusMessageQueue>(),
+                                  injector.get<ChatConnector>(), injector.get<DeferredBlockExecutor>(),
+                                  injector.get<Application>(), injector.get<NotificationCenter>());
+        return container;
     });
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
+#include "support/DrawnPhoto.h"
 #include "support/FrameTimes.h"
 
 // The nearby grid of 1,000 members, three to a row, scrolled through its length: our data source
@@ -41,15 +42,6 @@ constexpr int ScreenHeight = 667;
 
 QString photoHash(int item) {
     return QStringLiteral("photo-%1").arg(item % Photos);
-}
-
-QImage drawnPhoto(int index) {
-    QImage image(187, 187, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 120, 160));
-    QPainter painter(&image);
-    painter.setBrush(QColor::fromHsv((index * 37 + 180) % 360, 80, 220));
-    painter.drawEllipse(QRectF(60, 40, 67, 67));
-    return image;
 }
 
 CollectionView* makeGrid(Window& window) {
@@ -100,7 +92,7 @@ void NearbyGridScroll_ours(benchmark::State& state) {
     auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr, UserDefaults::standard(),
                                                 Screen::main());
     for (int index = 0; index < Photos; ++index) {
-        const QImage photo = drawnPhoto(index);
+        const QImage photo = bench::drawnPhoto(index);
         media->thumbnailCache()->setObject(photo, photoHash(index), photo.sizeInBytes());
     }
     auto dataSource = std::make_shared<CascadeDataSource>(std::make_shared<NotificationCenter>());
@@ -145,7 +137,7 @@ protected:
 class ImageTiles : public CollectionViewDataSource {
 public:
     ImageTiles() {
-        for (int index = 0; index < Photos; ++index) photos.push_back(Image(drawnPhoto(index)));
+        for (int index = 0; index < Photos; ++index) photos.push_back(Image(bench::drawnPhoto(index)));
     }
     int numberOfItemsInSection(CollectionView&, int) override { return Members; }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {

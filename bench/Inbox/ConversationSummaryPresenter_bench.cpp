@@ -17,15 +17,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Cascade/Filter/CascadeFilterJSONMapper.h"
-#include "Cascade/Filter/FilterJSONMapper.h"
-#include "Cascade/NearbyUserJSONMapper.h"
-#include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/TextMessage.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
-#include "Rules/RulesJSONMapper.h"
+#include "support/StoreFile.h"
+#include "support/StoreQueue.h"
 
 namespace tovrin {
 namespace {
@@ -34,25 +31,6 @@ constexpr int inboxSize = 2000;
 constexpr int pageSize = 50;
 constexpr int mergeIterations = 300;
 const QString member = QStringLiteral("1");
-
-std::shared_ptr<DeviceCurrentDateProvider> deviceClock() {
-    static auto clock = std::make_shared<DeviceCurrentDateProvider>();
-    return clock;
-}
-
-std::shared_ptr<TovrinPersistence> makeStore(const QString& path) {
-    return std::make_shared<TovrinPersistence>(
-        std::make_shared<Database>(path), std::make_shared<NearbyUserJSONMapper>(deviceClock()),
-        std::make_shared<FilterJSONMapper>(), std::make_shared<CascadeFilterJSONMapper>(),
-        std::make_shared<RulesJSONMapper>(), std::make_shared<LastSeenMessageInfoJSONMapper>(), deviceClock(),
-        std::make_shared<ThreadTrampoline>(
-            std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence"))));
-}
-
-void drain(const std::shared_ptr<TovrinPersistence>& store) {
-    const Promise<bool> done = store->executeOnSqlQueue<bool>([] { return true; });
-    while (done.isPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 QString peerAt(int index) {
     return QString::number(200000 + index);
@@ -92,11 +70,11 @@ std::vector<std::shared_ptr<ConversationSummary>> initialInbox() {
 
 void InboxMerge_ours(benchmark::State& state) {
     QTemporaryDir folder;
-    auto store = makeStore(folder.filePath("tovrin.sqlite"));
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     auto presenter = std::make_shared<ConversationSummaryPresenter>(
         store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
     presenter->updateWithFetchedConversationSummaries(initialInbox());
-    drain(store);
+    bench::drain(store);
     Arrivals arrivals;
     for (auto _ : state) {
         state.PauseTiming();
@@ -106,7 +84,7 @@ void InboxMerge_ours(benchmark::State& state) {
         presenter->didReceiveNewChatMessage(live);
         presenter->updateWithFetchedConversationSummaries(page);
         benchmark::DoNotOptimize(presenter->conversationSummaries().count());
-        drain(store);
+        bench::drain(store);
     }
     presenter.reset();
     store.reset();
@@ -183,11 +161,11 @@ void InboxMerge_baseline(benchmark::State& state) {
     const QString path = folder.filePath("tovrin.sqlite");
     {
         // The same starting file as ours: the schema and the initial inbox.
-        auto store = makeStore(path);
+        auto store = bench::storeAt(path);
         auto presenter = std::make_shared<ConversationSummaryPresenter>(
             store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
         presenter->updateWithFetchedConversationSummaries(initialInbox());
-        drain(store);
+        bench::drain(store);
     }
     QCoreApplication::processEvents();
     RawWrites writes(path);
@@ -282,8 +260,8 @@ std::vector<std::shared_ptr<ConversationSummary>> hugePage(int iteration) {
 template <class Merge>
 void runHugePage(benchmark::State& state, Merge merge) {
     QTemporaryDir folder;
-    auto store = makeStore(folder.filePath("tovrin.sqlite"));
-    drain(store);
+    auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
+    bench::drain(store);
     StallMonitor monitor;
     double mergeStall = 0;
     double storeStall = 0;
@@ -298,7 +276,7 @@ void runHugePage(benchmark::State& state, Merge merge) {
         merge(*presenter, std::move(page));
         mergeStall = std::max(mergeStall, monitor.stop());
         monitor.start();
-        drain(store);
+        bench::drain(store);
         storeStall = std::max(storeStall, monitor.stop());
         benchmark::DoNotOptimize(presenter->conversationSummaries().count());
     }

@@ -110,6 +110,21 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                 return HTTPReply::json(QJsonObject{{"code", 0}, {"message", error.description()}}, 500);
             });
     });
+    // {"count": how many}: new conversations, one text from each member, for a long inbox.
+    host.routeDeferred(
+        "POST", "/admin/members/{}/conversations", [sandbox, context](const HTTPRequest& request) {
+            const std::shared_ptr<Sandbox> running = sandbox.lock();
+            if (!running) return Promise<HTTPReply>::resolved(sandboxGone());
+            const Member* member = context->world->member(request.arguments[0]);
+            if (!member) return Promise<HTTPReply>::resolved(errorReply(ServiceError::NotFound));
+            const QJsonValue count = request.jsonBody().value_or(QJsonObject()).value("count");
+            if (!count.isDouble() || count.toInteger() < 0 || count.toInteger() > 10000)
+                return Promise<HTTPReply>::resolved(errorReply(ServiceError::InvalidRequest));
+            // More than the world has members to write is refused before anything is sent.
+            return running->startConversations(member->profileID, int(count.toInteger()))
+                .then([] { return done(); })
+                .catchError([](const Error&) { return errorReply(ServiceError::InvalidRequest); });
+        });
     host.route("POST", "/admin/members/{}/messages",
                forMember(context, [sandbox](Member& member, const HTTPRequest& request) {
                    const std::shared_ptr<Sandbox> running = sandbox.lock();

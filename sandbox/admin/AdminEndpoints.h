@@ -23,6 +23,10 @@ struct ServiceContext;
 //                                                   position)}
 //   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
 //                                                   texts in turn, answered once all are sent
+//   POST   /admin/members/ID/conversations        {"count"}: that many members who have exchanged
+//                                                   nothing with the member each send it one text,
+//                                                   answered once all are sent (400 when the world
+//                                                   has too few)
 //   POST   /admin/client-deprecated                {"deprecated": true|false}
 //   POST   /admin/ads                              {"enabled": true|false}: the bootstrap's "adsEnabled"
 //   GET    /admin/collector/batches                {"batches": [...]}: what the collector received

@@ -1,8 +1,19 @@
 #include "sandbox/chat/ChatServer.h"
 
+#include <QDeadlineTimer>
+#include <QTimer>
+
 #include "sandbox/world/World.h"
 
 namespace tovrin::sandbox {
+
+namespace {
+
+// How long the server may take to store what it took for an absent member; a machine busy with
+// many servers (parallel tests under the sanitizers) is far slower than an idle one.
+constexpr int offlineStorePatience = 120000;
+
+}  // namespace
 
 ChatServer::ChatServer(const QString& domain, const QByteArray& certificateChain,
                        const QUrl& sentMessageReportURL)
@@ -78,6 +89,43 @@ Promise<void> ChatServer::removeAccount(const QString& profileID) {
 
 Promise<void> ChatServer::closeSessions(const QString& profileID) {
     return server_.kickUser(profileID);
+}
+
+Promise<void> ChatServer::discardOfflineMessages(const QString& profileID, int expected) {
+    auto [discarded, resolver] = Promise<void>::pending();
+    const QDeadlineTimer deadline(offlineStorePatience);
+    // The server deletes what it stored before the current second: it is asked again until the
+    // member has none left.
+    const auto step = std::make_shared<std::function<void(bool)>>();
+    *step = [weakSelf = weak_from_this(), weakStep = std::weak_ptr<std::function<void(bool)>>(step),
+             profileID, expected, resolver, deadline](bool allStored) {
+        const std::shared_ptr<ChatServer> self = weakSelf.lock();
+        if (!self) return resolver.reject(Error(QStringLiteral("ChatServer"), 1));
+        const Promise<QJsonValue> deleted =
+            allStored ? self->server_.command(QStringLiteral("delete_old_messages"), {{"days", 0}})
+                      : Promise<QJsonValue>::resolved(QJsonValue());
+        deleted
+            .then([weakSelf, profileID](const QJsonValue&) {
+                const std::shared_ptr<ChatServer> self = weakSelf.lock();
+                if (!self) return Promise<QJsonValue>::rejected(Error(QStringLiteral("ChatServer"), 1));
+                return self->server_.command(QStringLiteral("get_offline_count"),
+                                             {{"user", profileID}, {"host", self->domain()}});
+            })
+            .then([weakStep, allStored, expected, resolver, deadline](const QJsonValue& answer) {
+                const int stored = answer.toObject().value("value").toInt();
+                const auto next = weakStep.lock();
+                if ((allStored && stored == 0) || !next) return resolver.fulfill();
+                if (deadline.hasExpired())
+                    return resolver.reject(Error(
+                        QStringLiteral("ChatServer"), 2,
+                        {{ErrorDescriptionKey, QStringLiteral("The member still has offline messages")}}));
+                const bool nowAllStored = allStored || stored >= expected;
+                QTimer::singleShot(nowAllStored ? 250 : 50, [next, nowAllStored] { (*next)(nowAllStored); });
+            })
+            .catchError([resolver](const Error& error) { resolver.reject(error); });
+    };
+    (*step)(false);
+    return discarded.finally([step] {});
 }
 
 Promise<void> ChatServer::sendAs(const QString& senderID, xmpp::XMPPMessage message) {

@@ -47,6 +47,10 @@ public:
     // member's address), once the recipient has an account.
     Promise<void> sendAs(const QString& senderID, xmpp::XMPPMessage message);
 
+    // Forgets the messages kept for members while they were away, as if each member's earlier
+    // device had taken them, once `profileID` has the `expected` many it was sent (the server
+    // stores a message in its own time after taking it), until the member has none left.
+    Promise<void> discardOfflineMessages(const QString& profileID, int expected);
     EjabberdServer& server() { return server_; }
 
 private:

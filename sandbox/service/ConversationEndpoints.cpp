@@ -56,7 +56,9 @@ HTTPReply ConversationEndpoints::conversations(ServiceContext& context, Member& 
         const Member* peer = context.world->member(summary.peerID);
         const qint64 newest = summary.lastMessages.first().timestamp;
         if (peer == nullptr || context.world->isBlockedBetween(member.profileID, summary.peerID)) continue;
-        if ((olderThan && newest >= *olderThan) || (newerThan && newest <= *newerThan)) continue;
+        // The bounds are the edges of what the client has seen: it asks for what lies beyond either.
+        const bool bounded = olderThan || newerThan;
+        if (bounded && !((olderThan && newest < *olderThan) || (newerThan && newest > *newerThan))) continue;
         QJsonArray lastMessages;
         for (const LoggedChatMessage& message : summary.lastMessages)
             lastMessages.append(messageJSON(message));

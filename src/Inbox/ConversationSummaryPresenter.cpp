@@ -78,17 +78,20 @@ ConversationSummaryPresenter::adaptConversationSummariesFetcherPromise(
 Promise<void> ConversationSummaryPresenter::mergeFetchedPageInSlices(
     std::vector<std::shared_ptr<ConversationSummary>> summaries, bool shouldPersist) {
     constexpr size_t rowsPerPart = 100;
-    const auto page = std::make_shared<const std::vector<std::shared_ptr<ConversationSummary>>>(
-        std::move(summaries));
+    const auto page =
+        std::make_shared<const std::vector<std::shared_ptr<ConversationSummary>>>(std::move(summaries));
     const size_t parts = (page->size() + rowsPerPart - 1) / rowsPerPart;
-    return forEachInSlices(parts, [weak = weak_from_this(), page, shouldPersist](size_t part) {
-        const auto self = weak.lock();
-        if (!self) return false;
-        const auto begin = page->begin() + std::ptrdiff_t(part * rowsPerPart);
-        const auto end = page->begin() + std::ptrdiff_t(std::min(page->size(), (part + 1) * rowsPerPart));
-        self->updateWithFetchedConversationSummaries({begin, end}, shouldPersist);
-        return true;
-    }, 1);
+    return forEachInSlices(
+        parts,
+        [weak = weak_from_this(), page, shouldPersist](size_t part) {
+            const auto self = weak.lock();
+            if (!self) return false;
+            const auto begin = page->begin() + std::ptrdiff_t(part * rowsPerPart);
+            const auto end = page->begin() + std::ptrdiff_t(std::min(page->size(), (part + 1) * rowsPerPart));
+            self->updateWithFetchedConversationSummaries({begin, end}, shouldPersist);
+            return true;
+        },
+        1);
 }
 
 void ConversationSummaryPresenter::didReceiveNewChatMessage(const std::shared_ptr<ChatMessage>& message) {
@@ -97,7 +100,11 @@ void ConversationSummaryPresenter::didReceiveNewChatMessage(const std::shared_pt
     const std::shared_ptr<ConversationSummary> held = conversationSummaryForProfileID(peer);
     quint32 unread = held ? held->unread() : 0;
     bool unreadPhoto = held && held->unreadPhoto();
-    if (message->status() == ChatMessageStatusReceived &&
+    // A page fetched as the chat connected may have brought, and counted, the message the chat
+    // delivers now.
+    const bool alreadyCounted =
+        held && held->mostRecentMessage() && held->mostRecentMessage()->messageID() == message->messageID();
+    if (message->status() == ChatMessageStatusReceived && !alreadyCounted &&
         !(currentConversationManager_ && currentConversationManager_->isChattingWith(peer))) {
         unread += 1;
         unreadPhoto = unreadPhoto || DirectedMessageCategorizer::isImageHashMessage(message.get());

@@ -44,7 +44,8 @@ public:
     bool canLoadNextPage() const;
 
     // A chat message of a conversation, received or sent: the peer's row moves up with it; a
-    // received one counts as unread unless the member is chatting with the peer.
+    // received one counts as unread unless the member is chatting with the peer or the row already
+    // shows it (a page fetched as the chat connected brought it first).
     void didReceiveNewChatMessage(const std::shared_ptr<ChatMessage>& message);
     // The member's own displayed marker clears the peer's counters; the peer's marker on the
     // member's messages and other kinds change nothing.

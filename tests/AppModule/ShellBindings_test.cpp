@@ -6,11 +6,19 @@
 #include "Analytics/AnalyticsEventHandler.h"
 #include "AppDelegate.h"
 #include "AppModule.h"
+#include "Authentication/SessionTestWorld.h"
+#include "Cascade/NearbyUserManager.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/Screens/ChatMessageCellSizer.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
+#include "Inbox/ConversationSummaryPresenter.h"
+#include "Inbox/Inbox.h"
+#include "Inbox/Screens/InboxContainerViewController.h"
+#include "Inbox/Screens/InboxTableViewController.h"
 #include "InjectorKeys.h"
+#include "Media/MediaService.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -142,6 +150,39 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     ASSERT_TRUE(other);
     EXPECT_NE(other->profileViewController(),
               injector.get<OtherProfileViewController>()->profileViewController());
+}
+
+// The Inbox tab's screen is new at each request; the list it embeds gets the signed-in member's inbox
+// and records and the process's shared objects.
+TEST(ShellBindingsTest, TheInboxTabIsNewAtEachRequestOverTheSessionsInboxAndRecords) {
+    test::SessionTestWorld world;
+    const auto session = world.launchSignedIn();
+    Injector& injector = world.injector;
+    const auto first = injector.get<InboxContainerViewController>();
+    const auto second = injector.get<InboxContainerViewController>();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->tovrin_prefersNavigationBarHidden());
+    EXPECT_EQ(first->inboxTableViewController(), nullptr);
+    first->view();
+    const auto list = first->inboxTableViewController();
+    ASSERT_TRUE(list);
+    const auto inbox = session->inbox();
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(list->conversationSummaryPresenter(), inbox->conversationSummaryPresenter());
+    EXPECT_EQ(inbox->conversationSummaryPresenter()->delegate().get(), list.get());
+    EXPECT_EQ(list->conversationDeleter(), std::static_pointer_cast<ConversationDeleter>(inbox));
+    EXPECT_EQ(list->nearbyUserManager(), injector.get<NearbyUserManager>());
+    EXPECT_EQ(list->mediaService(), injector.get<MediaService>());
+    EXPECT_EQ(list->router(), injector.get<Router>());
+    EXPECT_EQ(list->statusMessageQueue(), injector.get<StatusMessageQueue>());
+    EXPECT_EQ(std::static_pointer_cast<void>(list->chatConnector()),
+              std::static_pointer_cast<void>(injector.get<ChatCenter>()));
+    EXPECT_EQ(list->application(), injector.get<Application>());
+    EXPECT_EQ(list->notificationCenter(), injector.get<NotificationCenter>());
+    EXPECT_TRUE(list->currentDateProvider());
+    EXPECT_TRUE(list->lastSeenMessageInfoManager());
+    EXPECT_TRUE(list->deferredBlockExecutor());
 }
 
 TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {

@@ -21,6 +21,10 @@
 #include "Chat/Screens/FixedLocationViewController.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/ConversationSummaryPresenter.h"
+#include "Inbox/InboxTestSupport.h"
+#include "Inbox/Screens/InboxContainerViewController.h"
+#include "Inbox/Screens/InboxTableViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
@@ -244,6 +248,26 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     grids.settle();
     ASSERT_TRUE(std::dynamic_pointer_cast<FixedLocationViewController>(navigation->topViewController()));
     audit(QStringLiteral("location"));
+    navigation->popToRootViewControllerAnimated(false);
+    grids.settle();
+
+    grids.world.route(
+        test::conversationsRequest,
+        std::vector<test::ScriptedResponse>{
+            test::conversationsAnswer(QJsonArray{test::conversationItem("41", test::inboxDate(2), 2),
+                                                 test::conversationItem("42", test::inboxDate(1))}),
+            test::conversationsAnswer({})});
+    tabs->didTapInboxButton();
+    grids.settle();
+    const auto inbox = std::dynamic_pointer_cast<InboxContainerViewController>(tabs->currentViewController());
+    ASSERT_TRUE(inbox);
+    ASSERT_TRUE(test::runUntil([&] {
+        const auto list = inbox->inboxTableViewController();
+        return list && list->tableView()->numberOfRowsInSection(0) == 2 &&
+               !list->conversationSummaryPresenter()->canLoadNextPage();
+    }));
+    grids.world.settle();
+    audit(QStringLiteral("inbox"));
 
     const auto root = showRootContainer();
     root->clientIsDeprecated();

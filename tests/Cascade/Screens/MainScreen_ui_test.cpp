@@ -7,6 +7,7 @@
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Inbox/Screens/InboxContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -80,9 +81,10 @@ TEST_F(MainScreenTest, ASignedInLaunchAndTheCascadeRouteShowTheMainScreenOnTheNe
         const auto favorites =
             std::dynamic_pointer_cast<FavoritesViewController>(tabs->favoritesViewController());
         ASSERT_TRUE(favorites);
-        // No inbox screen yet: its tab is hidden.
-        EXPECT_FALSE(tabs->inboxContainerViewController());
-        EXPECT_TRUE(tabs->inboxButton()->isHidden());
+        // The inbox is there too, behind its button.
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<InboxContainerViewController>(tabs->inboxContainerViewController()));
+        EXPECT_FALSE(tabs->inboxButton()->isHidden());
         EXPECT_FALSE(tabs->favoritesButton()->isHidden());
         // The main screen hears the nearby grid's bar only.
         EXPECT_EQ(nearby->delegate(), tabs);

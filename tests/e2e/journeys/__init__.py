@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, grid, profile, service
+from . import account, chat, grid, inbox, profile, service
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -9,5 +9,6 @@ JOURNEYS = {
     "deprecated_client": service.deprecated_client,
     "banned_member": service.banned_member,
     "chat": chat.chat,
+    "inbox": inbox.inbox,
     "profile": profile.profile,
 }

@@ -178,6 +178,9 @@ TEST_F(ChatServerTest, TheConversationListPagesByItsNewestMessages) {
         QString::number(middle.value("lastMessages").toArray()[0].toObject().value("timestamp").toInteger());
     EXPECT_EQ(peers({{"quantity", "50"}, {"olderThan", middleTime}}), QStringList({"100010"}));
     EXPECT_EQ(peers({{"quantity", "50"}, {"newerThan", middleTime}}), QStringList({"100012"}));
+    // Both: what lies beyond the window the client has seen, on either side.
+    EXPECT_EQ(peers({{"quantity", "50"}, {"olderThan", middleTime}, {"newerThan", middleTime}}),
+              QStringList({"100012", "100010"}));
     EXPECT_EQ(
         errorCodeOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/conversations", std::nullopt))),
         TovrinServiceErrorGeneric);

@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QSet>
 #include <map>
 
 #include "Blocked/BlockedUserManager.h"
@@ -93,6 +94,57 @@ TEST_F(InboxPagesTest, MessagesBetweenMembersPageIntoTheInboxWithTheirCounters) 
     const ConversationSummaryPresenterLoadResponse next = settledValue(presenter->loadNextPage());
     EXPECT_FALSE(next.hasMorePages());
     EXPECT_EQ(presenter->conversationSummaries().count(), rows.count());
+}
+
+// A long demo inbox: sixty more members each wrote the demo member one text at the start.
+class LongInboxTest : public InboxPagesTest {
+protected:
+    sandbox::SandboxOptions options() const override {
+        sandbox::SandboxOptions options = sandbox::SandboxOptions::forTests();
+        options.memberCount = 70;
+        options.demoConversations = 60;
+        return options;
+    }
+};
+
+TEST_F(LongInboxTest, SixtyConversationsPageFiftyThenTenAndTheAdminInterfaceAddsMore) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    const auto presenter = presenterOfTheSession();
+    const ConversationSummaryPresenterLoadResponse first = settledValue(presenter->loadNextPage());
+    EXPECT_FALSE(first.persistenceFallBackInfo().didFallBackToPersistence());
+    ASSERT_EQ(presenter->conversationSummaries().count(), 50);
+    EXPECT_TRUE(first.hasMorePages());
+    const auto newest = presenter->conversationSummaries().objectAtIndex(0);
+    EXPECT_EQ(newest->unread(), 1u);
+    EXPECT_EQ(newest->mostRecentMessage()->status(), quint32(ChatMessageStatusReceived));
+
+    const ConversationSummaryPresenterLoadResponse second = settledValue(presenter->loadNextPage());
+    EXPECT_FALSE(second.persistenceFallBackInfo().didFallBackToPersistence());
+    EXPECT_EQ(presenter->conversationSummaries().count(), 60);
+    QSet<QString> peers;
+    for (qsizetype index = 0; index < presenter->conversationSummaries().count(); ++index)
+        peers.insert(presenter->conversationSummaries().objectAtIndex(index)->profileID());
+    EXPECT_EQ(peers.size(), 60);
+    EXPECT_FALSE(peers.contains(demo.profileID));
+    const ConversationSummaryPresenterLoadResponse third = settledValue(presenter->loadNextPage());
+    EXPECT_FALSE(third.hasMorePages());
+
+    // Three more, from members who had not written yet; too many or nobody's are refused.
+    EXPECT_EQ(
+        admin("POST", "/admin/members/" + demo.profileID + "/conversations", QJsonObject{{"count", 3}}).first,
+        200);
+    EXPECT_EQ(
+        admin("POST", "/admin/members/" + demo.profileID + "/conversations", QJsonObject{{"count", 500}})
+            .first,
+        400);
+    EXPECT_EQ(
+        admin("POST", "/admin/members/" + demo.profileID + "/conversations", QJsonObject{{"count", "3"}})
+            .first,
+        400);
+    EXPECT_EQ(admin("POST", "/admin/members/999999/conversations", QJsonObject{{"count", 3}}).first, 404);
+    const ConversationSummaryPresenterLoadResponse refreshed = settledValue(presenter->refresh());
+    EXPECT_FALSE(refreshed.persistenceFallBackInfo().didFallBackToPersistence());
+    EXPECT_EQ(presenter->conversationSummaries().count(), 63);
 }
 
 }  // namespace

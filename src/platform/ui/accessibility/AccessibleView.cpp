@@ -31,18 +31,18 @@ void addStates(QAccessible::State& state, const QAccessible::State& more) {
 
 bool isPressRole(QAccessible::Role role) {
     switch (role) {
-    case QAccessible::PushButton:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ListItem:
-    case QAccessible::Cell:
-    case QAccessible::Link:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-        return true;
-    default:
-        return false;
+        case QAccessible::PushButton:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PageTab:
+        case QAccessible::ListItem:
+        case QAccessible::Cell:
+        case QAccessible::Link:
+        case QAccessible::MenuItem:
+        case QAccessible::ButtonMenu:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -50,7 +50,8 @@ bool isPressRole(QAccessible::Role role) {
 
 bool accessibility::isClippedAway(const QWidget* widget) {
     QRect shown = widget->rect();
-    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget(); part = part->parentWidget()) {
+    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget();
+         part = part->parentWidget()) {
         shown = shown.translated(part->pos()) & part->parentWidget()->rect();
         if (shown.isEmpty()) return true;
     }
@@ -93,16 +94,21 @@ QAccessible::Role AccessibleView::role() const {
 
 QString AccessibleView::text(QAccessible::Text t) const {
     switch (t) {
-    case QAccessible::Name: {
-        const QString label = view()->accessibilityLabel();
-        return label.isEmpty() && view()->isWindow() ? view()->windowTitle() : label;
-    }
-    case QAccessible::Description:
-        return view()->accessibilityHint();
-    case QAccessible::Value:
-        return view()->accessibilityValue();
-    default:
-        return QAccessibleWidget::text(t);
+        case QAccessible::Name: {
+            const QString label = view()->accessibilityLabel();
+            return label.isEmpty() && view()->isWindow() ? view()->windowTitle() : label;
+        }
+        case QAccessible::Description: {
+            // A screen reader reads an item's value after its name, but the desktop bus carries a
+            // value only as a number: a list item without a hint is described by its value.
+            const QString hint = view()->accessibilityHint();
+            if (hint.isEmpty() && role() == QAccessible::ListItem) return view()->accessibilityValue();
+            return hint;
+        }
+        case QAccessible::Value:
+            return view()->accessibilityValue();
+        default:
+            return QAccessibleWidget::text(t);
     }
 }
 

@@ -36,10 +36,10 @@ QString heard(QObject* object) {
     const QAccessible::State state = face->state();
     QStringList states;
     const std::pair<bool, const char*> flags[] = {
-        {bool(state.invisible), "invisible"},   {bool(state.disabled), "disabled"},
-        {bool(state.checkable), "checkable"},   {bool(state.checked), "checked"},
-        {bool(state.selected), "selected"},     {bool(state.busy), "busy"},
-        {bool(state.editable), "editable"},     {bool(state.passwordEdit), "password"},
+        {bool(state.invisible), "invisible"}, {bool(state.disabled), "disabled"},
+        {bool(state.checkable), "checkable"}, {bool(state.checked), "checked"},
+        {bool(state.selected), "selected"},   {bool(state.busy), "busy"},
+        {bool(state.editable), "editable"},   {bool(state.passwordEdit), "password"},
         {bool(state.multiLine), "multiline"},
     };
     for (const auto& [on, name] : flags)
@@ -69,13 +69,15 @@ void recordEvent(QAccessibleEvent* event) {
         if (changed.busy) line += QStringLiteral(":busy");
         if (changed.invisible) line += QStringLiteral(":invisible");
     }
-    heardEvents().push_back(line + QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString()));
+    heardEvents().push_back(line + QLatin1Char(' ') +
+                            (event->object() ? event->object()->objectName() : QString()));
 }
 
 std::vector<QString> eventsOf(const QString& objectName) {
     std::vector<QString> mine;
     for (const QString& event : heardEvents())
-        if (event.endsWith(QLatin1Char(' ') + objectName)) mine.push_back(event.section(QLatin1Char(' '), 0, 0));
+        if (event.endsWith(QLatin1Char(' ') + objectName))
+            mine.push_back(event.section(QLatin1Char(' '), 0, 0));
     return mine;
 }
 
@@ -293,7 +295,17 @@ TEST_F(Accessibility, ACellIsAListItemThatPressSelectsOnce) {
     press(cell);
     EXPECT_EQ(rows->selected, std::vector<int>{1});
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {selected} [Press]"));
-    EXPECT_EQ(eventsOf(QStringLiteral("cell")), std::vector<QString>{QStringLiteral("StateChanged:selected")});
+    EXPECT_EQ(eventsOf(QStringLiteral("cell")),
+              std::vector<QString>{QStringLiteral("StateChanged:selected")});
+    // The bus carries no words as a value: an item's value is its description, unless it has a hint.
+    cell->setAccessibilityValue(QStringLiteral("2 unread"));
+    EXPECT_EQ(
+        heard(cell),
+        QStringLiteral("ListItem \"Member 1\" hint \"2 unread\" value \"2 unread\" {selected} [Press]"));
+    cell->setAccessibilityHint(QStringLiteral("Opens the chat"));
+    EXPECT_EQ(heard(cell),
+              QStringLiteral(
+                  "ListItem \"Member 1\" hint \"Opens the chat\" value \"2 unread\" {selected} [Press]"));
 }
 
 TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowTheirText) {
@@ -306,7 +318,8 @@ TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowThe
     ASSERT_EQ(fieldFace->childCount(), 1);
     QAccessibleInterface* editor = fieldFace->child(0);
     EXPECT_EQ(heard(editor->object()),
-              QStringLiteral("EditableText \"Email\" hint \"Your e-mail\" value \"demo@tovrin.test\" {editable} []"));
+              QStringLiteral(
+                  "EditableText \"Email\" hint \"Your e-mail\" value \"demo@tovrin.test\" {editable} []"));
     ASSERT_TRUE(editor->textInterface());
     EXPECT_EQ(editor->textInterface()->text(0, 4), QStringLiteral("demo"));
     ASSERT_TRUE(editor->editableTextInterface());
@@ -316,8 +329,9 @@ TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowThe
     field->setSecureTextEntry(true);
     field->setAccessibilityLabel(QStringLiteral("Password"));
     field->setText(QStringLiteral("sandbox"));
-    EXPECT_EQ(heard(editor->object()),
-              QStringLiteral("EditableText \"Password\" hint \"Your e-mail\" value \"\" {editable password} []"));
+    EXPECT_EQ(
+        heard(editor->object()),
+        QStringLiteral("EditableText \"Password\" hint \"Your e-mail\" value \"\" {editable password} []"));
     EXPECT_FALSE(editor->textInterface());
     EXPECT_FALSE(editor->editableTextInterface());
     for (auto t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
@@ -387,10 +401,10 @@ TEST_F(Accessibility, APickerWheelIsASpinBoxWhoseStepsTurnItOneRow) {
     picker->layoutIfNeeded();
     auto* component = window_.findChild<View*>(QStringLiteral("PickerComponent0"));
     ASSERT_TRUE(component);
-    const QString spin = QStringLiteral("SpinBox \"Minimum age\" hint \"Swipe up or down\" value \"%1\" {} [%2]")
-                             .arg(QStringLiteral("%1"), QAccessibleActionInterface::increaseAction() +
-                                                            QLatin1Char(' ') +
-                                                            QAccessibleActionInterface::decreaseAction());
+    const QString spin =
+        QStringLiteral("SpinBox \"Minimum age\" hint \"Swipe up or down\" value \"%1\" {} [%2]")
+            .arg(QStringLiteral("%1"), QAccessibleActionInterface::increaseAction() + QLatin1Char(' ') +
+                                           QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("18 years")));
     heardEvents().clear();
     QAccessible::queryAccessibleInterface(component)->actionInterface()->doAction(
@@ -465,7 +479,8 @@ TEST_F(Accessibility, APickerWheelsRowIsItsReadOnlyTextAndEachNewRowIsAnnouncedA
 TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
     auto alert = std::make_shared<AlertController>(QStringLiteral("Location"), QStringLiteral("Allow it?"),
                                                    AlertController::Style::Alert);
-    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Allow"), AlertAction::Style::Default, nullptr));
+    alert->addAction(
+        std::make_shared<AlertAction>(QStringLiteral("Allow"), AlertAction::Style::Default, nullptr));
     View* root = alert->view();
     auto* box = root->findChild<View*>(QStringLiteral("Alert"));
     ASSERT_TRUE(box);
@@ -564,9 +579,10 @@ TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThe
     tile->setIsAccessibilityElement(true);
     auto* field = place(new ComposedView<TextField>());
     field->setObjectName(QStringLiteral("field"));
-    QWidget* editor = QAccessible::queryAccessibleInterface(field)->child(0)->object()->isWidgetType()
-                          ? static_cast<QWidget*>(QAccessible::queryAccessibleInterface(field)->child(0)->object())
-                          : nullptr;
+    QWidget* editor =
+        QAccessible::queryAccessibleInterface(field)->child(0)->object()->isWidgetType()
+            ? static_cast<QWidget*>(QAccessible::queryAccessibleInterface(field)->child(0)->object())
+            : nullptr;
     ASSERT_TRUE(editor);
     editor->setObjectName(QStringLiteral("editor"));
     struct Step {
@@ -577,11 +593,22 @@ TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThe
         std::vector<QString> editorEvents;
     };
     const Step steps[] = {
-        {"a tile's name", [&] { tile->setName(QStringLiteral("Sam")); }, {QStringLiteral("NameChanged")}, {}, {}},
+        {"a tile's name",
+         [&] { tile->setName(QStringLiteral("Sam")); },
+         {QStringLiteral("NameChanged")},
+         {},
+         {}},
         {"the same name again", [&] { tile->setName(QStringLiteral("Sam")); }, {}, {}, {}},
-        {"a tile's status", [&] { tile->setStatus(QStringLiteral("Online")); }, {QStringLiteral("ValueChanged")}, {}, {}},
-        {"a field's caption, heard on its editor too", [&] { field->setName(QStringLiteral("Wrong password")); },
-         {}, {QStringLiteral("NameChanged")}, {QStringLiteral("NameChanged")}},
+        {"a tile's status",
+         [&] { tile->setStatus(QStringLiteral("Online")); },
+         {QStringLiteral("ValueChanged")},
+         {},
+         {}},
+        {"a field's caption, heard on its editor too",
+         [&] { field->setName(QStringLiteral("Wrong password")); },
+         {},
+         {QStringLiteral("NameChanged")},
+         {QStringLiteral("NameChanged")}},
         {"the same caption again", [&] { field->setName(QStringLiteral("Wrong password")); }, {}, {}, {}},
     };
     for (const Step& step : steps) {
