@@ -1,5 +1,6 @@
 #include "Navigation/Router.h"
 
+#include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Authentication/UserSession.h"
@@ -8,6 +9,7 @@
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Rules/ConfigurationRules.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/ui/text/Label.h"  // complete for the account screens' inline getters
@@ -83,6 +85,16 @@ void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_
     screen->setupWithImages(std::move(images), startingIndex);
     navigationController_->pushViewController(screen, true);
 }
+
+void Router::showSettingsScreen() {
+    if (!navigationController_) return;
+    auto screen = injector_->get<SettingsViewController>();
+    navigationController_->pushViewController(screen, true);
+    TOVRIN_EVENT(*screen, EVENT_settings_viewed);
+}
+
+// The edit-profile screen, with the router as its delegate, opens here once it exists.
+void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>&) {}
 
 void Router::showPreviousScreen() {
     if (!navigationController_) return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "SystemMessages/EditProfileScreenOpener.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ads/Interstitial.h"
@@ -22,6 +23,7 @@ class Injector;
 // pushes and pops always are.
 class Router : public ui::NavigationControllerDelegate,
                public ui::InterstitialDelegate,
+               public EditProfileScreenOpener,
                public std::enable_shared_from_this<Router> {
 public:
     using Dependencies = Inject<AdController, NotificationCenter>;
@@ -48,6 +50,9 @@ public:
     void showCascadeScreen();
     void showJoinScreen();
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
+    // A new settings screen pushed, then "settings_viewed" from it.
+    void showSettingsScreen();
+    void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
     void showPreviousScreen();
     // After a block; nothing while ads are off or when no interstitial is kept.
     void showBlockInterstitial();
