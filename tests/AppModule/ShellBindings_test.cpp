@@ -6,11 +6,15 @@
 #include "Analytics/AnalyticsEventHandler.h"
 #include "AppDelegate.h"
 #include "AppModule.h"
+#include "BroadcastMessages/BroadcastMessageManager.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "SystemMessages/EditProfileScreenOpener.h"
+#include "SystemMessages/SystemMessageManager.h"
 #include "platform/di/Injector.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/outside/CrashReporter.h"
@@ -77,6 +81,9 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
         {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
          Lifetime::NewEachRequest},
+        {"SettingsViewController", byClass<SettingsViewController>(), Lifetime::NewEachRequest},
+        {"SystemMessageManager", byClass<SystemMessageManager>(), Lifetime::OneForTheProcess},
+        {"BroadcastMessageManager", byClass<BroadcastMessageManager>(), Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -105,6 +112,10 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
     EXPECT_EQ(injector.get<Router>()->injector(), &injector);
+    EXPECT_EQ(injector.get<SettingsViewController>()->injector(), &injector);
+    // The notices open the editor through the one router.
+    EXPECT_EQ(std::dynamic_pointer_cast<Router>(injector.get<EditProfileScreenOpener>()),
+              injector.get<Router>());
 }
 
 TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {

@@ -46,7 +46,6 @@ ui::TableViewCell* makeSettingsCell(ui::TableView* table, const QString& title,
     cell->hide();
     cell->setBackgroundColor(tovrinGrayBlack1Color());
     cell->selectedBackgroundView()->setBackgroundColor(tovrinGrayBlack3Color());
-    cell->setSeparator(true, tovrinGrayBlack3Color(), SettingsMargin);
     cell->textLabel()->setText(title);
     cell->textLabel()->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     cell->textLabel()->setTextColor(tovrinOffWhiteColor());
@@ -115,7 +114,8 @@ void SettingsViewController::loadView() {
     root->setAccessibilityIdentifier(QStringLiteral("SettingsView"));
     auto* table = new ui::TableView(ui::TableView::Style::Grouped, root);
     table->setBackgroundColor(tovrinGrayBlack2Color());
-    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setSeparatorColor(tovrinGrayBlack3Color());
+    table->setSeparatorInset(SettingsMargin);
     table->setRowHeight(SettingsRowHeight);
     table->setAccessibilityIdentifier(QStringLiteral("SettingsTable"));
     tableView_ = table;
@@ -159,7 +159,6 @@ void SettingsViewController::loadView() {
 
     versionCell_ = makeSettingsCell(table, QString());
     versionCell_->setBackgroundColor(tovrinGrayBlack2Color());
-    versionCell_->setSeparator(false, QColor(), 0);
     versionCell_->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     versionCell_->setAccessibilityRole(QAccessible::StaticText);
     versionLabel_ = versionCell_->textLabel();

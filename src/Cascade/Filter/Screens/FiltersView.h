@@ -6,6 +6,7 @@
 #include "Cascade/Filter/Screens/FilterStatusView.h"
 #include "Cascade/Filter/Screens/FiltersViewDelegate.h"
 #include "Navigation/TabBarAccessoryView.h"
+#include "UserInterface/HairlineView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/views/LayoutConstraint.h"
 #include "platform/ui/views/View.h"
@@ -13,7 +14,6 @@
 namespace tovrin {
 
 class Device;
-class HairlineView;
 
 namespace ui {
 class TapGestureRecognizer;
