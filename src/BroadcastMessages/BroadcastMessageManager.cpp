@@ -15,21 +15,23 @@ BroadcastMessageManager::BroadcastMessageManager(
     if (tovrinPersistence_) tovrinPersistence_->removeExpiredBroadcastMessages();
 }
 
-// The chain keeps the manager alive while it runs; the promise is dropped in a continuation that
-// runs after it was recorded, so one settled at once leaves nothing behind either.
+// The wait for a position may never end (a prompt left unanswered), so the chain holds the manager,
+// and through it the member's store, only weakly. The promise is dropped in a continuation that runs
+// after it was recorded, so one settled at once leaves nothing behind either.
 Promise<std::vector<BroadcastMessage>> BroadcastMessageManager::retrieveNewBroadcastMessages() {
     if (ongoingRetrieveNewBroadcastMessagesPromise_) return ongoingRetrieveNewBroadcastMessagesPromise_;
-    const auto self = shared_from_this();
+    const std::weak_ptr<BroadcastMessageManager> weak = weak_from_this();
     const Promise<std::vector<BroadcastMessage>> chain =
         userLocator_->getUserLocation()
-            .then([self](const Location& location) {
-                return self->broadcastMessageService_->retrieveBroadcastMessagesForLocation(location);
-            })
-            .then([self](const std::vector<BroadcastMessage>& broadcasts) {
-                return self->unreadBroadcastsInArray(broadcasts);
+            .then(weak,
+                  [](BroadcastMessageManager& self, const Location& location) {
+                      return self.broadcastMessageService_->retrieveBroadcastMessagesForLocation(location);
+                  })
+            .then(weak, [](BroadcastMessageManager& self, const std::vector<BroadcastMessage>& broadcasts) {
+                return self.unreadBroadcastsInArray(broadcasts);
             });
     ongoingRetrieveNewBroadcastMessagesPromise_ = chain;
-    chain.finally(std::weak_ptr(self), [](BroadcastMessageManager& manager) {
+    chain.finally(weak, [](BroadcastMessageManager& manager) {
         manager.ongoingRetrieveNewBroadcastMessagesPromise_ = {};
     });
     return chain;

@@ -28,7 +28,8 @@ public:
     using Dependencies = Inject<BroadcastMessageService, TovrinPersistence, UserLocator>;
 
     // At most three not shown before, in the service's order; rejected when the position (nothing
-    // is sent then) or the request fails. Two calls during one fetch share it.
+    // is sent then) or the request fails. Two calls during one fetch share it. The caller keeps the
+    // manager while it runs: a manager let go ends its fetch unanswered.
     Promise<std::vector<BroadcastMessage>> retrieveNewBroadcastMessages();
     // Not awaited; a failed save lets the announcement show again.
     void markBroadcastMessageAsViewed(const BroadcastMessage& broadcastMessage);

@@ -47,7 +47,12 @@ protected:
     // The unseen ones a new manager finds in the answer.
     QStringList unseenIn(const QJsonArray& entries) {
         grid.world.route("GET /v3/broadcastMessages", broadcasts(entries));
-        return idsOf(test::await(newManager()->retrieveNewBroadcastMessages()));
+        return fetched();
+    }
+    // A fetch by a new manager, kept while it runs as the grid keeps it.
+    QStringList fetched() {
+        const auto manager = newManager();
+        return idsOf(test::await(manager->retrieveNewBroadcastMessages()));
     }
     void recordSeen(const QString& id, double secondsFromNow) {
         ASSERT_TRUE(
@@ -89,7 +94,8 @@ TEST_F(BroadcastMessageManagerTest, OneFetchPerManagerWhileItRuns) {
     const auto manager = newManager();
     const auto first = manager->retrieveNewBroadcastMessages();
     const auto second = manager->retrieveNewBroadcastMessages();
-    const auto other = newManager()->retrieveNewBroadcastMessages();
+    const auto otherManager = newManager();
+    const auto other = otherManager->retrieveNewBroadcastMessages();
     ASSERT_TRUE(test::runUntil([&] { return grid.world.server.heldResponseCount() == 2; }));
     EXPECT_EQ(fetches(), 2);
     grid.world.server.releaseHeldResponses();
@@ -114,6 +120,20 @@ TEST_F(BroadcastMessageManagerTest, WithoutAPositionNothingIsSent) {
     EXPECT_EQ(fetches(), 0);
     grid.settle();
     EXPECT_TRUE(manager->ongoingRetrieveNewBroadcastMessagesPromise().isNull());
+}
+
+// The position may never come (a prompt left unanswered): the wait must not keep the manager, and
+// the member's store with it, after whoever asked let it go.
+TEST_F(BroadcastMessageManagerTest, AManagerLetGoWhileThePositionIsAwaitedIsReleased) {
+    grid.location->fix.horizontalAccuracy = -1;  // no fix the locator takes: it goes on waiting
+    auto manager = newManager();
+    const std::weak_ptr<BroadcastMessageManager> released = manager;
+    const auto fetched = manager->retrieveNewBroadcastMessages();
+    test::drainMainQueue();
+    ASSERT_TRUE(fetched.isPending());
+    manager.reset();
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(fetches(), 0);
 }
 
 TEST_F(BroadcastMessageManagerTest, AThrottledFetchFailsAndLeavesNothingOngoing) {
@@ -141,9 +161,9 @@ TEST_F(BroadcastMessageManagerTest, EntriesThatCouldNeverBeRecordedAreSkipped) {
                         broadcast("kept")}),
               QStringList{"kept"});
     grid.world.route("GET /v3/broadcastMessages", ScriptedResponse::json(200, "{}"));
-    EXPECT_TRUE(test::await(newManager()->retrieveNewBroadcastMessages()).empty());
+    EXPECT_EQ(fetched(), QStringList());
     grid.world.route("GET /v3/broadcastMessages", ScriptedResponse::json(200, R"({"broadcastMessages":{}})"));
-    EXPECT_TRUE(test::await(newManager()->retrieveNewBroadcastMessages()).empty());
+    EXPECT_EQ(fetched(), QStringList());
 }
 
 TEST(BroadcastMessageJSONMapperTest, ReadsEveryMemberAndCutsTheExpirationToWholeMilliseconds) {

@@ -217,9 +217,10 @@ bool CascadeViewController::shouldFetchNewBroadcastMessages() const {
            BroadcastFetchInterval;
 }
 
-// A new manager for each use; its fetch keeps it while it runs. A failure shows nothing.
+// A new manager for each fetch, kept by the grid while it runs. A failure shows nothing.
 void CascadeViewController::fetchNewBroadcastMessages() {
     const auto manager = injector() ? injector()->get<BroadcastMessageManager>() : nullptr;
+    fetchingBroadcastMessageManager_ = manager;
     needToFetchBroadcastAds_ = false;
     if (!manager) return;
     manager->retrieveNewBroadcastMessages().then(

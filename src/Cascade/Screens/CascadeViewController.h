@@ -12,6 +12,7 @@
 
 namespace tovrin {
 
+class BroadcastMessageManager;
 class CascadeFilter;
 class DeviceCurrentDateProvider;
 class Filter;
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<Filter> backingFilter_;
     Promise<bool> retrieveFiltersPromise_;
     std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider_;
+    std::shared_ptr<BroadcastMessageManager> fetchingBroadcastMessageManager_;
     bool needToFetchBroadcastAds_ = false;
     bool viewIsVisible_ = false;
     std::deque<BroadcastMessage> broadcastMessagesToDisplay_;
