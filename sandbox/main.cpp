@@ -59,8 +59,12 @@ CommandLine parse(const QCoreApplication& application) {
                                         "seconds", "8");
     const QCommandLineOption log("log", "Write a line for every request.");
     const QCommandLineOption emptyInbox("empty-inbox", "The demo member starts without conversations.");
+    const QCommandLineOption testWorld("test-world",
+                                       "The tests' world: 40 members, every host on a free port, immediate "
+                                       "answers, no demo conversations or favourites, moderation left to the "
+                                       "admin interface (the world options above are ignored).");
     parser.addOptions(
-        {seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox});
+        {seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox, testWorld});
     parser.process(application);
 
     CommandLine commandLine;
@@ -78,6 +82,11 @@ CommandLine parse(const QCoreApplication& application) {
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);
     options.demoInbox = !parser.isSet(emptyInbox);
+    if (parser.isSet(testWorld)) {
+        options = SandboxOptions::forTests();
+        options.secure = parser.isSet(secure);
+        options.logRequests = parser.isSet(log);
+    }
     commandLine.infoFile = parser.value(info);
     return commandLine;
 }

@@ -106,6 +106,12 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfileViewController.h"
+#include "Profile/Screens/ReportOffensiveTableViewController.h"
+#include "Profile/Screens/ReportUserContainerViewController.h"
+#include "Profile/Screens/ReportUserTableViewController.h"
 #include "Profile/UserReportingService.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
@@ -493,7 +499,7 @@ void AppModule::configureChat(Injector& injector) const {
         Scope::PerMember);
 }
 
-// One set of option lists for the whole process; the services are new at each request.
+// One set of option lists for the whole process; the services and screens are new at each request.
 void AppModule::configureProfile(Injector& injector) const {
     injector.bind<ManagedFieldsService>();
     injector.bind<ManagedFieldsManager>(Scope::Singleton);
@@ -502,6 +508,26 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<UpdateEmailService>();
     injector.bind<UpdatePasswordService>();
     injector.bind<UserReportingService>();
+    // The profile page, a new one for every hosting screen, given the container.
+    injector.bind<ProfileViewController>();
+    // The two hosting screens, new at each request, by class for the router and by the keys the
+    // grid data sources name for a position. The other profile takes the member's managers.
+    injector.bind<MyProfileViewController>();
+    injector.bind<OtherProfileViewController>();
+    injector.bindFactory<ProfileViewControllerContainer>(
+        InjectorKeyMyProfileViewController,
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
+            return injector.get<MyProfileViewController>();
+        });
+    injector.bindFactory<ProfileViewControllerContainer>(
+        InjectorKeyOtherProfileViewController,
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
+            return injector.get<OtherProfileViewController>();
+        });
+    // The report sheet: a new container and new list steps for every report, given the container.
+    injector.bind<ReportUserContainerViewController>();
+    injector.bind<ReportUserTableViewController>();
+    injector.bind<ReportOffensiveTableViewController>();
 }
 
 // The member's user cache lives with the session; the rest is new at each request, but for the

@@ -22,5 +22,9 @@ inline const QString InjectorKeyUserSessionScopedCascadeDataSource =
     QStringLiteral("UserSessionScopedCascadeDataSource");
 inline const QString InjectorKeyUserSessionScopedFavoritesCascadeDataSource =
     QStringLiteral("UserSessionScopedFavoritesCascadeDataSource");
+// The profile screens as the grid data sources ask for them by position: each yields a new hosting
+// screen of that class as a `ProfileViewControllerContainer`.
+inline const QString InjectorKeyMyProfileViewController = QStringLiteral("MyProfileViewController");
+inline const QString InjectorKeyOtherProfileViewController = QStringLiteral("OtherProfileViewController");
 
 }  // namespace tovrin

@@ -1,11 +1,15 @@
 // From the sign-in tap to the first frame painted with the nearby grid's first page, through the
-// whole client (router, sign-in screen, session, own profile, position, grid) against a sandbox in
-// this process; beside the same web requests, as the client's web session sent them during its run
-// (method, address with its query, header fields and body; the session token of the run replaced by
-// the baseline's own), sent one after another over a bare QNetworkAccessManager. Wall-clock time,
-// same fixed iterations.
+// whole client (router, sign-in screen, session, own profile, position, grid) against the sandbox
+// program (the tests' world) in a process of its own; beside the same web requests, as the client's
+// web session sent them during its run (method, address with its query, header fields and body; the
+// session token of the run replaced by the baseline's own), sent one after another over a bare
+// QNetworkAccessManager. Wall-clock time, same fixed iterations. The sandbox and its chat server run
+// on the processors the bench was not given (`taskset -c 6,7` leaves them the rest), so both sides
+// measure the client, not a service sharing its cores.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -43,7 +48,6 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Window.h"
-#include "sandbox/Sandbox.h"
 #include "sandbox/SandboxOptions.h"
 #include "sandbox/world/WorldSeed.h"
 #include "support/RunUntil.h"
@@ -92,20 +96,46 @@ LoggedRun& loggedRun() {
     return run;
 }
 
-// A sandbox with its world at the default position, and the client's container pointed at it.
+// The processors this process may not run on: the sandbox's, when the bench was given fewer than
+// all of them.
+cpu_set_t otherProcessors() {
+    cpu_set_t own;
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    if (sched_getaffinity(0, sizeof own, &own) != 0) return others;
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    for (int cpu = 0; cpu < count && cpu < CPU_SETSIZE; ++cpu)
+        if (!CPU_ISSET(cpu, &own)) CPU_SET(cpu, &others);
+    return others;
+}
+
+// The sandbox program with the tests' world at its default position, and the client's container
+// pointed at it.
 class Rig {
 public:
-    Rig() : sandbox_(sandbox::SandboxOptions::forTests()) {
-        const auto started = sandbox_.start();
-        runUntil([&] { return !started.isPending(); }, 180000);
+    Rig() {
         const QString path = folder_.filePath("client.json");
-        sandbox_.writeClientConfiguration(path);
+        const cpu_set_t others = otherProcessors();
+        sandbox_.setChildProcessModifier([others] {
+            if (CPU_COUNT(&others) > 0) sched_setaffinity(0, sizeof others, &others);
+        });
+        sandbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sandbox_.start(QStringLiteral(TOVRIN_SANDBOX_EXECUTABLE), {"--test-world", "--info", path});
+        QByteArray said;
+        runUntil(
+            [&] {
+                said += sandbox_.readAllStandardOutput();
+                return said.contains("is ready") || sandbox_.state() == QProcess::NotRunning;
+            },
+            180000);
+        if (!said.contains("is ready")) qFatal("the sandbox program did not start");
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         QVariantMap info = Bundle::main()->infoDictionary();
         const QVariantMap client = JSON::parse(file.readAll())->toObject().toVariantMap();
         for (auto it = client.begin(); it != client.end(); ++it) info.insert(it.key(), it.value());
-        const Coordinate here = sandbox_.options().defaultPosition;
+        webURL_ = QUrl(client.value(QStringLiteral("TovrinHostURL")).toString());
+        const Coordinate here = sandbox::SandboxOptions::forTests().defaultPosition;
         info.insert(SystemLocationManager::AuthorizationInfoKey, 4);
         info.insert(SystemLocationManager::FixedLocationInfoKey,
                     QVariantMap{{"latitude", here.latitude}, {"longitude", here.longitude}});
@@ -148,7 +178,9 @@ public:
         settle();
         UserSession::clearSession();
         settle();
-        sandbox_.stop();
+        // The sandbox stops its chat server on the way out.
+        sandbox_.terminate();
+        sandbox_.waitForFinished(60000);
     }
 
     void settle() {
@@ -193,8 +225,9 @@ public:
     std::shared_ptr<RecordingURLSession> webSession;
 
 private:
-    sandbox::Sandbox sandbox_;
     QTemporaryDir folder_;
+    QProcess sandbox_;
+    QUrl webURL_;
     ui::ImmediateAnimations immediate_;
     ui::Window window_;
     std::shared_ptr<ui::NavigationController> navigation_;
@@ -202,12 +235,11 @@ private:
     std::shared_ptr<Router> router_;
 
 public:
-    QUrl webURL() const { return sandbox_.webURL(); }
+    QUrl webURL() const { return webURL_; }
 };
 
 // Each benchmark makes its own and ends it before it returns, while the application object still
-// exists (the sandbox's chat server is a process of its own and must not outlive the run), also
-// when a filter runs one benchmark alone.
+// exists (the sandbox must not outlive the run), also when a filter runs one benchmark alone.
 std::unique_ptr<Rig>& sharedRig() {
     static std::unique_ptr<Rig> shared;
     return shared;

@@ -140,6 +140,33 @@ void giveChatMaterial(Member& member, MediaStore& media, quint64 seed, Date now)
     }
 }
 
+// Some members give a Facebook handle. A generator of the member's own decides, so the rest of the
+// world stays as the seed made it before members had one.
+void giveFacebookHandle(Member& member, quint64 seed) {
+    SeedRandom random(seed);
+    if (random.chance(0.15))
+        member.socialNetworks.insert("facebook", member.displayName.toLower() + "." + member.profileID);
+}
+
+// The demo member fills in every attribute and all three networks, so that one profile shows every
+// row of a profile page. Fixed values: the seed's generator is not asked.
+void completeDemoProfile(Member& demo) {
+    demo.aboutMe = QStringLiteral("Showing the sandbox around. Coffee, long walks and good playlists.");
+    demo.showAge = true;
+    demo.showDistance = true;
+    demo.heightInCm = 181;
+    demo.weightInGrams = 76000;
+    demo.bodyType = 4;
+    demo.ethnicity = 5;
+    demo.relationshipStatus = 1;
+    demo.lookingFor = {2, 4, 3};
+    demo.tribes = {5, 8};
+    const QString handle = demo.displayName.toLower();
+    demo.socialNetworks = {{"twitter", handle + "_tovrin"},
+                           {"facebook", handle + ".sandbox"},
+                           {"instagram", handle + "_photos"}};
+}
+
 // The nearest and the farthest of the members online, then of those offline; the members the
 // sandbox runs are left to the chats.
 void giveDemoFavorites(World& world, const SandboxOptions& options, Date now) {
@@ -193,6 +220,8 @@ void WorldSeed::populate(World& world, MediaStore& media, const SandboxOptions& 
         const quint64 photoSeed = random.next();
         if (isDemo || member.isAnswering || random.chance(0.9)) givePortrait(member, media, photoSeed);
         giveChatMaterial(member, media, options.seed ^ (photoSeed * 0x9E3779B97F4A7C15ull), now);
+        giveFacebookHandle(member, options.seed ^ (member.profileID.toULongLong() * 0xC2B2AE3D27D4EB4Full));
+        if (isDemo) completeDemoProfile(member);
         world.addMember(std::move(member));
     }
     if (options.demoFavorites) giveDemoFavorites(world, options, now);

@@ -1,13 +1,19 @@
 #include "Navigation/Router.h"
 
+#include "API/NearbyUser.h"
+#include "Analytics/AnalyticsEvents.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Authentication/UserSession.h"
+#include "Cascade/Screens/BaseCascadeDataSource.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
 #include "InjectorKeys.h"
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
 #include "Rules/ConfigurationRules.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "UserInterface/SwipeableImageViewController.h"
@@ -99,6 +105,49 @@ void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>&) {}
 void Router::showPreviousScreen() {
     if (!navigationController_) return;
     navigationController_->popViewControllerAnimated(true);
+}
+
+void Router::showProfileScreenForUser(const std::shared_ptr<NearbyUser>& user,
+                                      const std::shared_ptr<BaseCascadeDataSource>& dataSource,
+                                      const std::optional<QString>& referringScreen) {
+    if (!user) return;
+    const auto session = UserSession::sharedSession();
+    const std::optional<QString> ownID = session ? session->profileID() : std::nullopt;
+    if (ownID && *ownID == user->profileID()) {
+        showProfileScreenForCurrentUser(user, referringScreen);
+    } else {
+        showProfileScreenForOtherUser(user, dataSource, referringScreen);
+    }
+}
+
+// Nobody pages from the own profile; where it was opened from is not reported.
+void Router::showProfileScreenForCurrentUser(const std::shared_ptr<NearbyUser>& user,
+                                             const std::optional<QString>&) {
+    if (!navigationController_) return;
+    auto screen = injector_->get<MyProfileViewController>();
+    screen->setNearbyUser(user);
+    showProfilePageViewControllerStartingOnViewController(screen, nullptr);
+    TOVRIN_EVENT(*screen, EVENT_profile_own_viewed);
+}
+
+void Router::showProfileScreenForOtherUser(const std::shared_ptr<NearbyUser>& user,
+                                           const std::shared_ptr<BaseCascadeDataSource>& dataSource,
+                                           const std::optional<QString>& referringScreen) {
+    if (!navigationController_) return;
+    auto screen = injector_->get<OtherProfileViewController>();
+    screen->setNearbyUser(user);
+    showProfilePageViewControllerStartingOnViewController(screen, dataSource);
+    TOVRIN_EVENT(*screen, EVENT_profile_viewed,
+                 {{ATTRIBUTE_referring_screen, referringScreen ? QVariant(*referringScreen) : QVariant()}});
+}
+
+void Router::showProfilePageViewControllerStartingOnViewController(
+    const std::shared_ptr<ProfileViewControllerContainer>& viewController,
+    const std::shared_ptr<BaseCascadeDataSource>& dataSource) {
+    if (!navigationController_) return;
+    auto pager = ProfilePageViewController::create(viewController, dataSource);
+    pager->view()->setBackgroundColor(Qt::black);
+    navigationController_->pushViewController(pager, true);
 }
 
 bool Router::shouldShowInterstitials() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "SystemMessages/EditProfileScreenOpener.h"
@@ -14,7 +15,10 @@
 namespace tovrin {
 
 class AdController;
+class BaseCascadeDataSource;
 class Injector;
+class NearbyUser;
+class ProfileViewControllerContainer;
 
 // The one object that changes the main screens: it drives the account navigation controller the
 // root container shows, takes every screen from the container, shows or hides the navigation bar
@@ -54,6 +58,21 @@ public:
     void showSettingsScreen();
     void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
     void showPreviousScreen();
+    // The member's profile in the profile pager: the own profile when the id is the signed-in
+    // member's ("profile_own_viewed"), else another member's, paging through the data source's
+    // members ("profile_viewed" with the referring screen, null without one).
+    void showProfileScreenForUser(const std::shared_ptr<NearbyUser>& user,
+                                  const std::shared_ptr<BaseCascadeDataSource>& dataSource,
+                                  const std::optional<QString>& referringScreen);
+    void showProfileScreenForCurrentUser(const std::shared_ptr<NearbyUser>& user,
+                                         const std::optional<QString>& referringScreen);
+    void showProfileScreenForOtherUser(const std::shared_ptr<NearbyUser>& user,
+                                       const std::shared_ptr<BaseCascadeDataSource>& dataSource,
+                                       const std::optional<QString>& referringScreen);
+    // A new profile pager starting on the screen, its view black, pushed.
+    void showProfilePageViewControllerStartingOnViewController(
+        const std::shared_ptr<ProfileViewControllerContainer>& viewController,
+        const std::shared_ptr<BaseCascadeDataSource>& dataSource);
     // After a block; nothing while ads are off or when no interstitial is kept.
     void showBlockInterstitial();
     bool shouldShowInterstitials() const;

@@ -39,11 +39,10 @@ ui::Label* AccountForm::makeEmailLabel() {
 
 TextFieldWithError* AccountForm::makeField(const QString& placeholder, bool secure,
                                            const QString& identifier) {
-    auto* field = new TextFieldWithError(placeholder, QRectF());
+    auto* field = new TextFieldWithError(placeholder, tovrinFont(QStringLiteral("DIN OT"), 16), QRectF());
     field->setSecureTextEntry(secure);
     field->setBackgroundColor(tovrinGrayBlack1Color());
     field->setTextColor(tovrinOffWhiteColor());
-    field->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     field->setCornerRadius(4);
     if (!identifier.isEmpty()) field->setAccessibilityIdentifier(identifier);
     return field;

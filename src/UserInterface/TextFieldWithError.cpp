@@ -23,6 +23,16 @@ TextFieldWithError::TextFieldWithError(const QRectF& frame, QWidget* parent) : u
 
 TextFieldWithError::TextFieldWithError(const QString& placeholder, const QRectF& frame, QWidget* parent)
     : ui::TextField(parent) {
+    setUp(placeholder, frame);
+}
+
+TextFieldWithError::TextFieldWithError(const QString& placeholder, const QFont& font, const QRectF& frame,
+                                       QWidget* parent)
+    : ui::TextField(font, parent) {
+    setUp(placeholder, frame);
+}
+
+void TextFieldWithError::setUp(const QString& placeholder, const QRectF& frame) {
     setFrame(frame);
     ui::TextField::setPlaceholder(placeholder);
     setUp();
@@ -42,8 +52,8 @@ void TextFieldWithError::setUp() {
     metaLabel_->setUserInteractionEnabled(false);
     addSubview(metaLabel_);
 
+    // Its picture is read when it first shows (`valueChanged`).
     clearButton_ = new ui::Button(ui::Button::Type::Custom);
-    clearButton_->setImage(ui::Image::named(QStringLiteral("clearButton")));
     clearButton_->setAccessibilityLabel(localizedString("Clear text"));
     clearButton_->setFrame(QRectF(0, 0, ClearButtonSide, ClearButtonSide));
     clearButton_->setHidden(true);
@@ -80,9 +90,14 @@ void TextFieldWithError::valueChanged() {
     metaLabel_->setText(placeholder());
     metaLabel_->setHidden(empty);
     clearButton_->setHidden(empty);
-    // In place before it is next drawn: until the posted layout runs it would sit at the field's
-    // left edge, over the first character.
-    if (!empty) clearButton_->setFrame(rightViewRectForBounds(bounds()));
+    // In place before they are next drawn: until the posted layout runs the button would sit at the
+    // field's left edge, over the first character.
+    if (!empty) {
+        if (clearButton_->imageForState(ui::Button::Normal).isNull())
+            clearButton_->setImage(ui::Image::named(QStringLiteral("clearButton")));
+        clearButton_->setFrame(rightViewRectForBounds(bounds()));
+        placeCaption();
+    }
     setBackgroundColor(tovrinGrayBlack1Color());
     // The text moves down while the caption shows.
     setNeedsLayout();
@@ -99,6 +114,7 @@ void TextFieldWithError::showErrorMessage(const QString& message) {
     showsError_ = true;
     metaLabel_->setText(message);
     metaLabel_->setHidden(false);
+    placeCaption();
     clearButton_->setHidden(true);
     metaLabel_->setTextColor(tovrinOffWhiteColor());
     setTextColor(tovrinOffWhiteColor());
@@ -146,6 +162,11 @@ QSizeF TextFieldWithError::intrinsicContentSize() const {
 
 void TextFieldWithError::layoutSubviews() {
     ui::TextField::layoutSubviews();
+    if (!metaLabel_->isHidden()) placeCaption();
+}
+
+// Measuring the caption loads its face, which a field without a caption never needs.
+void TextFieldWithError::placeCaption() {
     const QRectF text = textRectForBounds(bounds());
     metaLabel_->setFrame(QRectF(text.left(), paddingSize_, text.width(), captionLineHeight()));
 }

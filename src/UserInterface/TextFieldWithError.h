@@ -24,6 +24,9 @@ public:
     // As a storyboard lays it out: the placeholder is there before the set-up, so it also becomes
     // the accessibility identifier.
     TextFieldWithError(const QString& placeholder, const QRectF& frame, QWidget* parent = nullptr);
+    // The same in the given font, from the start (see `ui::TextField`).
+    TextFieldWithError(const QString& placeholder, const QFont& font, const QRectF& frame,
+                       QWidget* parent = nullptr);
 
     ui::Label* metaLabel() const { return metaLabel_; }
     ui::Button* clearButton() const { return clearButton_; }
@@ -56,9 +59,11 @@ protected:
 
 private:
     void setUp();
+    void setUp(const QString& placeholder, const QRectF& frame);
     void valueChanged();
     void editingBegan();
     double captionLineHeight() const;
+    void placeCaption();
 
     QPointer<ui::Label> metaLabel_;
     QPointer<ui::Button> clearButton_;

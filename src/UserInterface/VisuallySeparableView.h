@@ -3,11 +3,10 @@
 #include <QPointer>
 
 #include "UserInterface/CollapseWhenHiddenView.h"
+#include "UserInterface/HairlineView.h"
 #include "UserInterface/VisuallySeparable.h"
 
 namespace tovrin {
-
-class HairlineView;
 
 // A row that collapses while hidden, with a hairline along its bottom edge that can be switched off.
 class VisuallySeparableView : public CollapseWhenHiddenView, public VisuallySeparable {

@@ -11,6 +11,12 @@
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfileViewController.h"
+#include "Profile/Screens/ReportOffensiveTableViewController.h"
+#include "Profile/Screens/ReportUserContainerViewController.h"
+#include "Profile/Screens/ReportUserTableViewController.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "SystemMessages/EditProfileScreenOpener.h"
@@ -84,6 +90,20 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"SettingsViewController", byClass<SettingsViewController>(), Lifetime::NewEachRequest},
         {"SystemMessageManager", byClass<SystemMessageManager>(), Lifetime::OneForTheProcess},
         {"BroadcastMessageManager", byClass<BroadcastMessageManager>(), Lifetime::NewEachRequest},
+        {"ProfileViewController", byClass<ProfileViewController>(), Lifetime::NewEachRequest},
+        {"MyProfileViewController", byClass<MyProfileViewController>(), Lifetime::NewEachRequest},
+        {"OtherProfileViewController", byClass<OtherProfileViewController>(), Lifetime::NewEachRequest},
+        {"MyProfileViewController (grid)",
+         byName<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController),
+         Lifetime::NewEachRequest},
+        {"OtherProfileViewController (grid)",
+         byName<ProfileViewControllerContainer>(InjectorKeyOtherProfileViewController),
+         Lifetime::NewEachRequest},
+        {"ReportUserContainerViewController", byClass<ReportUserContainerViewController>(),
+         Lifetime::NewEachRequest},
+        {"ReportUserTableViewController", byClass<ReportUserTableViewController>(), Lifetime::NewEachRequest},
+        {"ReportOffensiveTableViewController", byClass<ReportOffensiveTableViewController>(),
+         Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -116,6 +136,17 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     // The notices open the editor through the one router.
     EXPECT_EQ(std::dynamic_pointer_cast<Router>(injector.get<EditProfileScreenOpener>()),
               injector.get<Router>());
+    EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);
+    // The grid's keys yield the screens of their names, each over a page of its own.
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(
+        injector.get<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController)));
+    const auto other = std::dynamic_pointer_cast<OtherProfileViewController>(
+        injector.get<ProfileViewControllerContainer>(InjectorKeyOtherProfileViewController));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->profileViewController(),
+              injector.get<OtherProfileViewController>()->profileViewController());
 }
 
 TEST(ShellBindingsTest, TheAdvertisementsUseTheirAdUnitsAndTheStandardBanner) {

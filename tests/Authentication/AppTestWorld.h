@@ -91,7 +91,7 @@ class AppTestWorld {
 public:
     // `patience`: how long (milliseconds) `settle` waits for the last answers.
     explicit AppTestWorld(const net::URLSessionConfiguration& configuration = webSessionConfiguration(),
-                          int patience = 10000)
+                          int patience = test::defaultPatience)
         : urlSession(std::make_shared<CountingURLSession>(configuration, reachability)), patience_(patience) {
         AppModule().configure(injector);
         injector.bindInstance<Keychain>(keychain);

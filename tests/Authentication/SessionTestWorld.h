@@ -94,7 +94,7 @@ public:
         }
         return found;
     }
-    bool waitForRequests(qsizetype count, int timeoutMilliseconds = 10000) const {
+    bool waitForRequests(qsizetype count, int timeoutMilliseconds = defaultPatience) const {
         return runUntil([&] { return requests().size() >= count; }, timeoutMilliseconds);
     }
     static QString nameOf(const RecordedRequest& request) {

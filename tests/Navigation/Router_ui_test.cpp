@@ -8,10 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "API/NearbyUser.h"
+#include "Analytics/AnalyticsEvents.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
+#include "Cascade/Screens/FavoritesCascadeDataSource.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/NavigationController+Unwind.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
@@ -19,6 +22,9 @@
 #include "Helpers/TimerFactory.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/SwipeableImageViewController.h"
@@ -190,6 +196,63 @@ TEST_F(RouterTest, ABlockFromAScreenAboveTheMainScreenUnwindsToItWhicheverTabIsS
     EXPECT_EQ(navigation->viewControllers(), ui::NavigationController::Stack{main});
     EXPECT_EQ(main->currentViewController(), main->favoritesViewController());
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(RouterTest, TheOwnProfileOpensInAPagerThatCannotPageAndIsReportedBare) {
+    test::RecordingAnalytics analytics({ATTRIBUTE_referring_screen, ATTRIBUTE_target_profile_id});
+    signIn();
+    router->showInitialScreen();
+    const auto grid = std::make_shared<FavoritesCascadeDataSource>(world.notificationCenter);
+    const auto own =
+        std::make_shared<NearbyUser>("7", "Me", std::nullopt, 30, std::nullopt, std::nullopt, false, true);
+    router->showProfileScreenForUser(own, grid, QStringLiteral("Cascade"));
+    test::drainAnimations();
+    const auto pager = top<ProfilePageViewController>();
+    ASSERT_TRUE(pager);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer()));
+    EXPECT_EQ(pager->currentProfileViewControllerContainer()->nearbyUser(), own);
+    EXPECT_EQ(pager->cascadeDataSource(), nullptr);
+    EXPECT_EQ(pager->view()->backgroundColor(), QColor(Qt::black));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(analytics.names, QStringList{EVENT_profile_own_viewed});
+    EXPECT_TRUE(analytics.attributes[0].isEmpty());
+}
+
+TEST_F(RouterTest, AnotherMembersProfilePagesThroughTheGridAndIsReportedWithWhereItWasOpened) {
+    test::RecordingAnalytics analytics({ATTRIBUTE_referring_screen, ATTRIBUTE_target_profile_id});
+    signIn();
+    router->showInitialScreen();
+    const auto grid = std::make_shared<FavoritesCascadeDataSource>(world.notificationCenter);
+    const std::optional<QString> referrers[] = {QStringLiteral("Cascade"), std::nullopt};
+    for (const auto& referrer : referrers) {
+        SCOPED_TRACE(referrer.value_or("none").toStdString());
+        analytics.names.clear();
+        analytics.attributes.clear();
+        const auto other =
+            std::make_shared<NearbyUser>("8", "Ben", std::nullopt, 30, std::nullopt, 120.0, false, true);
+        router->showProfileScreenForUser(other, grid, referrer);
+        test::drainAnimations();
+        const auto pager = top<ProfilePageViewController>();
+        ASSERT_TRUE(pager);
+        const auto screen = std::dynamic_pointer_cast<OtherProfileViewController>(
+            pager->currentProfileViewControllerContainer());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->nearbyUser(), other);
+        EXPECT_EQ(pager->cascadeDataSource(), grid);
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
+        ASSERT_EQ(analytics.names, QStringList{EVENT_profile_viewed});
+        EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_target_profile_id), "8");
+        // Null when the caller named no screen.
+        ASSERT_TRUE(analytics.attributes[0].contains(ATTRIBUTE_referring_screen));
+        const QVariant referring = analytics.attributes[0].value(ATTRIBUTE_referring_screen);
+        if (referrer) {
+            EXPECT_EQ(referring, *referrer);
+        } else {
+            EXPECT_TRUE(referring.isNull());
+        }
+        navigation->popViewControllerAnimated(false);
+    }
 }
 
 struct AdsCase {

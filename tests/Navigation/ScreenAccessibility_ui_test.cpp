@@ -25,6 +25,7 @@
 #include "UserInterface/TextFieldWithError.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
+#include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
@@ -55,19 +56,6 @@ public:
     bool isConnected() const override { return false; }
 };
 
-// Stands in for the engine, which this test process does not prepare.
-class BlankWebView : public ui::WebView {
-public:
-    void loadRequest(const net::URLRequest&) override {}
-    void goBack() override {}
-    void goForward() override {}
-    void reload() override {}
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    QUrl currentURL() const override { return {}; }
-    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
-};
-
 // The events assistive technology is told of, as "Event objectName".
 QStringList& heardEvents() {
     static QStringList events;
@@ -77,17 +65,6 @@ QStringList& heardEvents() {
 void recordEvent(QAccessibleEvent* event) {
     heardEvents() << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
                          QLatin1Char(' ') + (event->object() ? event->object()->objectName() : QString());
-}
-
-// What a person acts on takes touches and is a control; a text field's editor speaks for it.
-// Controls, and what a hand taps: a view heard as itself with a tap recognizer, a cell that selects.
-bool isControl(QObject* object) {
-    if (auto* control = qobject_cast<ui::Control*>(object))
-        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
-    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
-    auto* view = qobject_cast<ui::View*>(object);
-    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
-    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 // The screens a member reaches, in the application's container over the loopback web service: the
@@ -108,9 +85,10 @@ protected:
                                                 ui::sharedWidget(new test::RecordingBannerAdView()));
         injector.bindInstance<TimerFactory>(grids.timers);
         injector.bindInstance<ChatConnector>(std::make_shared<SilentChatConnector>());
-        injector.bindFactory<ui::WebView>([](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
-            return ui::sharedWidget(new BlankWebView());
-        });
+        injector.bindFactory<ui::WebView>(
+            [this](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
+                return ui::sharedWidget(new test::LoadRecordingWebView(&webLoads));
+            });
         router = injector.get<Router>();
         router->setupWithNavigationController(navigation);
         previous = QAccessible::installUpdateHandler(&recordEvent);
@@ -128,8 +106,8 @@ protected:
     void audit(const QString& screen) {
         grids.settle();
         QStringList found;
-        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(), &isControl,
-                                 found);
+        test::auditAccessibility(QAccessible::queryAccessibleInterface(grids.window.get()), QString(),
+                                 &test::isScreenControl, found);
         for (const QString& finding : found) findings << screen + QStringLiteral(": ") + finding;
         test::saveScreenshot(grids.window.get(), QStringLiteral("accessibility-") + screen);
     }
@@ -151,6 +129,7 @@ protected:
     std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
     std::shared_ptr<Router> router;
     QStringList findings;
+    QStringList webLoads;
     QAccessible::UpdateHandler previous = nullptr;
 };
 
@@ -199,19 +178,22 @@ TEST_F(ScreenAccessibilityTest, EveryScreenAMemberReachesNamesEachControlAPerson
     if (!presented) presented = navigation->presentedViewController();
     const auto editorNavigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
     ASSERT_TRUE(editorNavigation);
-    const auto editor = std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
+    const auto editor =
+        std::dynamic_pointer_cast<EditMyTypeViewController>(editorNavigation->topViewController());
     ASSERT_TRUE(editor);
     audit(QStringLiteral("My Type editor"));
     // Each row's list or wheel, one after the other.
     QStringList rows;
-    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>()) rows << cell->accessibilityIdentifier();
+    for (FilterCell* cell : editor->view()->findChildren<FilterCell*>())
+        rows << cell->accessibilityIdentifier();
     for (const QString& row : rows) {
         auto* cell = editor->view()->findChild<FilterCell*>(row);
         if (!cell || cell->isHidden()) continue;
         editor->filterCellBodyWasTapped(*cell);
         grids.settle();
         audit(QStringLiteral("My Type row ") + row);
-        if (editorNavigation->topViewController() != editor) editorNavigation->popViewControllerAnimated(false);
+        if (editorNavigation->topViewController() != editor)
+            editorNavigation->popViewControllerAnimated(false);
         editor->view()->endEditing(true);
         grids.settle();
     }
@@ -257,7 +239,8 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
-    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner"))) << heardEvents().join(", ").toStdString();
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner")))
+        << heardEvents().join(", ").toStdString();
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {
@@ -313,8 +296,8 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
          "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
-        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor", true,
-         "Value: ••••••, Error State: YES, Error Text: Too short"},
+        {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
+         true, "Value: ••••••, Error State: YES, Error Text: Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
          "Value: •••••••, Error State: NO, Error Text: "},
     };

@@ -7,6 +7,11 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/scrolling/CollectionViewCell.h"
+#include "platform/ui/text/TextField.h"
+
 // What assistive technology reads of the toolkit, for tests (link Qt6::GuiPrivate).
 namespace tovrin::test {
 
@@ -87,6 +92,17 @@ void auditAccessibility(QAccessibleInterface* face, const QString& path, const I
         findings << here + QStringLiteral(": a password whose text can be read");
     for (int index = 0; index < face->childCount(); ++index)
         auditAccessibility(face->child(index), here, isControl, findings);
+}
+
+// What a person acts on on a screen: the controls that take touches (a text field's editor speaks
+// for it), a cell that selects, and a view heard as itself with a tap recognizer.
+inline bool isScreenControl(QObject* object) {
+    if (auto* control = qobject_cast<ui::Control*>(object))
+        return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
+    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
+    auto* view = qobject_cast<ui::View*>(object);
+    QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
 
 }  // namespace tovrin::test

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <chrono>
@@ -51,6 +53,16 @@ bool soundsStillLoading() {
     return false;
 }
 
+// Where the tests' homes go: a file system in memory when the machine has a roomy one, since a disk
+// busy with other work (a parallel build's links) can hold a single file sync for seconds.
+QString temporaryFolder() {
+    const QString memory = QStringLiteral("/dev/shm");
+    const QStorageInfo storage(memory);
+    const bool roomy = storage.isValid() && storage.isReady() && !storage.isReadOnly() &&
+                       storage.fileSystemType() == "tmpfs" && storage.bytesAvailable() >= (qint64(1) << 30);
+    return roomy && QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+}
+
 }  // namespace
 
 int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& beforeApplication) {
@@ -69,9 +81,11 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         // it could remove a folder of its own, so it makes its home inside its parent's.
         static const char parentHomeVariable[] = "TOVRIN_TEST_PARENT_HOME";
         const QString parentHome = qEnvironmentVariable(parentHomeVariable);
-        QTemporaryDir home(parentHome.isEmpty() ? QDir::tempPath() + QStringLiteral("/TovrinTests-XXXXXX")
+        QTemporaryDir home(parentHome.isEmpty() ? temporaryFolder() + QStringLiteral("/TovrinTests-XXXXXX")
                                                 : parentHome + QStringLiteral("/child-XXXXXX"));
-        qputenv(parentHome.isEmpty() ? parentHomeVariable : "TMPDIR", home.path().toLocal8Bit());
+        if (parentHome.isEmpty()) qputenv(parentHomeVariable, home.path().toLocal8Bit());
+        // Every temporary file and folder of the tests, and of the servers they start, goes inside.
+        qputenv("TMPDIR", home.path().toLocal8Bit());
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
         tovrin::test::runUntil([] { return !soundsStillLoading(); });

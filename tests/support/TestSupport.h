@@ -9,8 +9,12 @@
 
 namespace tovrin::test {
 
+// How long (milliseconds) a test waits, by default, for something that should happen: a sanitizer
+// build on two busy cores takes many times its usual time. Waits end as soon as the thing happens.
+inline constexpr int defaultPatience = 60000;
+
 // Runs the main event loop until the condition holds or the deadline passes; whether it holds.
-bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
+bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = defaultPatience);
 
 // Runs the main queue until everything posted to it before this call has run.
 void drainMainQueue();
@@ -21,7 +25,7 @@ void drainMainQueueUntilIdle();
 
 // Runs the main event loop until the promise is no longer pending.
 template <class T>
-bool waitFor(const Promise<T>& promise, int timeoutMilliseconds = 10000) {
+bool waitFor(const Promise<T>& promise, int timeoutMilliseconds = defaultPatience) {
     return runUntil([&] { return !promise.isPending(); }, timeoutMilliseconds);
 }
 

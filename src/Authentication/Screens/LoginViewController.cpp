@@ -71,13 +71,12 @@ double animationDuration(const Notification& notification) {
 }
 
 TextFieldWithError* makeField(const QString& placeholder, bool secure) {
-    auto* field = new TextFieldWithError(placeholder, QRectF());
+    auto* field = new TextFieldWithError(placeholder, tovrinFont(QStringLiteral("DIN OT"), 16), QRectF());
     field->setSecureTextEntry(secure);
     field->setKeyboardType(secure ? ui::KeyboardType::Default : ui::KeyboardType::EmailAddress);
     field->setReturnKeyType(secure ? ui::ReturnKeyType::Go : ui::ReturnKeyType::Next);
     field->setBackgroundColor(tovrinGrayBlack1Color());
     field->setTextColor(tovrinOffWhiteColor());
-    field->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     field->setCornerRadius(4);
     return field;
 }

@@ -3,7 +3,7 @@
 #include "API/NearbyUser.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Screens/CascadeLoadingFooter.h"
-#include "Profile/ProfileViewControllerContainer.h"
+#include "Profile/Screens/ProfileViewControllerContainer.h"
 
 namespace tovrin {
 

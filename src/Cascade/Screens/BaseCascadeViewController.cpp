@@ -24,6 +24,7 @@
 #include "Helpers/DeferredBlockExecutor.h"
 #include "InjectorKeys.h"
 #include "Media/MediaService.h"
+#include "Navigation/Router.h"
 #include "Rules/ConfigurationRules.h"
 #include "StatusMessages/StatusMessage.h"
 #include "StatusMessages/StatusMessageQueue.h"
@@ -557,8 +558,15 @@ void BaseCascadeViewController::expirationNotifierDidExpire(ExpirationNotifier&)
     if (isViewLoaded() && view()->window()) refreshWithAnimation();
 }
 
-// Opening the tile's profile comes with the profile screens.
-void BaseCascadeViewController::didSelectItem(ui::CollectionView&, const ui::IndexPath&) {}
+// The router decides between the own profile and another member's; the profile pager pages through
+// this grid's members.
+void BaseCascadeViewController::didSelectItem(ui::CollectionView& collectionView,
+                                              const ui::IndexPath& indexPath) {
+    const auto dataSource = baseCascadeDataSource();
+    auto* cell = dataSource ? collectionView.cellForItemAtIndexPath(indexPath) : nullptr;
+    const auto user = cell ? dataSource->nearbyUserForCell(*cell, collectionView) : nullptr;
+    if (user && router_) router_->showProfileScreenForUser(user, dataSource, referringScreen());
+}
 
 std::optional<QSizeF> BaseCascadeViewController::referenceSizeForFooterInSection(
     ui::CollectionView& collectionView, int) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "API/NearbyUser.h"
+#include "Authentication/UserSession.h"
 #include "Cascade/Screens/NearbyUserCollectionViewCell.h"
+#include "InjectorKeys.h"
 #include "Media/MyProfileImageManager.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "UserInterface/Nibs.h"
@@ -123,6 +125,15 @@ void CascadeDataSource::configureCell(NearbyUserCollectionViewCell& cell,
     const bool pending = isOwnTile && myProfileImageManager_ &&
                          myProfileImageManager_->shouldShowOverlayForImageHash(user->mediaHash());
     if (cell.thumbnailImageView()) cell.thumbnailImageView()->setIsPendingApproval(pending);
+}
+
+Key CascadeDataSource::profileViewControllerClassForIndex(qsizetype index) const {
+    const auto session = UserSession::sharedSession();
+    const std::optional<QString> ownID = session ? session->profileID() : std::nullopt;
+    const NearbyUsers& users = nearbyUsers();
+    const bool own =
+        index == 0 && !users.empty() && users.front() && ownID && users.front()->profileID() == *ownID;
+    return Key(own ? InjectorKeyMyProfileViewController : InjectorKeyOtherProfileViewController);
 }
 
 }  // namespace tovrin

@@ -37,6 +37,9 @@ public:
     void appendNearbyUsers(const NearbyUsers& nearbyUsers) override;
     QString cellIdentifier() const override;
     CellNib nib() const override;
+    // The own profile for the first position when it holds the signed-in member, else another
+    // member's profile.
+    Key profileViewControllerClassForIndex(qsizetype index) const override;
 
     ui::CollectionViewCell* cellForItemAtIndexPath(ui::CollectionView& collectionView,
                                                    const ui::IndexPath& indexPath) override;

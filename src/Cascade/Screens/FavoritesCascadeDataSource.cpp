@@ -5,6 +5,7 @@
 #include "Categories/Date+RelativeText.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "InjectorKeys.h"
 #include "Units/UnitConverter.h"
 #include "UserInterface/Nibs.h"
 #include "platform/foundation/Localization.h"
@@ -64,6 +65,10 @@ ui::CollectionViewCell* FavoritesCascadeDataSource::cellForItemAtIndexPath(ui::C
     if (const auto delegate = cellDelegate())
         delegate->cascadeDataSourceWillBeginDisplayingCell(*this, *cell);
     return cell;
+}
+
+Key FavoritesCascadeDataSource::profileViewControllerClassForIndex(qsizetype) const {
+    return Key(InjectorKeyOtherProfileViewController);
 }
 
 }  // namespace tovrin

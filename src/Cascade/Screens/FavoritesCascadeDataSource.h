@@ -15,6 +15,8 @@ public:
     void appendNearbyUsers(const NearbyUsers& nearbyUsers) override;
     QString cellIdentifier() const override;
     CellNib nib() const override;
+    // Another member's profile at every position.
+    Key profileViewControllerClassForIndex(qsizetype index) const override;
 
     // A filled favourites tile: name, photo hash, marks, distance in the current unit and when the
     // member was last seen, by the container's current converter and clock.

@@ -114,24 +114,25 @@ const QList<QSslCertificate>& systemCertificateAuthorities() {
 }
 
 // Read on a worker while the connection opens, so that the encryption's start finds them ready
-// instead of holding the main thread.
-void readSystemCertificateAuthoritiesAhead() {
+// instead of holding the main thread. Only a stream trusting authorities of its own needs the whole
+// list: otherwise the platform looks the system's up as a handshake needs them.
+void readSystemCertificateAuthoritiesAhead(const QByteArray& extraAuthorities) {
+    if (extraAuthorities.isEmpty()) return;
     static bool started = false;
     if (started) return;
     started = true;
     QThreadPool::globalInstance()->start([] { systemCertificateAuthorities(); });
 }
 
-// The system's and the given authorities; parsing the PEM takes a noticeable part of a connection's
-// start, so the list is made once for each PEM in a row.
+// The system's and the given authorities (not empty); parsing the PEM takes a noticeable part of a
+// connection's start, so the list is made once for each PEM in a row.
 QList<QSslCertificate> certificateAuthoritiesWith(const QByteArray& pem) {
     static std::mutex mutex;
     static std::optional<QByteArray> listedPem;
     static QList<QSslCertificate> authorities;
     const std::lock_guard lock(mutex);
     if (listedPem != pem) {
-        authorities = systemCertificateAuthorities();
-        if (!pem.isEmpty()) authorities += QSslCertificate::fromData(pem, QSsl::Pem);
+        authorities = systemCertificateAuthorities() + QSslCertificate::fromData(pem, QSsl::Pem);
         listedPem = pem;
     }
     return authorities;
@@ -199,7 +200,7 @@ bool XMPPStream::connectWithTimeout(double timeout, Error* error) {
     isAuthenticated_ = false;
     hasOpenedStream_ = false;
     features_ = {};
-    readSystemCertificateAuthoritiesAhead();
+    readSystemCertificateAuthoritiesAhead(trustedCertificateAuthorities_);
     makeSocket();
     if (timeout > 0) {
         std::weak_ptr<XMPPStream> weak = weak_from_this();
@@ -370,9 +371,11 @@ void XMPPStream::handleStartTLSAnswer(const XMLElement& element) {
 }
 
 void XMPPStream::startTLS() {
-    QSslConfiguration configuration = socket_->sslConfiguration();
-    configuration.setCaCertificates(certificateAuthoritiesWith(trustedCertificateAuthorities_));
-    socket_->setSslConfiguration(configuration);
+    if (!trustedCertificateAuthorities_.isEmpty()) {
+        QSslConfiguration configuration = socket_->sslConfiguration();
+        configuration.setCaCertificates(certificateAuthoritiesWith(trustedCertificateAuthorities_));
+        socket_->setSslConfiguration(configuration);
+    }
     // The certificate must name the service's domain, whatever host serves it.
     socket_->setPeerVerifyName(myJID_->domain());
     // Data after <proceed/> belongs to TLS; the old parser reads nothing more.

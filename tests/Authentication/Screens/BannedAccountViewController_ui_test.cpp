@@ -5,6 +5,7 @@
 #include "AppModule.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "UserInterface/WebViewController.h"
+#include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -19,24 +20,6 @@
 namespace tovrin {
 namespace {
 
-// Stands in for the engine, which this test process does not prepare: records what it is asked to
-// load. The bundled pages themselves load in the web page tests with the real engine.
-class LoadRecordingWebView : public ui::WebView {
-public:
-    explicit LoadRecordingWebView(QStringList* loads) : loads_(loads) {}
-    void loadRequest(const net::URLRequest& request) override { loads_->append(request.URL().toString()); }
-    void goBack() override {}
-    void goForward() override {}
-    void reload() override {}
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    QUrl currentURL() const override { return {}; }
-    Promise<QVariant> evaluateJavaScript(const QString&) override { return Promise<QVariant>::resolved({}); }
-
-private:
-    QStringList* loads_;
-};
-
 class BannedAccountTest : public testing::Test {
 protected:
     BannedAccountTest() {
@@ -46,7 +29,7 @@ protected:
         injector.bindInstance(std::make_shared<Bundle>(info));
         injector.bindFactory<ui::WebView>(
             [this](Injector&, const Arguments&) -> std::shared_ptr<ui::WebView> {
-                return ui::sharedWidget(new LoadRecordingWebView(&loads));
+                return ui::sharedWidget(new test::LoadRecordingWebView(&loads));
             });
     }
 

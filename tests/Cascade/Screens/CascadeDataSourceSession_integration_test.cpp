@@ -6,6 +6,9 @@
 #include "Authentication/UserSession.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/FavoritesCascadeDataSource.h"
+#include "InjectorKeys.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -72,6 +75,33 @@ TEST_F(CascadeDataSourceSessionTest, TheSignedOutMembersDataSourcesAreGoneAndHea
         NearbyUserDidUpdateNotification, nullptr,
         {{NearbyUserInfoKey, QVariant::fromValue(std::make_shared<NearbyUser>(
                                  "7", "Ann", std::nullopt, 30, std::nullopt, std::nullopt, false, true))}});
+}
+
+// The profile pager's screens by position: the own profile only for the signed-in member's tile at
+// the top of the nearby grid; another member's everywhere else, the favourites' first included.
+TEST_F(CascadeDataSourceSessionTest, TheFirstPositionGivesTheOwnProfileOnlyForTheSignedInMember) {
+    world.launchSignedIn("7", "token-ann");
+    const auto nearby = world.injector.get<CascadeDataSource>();
+    const auto favorites = world.injector.get<FavoritesCascadeDataSource>();
+    const auto someone = [](const QString& id) {
+        return std::make_shared<NearbyUser>(id, "M" + id, std::nullopt, 30, std::nullopt, std::nullopt, false,
+                                            true);
+    };
+    // Before the own tile is known, another member stands first.
+    nearby->setNearbyUsers({someone("8"), someone("9")});
+    EXPECT_EQ(nearby->profileViewControllerClassForIndex(0), Key(InjectorKeyOtherProfileViewController));
+    nearby->setCurrentNearbyUser(*someone("7"));
+    EXPECT_EQ(nearby->profileViewControllerClassForIndex(0), Key(InjectorKeyMyProfileViewController));
+    EXPECT_EQ(nearby->profileViewControllerClassForIndex(1), Key(InjectorKeyOtherProfileViewController));
+    favorites->setNearbyUsers({someone("7"), someone("8")});
+    EXPECT_EQ(favorites->profileViewControllerClassForIndex(0), Key(InjectorKeyOtherProfileViewController));
+
+    // And through the container, the screens of those names.
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(nearby->profileViewControllerForIndex(0)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OtherProfileViewController>(nearby->profileViewControllerForIndex(1)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OtherProfileViewController>(favorites->profileViewControllerForIndex(0)));
 }
 
 }  // namespace

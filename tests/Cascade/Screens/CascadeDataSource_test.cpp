@@ -5,7 +5,7 @@
 #include "API/NearbyUser.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Screens/FavoritesCascadeDataSource.h"
-#include "Profile/ProfileViewControllerContainer.h"
+#include "Profile/Screens/ProfileViewControllerContainer.h"
 #include "platform/di/Injector.h"
 
 namespace tovrin {
@@ -201,9 +201,12 @@ TEST(FavoritesCascadeDataSource, PagesAppendAsTheyComeAndUpdatesAndBlocksApply) 
 // A profile screen of the tests, under a key of the tests.
 class TestProfileScreen : public ProfileViewControllerContainer {
 public:
-    explicit TestProfileScreen(QString kind) : kind(std::move(kind)) {}
+    explicit TestProfileScreen(QString kind, std::shared_ptr<NearbyUser> user = nullptr)
+        : kind(std::move(kind)), user(std::move(user)) {}
+    void handleDoubleTapFrom(ui::GestureRecognizer&) override {}
     std::shared_ptr<NearbyUser> nearbyUser() const override { return user; }
     void setNearbyUser(std::shared_ptr<NearbyUser> nearbyUser) override { user = std::move(nearbyUser); }
+    std::shared_ptr<ProfileViewController> profileViewController() const override { return nullptr; }
     QString kind;
     std::shared_ptr<NearbyUser> user;
 };
@@ -241,9 +244,7 @@ protected:
     }
 
     static TestProfileScreen screenFor(const std::shared_ptr<NearbyUser>& user) {
-        TestProfileScreen screen("shown");
-        screen.setNearbyUser(user);
-        return screen;
+        return TestProfileScreen("shown", user);
     }
     static QString describe(const std::shared_ptr<ProfileViewControllerContainer>& screen) {
         if (!screen) return "none";
@@ -289,13 +290,29 @@ TEST_F(ProfilePagingTest, PositionsOutsideTheListGiveNoScreenAndEachCallANewOne)
     EXPECT_EQ(first->nearbyUser(), nearby->nearbyUsers()[2]);
 }
 
-using CascadeDataSourceDeathTest = CascadeDataSourceTest;
+// A data source that names no profile screen key of its own.
+class KeylessDataSource : public BaseCascadeDataSource {
+public:
+    using BaseCascadeDataSource::BaseCascadeDataSource;
+    const NearbyUsers& nearbyUsers() const override { return users_; }
+    void setNearbyUsers(const NearbyUsers& nearbyUsers) override { users_ = nearbyUsers; }
+    void appendNearbyUsers(const NearbyUsers& nearbyUsers) override {
+        users_.insert(users_.end(), nearbyUsers.begin(), nearbyUsers.end());
+    }
 
-TEST_F(CascadeDataSourceDeathTest, TheBaseLeavesTheProfileScreenKeyToItsSubclasses) {
+protected:
+    NearbyUsers& mutableList() override { return users_; }
+
+private:
+    NearbyUsers users_;
+};
+
+TEST(CascadeDataSourceDeathTest, TheBaseLeavesTheProfileScreenKeyToItsSubclasses) {
     Injector injector;
-    dataSource->setInjector(&injector);
-    firstPage({"A"});
-    EXPECT_DEATH(dataSource->profileViewControllerForIndex(0),
+    auto keyless = std::make_shared<KeylessDataSource>(std::make_shared<NotificationCenter>());
+    keyless->setInjector(&injector);
+    keyless->setNearbyUsers(members({"A"}));
+    EXPECT_DEATH(keyless->profileViewControllerForIndex(0),
                  "You must override profileViewControllerClassForIndex: in a subclass");
 }
 

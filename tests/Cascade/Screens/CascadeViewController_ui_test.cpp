@@ -12,14 +12,14 @@
 #include "Cascade/Filter/CascadeFilter.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Cascade/Screens/GridTestWorld.h"
-#include "platform/system/SystemSettings.h"
-#include "platform/ui/settings/SystemSettingsPanel.h"
 #include "Cascade/UserLocator.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
+#include "platform/system/SystemSettings.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+#include "platform/ui/settings/SystemSettingsPanel.h"
 
 namespace tovrin {
 namespace {
@@ -447,7 +447,8 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
     EXPECT_TRUE(grids.pageRequests().isEmpty());
 
-    auto settings = std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
+    auto settings =
+        std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
     auto* panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
     grids.settle();
     EXPECT_EQ(test::findView(panel, "LocationNever")->accessibilityValue(), "selected");
@@ -474,7 +475,8 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     test::tap(test::findView(panel, "SystemSettingsDone"));
     grids.settle();
     grid->refreshNearbyUsers();
-    ASSERT_TRUE(test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
     EXPECT_EQ(grids.pageRequests().size(), 1);
     EXPECT_EQ(grids.prompter->questions, 1);
 }

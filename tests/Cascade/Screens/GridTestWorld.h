@@ -27,14 +27,14 @@
 #include "Helpers/TimerFactory.h"
 #include "Media/MediaService.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "fixtures/location/LocationTestDoubles.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/status/RecordingStatusMessages.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/AudioServices.h"
 #include "platform/system/GeohashEncoder.h"
-#include "fixtures/location/LocationTestDoubles.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/system/LocationManager.h"
 #include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -71,33 +71,6 @@ public:
     Location fix{Coordinate{52.52, 13.405}, 10, Date(1'700'000'000)};
     std::optional<Error> failure;
     int starts = 0;
-};
-
-// The events posted while it lives, with the values of the keys asked for, looked up during the post
-// as the analytics handler does.
-class RecordingAnalytics {
-public:
-    explicit RecordingAnalytics(QStringList keys = {}) : keys_(std::move(keys)) {
-        observation_ = NotificationCenter::defaultCenter()->addObserver(
-            TovrinEventNotification, nullptr, [this](const Notification& notification) {
-                const auto event = TovrinEvent::fromNotification(notification);
-                if (!event) return;
-                names << event->type();
-                QVariantMap values;
-                for (const QString& key : keys_) {
-                    const AnalyticsValue value = event->contextObjectForKey(key);
-                    if (value.hasValue() && !value.isPromise()) values.insert(key, value.value().toVariant());
-                }
-                attributes.push_back(values);
-            });
-    }
-    QStringList names;
-    std::vector<QVariantMap> attributes;
-
-private:
-    std::shared_ptr<AnalyticsContext> context_ = AnalyticsContext::create();
-    QStringList keys_;
-    NotificationToken observation_;
 };
 
 // A member of a page as the service sends it.
@@ -202,9 +175,10 @@ public:
     SessionTestWorld world;
     std::shared_ptr<ScriptedLocationManager> location = std::make_shared<ScriptedLocationManager>();
     std::shared_ptr<ScriptedLocationPrompter> prompter = std::make_shared<ScriptedLocationPrompter>();
-    std::shared_ptr<Bundle> locationBundle = std::make_shared<Bundle>(QVariantMap{
-        {SystemLocationManager::FixedLocationInfoKey,
-         QVariantMap{{"latitude", location->fix.coordinate.latitude}, {"longitude", location->fix.coordinate.longitude}}}});
+    std::shared_ptr<Bundle> locationBundle = std::make_shared<Bundle>(
+        QVariantMap{{SystemLocationManager::FixedLocationInfoKey,
+                     QVariantMap{{"latitude", location->fix.coordinate.latitude},
+                                 {"longitude", location->fix.coordinate.longitude}}}});
     std::shared_ptr<SystemLocationManager> systemLocation;
     std::shared_ptr<RecordingAudioServices> audio = std::make_shared<RecordingAudioServices>();
     std::shared_ptr<ManualDeferredBlockExecutor> deferred = std::make_shared<ManualDeferredBlockExecutor>();

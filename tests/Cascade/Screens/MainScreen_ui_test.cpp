@@ -9,6 +9,9 @@
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/OtherProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
 
@@ -134,6 +137,63 @@ TEST_F(MainScreenTest, TheNearbyGridExpiringWhileTheFavouritesTabShowsRefreshesW
     EXPECT_EQ(nearbyRequests(), nearbyBefore);
     tabs->didTapCascadeButton();
     ASSERT_TRUE(test::runUntil([&] { return nearbyRequests() == nearbyBefore + 1; }));
+}
+
+// A tile's tap opens its member's profile in the pager, which pages through this grid; the own tile
+// opens the own profile. The profile's events carry the member's place in the grid.
+TEST_F(MainScreenTest, ATilesTapOpensItsProfileOverTheGridAndCruiseModePagesThroughIt) {
+    test::RecordingAnalytics analytics({ATTRIBUTE_referring_screen, ATTRIBUTE_position_in_cascade,
+                                        ATTRIBUTE_current_cascade_size, ATTRIBUTE_target_profile_id});
+    router->showInitialScreen();
+    grids.settle();
+    const auto nearby =
+        std::dynamic_pointer_cast<CascadeViewController>(mainScreen()->currentViewController());
+    ASSERT_TRUE(nearby);
+    ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
+    grids.settle();
+    const auto tile = [&](int item) {
+        nearby->collectionView()->layoutIfNeeded();
+        return nearby->collectionView()->cellForItemAtIndexPath(ui::IndexPath{0, item});
+    };
+    const auto pager = [&] {
+        return std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
+    };
+    analytics.names.clear();
+    analytics.attributes.clear();
+
+    ASSERT_TRUE(tile(2));
+    test::tap(tile(2));
+    ASSERT_TRUE(test::runUntil([&] { return pager() != nullptr; }));
+    grids.settle();
+    const auto other = std::dynamic_pointer_cast<OtherProfileViewController>(
+        pager()->currentProfileViewControllerContainer());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->nearbyUser()->profileID(), "m1");
+    EXPECT_EQ(pager()->cascadeDataSource(), nearby->cascadeDataSource());
+    ASSERT_EQ(analytics.names, QStringList{EVENT_profile_viewed});
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_referring_screen), "Cascade");
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_position_in_cascade).toInt(), 2);
+    EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_current_cascade_size).toInt(), 4);
+
+    // Cruise mode, then one member on: its place in the grid.
+    pager()->toggleCruiseMode();
+    grids.settle();
+    test::drag(pager()->view(), QPointF(187, 560), QPointF(187, 140));
+    grids.settle();
+    EXPECT_EQ(pager()->currentProfileViewControllerContainer()->nearbyUser()->profileID(), "m2");
+    ASSERT_EQ(analytics.names.size(), 2);
+    EXPECT_EQ(analytics.attributes[1].value(ATTRIBUTE_referring_screen), "Profile");
+    EXPECT_EQ(analytics.attributes[1].value(ATTRIBUTE_position_in_cascade).toInt(), 3);
+
+    navigation->popViewControllerAnimated(false);
+    grids.settle();
+    analytics.names.clear();
+    test::tap(tile(0));
+    ASSERT_TRUE(test::runUntil([&] { return pager() != nullptr; }));
+    grids.settle();
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<MyProfileViewController>(pager()->currentProfileViewControllerContainer()));
+    EXPECT_EQ(analytics.names, QStringList{EVENT_profile_own_viewed});
 }
 
 }  // namespace

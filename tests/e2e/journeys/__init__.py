@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, grid, service
+from . import account, grid, profile, service
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -8,4 +8,5 @@ JOURNEYS = {
     "location_denied": grid.location_denied,
     "deprecated_client": service.deprecated_client,
     "banned_member": service.banned_member,
+    "profile": profile.profile,
 }

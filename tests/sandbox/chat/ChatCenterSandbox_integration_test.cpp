@@ -9,6 +9,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
+#include "Persistence/TovrinPersistence.h"
 #include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPStream.h"
@@ -108,6 +109,20 @@ protected:
         return reports.pages.value(queryID);
     }
 
+    // What the member's session does at a chat connection runs to its end: the inbox's first page of
+    // conversations and the received markers for their newest messages. A page answered after the
+    // peer's first message would acknowledge that message a second time (the tests send their own
+    // markers past the session's store), and ahead of its delivery to the member.
+    void settleMemberSession() {
+        world->settleAll();
+        if (const auto session = world->session(); session && session->tovrinPersistence()) {
+            const Promise<bool> stored =
+                session->tovrinPersistence()->executeOnSqlQueue<bool>([] { return true; });
+            EXPECT_TRUE(test::waitFor(stored, sandboxPatience));
+        }
+        world->settleAll();
+    }
+
     // The peer signed in, then the demo member with the client's reports recorded.
     struct Pair {
         std::unique_ptr<test::ChatConnection> peer;
@@ -120,6 +135,7 @@ protected:
         if (!pair.peer) return std::nullopt;
         pair.member = signInAsDemoMember();
         if (!waitUntilSignedIn()) return std::nullopt;
+        settleMemberSession();
         pair.reports = std::make_shared<Reports>();
         center->setMessageSourceDelegate(pair.reports);
         return pair;

@@ -148,6 +148,43 @@ TEST_F(ProfileServicesTest, ASeededMembersProfileComesWithItsOptionsNamed) {
     EXPECT_EQ(errorCodeOf(fetch("999999")), TovrinServiceErrorProfileNotFound);
 }
 
+// Every row of a profile page has something to show on the demo member's profile, all three networks
+// included; a seeded Facebook handle reaches the client as its network.
+TEST_F(ProfileServicesTest, TheDemoMembersProfileCarriesEveryAttributeAndAllThreeNetworks) {
+    const sandbox::Member& demo = *sandboxWorld().memberWithEmail(sandbox::WorldSeed::demoEmail);
+    const sandbox::Member* withFacebook = nullptr;
+    for (const auto& [profileID, member] : sandboxWorld().members()) {
+        if (&member != &demo && member.socialNetworks.contains("facebook")) withFacebook = &member;
+    }
+    ASSERT_NE(withFacebook, nullptr);
+    signIn(withFacebook->email);
+
+    const auto profile = profileOf(demo.profileID);
+    ASSERT_NE(profile, nullptr);
+    const ExtendedProfileAttributes& attributes = *profile->extendedProfileAttributes();
+    EXPECT_TRUE(attributes.aboutMe() && !attributes.aboutMe()->isEmpty());
+    EXPECT_EQ(attributes.showAge(), true);
+    EXPECT_TRUE(attributes.heightInCm() && attributes.weightInGrams());
+    EXPECT_TRUE(attributes.bodyType() && attributes.ethnicity() && attributes.relationshipStatus());
+    EXPECT_TRUE(attributes.lookingFor() && !attributes.lookingFor()->empty());
+    EXPECT_TRUE(attributes.tribes() && !attributes.tribes()->empty());
+    EXPECT_EQ(attributes.socialNetworks(),
+              (Networks{SocialNetwork(demo.socialNetworks.value("twitter"), SocialNetworkTypeTwitter),
+                        SocialNetwork(demo.socialNetworks.value("facebook"), SocialNetworkTypeFacebook),
+                        SocialNetwork(demo.socialNetworks.value("instagram"), SocialNetworkTypeInstagram)}));
+    EXPECT_TRUE(profile->nearbyUser()->age().has_value());
+    EXPECT_TRUE(profile->nearbyUser()->distance().has_value());
+
+    signInAsDemoMember();
+    const auto seen = profileOf(withFacebook->profileID);
+    ASSERT_NE(seen, nullptr);
+    const auto& networks = *seen->extendedProfileAttributes()->socialNetworks();
+    EXPECT_TRUE(std::any_of(networks.begin(), networks.end(), [&](const SocialNetwork& network) {
+        return network.type() == SocialNetworkTypeFacebook &&
+               network.userID() == withFacebook->socialNetworks.value("facebook");
+    }));
+}
+
 TEST_F(ProfileServicesTest, TheOwnProfileReadsBackAsSaved) {
     const test::SignedInMember demo = signInAsDemoMember();
     struct Case {

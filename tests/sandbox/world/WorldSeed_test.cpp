@@ -126,5 +126,28 @@ TEST(WorldSeedTest, TheDemoMemberStartsWithFavouritesOnlineAndOfflineNearAndFar)
     EXPECT_TRUE(Seeded(1, false).world.members().begin()->second.favorites.isEmpty());
 }
 
+// One profile shows every row of a profile page; other members give a Facebook handle now and then.
+TEST(WorldSeedTest, TheDemoMemberFillsInEverythingAndSomeMembersGiveAFacebookHandle) {
+    const Seeded seeded(1);
+    const Member& demo = seeded.world.members().begin()->second;
+    EXPECT_FALSE(demo.aboutMe.isEmpty());
+    EXPECT_TRUE(demo.showAge);
+    EXPECT_TRUE(demo.showDistance);
+    EXPECT_TRUE(demo.heightInCm && demo.weightInGrams && demo.bodyType && demo.ethnicity &&
+                demo.relationshipStatus);
+    EXPECT_FALSE(demo.lookingFor.isEmpty());
+    EXPECT_FALSE(demo.tribes.isEmpty());
+    EXPECT_EQ(demo.socialNetworks.keys(), QStringList({"facebook", "instagram", "twitter"}));
+
+    int withFacebook = 0;
+    for (const auto& [id, member] : seeded.world.members()) {
+        if (id == demo.profileID || !member.socialNetworks.contains("facebook")) continue;
+        ++withFacebook;
+        EXPECT_FALSE(member.socialNetworks.value("facebook").isEmpty());
+    }
+    EXPECT_GT(withFacebook, 0);
+    EXPECT_LT(withFacebook, int(seeded.world.members().size()) / 2);
+}
+
 }  // namespace
 }  // namespace tovrin::sandbox

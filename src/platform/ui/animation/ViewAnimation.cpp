@@ -198,6 +198,12 @@ int ViewAnimation::runningCount() {
     return int(running().size());
 }
 
+std::vector<AnimationOptions> ViewAnimation::runningOptions() {
+    std::vector<AnimationOptions> options;
+    for (const auto& group : running()) options.push_back(group->options);
+    return options;
+}
+
 bool ViewAnimation::isCapturing() {
     return !capturing().empty() && capturing().back();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/MainQueue.h"
 
@@ -46,6 +47,8 @@ public:
     static bool isImmediate();
     static void finishAll();
     static int runningCount();
+    // The options of the animations under way, the oldest first.
+    static std::vector<AnimationOptions> runningOptions();
 
     // For view properties: while an animation block runs, a change becomes a track of that block.
     static bool isCapturing();

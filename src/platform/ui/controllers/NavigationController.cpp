@@ -260,7 +260,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     setNeedsStatusBarAppearanceUpdate();
     if (!isViewLoaded()) return;
     if (animated) {
-        ViewAnimation::animate(0.25, [this] { layoutNavigation(); });
+        ViewAnimation::animate(HideShowBarDuration, [this] { layoutNavigation(); });
     } else {
         layoutNavigation();
     }

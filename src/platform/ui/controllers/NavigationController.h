@@ -26,6 +26,8 @@ class NavigationController : public ViewController {
 public:
     using Stack = std::vector<std::shared_ptr<ViewController>>;
     static constexpr double TransitionDuration = 0.35;
+    // How long the bar takes to slide in or out; sheets that come and go with it take the same.
+    static constexpr double HideShowBarDuration = 0.2;
 
     NavigationController();
     explicit NavigationController(const std::shared_ptr<ViewController>& rootViewController);

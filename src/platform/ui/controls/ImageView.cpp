@@ -100,7 +100,10 @@ void ImageView::drawRect(QPainter& painter, const QRectF& rect) {
     const QRectF target = imageRect();
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    if (isWorthKeeping(target, ratio)) {
+    if (isResizing(target, ratio)) {
+        lastDirectSize_ = target.size();
+        shownImage().draw(painter, target, tintColor());
+    } else if (isWorthKeeping(target, ratio)) {
         const auto [pixels, at] = renderedImage(target, ratio);
         painter.drawImage(at, pixels);
     } else {
@@ -108,6 +111,15 @@ void ImageView::drawRect(QPainter& painter, const QRectF& rect) {
         shownImage().draw(painter, target, tintColor());
     }
     painter.restore();
+}
+
+// A view whose image takes a new size at every paint (a photo growing as a sheet scrolls, a pinch)
+// is drawn straight, clipped to what shows: a rendering of the whole image would be thrown away at
+// the next step. Once a size holds for two paints, the view keeps a rendering again.
+bool ImageView::isResizing(const QRectF& target, qreal devicePixelRatio) const {
+    if (rendered_.pixels.isNull() || !rendered_.source.drawsLike(shownImage())) return false;
+    if (rendered_.devicePixelRatio != devicePixelRatio || rendered_.tint != tintColor()) return false;
+    return rendered_.placed.size() != target.size() && lastDirectSize_ != target.size();
 }
 
 // A zoomed photo far larger than the screen is drawn clipped instead: kept, it would weigh tens of

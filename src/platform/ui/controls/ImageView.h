@@ -29,6 +29,10 @@ public:
     QSizeF intrinsicContentSize() const override;
     // Where the image is drawn within the bounds.
     QRectF imageRect() const;
+    // The size of the rendering a paint copies; empty while none is kept.
+    QSizeF keptRenderingSize() const {
+        return rendered_.pixels.isNull() ? QSizeF() : rendered_.placed.size();
+    }
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
@@ -48,12 +52,16 @@ private:
     // rectangle's place within that pixel, so that the copy shows what drawing there would.
     std::pair<const QImage&, QPointF> renderedImage(const QRectF& target, qreal devicePixelRatio);
     static bool isWorthKeeping(const QRectF& target, qreal devicePixelRatio);
+    // Whether the kept image is drawn at a new size that differs from the last paint's as well.
+    bool isResizing(const QRectF& target, qreal devicePixelRatio) const;
 
     Image image_;
     Image highlightedImage_;
     bool highlighted_ = false;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     Rendered rendered_;
+    // The size the last paint drew straight, for a view being resized.
+    QSizeF lastDirectSize_;
 };
 
 }  // namespace tovrin::ui

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 #include <cmath>
 
 namespace tovrin::ui {
@@ -47,7 +48,14 @@ void Font::registerFace(const QString& name, const QString& family, int weight) 
 }
 
 QString Font::loadFontFile(const QString& path) {
-    const int identifier = QFontDatabase::addApplicationFont(path);
+    // A face bundled uncompressed is read where the program holds it: Qt would copy the whole file
+    // into memory first.
+    const QResource resource(path);
+    const int identifier =
+        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()
+            ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                  reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
+            : QFontDatabase::addApplicationFont(path);
     if (identifier < 0) return {};
     const QStringList families = QFontDatabase::applicationFontFamilies(identifier);
     return families.isEmpty() ? QString() : families.front();

@@ -27,17 +27,24 @@ bool shows(TextField::ViewMode mode, bool editing) {
     return true;
 }
 
+// The editor takes the field's font as it is made.
+QLineEdit* makeEditor(QWidget* field, const QFont& font) {
+    accessibility::installFactory();
+    field->setFont(font);
+    return new QLineEdit(field);
+}
+
 }  // namespace
 
-TextField::TextField(QWidget* parent)
-    : Control(parent), editor_((accessibility::installFactory(), new QLineEdit(this))) {
+TextField::TextField(QWidget* parent) : TextField(Font::systemFont(17), parent) {}
+
+TextField::TextField(const QFont& font, QWidget* parent) : Control(parent), editor_(makeEditor(this, font)) {
     editor_->setFrame(false);
     editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
     editor_->setStyleSheet(QStringLiteral("background: transparent;"));
     editor_->setFocusPolicy(Qt::ClickFocus);
     editor_->setMaxLength(1 << 24);
     editor_->installEventFilter(this);
-    setFont(Font::systemFont(17));
     setTextColor(Qt::black);
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
 }

@@ -37,6 +37,9 @@ public:
     enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
 
     explicit TextField(QWidget* parent = nullptr);
+    // Made with its font, the field lays its text out in it from the start, not first in the
+    // 17-point system face.
+    explicit TextField(const QFont& font, QWidget* parent = nullptr);
     ~TextField() override;
 
     QString text() const;

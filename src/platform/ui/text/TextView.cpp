@@ -38,6 +38,7 @@ void TextView::setText(const QString& text) {
     editor_->setPlainText(text);
     settingText_ = false;
     lastText_ = text;
+    textDidChangeSize();
 }
 
 QFont TextView::font() const {
@@ -47,6 +48,7 @@ QFont TextView::font() const {
 void TextView::setFont(const QFont& font) {
     editor_->setFont(font);
     editor_->document()->setDefaultFont(font);
+    textDidChangeSize();
 }
 
 void TextView::setTextColor(const QColor& color) {
@@ -58,6 +60,7 @@ void TextView::setTextColor(const QColor& color) {
 void TextView::setTextContainerInset(const EdgeInsets& insets) {
     textContainerInset_ = insets;
     setNeedsLayout();
+    textDidChangeSize();
 }
 
 void TextView::setEditable(bool editable) {
@@ -66,7 +69,18 @@ void TextView::setEditable(bool editable) {
 }
 
 void TextView::setScrollEnabled(bool enabled) {
+    if (enabled == scrollEnabled_) return;
     scrollEnabled_ = enabled;
+    invalidateIntrinsicContentSize();
+}
+
+QSizeF TextView::intrinsicContentSize() const {
+    if (scrollEnabled_) return QSizeF(-1, -1);
+    return QSizeF(-1, sizeThatFits(QSizeF(bounds().width(), 0)).height());
+}
+
+void TextView::textDidChangeSize() {
+    if (!scrollEnabled_) invalidateIntrinsicContentSize();
 }
 
 QSizeF TextView::contentSize() const {
@@ -121,6 +135,7 @@ void TextView::contentsChanged() {
         return;
     }
     lastText_ = current;
+    textDidChangeSize();
     if (auto delegate = delegate_.lock()) delegate->didChange(*this);
 }
 

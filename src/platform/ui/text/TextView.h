@@ -25,7 +25,10 @@ public:
 };
 
 // Several lines of editable plain text over a Qt text editor; scrolls inside itself. Edits by the
-// user pass the delegate's should-change hook before they happen.
+// user pass the delegate's should-change hook before they happen (keys and pastes), or are checked
+// once made and undone when refused (input-method commits, drops). With scrolling off the view
+// wants the height of its text at its width, and asks its superview for a new layout at every
+// change, so that a row holding it grows and shrinks with the text.
 class TextView : public View {
     Q_OBJECT
 public:
@@ -44,6 +47,9 @@ public:
     void setEditable(bool editable);
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled);
+    // With scrolling off, the height of the text at the current width with the insets; no
+    // preference while it scrolls.
+    QSizeF intrinsicContentSize() const override;
     // The size of the laid-out text with the insets.
     QSizeF contentSize() const;
     QPointF contentOffset() const;
@@ -71,6 +77,7 @@ protected:
 private:
     bool allows(const TextEdit& edit);
     void contentsChanged();
+    void textDidChangeSize();
 
     QTextEdit* editor_;
     QString lastText_;

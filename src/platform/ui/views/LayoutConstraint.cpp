@@ -13,6 +13,12 @@ void LayoutConstraint::setConstant(double constant) {
     changed();
 }
 
+void LayoutConstraint::setMultiplier(double multiplier) {
+    if (multiplier == multiplier_) return;
+    multiplier_ = multiplier;
+    changed();
+}
+
 void LayoutConstraint::setPriority(float priority) {
     if (priority == priority_) return;
     priority_ = priority;

@@ -26,6 +26,10 @@ public:
     bool isActive() const { return active_; }
     void setActive(bool active);
 
+    // The factor of the other item's attribute (an aspect ratio: height = width × multiplier + constant).
+    double multiplier() const { return multiplier_; }
+    void setMultiplier(double multiplier);
+
     const QString& identifier() const { return identifier_; }
 
     View* owner() const { return owner_; }
@@ -38,6 +42,7 @@ private:
     void changed();
 
     double constant_;
+    double multiplier_ = 1;
     float priority_;
     bool active_ = true;
     QString identifier_;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
@@ -409,6 +410,14 @@ void View::invalidateIntrinsicContentSize() {
 void View::addConstraint(std::shared_ptr<LayoutConstraint> constraint) {
     constraint->setOwner(this);
     constraints_.push_back(std::move(constraint));
+    setNeedsLayout();
+}
+
+void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+    const auto found = std::find(constraints_.begin(), constraints_.end(), constraint);
+    if (found == constraints_.end()) return;
+    constraint->setOwner(nullptr);
+    constraints_.erase(found);
     setNeedsLayout();
 }
 

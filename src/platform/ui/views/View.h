@@ -84,6 +84,8 @@ public:
     virtual QSizeF intrinsicContentSize() const { return QSizeF(-1, -1); }
     void invalidateIntrinsicContentSize();
     void addConstraint(std::shared_ptr<LayoutConstraint> constraint);
+    // Nothing when the constraint is not installed here.
+    void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
 
     // Coordinates. A null view means the window.

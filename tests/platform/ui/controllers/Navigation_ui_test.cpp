@@ -206,6 +206,8 @@ class NumberedPages : public PageViewControllerDataSource, public PageViewContro
 public:
     std::map<ViewController*, int> numbers;
     std::vector<bool> completions;
+    // Where each page a swipe moves to stands as the swipe begins, below the top of the page shown.
+    std::vector<double> pendingOffsets;
 
     std::shared_ptr<ViewController> page(int number) {
         auto controller = std::make_shared<ViewController>();
@@ -221,6 +223,11 @@ public:
                                                         ViewController& controller) override {
         const int number = numbers[&controller];
         return number < 2 ? page(number + 1) : nullptr;
+    }
+    void willTransitionTo(PageViewController& pager,
+                          const std::vector<std::shared_ptr<ViewController>>& pending) override {
+        pendingOffsets.push_back(pending.front()->view()->frame().top() -
+                                 pager.viewControllers().front()->view()->frame().top());
     }
     void didFinishAnimating(PageViewController&, bool, const std::vector<std::shared_ptr<ViewController>>&,
                             bool completed) override {
@@ -262,6 +269,47 @@ TEST_F(NavigationTest, PagesSwipeOnlyWithADataSourceAndStopAtTheEnds) {
     test::drainAnimations();
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(pages->completions.size(), finished);  // nothing before the first page
+}
+
+TEST_F(NavigationTest, VerticalPagesStandOnePointApartAndStopWhenTheDataSourceGoes) {
+    auto pages = std::make_shared<NumberedPages>();
+    auto pager = std::make_shared<PageViewController>(PageViewController::NavigationOrientation::Vertical, 1);
+    pager->setDelegate(pages);
+    pager->setViewControllers({pages->page(1)}, PageViewController::NavigationDirection::Forward, false);
+    window.setRootViewController(pager);
+    window.show();
+    auto current = [&] { return pages->numbers[pager->viewControllers().front().get()]; };
+    const double height = pager->view()->bounds().height();
+
+    // Set while shown: the next drag pages, one point below or above the page shown.
+    pager->setDataSource(pages);
+    test::drag(pager->view(), QPointF(100, 500), QPointF(100, 100));
+    test::drainAnimations();
+    EXPECT_EQ(current(), 2);
+    test::drag(pager->view(), QPointF(100, 100), QPointF(100, 500));
+    test::drainAnimations();
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(pages->pendingOffsets, (std::vector<double>{height + 1, -(height + 1)}));
+
+    // Removed while shown: drags no longer page, and no swipe is reported.
+    pager->setDataSource({});
+    test::drag(pager->view(), QPointF(100, 500), QPointF(100, 100));
+    test::drainAnimations();
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(pages->completions, (std::vector<bool>{true, true}));
+}
+
+TEST(NavigationBarTest, TheBarSlidesInAndOutOverItsShowAndHideDuration) {
+    Window window{nullptr};
+    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Profile")));
+    window.setRootViewController(navigation);
+    window.show();
+    navigation->setNavigationBarHidden(true, true);
+    const auto running = ViewAnimation::runningOptions();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_DOUBLE_EQ(running.front().duration, NavigationController::HideShowBarDuration);
+    test::drainAnimations();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
 }
 
 class StatusBarScreen : public ViewController {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTextEdit>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -382,6 +384,49 @@ TEST_F(TextInputTest, ATextViewRefusesEditsThroughItsHookToo) {
     test::typeText(QStringLiteral("abcd"));
     EXPECT_EQ(view->text(), QStringLiteral("abc"));
     EXPECT_GT(view->contentSize().height(), 0);
+}
+
+// A row that gives its text view the height the text view asks for, as a form row does.
+class GrowingRow : public View {
+public:
+    TextView* text = new TextView(this);
+    int layouts = 0;
+
+protected:
+    void layoutSubviews() override {
+        ++layouts;
+        text->setFrame(QRectF(0, 0, bounds().width(), std::max(0.0, text->intrinsicContentSize().height())));
+    }
+};
+
+TEST_F(TextInputTest, ATextViewThatDoesNotScrollAsksForTheHeightOfItsText) {
+    auto* row = new GrowingRow();
+    row->setFrame(QRectF(20, 220, 300, 200));
+    window.addSubview(row);
+    EXPECT_EQ(row->text->intrinsicContentSize(), QSizeF(-1, -1));  // scrolling: no preference
+    row->text->setScrollEnabled(false);
+    row->layoutIfNeeded();
+    const double oneLine = row->text->frame().height();
+    EXPECT_GT(oneLine, 0);
+
+    ASSERT_TRUE(test::showKeyboard(row->text));
+    test::typeText(QStringLiteral("one"));
+    test::pressKey(Qt::Key_Return);
+    test::typeText(QStringLiteral("two"));
+    row->layoutIfNeeded();
+    const double twoLines = row->text->frame().height();
+    EXPECT_GT(twoLines, oneLine * 1.5);
+    // A commit of an input method is measured too once made.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\nthree"));
+    QApplication::sendEvent(row->text->findChild<QTextEdit*>(), &commit);
+    row->layoutIfNeeded();
+    EXPECT_EQ(row->text->text(), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_GT(row->text->frame().height(), twoLines);
+    // Text set by code shrinks it back.
+    row->text->setText(QStringLiteral("one"));
+    row->layoutIfNeeded();
+    EXPECT_EQ(row->text->frame().height(), oneLine);
 }
 
 TEST(TextEdit, TheEditBetweenTwoTextsIsTheChangedMiddle) {

@@ -121,6 +121,34 @@ TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
     }
 }
 
+TEST(CachedImageDrawing, AViewResizedAtEveryPaintDrawsStraightAndKeepsARenderingOnceItsSizeHolds) {
+    ImageView view{Image(disc())};
+    view.setContentMode(ContentMode::ScaleAspectFill);
+    view.setFrame(QRectF(0, 0, 90, 90));
+    (void)shown(view);
+    const QSizeF atRest = view.imageRect().size();
+    EXPECT_EQ(view.keptRenderingSize(), atRest);
+    const auto expected = [&view] {
+        QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setClipRect(view.bounds());
+        view.image().draw(painter, view.imageRect());
+        return picture;
+    };
+    // Growing a step a paint, as a photo does while a sheet scrolls: each drawn straight.
+    for (const double side : {92.0, 94.0, 97.0}) {
+        SCOPED_TRACE(side);
+        view.setFrame(QRectF(0, 0, side, side));
+        EXPECT_LE(largestDifference(shown(view), expected()), 1);
+        EXPECT_EQ(view.keptRenderingSize(), atRest);
+    }
+    // At rest: the next paint keeps a rendering of the new size, and it looks the same.
+    const QImage straight = shown(view);
+    EXPECT_EQ(view.keptRenderingSize(), view.imageRect().size());
+    EXPECT_LE(largestDifference(straight, shown(view)), 1);
+}
+
 TEST(CachedLabelDrawing, EveryChangeOfTheTextOrItsLookIsPaintedAsAFreshLabelPaintsIt) {
     struct Case {
         const char* name;

@@ -105,6 +105,26 @@ TEST(LayoutConstraint, TheActiveOneOfHigherPriorityWins) {
     EXPECT_EQ(LayoutConstraint::winner(&high, &low), &high);
 }
 
+TEST_F(ViewTest, ARemovedConstraintNoLongerAsksItsViewToLayOut) {
+    auto* sheet = new Sheet();
+    window.addSubview(sheet);
+    auto ratio = std::make_shared<LayoutConstraint>(0);
+    sheet->addConstraint(ratio);
+    sheet->layoutIfNeeded();
+    ratio->setMultiplier(1.5);
+    EXPECT_EQ(ratio->multiplier(), 1.5);
+    EXPECT_TRUE(sheet->needsLayout());
+    sheet->layoutIfNeeded();
+
+    sheet->removeConstraint(ratio);
+    sheet->removeConstraint(ratio);  // no longer installed: nothing happens
+    sheet->layoutIfNeeded();
+    ratio->setMultiplier(2);
+    EXPECT_EQ(ratio->owner(), nullptr);
+    EXPECT_FALSE(sheet->needsLayout());
+    EXPECT_EQ(sheet->constraints().size(), 1u);
+}
+
 TEST_F(ViewTest, PointsConvertThroughAScrollViewsOffset) {
     auto* scroll = new ScrollView();
     scroll->setFrame(QRectF(0, 100, 375, 300));

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Profile/Screens/ProfileHostingViewController.h"
+#include "platform/di/Inject.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace tovrin {
+
+class Injector;
+class MediaService;
+class MyProfileImageManager;
+class ProfileService;
+class Router;
+
+// The signed-in member's own profile: the shared page in own-profile mode (settings and edit
+// instead of chat, favourite and the user actions), the own full profile fetched when the page
+// loads, the pending-moderation mark evaluated at every appearance, and the member's own changes
+// followed as the router posts them after a save.
+class MyProfileViewController : public ProfileHostingViewController {
+public:
+    using Dependencies = Inject<ProfileViewController, ProfileService, Router, MyProfileImageManager,
+                                MediaService, NotificationCenter>;
+
+    MyProfileViewController(std::shared_ptr<ProfileViewController> profileViewController,
+                            std::shared_ptr<ProfileService> profileService, std::shared_ptr<Router> router,
+                            std::shared_ptr<MyProfileImageManager> myProfileImageManager,
+                            std::shared_ptr<MediaService> mediaService,
+                            std::shared_ptr<NotificationCenter> notificationCenter);
+    ~MyProfileViewController() override;
+
+    // Given by the container; the screen does not use it.
+    void setInjector(Injector* injector) { injector_ = injector; }
+
+    void didTapEditProfileButton();
+    void didTapSettingsButton();
+    // The moderation mark for the current photo hash, then the photo itself again.
+    void updateProfileImageView();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void nearbyUserDidUpdate(const Notification& notification);
+    void fullProfileDidUpdate(const Notification& notification);
+    void updateModerationMark();
+
+    std::shared_ptr<Router> router_;
+    std::shared_ptr<MyProfileImageManager> myProfileImageManager_;
+    std::shared_ptr<MediaService> mediaService_;
+    std::shared_ptr<NotificationCenter> notificationCenter_;
+    Injector* injector_ = nullptr;
+    std::vector<NotificationToken> observations_;
+};
+
+}  // namespace tovrin

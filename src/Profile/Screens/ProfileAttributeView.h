@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "UserInterface/VisuallySeparableView.h"
+
+namespace tovrin {
+
+namespace ui {
+class Label;
+}
+
+// One title-and-value row of a profile's attribute list: the title in a column of its own, at most
+// two lines, the value beside it over as many lines as it needs. Read as one element: the title
+// identifies it, the value is what a screen reader says.
+class ProfileAttributeView : public VisuallySeparableView {
+    Q_OBJECT
+public:
+    static constexpr double TitleWidth = 120;
+    static constexpr double TopSpace = 13;
+    static constexpr double BottomSpace = 14;
+
+    ProfileAttributeView(QString title, QString value, QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    const QString& value() const { return value_; }
+    ui::Label* titleLabel() const { return titleLabel_; }
+    ui::Label* valueLabel() const { return valueLabel_; }
+
+    bool isAccessibilityElement() const override { return true; }
+    QString accessibilityLabel() const override { return value_; }
+
+    // The width given; the taller label with the spaces above and below it.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    void setupProfileAttributeView();
+
+    QString title_;
+    QString value_;
+    ui::Label* titleLabel_ = nullptr;
+    ui::Label* valueLabel_ = nullptr;
+};
+
+}  // namespace tovrin

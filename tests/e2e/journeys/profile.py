@@ -1,0 +1,113 @@
+"""Another member's profile from the grid, and the own one."""
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in,
+                    wait_for_tiles)
+
+# Where a finger taps and swipes on a profile: over the photo, clear of the buttons. Taps on it come
+# after a wait for what the tap before did, so that two never make a double tap.
+PHOTO = (187, 220)
+
+
+def profile(s):
+    """The demo member signs in → a member's tile → the profile → favourite (the service keeps it) →
+    report with a comment through the sheet's steps (the service keeps it, the banner thanks) →
+    cruise mode by a tap on the photo and a swipe up to the grid's next member, favourited too →
+    block (back on the grid, the service keeps it) → the own tile → the own profile. Which member a
+    profile shows is read from the service, by the favourite it sends."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    shown = wait_for_tiles(s, 6, "the seeded members' tiles")
+    first, following = shown[2], shown[3]
+
+    s.tap(first)
+    s.wait_for("push button", "User is not a favorite", 60)
+    s.check_screen("another member's profile")
+    # The service names the member favourited: the one of the tile.
+    member_id = _favourite(s, demo_id)
+    _is_member(s, member_id, display_name(first))
+
+    _report_with_a_comment(s, demo_id, member_id)
+
+    # A single tap on the photo hides the chrome; a swipe up brings the grid's next member.
+    s.x.click(*PHOTO)
+    s.wait_until(lambda tree: not tree.find("push button", "User actions"), "the chrome to go", 30)
+    s.check_screen("cruise mode")
+    s.x.drag((187, 560), (187, 140))
+    # The next profile alone on screen, come to rest.
+    s.wait_until(lambda tree: len(tree.find_all("image", "User's profile photo")) == 1, "the swipe to end", 30)
+    s.wait_still("image", "User's profile photo")
+    s.x.click(*PHOTO)
+    s.wait_for("push button", "User actions", 30)
+    next_id = _favourite(s, demo_id)
+    _is_member(s, next_id, display_name(following))
+
+    # The thanks' banner covers the profile's top buttons until it slides away.
+    s.wait_until(lambda tree: not tree.find(None, "Thank you for your report."), "the banner to go", 60)
+    _choose_user_action(s, "Block")
+    s.wait_for("page tab", "Cascade", 60)
+    s.wait_until(lambda tree: next_id in _listed(s, demo_id, "blocks"), "the block on the service", 60)
+    s.check_screen("grid after a block")
+
+    own = wait_for_tiles(s, 1, "the own tile")[0]
+    s.tap(own)
+    s.wait_for("push button", "Edit Profile", 60)
+    s.check_screen("own profile")
+    s.tap(s.wait_for("push button", "Back"))
+    s.wait_for("page tab", "Cascade", 60)
+    s.quit()
+
+
+def _report_with_a_comment(s, demo_id, member_id):
+    _choose_user_action(s, "Report")
+    s.check_screen("report: reasons")
+    s.tap(s.wait_for("list item", "Offensive content"))
+    s.wait_for("push button", "Back")
+    s.check_screen("report: offensive content")
+    s.tap(s.wait_for("list item", "Abusive user"))
+    comment = s.wait_until(_comment_field, "the comment field", 30)
+    s.wait_until(lambda tree: "focused" in (_comment_field(tree) or comment).current_states(),
+                 "the comment to take the keyboard", 30)
+    s.x.type("Threatened me in a chat.")
+    submit = s.wait_until(lambda tree: _enabled(tree.find("push button", "Submit")), "Submit to be enabled", 30)
+    s.check_screen("report: comment")
+    s.tap(submit)
+    s.wait_for(None, "Thank you for your report.", 60)
+    reports = s.admin("GET", "/members/" + demo_id)["reports"]
+    expect({"profileId": member_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
+           f"the report is not on the service: {reports}")
+    expect(comment is not None, "no comment field")
+
+
+def _comment_field(tree):
+    return next((node for node in tree.find_all(None, "Comment") if node.role in ("text", "entry")), None)
+
+
+def _choose_user_action(s, title):
+    s.tap(s.wait_for("push button", "User actions"))
+    action = s.wait_still("push button", title)
+    s.check_screen("user actions")
+    s.tap(action)
+
+
+def _favourite(s, demo_id):
+    """Taps the profile's star; answers the id the service added to the member's favourites."""
+    before = _listed(s, demo_id, "favorites")
+    s.tap(s.wait_for("push button", "User is not a favorite", 30))
+    s.wait_for("push button", "User is a favorite", 60)
+    added = s.wait_until(lambda tree: _listed(s, demo_id, "favorites") - before, "the favourite on the service", 60)
+    return next(iter(added))
+
+
+def _is_member(s, member_id, name):
+    shown = s.admin("GET", "/members/" + member_id)["displayName"]
+    expect(shown == name, f"the profile shown is {shown}'s, not {name}'s")
+
+
+def _enabled(node):
+    return node if node is not None and node.enabled else None
+
+
+def _listed(s, member_id, kind):
+    return set(s.admin("GET", "/members/" + member_id)[kind])
