@@ -116,7 +116,7 @@ void SystemMessageManager::displayRejection(const SystemMessage& message) {
 void SystemMessageManager::displayCensorship() {
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
     statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(QStringLiteral("Your profile has been censored for containing banned words."),
+        StatusMessage(localizedString("Your profile has been censored for containing banned words."),
                       StatusMessageStyleFixProblem, [weak] {
                           if (const auto self = weak.lock()) self->showEditProfile();
                       }));

@@ -25,6 +25,11 @@
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Preferences/LocalPreferences.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/ProfileAttributeView.h"
+#include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileView.h"
+#include "Profile/Screens/ProfileViewController.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "platform/foundation/Bundle.h"
@@ -33,6 +38,7 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/WindowSandboxTest.h"
@@ -182,9 +188,9 @@ TEST_F(GridsEndToEndTest, TheFavouritesTabShowsTheSeededFavourites) {
     test::saveScreenshot(window.get(), "grid-favorites");
 }
 
-// The account page reached from the main screen (the own profile's Settings button leads there once
-// that screen exists), sign-out and another member's session, the announcement shown once per member
-// and device, and the photo approval the admin interface gave while the member was away.
+// The account page reached from the own tile and the own profile's Settings button, sign-out and another
+// member's session, the announcement shown once per member and device, and the photo approval the admin
+// interface gave while the member was away.
 class SettingsEndToEndTest : public GridsEndToEndTest {
 protected:
     std::shared_ptr<ui::AlertController> alert() const {
@@ -198,10 +204,33 @@ protected:
         settle();
         EXPECT_FALSE(alert());
     }
+    // The own tile, the own profile, and its Settings button, as a member reaches the settings.
     std::shared_ptr<SettingsViewController> openSettings() {
+        navigation->popToRootViewControllerAnimated(false);
+        settle();
+        nearby->collectionView()->layoutIfNeeded();
+        ui::CollectionViewCell* tile = nearby->collectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 0});
+        if (!tile) {
+            ADD_FAILURE() << "no own tile";
+            return nullptr;
+        }
+        test::tap(tile);
+        std::shared_ptr<MyProfileViewController> own;
+        EXPECT_TRUE(test::runUntil(
+            [&] {
+                const auto pager =
+                    std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
+                own = pager ? std::dynamic_pointer_cast<MyProfileViewController>(
+                                  pager->currentProfileViewControllerContainer())
+                            : nullptr;
+                return own != nullptr && ui::GestureArena::members().empty();
+            },
+            sandboxPatience));
+        if (!own) return nullptr;
+        settle();
         const QString profileFetch = "GET /v3/profiles/" + world->session()->profileID().value_or(QString());
         const qsizetype fetched = world->urlSession->sent.count(profileFetch);
-        world->injector.get<Router>()->showSettingsScreen();
+        test::tap(own->profileView()->settingsButton());
         settle();
         auto settings = std::dynamic_pointer_cast<SettingsViewController>(navigation->topViewController());
         EXPECT_TRUE(settings);
@@ -238,6 +267,18 @@ protected:
         ASSERT_EQ(navigation->viewControllers().size(), 1u);
         ASSERT_TRUE(std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController()));
     }
+    // Whether a row of the own profile's attributes shows a value ending so.
+    bool ownProfileShowsAValueEndingWith(const QString& ending) const {
+        const auto pager =
+            std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
+        const auto own = pager ? pager->currentProfileViewControllerContainer() : nullptr;
+        if (!own) return false;
+        for (ui::View* row : own->profileViewController()->profileView()->attributesContainer()->subviews()) {
+            const auto* attribute = qobject_cast<ProfileAttributeView*>(row);
+            if (attribute && attribute->value().endsWith(ending)) return true;
+        }
+        return false;
+    }
     QString bannerText() const {
         return root->statusMessageLabel() ? root->statusMessageLabel()->text() : QString();
     }
@@ -249,13 +290,12 @@ TEST_F(SettingsEndToEndTest, SettingsSignOutAnotherMemberAndTheServicesNotices) 
     const QString demo = world->session()->profileID().value_or(QString());
     dismissAnnouncement("Maintenance");
 
-    // A new photo, approved on the admin interface while the member is away.
+    // A new photo, which the admin interface approves once the member is away.
     QImage photo = sandbox::PhotoPainter::snapshot(5, {640, 480});
     const Promise<QString> uploaded =
         world->injector.get<UploadImageService>()->uploadProfileImage(photo, QRectF(100, 100, 300, 300));
     ASSERT_TRUE(test::waitFor(uploaded, sandboxPatience));
     ASSERT_TRUE(uploaded.isFulfilled());
-    ASSERT_EQ(admin("POST", "/admin/photos/" + *uploaded.value() + "/approve").first, 200);
 
     // The distance switch is saved on the service, and read back from it by the next settings screen.
     auto settings = openSettings();
@@ -268,8 +308,10 @@ TEST_F(SettingsEndToEndTest, SettingsSignOutAnotherMemberAndTheServicesNotices) 
     test::saveScreenshot(window.get(), "sandbox-settings");
     chooseInSheet(*settings, settings->unitSystemCell(), "Metric");
     EXPECT_EQ(world->injector.get<LocalPreferences>()->unitSystem(), 1u);
+    // Back on the own profile, the height reads in centimetres.
     navigation->popViewControllerAnimated(false);
     settle();
+    EXPECT_TRUE(ownProfileShowsAValueEndingWith(" cm"));
     settings = openSettings();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->showDistanceSwitch()->isOn(), !shown);
@@ -288,7 +330,7 @@ TEST_F(SettingsEndToEndTest, SettingsSignOutAnotherMemberAndTheServicesNotices) 
     chooseInSheet(*settings, settings->unblockAllCell(), "Unblock All");
     ASSERT_TRUE(test::runUntil([&] { return bannerText() == "Unblock successful!"; }, sandboxPatience));
     EXPECT_TRUE(member(demo).blocks.isEmpty());
-    navigation->popViewControllerAnimated(false);
+    navigation->popToRootViewControllerAnimated(false);
     settle();
     // The grid takes the news on the application's notification centre, which this world keeps
     // apart from the blocked-user manager's; a pull to refresh shows the member again.
@@ -301,6 +343,7 @@ TEST_F(SettingsEndToEndTest, SettingsSignOutAnotherMemberAndTheServicesNotices) 
     settings = openSettings();
     ASSERT_TRUE(settings);
     logOut(*settings);
+    ASSERT_EQ(admin("POST", "/admin/photos/" + *uploaded.value() + "/approve").first, 200);
     signInOnTheSignInScreen(sandbox::WorldSeed::emailForProfileID(blocked));
     ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->currentNearbyUser() != nullptr; },
                                sandboxPatience));
