@@ -223,17 +223,31 @@ protected:
                 own = pager ? std::dynamic_pointer_cast<MyProfileViewController>(
                                   pager->currentProfileViewControllerContainer())
                             : nullptr;
-                return own != nullptr && ui::GestureArena::members().empty();
+                return own != nullptr;
             },
-            sandboxPatience));
+            sandboxPatience))
+            << "the own tile opened no own profile";
         if (!own) return nullptr;
+        EXPECT_TRUE(test::runUntil([&] { return own->profileViewController()->extendedProfile() != nullptr; },
+                                   sandboxPatience))
+            << "the own full profile did not come";
+        EXPECT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); })) << "a tap is pending";
         settle();
+        // A banner slides over the profile's top buttons for a few seconds.
+        ui::Button* button = own->profileView()->settingsButton();
+        EXPECT_TRUE(test::runUntil([&] { return uncovered(button); }, sandboxPatience))
+            << "something stays over the Settings button";
         const QString profileFetch = "GET /v3/profiles/" + world->session()->profileID().value_or(QString());
         const qsizetype fetched = world->urlSession->sent.count(profileFetch);
-        test::tap(own->profileView()->settingsButton());
-        settle();
-        auto settings = std::dynamic_pointer_cast<SettingsViewController>(navigation->topViewController());
-        EXPECT_TRUE(settings);
+        test::tap(button);
+        std::shared_ptr<SettingsViewController> settings;
+        EXPECT_TRUE(test::runUntil(
+            [&] {
+                settings = std::dynamic_pointer_cast<SettingsViewController>(navigation->topViewController());
+                return settings != nullptr;
+            },
+            sandboxPatience));
+        if (!settings) return nullptr;
         EXPECT_TRUE(test::runUntil([&] { return world->urlSession->sent.count(profileFetch) > fetched; },
                                    sandboxPatience));
         world->settle();
@@ -266,6 +280,12 @@ protected:
         settle();
         ASSERT_EQ(navigation->viewControllers().size(), 1u);
         ASSERT_TRUE(std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController()));
+    }
+    // Whether a tap there reaches the control, and nothing over it.
+    bool uncovered(ui::View* control) const {
+        const QPoint at = control->mapTo(window.get(), control->rect().center());
+        QWidget* hit = window->childAt(at);
+        return hit && (hit == control || control->isAncestorOf(hit));
     }
     // Whether a row of the own profile's attributes shows a value ending so.
     bool ownProfileShowsAValueEndingWith(const QString& ending) const {
@@ -334,8 +354,10 @@ TEST_F(SettingsEndToEndTest, SettingsSignOutAnotherMemberAndTheServicesNotices) 
     settle();
     // The grid takes the news on the application's notification centre, which this world keeps
     // apart from the blocked-user manager's; a pull to refresh shows the member again.
+    // The first page may bring the next one at once, so the refresh's answer is waited for alone.
     nearby->refreshWithAnimation();
-    ASSERT_TRUE(pageArrives(nearby, 1));
+    ASSERT_TRUE(test::runUntil([&] { return nearby->currentPageNumber() >= 1; }, sandboxPatience));
+    settle();
     EXPECT_TRUE(nearbyIDs().contains(blocked));
 
     // Online Now for this member only; then out, and in as the member that was blocked.
