@@ -10,8 +10,9 @@ def settings(s):
     """An announcement posted on the admin interface shows over the grid → OK → a photo approval
     posted for the member: the own profile, opened from the own tile, shows it → Settings → the
     distance switch (the service keeps it) and the unit sheet → Log Out → the sign-in screen →
-    a favourite of the demo member signs in: the grid with that member's own tile, and the
-    announcement again, shown once to each member."""
+    a favourite of the demo member signs in: the grid with that member's own tile and the
+    announcement again (what was seen went with the sign-out) → Log Out → the demo member again,
+    with the "trace=" prefix → Settings → Debug → Set Location: the debug location screen."""
     s.start()
     s.admin("POST", "/broadcasts", {"title": ANNOUNCEMENT, "body": "The service pauses at ten."})
     s.launch()
@@ -53,7 +54,34 @@ def settings(s):
     expect(display_name(own) == other["displayName"],
            f"the first tile is {display_name(own)}'s, not the member's own ({other['displayName']})")
     s.check_screen("grid of another member")
+
+    # Out again, and in with the "trace=" prefix: the settings gain a Debug menu, which leads to the
+    # debug location screen.
+    _open_settings(s)
+    _log_out(s)
+    sign_in(s, "trace=" + DEMO_EMAIL, PASSWORD)
+    # What was seen went with the sign-out: the announcement shows again.
+    _dismiss_announcement(s, "announcement after signing in again")
+    _open_settings(s)
+    s.tap(s.wait_for("push button", "Debug", 60))
+    set_location = s.wait_still("push button", "Set Location")
+    s.check_screen("settings' debug menu")
+    s.tap(set_location)
+    s.wait_until(_address_field, "the debug location screen's address field", 60)
+    s.check_screen("debug location")
     s.quit()
+
+
+def _open_settings(s):
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_for("push button", "Edit Profile", 60)
+    s.tap(s.wait_for("push button", "Settings"))
+    s.wait_for("check box", _distance_switch, 60)
+
+
+def _address_field(tree):
+    return next((node for node in tree.walk() if node.showing and node.role in ("text", "entry") and
+                 node.name == "Address"), None)
 
 
 def _dismiss_announcement(s, screen):
