@@ -10,6 +10,7 @@
 #include "Analytics/TovrinEvent.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Navigation/RootContainerViewController.h"
@@ -17,17 +18,17 @@
 #include "Persistence/TovrinPersistence.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/outside/CrashReporter.h"
 #include "platform/outside/EventCollector.h"
 #include "platform/outside/MarketingAnalytics.h"
+#include "platform/system/SystemSettings.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/system/SystemSettings.h"
 #include "platform/ui/settings/SystemSettingsPanel.h"
 #include "platform/ui/views/Window.h"
 
@@ -107,6 +108,9 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
 
     window_ = std::make_unique<ui::Window>(application.shared_from_this(), notificationCenter_);
     window_->setTintColor(tovrinGoldenRodColor());
+    // The clock in a face the first screens draw anyway: the system's bold face took two more font
+    // engines (the bold family found through a fallback) before the first frame.
+    window_->setStatusBarFont(tovrinFont(QStringLiteral("DINOT-Medium"), 14));
     ui::AlertController::setAppearanceTintColor(QColor::fromRgbF(0, 0.46f, 1, 1));
     window_->setRootViewController(rootContainer);
     // A platform may activate the window as it shows; that activation is the launch's.

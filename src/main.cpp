@@ -40,7 +40,8 @@ void quitOnSignals(QApplication& application) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// Prints "first frame" once the window has been painted and quits: the start-up measurement.
+// Prints "first frame" once the window has been painted and quits: the start-up measurement. It
+// watches every widget: the window itself is not painted where opaque views cover it.
 class FirstFrameReporter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
         FirstFrameReporter reporter;
         if (QApplication::arguments().contains(QStringLiteral("--quit-after-first-frame")) &&
             delegate->window())
-            delegate->window()->installEventFilter(&reporter);
+            app.installEventFilter(&reporter);
         status = QApplication::exec();
         delegate->applicationWillTerminate();
         application->setDelegate({});

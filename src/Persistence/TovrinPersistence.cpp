@@ -501,19 +501,19 @@ Promise<ArchiveMessageResultIDs> TovrinPersistence::getArchiveMessageResultIDsFo
 
 Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser>& user) {
     if (!user || user->profileID().isEmpty()) return executeOnSqlQueue<bool>([] { return false; });
-    // Mapped here: the record may change on this thread while the queue works.
-    ProfileRow row{user->profileID(), user->displayName(), user->isFavorite(),
-                   JSON::serialize(nearbyUserJSONMapper_->JSONDictionaryWithNearbyUser(*user))};
+    // Mapped on the queue, which keeps the main thread's sign-in short; a copy, since the record may
+    // change on this thread meanwhile.
+    auto copy = std::make_shared<const NearbyUser>(*user);
     // A grid page saves each of its users at once: one commit for all of them, not one each. The
     // batch goes to the queue complete, once the main thread is back in its event loop (or before
     // any later work), so the queue never takes half a page.
     const std::lock_guard lock(profileBatchMutex_);
     if (openProfileBatch_) {
-        openProfileBatch_->rows.push_back(std::move(row));
+        openProfileBatch_->users.push_back(std::move(copy));
         return openProfileBatch_->promise;
     }
     auto batch = std::make_shared<ProfileBatch>(Promise<bool>::pending());
-    batch->rows.push_back(std::move(row));
+    batch->users.push_back(std::move(copy));
     openProfileBatch_ = batch;
     // The store stays until its batch is queued, as it would for any queued block.
     MainQueue::async([self = shared_from_this()] { self->flushProfileBatch(); });
@@ -526,16 +526,17 @@ void TovrinPersistence::flushProfileBatch() {
     const auto batch = std::move(openProfileBatch_);
     openProfileBatch_.reset();
     enqueueOnSqlQueue<bool>(batch->resolver, true,
-                            [this, batch] { return database_ && writeProfileRows(batch->rows); });
+                            [this, batch] { return database_ && writeProfileRows(batch->users); });
 }
 
 // Each row stands on its own: one that fails does not take the others back.
-bool TovrinPersistence::writeProfileRows(const std::vector<ProfileRow>& rows) {
+bool TovrinPersistence::writeProfileRows(const std::vector<std::shared_ptr<const NearbyUser>>& users) {
     const bool began = database_->executeSQLBatch(QStringLiteral("BEGIN TRANSACTION;"));
     bool allSaved = true;
-    for (const ProfileRow& row : rows) {
+    for (const auto& user : users) {
+        const QByteArray json = JSON::serialize(nearbyUserJSONMapper_->JSONDictionaryWithNearbyUser(*user));
         allSaved = executeWrite(Statement::saveNearbyUserPS,
-                                {row.profileID, row.displayName, row.favorite, row.json}) &&
+                                {user->profileID(), user->displayName(), user->isFavorite(), json}) &&
                    allSaved;
     }
     if (began && !database_->executeSQLBatch(QStringLiteral("COMMIT;"))) {

@@ -180,16 +180,11 @@ public:
     const std::shared_ptr<ThreadTrampoline>& threadTrampoline() const { return threadTrampoline_; }
 
 private:
-    struct ProfileRow {
-        QString profileID;
-        QString displayName;
-        bool favorite = false;
-        QByteArray json;
-    };
     struct ProfileBatch {
         explicit ProfileBatch(std::pair<Promise<bool>, Resolver<bool>> pending)
             : promise(std::move(pending.first)), resolver(std::move(pending.second)) {}
-        std::vector<ProfileRow> rows;
+        // Copies: the records may change on the main thread while the queue maps them.
+        std::vector<std::shared_ptr<const NearbyUser>> users;
         Promise<bool> promise;
         Resolver<bool> resolver;
     };
@@ -199,7 +194,7 @@ private:
     void enqueueOnSqlQueue(Resolver<T> resolver, bool buildsFile, std::function<T()> block);
     // Queues the open batch of profiles, if any: later saves start a batch of their own.
     void flushProfileBatch();
-    bool writeProfileRows(const std::vector<ProfileRow>& rows);
+    bool writeProfileRows(const std::vector<std::shared_ptr<const NearbyUser>>& users);
 
     void bootstrapDatabase(bool reopen);
     // First thing on the queue: waits for the deletion pending at construction, then (unless the

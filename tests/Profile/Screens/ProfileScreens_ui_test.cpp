@@ -440,6 +440,9 @@ TEST_F(ProfileScreensTest, TheOwnProfileFollowsNoticesForItsOwnIdOnly) {
     page.servePhoto("saved-hash", test::ProfilePageTestWorld::portrait(5));
     const auto screen = openOwn(own);
     ASSERT_TRUE(screen);
+    // The page's own load answered first, so what follows counts only the notices' effect.
+    ASSERT_TRUE(
+        test::runUntil([&] { return screen->profileViewController()->extendedProfile() != nullptr; }));
     const auto photoRequests = [&](const QString& hash) {
         return page.world.requestsTo("GET /images/profile/1024x1024/" + hash).size();
     };

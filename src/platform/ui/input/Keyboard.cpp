@@ -28,7 +28,6 @@ Keyboard::Keyboard(View* window, std::shared_ptr<NotificationCenter> notificatio
     : window_(window), notificationCenter_(std::move(notificationCenter)) {
     host_ = new View(window);
     host_->setAccessibilityIdentifier(QStringLiteral("Keyboard"));
-    keys_ = new KeyboardKeys(host_);
     host_->hide();
     connect(host_, &View::geometryChanged, this, [this] { hostMoved(); });
 }
@@ -37,6 +36,16 @@ Keyboard::~Keyboard() {
     // Input views are their responders'; give them back before the host goes.
     if (inputView_) inputView_->removeFromSuperview();
     if (accessoryView_) accessoryView_->removeFromSuperview();
+}
+
+KeyboardKeys* Keyboard::keys() const {
+    // Made when first asked for: most launches show no keyboard before their first frame.
+    if (!keys_ && host_) {
+        keys_ = new KeyboardKeys(host_);
+        keys_->lower();
+        keys_->setFrame(QRectF(0, heightOf(accessoryView_, 0), window_->bounds().width(), panelHeight()));
+    }
+    return keys_;
 }
 
 QRectF Keyboard::frame() const {
@@ -59,17 +68,17 @@ double Keyboard::panelHeight() const {
 }
 
 void Keyboard::install(const std::shared_ptr<View>& input, const std::shared_ptr<View>& accessory,
-                       bool keys) {
+                       bool withKeys) {
     if (inputView_ && inputView_ != input && inputView_ != accessory) inputView_->removeFromSuperview();
     if (accessoryView_ && accessoryView_ != accessory && accessoryView_ != input) {
         accessoryView_->removeFromSuperview();
     }
     inputView_ = input;
     accessoryView_ = accessory;
-    showsKeys_ = keys;
+    showsKeys_ = withKeys;
     if (inputView_) host_->addSubview(inputView_.get());
     if (accessoryView_) host_->addSubview(accessoryView_.get());
-    keys_->setHidden(inputView_ != nullptr || !showsKeys_);
+    keys()->setHidden(inputView_ != nullptr || !showsKeys_);
     layoutHost();
 }
 
@@ -80,7 +89,7 @@ void Keyboard::layoutHost() {
     if (accessoryView_) accessoryView_->setFrame(QRectF(0, 0, width, accessoryHeight));
     const QRectF below(0, accessoryHeight, width, inputHeight);
     if (inputView_) inputView_->setFrame(below);
-    keys_->setFrame(below);
+    if (keys_) keys_->setFrame(below);
 }
 
 void Keyboard::showFor(View* responder) {
@@ -90,7 +99,7 @@ void Keyboard::showFor(View* responder) {
     }
     const QRectF begin = visible_ ? host_->frame() : QRectF();
     install(responder->inputView(), accessory, responder->isTextInput() || responder->inputView());
-    keys_->serve(responder);
+    keys()->serve(responder);
     const QRectF end = shownFrame();
     const QRectF from = visible_ ? begin : hiddenFrame();
     visible_ = true;
@@ -120,7 +129,7 @@ void Keyboard::hide() {
         [self, generation, from, end](bool) {
             if (!self || self->generation_ != generation) return;
             self->install(nullptr, nullptr, true);
-            self->keys_->serve(nullptr);
+            self->keys()->serve(nullptr);
             self->host_->hide();
             self->post(DidHideNotification, from, end);
         });

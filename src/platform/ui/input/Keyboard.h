@@ -49,7 +49,7 @@ public:
     // The view holding the accessory and the panel.
     View* hostView() const { return host_; }
     // The drawn keys, serving the first responder while shown.
-    KeyboardKeys* keys() const { return keys_; }
+    KeyboardKeys* keys() const;
 
     // Brings the keyboard up for the responder, or takes it down for none.
     void showFor(View* responder);
@@ -65,7 +65,7 @@ private:
     QRectF shownFrame() const;
     QRectF hiddenFrame() const;
     void post(const QString& name, const QRectF& begin, const QRectF& end);
-    void install(const std::shared_ptr<View>& input, const std::shared_ptr<View>& accessory, bool keys);
+    void install(const std::shared_ptr<View>& input, const std::shared_ptr<View>& accessory, bool withKeys);
     double panelHeight() const;
     void hostMoved();
     void layoutHost();
@@ -73,7 +73,7 @@ private:
     QPointer<View> window_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     QPointer<View> host_;
-    QPointer<KeyboardKeys> keys_;
+    mutable QPointer<KeyboardKeys> keys_;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;
     bool showsKeys_ = true;

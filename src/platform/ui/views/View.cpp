@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "platform/foundation/FirstFrame.h"
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -332,7 +333,16 @@ bool View::isShowingModelGeometry() const {
 
 void View::setBackgroundColor(const QColor& color) {
     backgroundColor_ = color;
+    updateOpaqueness();
     update();
+}
+
+void View::updateOpaqueness() {
+    // A view that fills its whole rectangle says so: Qt then paints nothing that lies wholly under
+    // it, and repaints none of its superviews for its own changes. (A faded view, drawn through its
+    // opacity effect, never counts as opaque to Qt.)
+    const bool opaque = backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 QColor View::tintColor() const {
@@ -356,6 +366,7 @@ void View::notifyTintChanged() {
 
 void View::setCornerRadius(double radius) {
     cornerRadius_ = radius;
+    updateOpaqueness();
     update();
 }
 
@@ -545,6 +556,8 @@ void View::paintEvent(QPaintEvent*) {
         const double half = borderWidth_ / 2;
         painter.drawRoundedRect(area.adjusted(half, half, -half, -half), cornerRadius_, cornerRadius_);
     }
+    // The window itself goes unpainted where opaque views cover it.
+    FirstFrame::painted();
 }
 
 void View::resizeEvent(QResizeEvent* event) {

@@ -199,6 +199,7 @@ private:
     void setPresentedTransform(const Transform& transform);
     void runLayout();
     void notifyTintChanged();
+    void updateOpaqueness();
     bool isShowingModelGeometry() const;
     // Tells assistive technology of this view and its subviews moving off or onto the screen.
     void announceClippingChanges();

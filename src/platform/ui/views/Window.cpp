@@ -1,13 +1,13 @@
 #include "platform/ui/views/Window.h"
 
-#include <QEvent>
-#include <algorithm>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/FirstFrame.h"
@@ -65,9 +65,11 @@ public:
         update();
         scheduleTick();
     }
-    QString clockText() const {
-        return now_().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+    void setClockFont(const QFont& font) {
+        font_ = font;
+        update();
     }
+    QString clockText() const { return now_().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm")); }
     const QString& paintedClockText() const { return painted_; }
     double secondsToNextMinute() const {
         const double seconds = now_().timeIntervalSince1970();
@@ -92,7 +94,7 @@ protected:
         const bool light = window_->statusBarStyle() == StatusBarStyle::LightContent;
         const QColor ink = light ? Qt::white : Qt::black;
         painter.setPen(ink);
-        painter.setFont(Font::boldSystemFont(12));
+        painter.setFont(font_);
         painted_ = clockText();
         painter.drawText(rect, Qt::AlignCenter, painted_);
         const auto application = application_.lock();
@@ -122,6 +124,7 @@ private:
     std::function<Date()> now_ = [] { return Date::now(); };
     std::shared_ptr<Timer> tick_;
     QString painted_;
+    QFont font_ = Font::boldSystemFont(12);
 };
 
 // A responder with only an input accessory brings that up alone.
@@ -282,7 +285,8 @@ ScrollView* Window::frontmostScrollView(bool toTop) const {
     ScrollView* chosen = nullptr;
     double largest = 0;
     for (ScrollView* view : screen->findChildren<ScrollView*>()) {
-        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop())) continue;
+        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop()))
+            continue;
         const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
         if (range.y() <= 0 && range.x() <= 0) continue;
         const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
@@ -327,6 +331,10 @@ void Window::updateStatusBar() {
 
 void Window::setClock(std::function<Date()> now) {
     static_cast<StatusBarView*>(statusBar_.data())->setClock(std::move(now));
+}
+
+void Window::setStatusBarFont(const QFont& font) {
+    static_cast<StatusBarView*>(statusBar_.data())->setClockFont(font);
 }
 
 QString Window::statusBarClockText() const {
@@ -384,7 +392,8 @@ bool Window::event(QEvent* event) {
     }
     // Scrolling keys no focused editor took.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        if (ScrollView* view = frontmostScrollView(); view && view->scrollForKey(static_cast<QKeyEvent*>(event)->key())) {
+        if (ScrollView* view = frontmostScrollView();
+            view && view->scrollForKey(static_cast<QKeyEvent*>(event)->key())) {
             event->accept();
             return true;
         }
@@ -400,7 +409,7 @@ bool Window::event(QEvent* event) {
             updateApplicationState();
             break;
         case QEvent::Paint:
-            FirstFrame::painted();
+            // The first frame is told by whichever view paints first (`View::paintEvent`).
             FirstPageFrame::painted();
             break;
         case QEvent::UpdateRequest:

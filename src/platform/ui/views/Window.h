@@ -68,6 +68,8 @@ public:
     // The status bar's clock: the time it reads (the device's by default), and what it last painted.
     void setClock(std::function<Date()> now);
     QString statusBarClockText() const;
+    // The clock's face; the system's bold face at 12 points unless set.
+    void setStatusBarFont(const QFont& font);
     double secondsToNextClockTick() const;
 
     const std::shared_ptr<NotificationCenter>& notificationCenter() const { return notificationCenter_; }

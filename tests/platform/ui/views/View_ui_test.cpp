@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -24,6 +26,15 @@ protected:
         child->setFrame(
             QRectF(0, bounds().height() - height->constant(), bounds().width(), height->constant()));
     }
+};
+
+// Counts its paints.
+class CountedView : public View {
+public:
+    int paints = 0;
+
+protected:
+    void drawRect(QPainter&, const QRectF&) override { ++paints; }
 };
 
 class ViewTest : public testing::Test {
@@ -161,6 +172,56 @@ TEST_F(ViewTest, HiddenOrTransparentViewsTakeNoTouches) {
     view->setAlpha(1);
     view->setUserInteractionEnabled(false);
     EXPECT_NE(window.hitTest(QPointF(50, 50)), view);
+}
+
+TEST_F(ViewTest, OnlyAViewWhollyUnderAnOpaqueOneGoesUnpainted) {
+    const QRectF whole(0, 0, 200, 200);
+    const struct {
+        const char* cover;
+        std::function<void(View*)> dress;
+        bool paintedBelow;
+    } cases[] = {
+        {"opaque", [](View*) {}, false},
+        {"partly over it", [](View* cover) { cover->setFrame(QRectF(60, 60, 200, 200)); }, true},
+        {"translucent", [](View* cover) { cover->setBackgroundColor(QColor(255, 255, 255, 128)); }, true},
+        {"rounded", [](View* cover) { cover->setCornerRadius(8); }, true},
+        {"faded", [](View* cover) { cover->setAlpha(0.5); }, true},
+        {"without a background", [](View* cover) { cover->setBackgroundColor(QColor()); }, true},
+        {"scaled down", [](View* cover) { cover->setTransform(Transform::scale(0.3, 0.3)); }, true},
+        {"sliding in",
+         [&](View* cover) {
+             cover->setFrame(whole.translated(300, 0));
+             ViewAnimation::animate(60.0, [&] { cover->setFrame(whole); });
+         },
+         true},
+        {"fading in",
+         [](View* cover) {
+             cover->setAlpha(0);
+             ViewAnimation::animate(60.0, [&] { cover->setAlpha(1); });
+         },
+         true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.cover);
+        auto* below = new CountedView();
+        below->setFrame(QRectF(20, 20, 100, 100));
+        window.addSubview(below);
+        auto* cover = new View();
+        cover->setFrame(whole);
+        cover->setBackgroundColor(Qt::white);
+        window.addSubview(cover);
+        each.dress(cover);
+        window.repaint();
+        EXPECT_EQ(below->paints > 0, each.paintedBelow);
+        test::drainAnimations();
+        // Once the cover lets it show through, it is painted.
+        const int paints = below->paints;
+        cover->setBackgroundColor(QColor(0, 0, 0, 0));
+        window.repaint();
+        EXPECT_GT(below->paints, paints);
+        delete cover;
+        delete below;
+    }
 }
 
 TEST(WindowState, MinimisedOrHiddenIsBackgroundUnfocusedIsInactive) {

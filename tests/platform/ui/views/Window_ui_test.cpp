@@ -34,19 +34,38 @@ public:
     void touchesBegan(const Touches& touches) override { ++began; }
 };
 
+// Counts its paints.
+class PaintCounter : public View {
+public:
+    int paints = 0;
+
+protected:
+    void drawRect(QPainter&, const QRectF&) override { ++paints; }
+};
+
 TEST(WindowTest, ItsFirstPaintLetsWorkWaitingForTheFirstFrameRun) {
     // Whatever happens, the next test of the suite awaits no frame.
     struct Ended {
         ~Ended() { FirstFrame::painted(); }
     } ended;
-    FirstFrame::expect();
-    bool ran = false;
-    FirstFrame::performAfter([&] { ran = true; });
-    Window window{nullptr};
-    window.setRootViewController(std::make_shared<ViewController>());
-    window.makeKeyAndVisible();
-    EXPECT_TRUE(test::runUntil([&] { return ran; }));
-    EXPECT_FALSE(FirstFrame::isAwaited());
+    // Under an opaque root view the window itself is never painted.
+    for (const QColor background : {QColor(), QColor(Qt::white)}) {
+        SCOPED_TRACE(background.isValid() ? "opaque root" : "clear root");
+        FirstFrame::expect();
+        bool ran = false;
+        FirstFrame::performAfter([&] { ran = true; });
+        Window window{nullptr};
+        auto root = std::make_shared<ViewController>();
+        auto* view = new PaintCounter();
+        view->setBackgroundColor(background);
+        root->setView(view);
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        ASSERT_TRUE(test::runUntil([&] { return view->paints > 0; }));
+        // Not by the gate's patience, which lasts far longer than a paint.
+        EXPECT_FALSE(FirstFrame::isAwaited());
+        EXPECT_TRUE(test::runUntil([&] { return ran; }));
+    }
 }
 
 TEST(WindowTest, PlainWidgetsOfTheRootGetClicksWhileNothingIsPresentedAbove) {
