@@ -37,6 +37,9 @@
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Blocked/UserBlockingService.h"
+#include "BroadcastMessages/BroadcastMessageJSONMapper.h"
+#include "BroadcastMessages/BroadcastMessageManager.h"
+#include "BroadcastMessages/BroadcastMessageService.h"
 #include "Cascade/CascadeDataFetcher.h"
 #include "Cascade/ExpirationNotifier.h"
 #include "Cascade/FavoritesManager.h"
@@ -120,8 +123,13 @@
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "Rules/RulesJSONMapper.h"
 #include "Settings/Screens/PasswordViewController.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "Settings/Screens/UpdateEmailViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "SystemMessages/EditProfileScreenOpener.h"
+#include "SystemMessages/SystemMessageJSONMapper.h"
+#include "SystemMessages/SystemMessageManager.h"
+#include "SystemMessages/SystemMessageService.h"
 #include "Throttling/RandomValueGenerator.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "Units/ImperialUnitConverter.h"
@@ -225,6 +233,7 @@ void AppModule::configure(Injector& injector) const {
     configureAdsAndInterstitials(injector);
     configureAnalytics(injector);
     configureDebugMode(injector);
+    configureSettingsAndNotices(injector);
 }
 
 void AppModule::configurePlatform(Injector& injector) const {
@@ -677,6 +686,33 @@ void AppModule::configureDebugMode(Injector& injector) const {
             QUrl(bundle->objectForInfoDictionaryKey(GeocoderURLInfoDictKey).toString()));
     });
     injector.bind<SetDebugLocationViewController>();
+}
+
+// The settings screen, new at each request, set up with the shared session and the member's
+// blocked-user manager of the moment; the notices: one system-message manager for the process,
+// which opens the editor through the router, and a new broadcast manager at each use, over the
+// member's store.
+void AppModule::configureSettingsAndNotices(Injector& injector) const {
+    injector.bindFactory<SettingsViewController>([](Injector& injector, const Arguments&) {
+        auto screen = std::make_shared<SettingsViewController>();
+        screen->setupWithUserSession(
+            UserSession::sharedSession(), injector.get<ProfileService>(), injector.get<BlockedUserManager>(),
+            injector.get<StatusMessageQueue>(), injector.get<LocalPreferences>(), injector.get<AuthStorage>(),
+            injector.get<DeferredBlockExecutor>(), injector.get<DeleteProfileService>(),
+            injector.get<NotificationCenter>());
+        screen->setInjector(&injector);
+        return screen;
+    });
+    injector.bindFactory<EditProfileScreenOpener>(
+        [](Injector& injector, const Arguments&) -> std::shared_ptr<EditProfileScreenOpener> {
+            return injector.get<Router>();
+        });
+    injector.bind<SystemMessageJSONMapper>();
+    injector.bind<SystemMessageService>();
+    injector.bind<SystemMessageManager>(Scope::Singleton);
+    injector.bind<BroadcastMessageJSONMapper>();
+    injector.bind<BroadcastMessageService>();
+    injector.bind<BroadcastMessageManager>();
 }
 
 QString AppModule::tovrinSupportDirectory() {

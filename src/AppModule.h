@@ -33,6 +33,7 @@ private:
     void configureAdsAndInterstitials(Injector& injector) const;
     void configureAnalytics(Injector& injector) const;
     void configureDebugMode(Injector& injector) const;
+    void configureSettingsAndNotices(Injector& injector) const;
 };
 
 }  // namespace tovrin

@@ -238,6 +238,7 @@ HTTPReply AdminEndpoints::memberState(ServiceContext& context, const Member& mem
         {"mediaHash", member.mediaHash},
         {"isBanned", member.isBanned},
         {"isAnswering", member.isAnswering},
+        {"showDistance", member.showDistance},
         {"favorites", textArray(member.favorites)},
         {"blocks", textArray(member.blocks.values())},
         {"phrases", phrases},

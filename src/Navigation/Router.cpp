@@ -18,6 +18,7 @@
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
 #include "Rules/ConfigurationRules.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/ui/maps/MapView.h"
@@ -110,6 +111,16 @@ void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_
     screen->setupWithImages(std::move(images), startingIndex);
     navigationController_->pushViewController(screen, true);
 }
+
+void Router::showSettingsScreen() {
+    if (!navigationController_) return;
+    auto screen = injector_->get<SettingsViewController>();
+    navigationController_->pushViewController(screen, true);
+    TOVRIN_EVENT(*screen, EVENT_settings_viewed);
+}
+
+// The edit-profile screen, with the router as its delegate, opens here once it exists.
+void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>&) {}
 
 void Router::showPreviousScreen() {
     if (!navigationController_) return;

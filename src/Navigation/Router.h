@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "SystemMessages/EditProfileScreenOpener.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/Coordinate.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -27,6 +28,7 @@ class ProfileViewControllerContainer;
 // pushes and pops always are.
 class Router : public ui::NavigationControllerDelegate,
                public ui::InterstitialDelegate,
+               public EditProfileScreenOpener,
                public std::enable_shared_from_this<Router> {
 public:
     using Dependencies = Inject<AdController, NotificationCenter>;
@@ -57,6 +59,9 @@ public:
     // A map of the place with one pin, on a new map view.
     void showFixedLocationScreenWithLocation(const Coordinate& location);
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
+    // A new settings screen pushed, then "settings_viewed" from it.
+    void showSettingsScreen();
+    void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
     void showPreviousScreen();
     // The member's profile in the profile pager: the own profile when the id is the signed-in
     // member's ("profile_own_viewed"), else another member's, paging through the data source's

@@ -7,6 +7,7 @@
 #include "AppDelegate.h"
 #include "AppModule.h"
 #include "Authentication/SessionTestWorld.h"
+#include "BroadcastMessages/BroadcastMessageManager.h"
 #include "Cascade/NearbyUserManager.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/Screens/ChatMessageCellSizer.h"
@@ -27,7 +28,10 @@
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
+#include "SystemMessages/EditProfileScreenOpener.h"
+#include "SystemMessages/SystemMessageManager.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URLSession.h"
@@ -97,6 +101,9 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"AnalyticsContext", byClass<AnalyticsContext>(), Lifetime::OneForTheProcess},
         {"SetDebugLocationViewController", byClass<SetDebugLocationViewController>(),
          Lifetime::NewEachRequest},
+        {"SettingsViewController", byClass<SettingsViewController>(), Lifetime::NewEachRequest},
+        {"SystemMessageManager", byClass<SystemMessageManager>(), Lifetime::OneForTheProcess},
+        {"BroadcastMessageManager", byClass<BroadcastMessageManager>(), Lifetime::NewEachRequest},
         {"ProfileViewController", byClass<ProfileViewController>(), Lifetime::NewEachRequest},
         {"MyProfileViewController", byClass<MyProfileViewController>(), Lifetime::NewEachRequest},
         {"OtherProfileViewController", byClass<OtherProfileViewController>(), Lifetime::NewEachRequest},
@@ -139,6 +146,10 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<RootContainerViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<AppDelegate>()->injector(), &injector);
     EXPECT_EQ(injector.get<Router>()->injector(), &injector);
+    EXPECT_EQ(injector.get<SettingsViewController>()->injector(), &injector);
+    // The notices open the editor through the one router.
+    EXPECT_EQ(std::dynamic_pointer_cast<Router>(injector.get<EditProfileScreenOpener>()),
+              injector.get<Router>());
     EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +28,7 @@
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
@@ -136,6 +139,35 @@ TEST_F(RouterTest, SigningOutFromDeepInTheStackLeavesOnlyTheSignInScreen) {
     EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
     // A new interstitial at each initial screen.
     EXPECT_EQ(doubles.interstitials.made->size(), 2u);
+}
+
+TEST_F(RouterTest, SettingsArePushedOverTheMainScreenWithTheBarShownThenReportedFromTheScreen) {
+    signIn();
+    router->showInitialScreen();
+    test::PostedEvents events;
+    std::shared_ptr<ui::ViewController> topWhenReported;
+    const NotificationToken reported = NotificationCenter::defaultCenter()->addObserver(
+        TovrinEventNotification, nullptr,
+        [&](const Notification&) { topWhenReported = navigation->topViewController(); });
+    router->showSettingsScreen();
+    // Pushed with animation: the slide is under way.
+    EXPECT_GT(ui::ViewAnimation::runningCount(), 0);
+    test::drainAnimations();
+    const auto settings = top<SettingsViewController>();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(events.names, QStringList{"settings_viewed"});
+    EXPECT_EQ(topWhenReported, settings);
+    // Each time a new screen.
+    router->showPreviousScreen();
+    test::drainAnimations();
+    router->showSettingsScreen();
+    test::drainAnimations();
+    EXPECT_NE(top<SettingsViewController>(), settings);
+    // The screen holds the member's blocked users, and they the member's store.
+    navigation->setViewControllers({}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(RouterTest, BeforeItHasANavigationControllerASignOutChangesNothing) {

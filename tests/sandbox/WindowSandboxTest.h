@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -94,8 +95,16 @@ protected:
     void signInThroughTheWindow(const QString& email = sandbox::WorldSeed::demoEmail) {
         showWindow()->showInitialScreen();
         settle();
+        signInOnTheSignInScreen(email);
+    }
+
+    // A member signs in on the sign-in screen shown, and the nearby grid's first page comes.
+    void signInOnTheSignInScreen(const QString& email) {
         auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
         ASSERT_TRUE(login);
+        // The offscreen platform leaves no window active once the grid has shown; a person would
+        // bring the window to the front to type.
+        QApplication::setActiveWindow(window.get());
         tap(login->emailTextField());
         typeText(email);
         tap(login->passwordTextField());

@@ -137,9 +137,7 @@ void BannedAccountViewController::moreButtonTapped(ui::Button&) {
 }
 
 void BannedAccountViewController::displayLocalWebPageNamed(const QString& name, const QString& title) {
-    const QString path = Bundle::pathForResource(name, QStringLiteral("html"));
-    // ":/name.html" is the page's address under the "qrc" scheme.
-    displayURL(QUrl(QStringLiteral("qrc") + path), title);
+    displayURL(Bundle::URLForResource(name, QStringLiteral("html")), title);
 }
 
 void BannedAccountViewController::displayURL(const QUrl& url, const QString& title) {

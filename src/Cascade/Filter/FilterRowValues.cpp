@@ -24,25 +24,13 @@ QString valueText(double value, const ValueFormatter& formatter) {
 
 }  // namespace
 
-QString formatted(const char* format, const QStringList& values) {
-    QString text = localizedString(format);
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(QStringLiteral("%@"), from);
-        if (at < 0) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 RangeRow ageRow() {
     RangeRow row;
     row.rangeStart = 18;
     row.rangeEnd = 99;
     row.rangeStep = 1;
     row.unitsString = localizedString("yrs");
-    row.pickerRowText = [](quint64 years) { return formatted("%@ yrs", {QString::number(years)}); };
+    row.pickerRowText = [](quint64 years) { return localizedFormat("%@ yrs", {QString::number(years)}); };
     row.attributeName = localizedString("age");
     row.toFilter = [](double years) { return std::trunc(years); };
     row.fromFilter = [](double years) { return std::trunc(years); };
@@ -87,7 +75,7 @@ QString filterValueStringForMinMax(const MinMax& minMax, const QString& unitsStr
     const QString units = unitsString.isEmpty() ? QString() : QStringLiteral(" ") + unitsString;
     const double min = minMax.min();
     const double max = minMax.max();
-    const auto fill = &formatted;
+    const auto fill = &localizedFormat;
     if (min == MinMaxUnbounded) {
         if (max == MinMaxUnbounded) return QString();
         if (max == rangeStart) return fill("%@%@", {valueText(max, valueFormatter), units});

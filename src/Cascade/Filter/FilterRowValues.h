@@ -38,9 +38,6 @@ struct RangeRow {
     Conversion fromFilter;
 };
 
-// The localised format with each "%@" filled in turn; a value's own "%@" stays as it is.
-QString formatted(const char* format, const QStringList& values);
-
 RangeRow ageRow();
 RangeRow weightRow(std::shared_ptr<UnitConverter> converter);
 RangeRow heightRow(std::shared_ptr<UnitConverter> converter);

@@ -5,7 +5,6 @@
 #include <map>
 #include <tuple>
 
-#include "Cascade/Filter/FilterRowValues.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/Image+Tovrin.h"
@@ -194,8 +193,7 @@ QString BaseCascadeCollectionViewCell::accessibilityLabel() const {
     const QString status = online_ ? localizedString("Online") : localizedString("Offline");
     const bool favoriteShown = favoriteIndicator_ && !favoriteIndicator_->isHidden();
     const QString favorite = favoriteShown ? localizedString(", User is a Favorite") : QString();
-    return FilterRowValues::formatted("Display Name: %@, %@, User is %@%@",
-                                      {name, thumbnail, status, favorite});
+    return localizedFormat("Display Name: %@, %@, User is %@%@", {name, thumbnail, status, favorite});
 }
 
 QRectF BaseCascadeCollectionViewCell::displayNameFrame(const QSizeF& size) const {

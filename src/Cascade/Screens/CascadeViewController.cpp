@@ -2,17 +2,28 @@
 
 #include "Analytics/AnalyticsEvents.h"
 #include "Authentication/UserSession.h"
+#include "BroadcastMessages/BroadcastMessageManager.h"
 #include "Cascade/CascadeDataFetcher.h"
 #include "Cascade/Filter/CascadeFilter.h"
 #include "Cascade/Filter/CascadeFilterManager.h"
 #include "Cascade/Filter/Filter.h"
 #include "Cascade/Filter/FilterManager.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/NavigationController+Styles.h"
+#include "Helpers/DeviceCurrentDateProvider.h"
 #include "Media/MyProfileImageManager.h"
+#include "SystemMessages/SystemMessageManager.h"
 #include "UserInterface/FullOverlayDismissAnimationController.h"
 #include "UserInterface/FullOverlayPresentAnimationController.h"
+#include "UserInterface/WebViewController.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/Localization.h"
+#include "platform/system/Application.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
 
 namespace tovrin {
 
@@ -27,13 +38,36 @@ std::shared_ptr<CascadeDataSource> CascadeViewController::cascadeDataSource() {
 
 void CascadeViewController::viewDidLoad() {
     BaseCascadeViewController::viewDidLoad();
+    if (injector()) {
+        const auto weak = weakSelf<CascadeViewController>();
+        didBecomeActiveObservation_ = injector()->get<NotificationCenter>()->addObserver(
+            Application::DidBecomeActiveNotification, nullptr, [weak](const Notification&) {
+                if (const auto self = weak.lock()) self->applicationDidBecomeActive();
+            });
+        currentDateProvider_ = injector()->get<DeviceCurrentDateProvider>();
+    }
+    needToFetchBroadcastAds_ = true;
     fetchCurrentNearbyUser();
-    if (injector()) cascadeDataSource()->setMyProfileImageManager(injector()->get<MyProfileImageManager>());
+    if (injector()) {
+        cascadeDataSource()->setMyProfileImageManager(injector()->get<MyProfileImageManager>());
+        if (const auto notices = injector()->get<SystemMessageManager>())
+            notices->retrieveAndDisplaySystemMessages();
+    }
 }
 
 void CascadeViewController::viewDidAppear(bool animated) {
     BaseCascadeViewController::viewDidAppear(animated);
+    viewIsVisible_ = true;
+    if (needToFetchBroadcastAds_)
+        fetchNewBroadcastMessages();
+    else
+        presentNextBroadcastMessage();
     postEvent(EVENT_cascade_screen_viewed);
+}
+
+void CascadeViewController::viewDidDisappear(bool animated) {
+    BaseCascadeViewController::viewDidDisappear(animated);
+    viewIsVisible_ = false;
 }
 
 QString CascadeViewController::filteredOnlineOnlyTovrinEventName() const {
@@ -163,6 +197,89 @@ std::shared_ptr<ui::AnimatedTransitioning> CascadeViewController::animationContr
 std::shared_ptr<ui::AnimatedTransitioning> CascadeViewController::animationControllerForDismissed(
     const std::shared_ptr<ui::ViewController>&) {
     return std::make_shared<FullOverlayDismissAnimationController>();
+}
+
+// MARK: - Announcements
+
+void CascadeViewController::applicationDidBecomeActive() {
+    if (!shouldFetchNewBroadcastMessages()) return;
+    if (viewIsVisible_)
+        fetchNewBroadcastMessages();
+    else
+        needToFetchBroadcastAds_ = true;
+}
+
+bool CascadeViewController::shouldFetchNewBroadcastMessages() const {
+    if (!broadcastMessagesToDisplay_.empty() || !lastDisplayDateForBroadcastMessages_ ||
+        !currentDateProvider_)
+        return false;
+    return currentDateProvider_->currentDate().timeIntervalSinceDate(*lastDisplayDateForBroadcastMessages_) >=
+           BroadcastFetchInterval;
+}
+
+// A new manager for each fetch, kept by the grid while it runs. A failure shows nothing.
+void CascadeViewController::fetchNewBroadcastMessages() {
+    const auto manager = injector() ? injector()->get<BroadcastMessageManager>() : nullptr;
+    fetchingBroadcastMessageManager_ = manager;
+    needToFetchBroadcastAds_ = false;
+    if (!manager) return;
+    manager->retrieveNewBroadcastMessages().then(
+        weakSelf<CascadeViewController>(),
+        [](CascadeViewController& self, const std::vector<BroadcastMessage>& broadcasts) {
+            self.broadcastMessagesToDisplay_.assign(broadcasts.begin(), broadcasts.end());
+            self.presentNextBroadcastMessage();
+        });
+}
+
+void CascadeViewController::presentNextBroadcastMessage() {
+    if (broadcastMessagesToDisplay_.empty()) return;
+    const BroadcastMessage next = broadcastMessagesToDisplay_.front();
+    broadcastMessagesToDisplay_.pop_front();
+    if (const auto manager = injector() ? injector()->get<BroadcastMessageManager>() : nullptr)
+        manager->markBroadcastMessageAsViewed(next);
+    presentBroadcastMessage(next);
+}
+
+void CascadeViewController::presentBroadcastMessage(const BroadcastMessage& message) {
+    const Date presentedAt = currentDateProvider_ ? currentDateProvider_->currentDate() : Date::now();
+    BroadcastMessageAlertControllerBuilder builder(weakSelf<CascadeViewController>());
+    builder.setMessage(message);
+    builder.addPrimaryActionPresentedAt(presentedAt);
+    builder.addDismissActionPresentedAt(presentedAt);
+    const auto alert = builder.build();
+    presentViewController(alert, true);
+    alert->view()->setTintColor(defaultBlueColor());
+    lastDisplayDateForBroadcastMessages_ =
+        currentDateProvider_ ? currentDateProvider_->currentDate() : Date::now();
+}
+
+void CascadeViewController::emitBroadCastMessageEvent(const BroadcastMessage& message,
+                                                      const QString& actionTaken, Date presentedAt) {
+    const Date now = currentDateProvider_ ? currentDateProvider_->currentDate() : Date::now();
+    const double viewed = std::max(0.0, now.timeIntervalSinceDate(presentedAt) * 1000);
+    postEvent(EVENT_broadcast_displayed, {{ATTRIBUTE_broadcast_id, message.messageID().value_or(QString())},
+                                          {ATTRIBUTE_time_viewed_millis, quint64(viewed)},
+                                          {ATTRIBUTE_action_taken, actionTaken}});
+}
+
+void CascadeViewController::displayURL(const QUrl& url) {
+    const auto page = injector() ? injector()->get<WebViewController>() : nullptr;
+    if (!page) return;
+    page->loadRequest(net::URLRequest(url));
+    const auto weak = weakSelf<CascadeViewController>();
+    auto close = std::make_shared<ui::BarButtonItem>(ui::Image::named(QStringLiteral("close")),
+                                                     ui::BarButtonItem::Style::Plain, [weak] {
+                                                         if (const auto self = weak.lock())
+                                                             self->webViewControllerCloseButtonTapped();
+                                                     });
+    close->setAccessibilityLabel(localizedString("Close"));
+    page->navigationItem().setRightBarButtonItem(close);
+    page->setToolbarTintColor(tovrinDarkBarColor());
+    presentViewController(tvr_darkModalNavigationControllerWithRootViewController(page), true);
+}
+
+void CascadeViewController::webViewControllerCloseButtonTapped() {
+    dismissViewController(true);
 }
 
 }  // namespace tovrin

@@ -37,6 +37,8 @@ void SetDebugLocationViewController::loadView() {
     textField_ = new ui::TextField();
     textField_->setAccessibilityIdentifier(QStringLiteral("debugLocationAddress"));
     textField_->setPlaceholder(localizedString("Address, or latitude, longitude"));
+    // The placeholder is read as its hint; the field needs a name of its own.
+    textField_->setAccessibilityLabel(localizedString("Address"));
     textField_->setAttributedPlaceholder(tvr_attributedPlaceholder(textField_->placeholder()));
     textField_->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     textField_->setTextColor(tovrinOffWhiteColor());

@@ -3,9 +3,11 @@
 #include "API/NearbyUser.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/Router.h"
 #include "Profile/FullProfile.h"
 #include "Profile/Screens/ProfileView.h"
 #include "Profile/Screens/ProfileViewController.h"
+#include "SystemMessages/SystemMessageManager.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "platform/ui/controls/Button.h"
 
@@ -14,11 +16,13 @@ namespace tovrin {
 MyProfileViewController::MyProfileViewController(std::shared_ptr<ProfileViewController> profileViewController,
                                                  std::shared_ptr<ProfileService> profileService,
                                                  std::shared_ptr<Router> router,
+                                                 std::shared_ptr<SystemMessageManager> systemMessageManager,
                                                  std::shared_ptr<MyProfileImageManager> myProfileImageManager,
                                                  std::shared_ptr<MediaService> mediaService,
                                                  std::shared_ptr<NotificationCenter> notificationCenter)
     : ProfileHostingViewController(std::move(profileViewController), std::move(profileService)),
       router_(std::move(router)),
+      systemMessageManager_(std::move(systemMessageManager)),
       myProfileImageManager_(std::move(myProfileImageManager)),
       mediaService_(std::move(mediaService)),
       notificationCenter_(std::move(notificationCenter)) {}
@@ -36,7 +40,8 @@ void MyProfileViewController::viewDidLoad() {
     profileView()->editProfileButton()->addTarget(ui::Control::TouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->didTapEditProfileButton();
     });
-    // Fetching and showing the pending system messages comes with the service notices.
+    // The notices show in the banner by themselves; nothing waits for them.
+    if (systemMessageManager_) systemMessageManager_->retrieveAndDisplaySystemMessages();
 
     observations_.push_back(notificationCenter_->addObserver(NearbyUserDidUpdateNotification, nullptr,
                                                              [weak](const Notification& notification) {
@@ -55,9 +60,12 @@ void MyProfileViewController::viewWillAppear(bool) {
     profileViewController()->updateUnitSystem();
 }
 
-// The editor and the settings come with their screens.
+// The editor comes with its screen.
 void MyProfileViewController::didTapEditProfileButton() {}
-void MyProfileViewController::didTapSettingsButton() {}
+
+void MyProfileViewController::didTapSettingsButton() {
+    if (router_) router_->showSettingsScreen();
+}
 
 void MyProfileViewController::updateModerationMark() {
     const auto user = nearbyUser();

@@ -14,18 +14,21 @@ class MediaService;
 class MyProfileImageManager;
 class ProfileService;
 class Router;
+class SystemMessageManager;
 
 // The signed-in member's own profile: the shared page in own-profile mode (settings and edit
 // instead of chat, favourite and the user actions), the own full profile fetched when the page
 // loads, the pending-moderation mark evaluated at every appearance, and the member's own changes
-// followed as the router posts them after a save.
+// followed as the router posts them after a save. Its view's load also fetches the service's
+// moderation notices; its Settings button opens the settings through the router.
 class MyProfileViewController : public ProfileHostingViewController {
 public:
-    using Dependencies = Inject<ProfileViewController, ProfileService, Router, MyProfileImageManager,
-                                MediaService, NotificationCenter>;
+    using Dependencies = Inject<ProfileViewController, ProfileService, Router, SystemMessageManager,
+                                MyProfileImageManager, MediaService, NotificationCenter>;
 
     MyProfileViewController(std::shared_ptr<ProfileViewController> profileViewController,
                             std::shared_ptr<ProfileService> profileService, std::shared_ptr<Router> router,
+                            std::shared_ptr<SystemMessageManager> systemMessageManager,
                             std::shared_ptr<MyProfileImageManager> myProfileImageManager,
                             std::shared_ptr<MediaService> mediaService,
                             std::shared_ptr<NotificationCenter> notificationCenter);
@@ -49,6 +52,7 @@ private:
     void updateModerationMark();
 
     std::shared_ptr<Router> router_;
+    std::shared_ptr<SystemMessageManager> systemMessageManager_;
     std::shared_ptr<MyProfileImageManager> myProfileImageManager_;
     std::shared_ptr<MediaService> mediaService_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

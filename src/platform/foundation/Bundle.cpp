@@ -69,4 +69,9 @@ QString Bundle::pathForResource(const QString& name, const QString& extension) {
     return QFile::exists(path) ? path : QString();
 }
 
+QUrl Bundle::URLForResource(const QString& name, const QString& extension) {
+    const QString path = pathForResource(name, extension);
+    return path.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc") + path);
+}
+
 }  // namespace tovrin

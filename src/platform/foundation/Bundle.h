@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ public:
 
     // The path of a bundled resource, or an empty text when there is none.
     static QString pathForResource(const QString& name, const QString& extension);
+    // The resource's address under the "qrc" scheme ("qrc:/name.html"), which a web page loads;
+    // empty when there is none.
+    static QUrl URLForResource(const QString& name, const QString& extension);
 
 private:
     mutable std::mutex mutex_;

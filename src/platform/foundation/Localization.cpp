@@ -27,4 +27,16 @@ QString localizedString(const char* englishText) {
     return english.isString() ? english.toString() : translated;
 }
 
+QString localizedFormat(const char* format, const QStringList& values) {
+    QString text = localizedString(format);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%@"), from);
+        if (at < 0) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 }  // namespace tovrin

@@ -15,6 +15,7 @@
 #include "Profile/Screens/ProfilePageViewController.h"
 #include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "fixtures/status/RecordingStatusMessages.h"
@@ -404,6 +405,9 @@ TEST_F(ProfileScreensTest, TheActionSheetsReportOpensTheSheetOverTheProfileAndCa
 }
 
 TEST_F(ProfileScreensTest, TheOwnProfileShowsSettingsAndEditButNothingForAnotherMember) {
+    page.world.route(
+        "GET /v3/systemMessages",
+        ScriptedResponse::json(200, R"({"systemMessages":[{"type":"ProfileDetailsModerated"}]})"));
     const auto screen = openOwn();
     ASSERT_TRUE(screen);
     ProfileView* view = screen->profileView();
@@ -417,12 +421,19 @@ TEST_F(ProfileScreensTest, TheOwnProfileShowsSettingsAndEditButNothingForAnother
     ASSERT_TRUE(
         test::runUntil([&] { return screen->profileViewController()->extendedProfile() != nullptr; }));
     EXPECT_EQ(screen->profileViewController()->extendedProfile()->aboutMe(), "It's me.");
-    // Edit and settings open screens still to come: nothing changes yet.
+    // The view's load fetched the notices: one, shown in the banner.
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Your profile has been censored for containing banned words."});
+    EXPECT_EQ(page.world.requestsTo("GET /v3/systemMessages").size(), 1);
+    // The editor opens a screen still to come: nothing changes yet. Settings pushes its screen.
     const auto stack = page.navigation->viewControllers();
     test::tap(view->editProfileButton());
-    test::tap(view->settingsButton());
     page.settle();
     EXPECT_EQ(page.navigation->viewControllers(), stack);
+    test::tap(view->settingsButton());
+    page.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<SettingsViewController>(page.navigation->topViewController()));
+    EXPECT_EQ(page.navigation->viewControllers().size(), stack.size() + 1);
 }
 
 TEST_F(ProfileScreensTest, TheOwnProfileFollowsNoticesForItsOwnIdOnly) {

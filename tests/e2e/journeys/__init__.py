@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, grid, inbox, profile, service
+from . import account, chat, grid, inbox, profile, service, settings
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -11,4 +11,5 @@ JOURNEYS = {
     "chat": chat.chat,
     "inbox": inbox.inbox,
     "profile": profile.profile,
+    "settings": settings.settings,
 }

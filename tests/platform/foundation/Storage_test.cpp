@@ -212,6 +212,8 @@ TEST(Bundle, TheMainBundleReadsTheBundledInformationDictionary) {
     EXPECT_FALSE(bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString().isEmpty());
     EXPECT_EQ(Bundle::pathForResource(QStringLiteral("Info"), QStringLiteral("json")), ":/Info.json");
     EXPECT_EQ(Bundle::pathForResource(QStringLiteral("Missing"), QStringLiteral("json")), QString());
+    EXPECT_EQ(Bundle::URLForResource(QStringLiteral("Info"), QStringLiteral("json")), QUrl("qrc:/Info.json"));
+    EXPECT_TRUE(Bundle::URLForResource(QStringLiteral("Missing"), QStringLiteral("json")).isEmpty());
 }
 
 TEST(Bundle, OverridesMergeKeyByKey) {

@@ -164,7 +164,7 @@ FilterCell* EditMyTypeViewController::addNewFilterCellWithName(const QString& na
     auto* cell = static_cast<FilterCell*>(loadNibNamed(QStringLiteral("FilterCell")).front());
     cell->setDelegate(weakSelf<EditMyTypeViewController>());
     cell->setFilterName(name);
-    cell->setAccessibilityIdentifier(FilterRowValues::formatted("%@ Filter", {name}));
+    cell->setAccessibilityIdentifier(localizedFormat("%@ Filter", {name}));
     cellsContainerView_->addSubview(cell);
     view()->setNeedsLayout();
     return cell;
@@ -368,10 +368,10 @@ void EditMyTypeViewController::presentRangePickerForFilterCellHelper(
     auto* picker = new RangePickerView();
     picker->setAccessibilityIdentifier(QStringLiteral("rangePicker"));
     const QString name = helper->attributeNameForRangePicker;
-    picker->setAccessibilityLabelForMinimumComponent(FilterRowValues::formatted("Minimum %@", {name}));
-    picker->setAccessibilityLabelForMaximumComponent(FilterRowValues::formatted("Maximum %@", {name}));
-    picker->setAccessibilityHintForMinimumComponent(FilterRowValues::formatted("Pick minimum %@", {name}));
-    picker->setAccessibilityHintForMaximumComponent(FilterRowValues::formatted("Pick maximum %@", {name}));
+    picker->setAccessibilityLabelForMinimumComponent(localizedFormat("Minimum %@", {name}));
+    picker->setAccessibilityLabelForMaximumComponent(localizedFormat("Maximum %@", {name}));
+    picker->setAccessibilityHintForMinimumComponent(localizedFormat("Pick minimum %@", {name}));
+    picker->setAccessibilityHintForMaximumComponent(localizedFormat("Pick maximum %@", {name}));
     // The keyboard keeps an input view's own height: the wheels take the keys' place.
     picker->setFrame(QRectF(0, 0, 1, ui::Keyboard::KeysHeight));
     picker->setDelegate(weakSelf<EditMyTypeViewController>());

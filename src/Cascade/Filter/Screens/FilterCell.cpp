@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "Cascade/Filter/FilterRowValues.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/foundation/Localization.h"
@@ -142,8 +141,8 @@ QRectF FilterCell::separatorRect() const {
 }
 
 QString FilterCell::accessibilityLabel() const {
-    return FilterRowValues::formatted(
-        "%@ Filter - %@", {filterName(), selected_ ? localizedString("On") : localizedString("Off")});
+    return localizedFormat("%@ Filter - %@",
+                           {filterName(), selected_ ? localizedString("On") : localizedString("Off")});
 }
 
 QAccessible::Role FilterCell::accessibilityRole() const {

@@ -293,13 +293,14 @@ void ViewController::dismissPresented(bool animated, Block completion) {
     dismissed->beginAppearanceTransition(false, animated);
     if (fullScreen) beginAppearanceTransition(true, animated);
 
+    // The presenter presents nothing any more when it hears that it appeared, so it may present again.
     auto finish = [self, dismissed, fullScreen, completion = std::move(completion)](bool) {
         if (dismissed->view_) dismissed->view_->removeFromSuperview();
         dismissed->beingDismissed_ = false;
-        dismissed->endAppearanceTransition();
-        if (fullScreen) self->endAppearanceTransition();
         if (self->presented_ == dismissed) self->presented_.reset();
         dismissed->presenting_.reset();
+        dismissed->endAppearanceTransition();
+        if (fullScreen) self->endAppearanceTransition();
         releaseLater(dismissed);
         self->setNeedsStatusBarAppearanceUpdate();
         if (completion) MainQueue::async(completion);

@@ -15,6 +15,30 @@ const QString HeaderKind = QStringLiteral("TableSectionHeader");
 const QString FooterKind = QStringLiteral("TableSectionFooter");
 const QString SectionContainer = QStringLiteral("TableSectionContainer");
 
+// Holds a section's header or footer over its whole place; the place is known only once the
+// container is laid out, after the content was handed over.
+class SectionContainerView : public CollectionReusableView {
+public:
+    void setContent(View* content, double leftInset) {
+        content_ = content;
+        leftInset_ = leftInset;
+        addSubview(content);
+        setNeedsLayout();
+    }
+
+protected:
+    void layoutSubviews() override {
+        const QRectF area = bounds();
+        if (content_)
+            content_->setFrame(
+                QRectF(leftInset_, 0, std::max(0.0, area.width() - leftInset_), area.height()));
+    }
+
+private:
+    QPointer<View> content_;
+    double leftInset_ = 0;
+};
+
 }  // namespace
 
 // Rows stacked in one column, with the section headers and footers and the table's own header and
@@ -124,7 +148,8 @@ public:
     }
     CollectionReusableView* viewForSupplementaryElement(CollectionView&, const QString& kind,
                                                         const IndexPath& indexPath) override {
-        auto* container = table_->dequeueReusableSupplementaryView(kind, SectionContainer, indexPath);
+        auto* container = static_cast<SectionContainerView*>(
+            table_->dequeueReusableSupplementaryView(kind, SectionContainer, indexPath));
         for (View* old : container->subviews()) delete old;
         const bool header = kind == HeaderKind;
         auto delegate = table_->tableDelegate();
@@ -143,9 +168,7 @@ public:
                                                                      : QColor(Qt::transparent));
             content = label;
         }
-        container->addSubview(content);
-        content->setFrame(QRectF(header && qobject_cast<Label*>(content) ? 15 : 0, 0,
-                                 container->frame().width(), container->frame().height()));
+        container->setContent(content, header && qobject_cast<Label*>(content) ? 15 : 0);
         return container;
     }
 
@@ -232,7 +255,7 @@ TableView::TableView(Style style, QWidget* parent)
     CollectionView::setDataSource(adapter_);
     CollectionView::setDelegate(adapter_);
     for (const QString& kind : {HeaderKind, FooterKind}) {
-        registerSupplementaryView(kind, SectionContainer, [] { return new CollectionReusableView(); });
+        registerSupplementaryView(kind, SectionContainer, [] { return new SectionContainerView(); });
     }
     QPointer<TableView> self(this);
     swipe_ = std::make_shared<PanGestureRecognizer>([self](GestureRecognizer&) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <utility>
 
 #include "platform/promise/Promise.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -126,6 +127,35 @@ TEST_F(ViewControllerTest, PresentAndDismissCoverThePresenterAndUncoverIt) {
                                    QStringLiteral("M.viewDidDisappear"), QStringLiteral("A.viewDidAppear")}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(modal->presentingViewController(), nullptr);
+}
+
+// As the nearby grid shows its next announcement when a page it presented was closed.
+TEST_F(ViewControllerTest, APresenterThatAppearsAfterADismissalPresentsNothingAndMayPresentAgain) {
+    class PresentsOnAppearance : public Recorder {
+    public:
+        using Recorder::Recorder;
+        std::shared_ptr<ViewController> next;
+        std::shared_ptr<ViewController> presentedWhenAppearing;
+
+    protected:
+        void viewDidAppear(bool animated) override {
+            Recorder::viewDidAppear(animated);
+            presentedWhenAppearing = presentedViewController();
+            if (next) presentViewController(std::exchange(next, nullptr), false);
+        }
+    };
+    auto root = std::make_shared<PresentsOnAppearance>(QStringLiteral("A"), journal);
+    show(root);
+    auto page = make(QStringLiteral("P"));
+    root->presentViewController(page, false);
+    test::drainAnimations();
+    auto alert = make(QStringLiteral("N"));
+    root->next = alert;
+    root->dismissViewController(true);
+    test::drainAnimations();
+    EXPECT_EQ(root->presentedWhenAppearing, nullptr);
+    EXPECT_EQ(root->presentedViewController(), alert);
+    EXPECT_EQ(page->presentingViewController(), nullptr);
 }
 
 TEST_F(ViewControllerTest, AnOverFullScreenPresentationLeavesThePresenterOnScreen) {

@@ -93,6 +93,16 @@ TEST_F(TableViewTest, RowsStackUnderTheirSectionHeaderAndOnlyVisibleRowsExist) {
               QStringLiteral("B%1").arg((5000 - 22 - 3 * 44) / 44));
 }
 
+TEST_F(TableViewTest, ASectionHeaderFillsItsPlaceFromItsFirstShowing) {
+    QList<Label*> titles;
+    for (Label* label : table->findChildren<Label*>()) {
+        if (label->text() == QStringLiteral("Favourites")) titles << label;
+    }
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(titles.front()->isVisible());
+    EXPECT_EQ(titles.front()->frame(), QRectF(15, 0, 375 - 15, 22));
+}
+
 TEST_F(TableViewTest, InsertingAndDeletingRowsKeepsTheOtherCells) {
     TableViewCell* b1 = table->cellForRowAtIndexPath({1, 1});
     rows->sections[1].removeAt(0);

@@ -1,0 +1,137 @@
+"""Settings from the own profile, the service's notices, and signing out for another member."""
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+                    sign_in, tiles, wait_for_tiles)
+
+ANNOUNCEMENT = "Maintenance tonight"
+APPROVED = "Your profile photo has been approved!"
+
+
+def settings(s):
+    """An announcement posted on the admin interface shows over the grid → OK → a photo approval
+    posted for the member: the own profile, opened from the own tile, shows it → Settings → the
+    distance switch (the service keeps it) and the unit sheet → Log Out → the sign-in screen →
+    a favourite of the demo member signs in: the grid with that member's own tile and the
+    announcement again (what was seen went with the sign-out) → Log Out → the demo member again,
+    with the "trace=" prefix → Settings → Debug → Set Location: the debug location screen."""
+    s.start()
+    s.admin("POST", "/broadcasts", {"title": ANNOUNCEMENT, "body": "The service pauses at ten."})
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    _dismiss_announcement(s, "announcement over the grid")
+    wait_for_tiles(s, 2)
+
+    demo = s.admin("GET", "/members/" + demo_id)
+    s.admin("POST", f"/members/{demo_id}/system-messages",
+            {"type": "ProfileImageAvailable", "mediaHash": demo["mediaHash"]})
+    s.tap(tiles(s.tree())[0])
+    s.wait_for("push button", "Edit Profile", 60)
+    # The banner slides in over the profile's top.
+    s.wait_still(None, APPROVED, 60)
+    s.check_screen("own profile with a photo approval")
+    expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
+           "the approval is still pending on the service")
+    # The banner covers the profile's top buttons until it slides away.
+    s.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner to go", 60)
+
+    s.tap(s.wait_for("push button", "Settings"))
+    distance = s.wait_for("check box", _distance_switch, 60)
+    s.check_screen("settings")
+    _switch_distance(s, demo_id, distance)
+    _choose_metric(s)
+
+    _log_out(s)
+    other_id = demo["favorites"][0]
+    other = s.admin("GET", "/members/" + other_id)
+    sign_in(s, f"member{other_id}@tovrin.test", PASSWORD)
+    # The phone's permission stays with the application, whoever signs in.
+    if s.wait_until(lambda tree: tree.find("push button", "Allow While Using App") or tree.find(None, ANNOUNCEMENT),
+                    "the location prompt or the announcement", 120).name != ANNOUNCEMENT:
+        answer_location_prompt(s, allow=True)
+    _dismiss_announcement(s, "announcement for another member")
+    own = wait_for_tiles(s, 2)[0]
+    expect(display_name(own) == other["displayName"],
+           f"the first tile is {display_name(own)}'s, not the member's own ({other['displayName']})")
+    s.check_screen("grid of another member")
+
+    # Out again, and in with the "trace=" prefix: the settings gain a Debug menu, which leads to the
+    # debug location screen.
+    _open_settings(s)
+    _log_out(s)
+    sign_in(s, "trace=" + DEMO_EMAIL, PASSWORD)
+    # What was seen went with the sign-out: the announcement shows again.
+    _dismiss_announcement(s, "announcement after signing in again")
+    _open_settings(s)
+    s.tap(s.wait_for("push button", "Debug", 60))
+    set_location = s.wait_still("push button", "Set Location")
+    s.check_screen("settings' debug menu")
+    s.tap(set_location)
+    s.wait_until(_address_field, "the debug location screen's address field", 60)
+    s.check_screen("debug location")
+    s.quit()
+
+
+def _open_settings(s):
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_for("push button", "Edit Profile", 60)
+    s.tap(s.wait_for("push button", "Settings"))
+    s.wait_for("check box", _distance_switch, 60)
+
+
+def _address_field(tree):
+    return next((node for node in tree.walk() if node.showing and node.role in ("text", "entry") and
+                 node.name == "Address"), None)
+
+
+def _dismiss_announcement(s, screen):
+    s.wait_for(None, ANNOUNCEMENT, 120)
+    ok = s.wait_still("push button", "OK")
+    s.check_screen(screen)
+    s.tap(ok)
+    s.wait_until(lambda tree: not tree.find(None, ANNOUNCEMENT), "the announcement to go", 30)
+
+
+def _distance_switch(name):
+    return name in ("Show distance", "Do not show distance")
+
+
+def _switch_distance(s, member_id, switch):
+    was_on = is_on(switch)
+    expect(s.admin("GET", "/members/" + member_id)["showDistance"] == was_on,
+           "the distance switch does not show what the service keeps")
+    s.tap(switch)
+    s.wait_until(lambda tree: _settled_switch(tree, not was_on), "the switch to turn and be saved", 60)
+    expect(s.admin("GET", "/members/" + member_id)["showDistance"] == (not was_on),
+           "the service did not keep the distance setting")
+
+
+def _settled_switch(tree, on):
+    switch = tree.find("check box", _distance_switch)
+    return switch is not None and switch.enabled and is_on(switch) == on
+
+
+def _choose_metric(s):
+    s.tap(s.wait_for("list item", lambda name: name.startswith("Unit System")))
+    metric = s.wait_still("push button", "Metric")
+    s.check_screen("unit system sheet")
+    s.tap(metric)
+    s.wait_until(lambda tree: not tree.find("push button", "Metric") and _unit_row_reads(tree, "Metric"),
+                 "the unit row to read Metric", 30)
+
+
+def _unit_row_reads(tree, text):
+    row = tree.find("list item", lambda name: name.startswith("Unit System"))
+    return row is not None and text in (row.name + " " + (row.value() or "") + " " + (row.text() or ""))
+
+
+def _log_out(s):
+    """Scrolls the settings down with the wheel until Log Out shows, then taps it."""
+    def log_out_shown(tree):
+        button = tree.find("push button", "Log Out")
+        if button is None:
+            s.x.wheel_down(187, 400, 5)
+        return button
+    s.wait_until(log_out_shown, "the Log Out button", 60)
+    s.tap(s.wait_still("push button", "Log Out"))
+    s.wait_for("push button", "Log In", 60)
