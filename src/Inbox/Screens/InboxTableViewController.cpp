@@ -312,6 +312,18 @@ void InboxTableViewController::willDisplayCell(ui::TableView&, ui::TableViewCell
     }
 }
 
+void InboxTableViewController::didSelectRow(ui::TableView&, const ui::IndexPath& indexPath) {
+    if (!conversationSummaryPresenter_ || !nearbyUserManager_) return;
+    const ConversationSummaryWrapperArrayFacade summaries =
+        conversationSummaryPresenter_->conversationSummaries();
+    if (indexPath.item >= summaries.count()) return;
+    nearbyUserManager_->retrieveNearbyUserForProfileID(summaries.objectAtIndex(indexPath.item)->profileID())
+        .then(weakSelf<InboxTableViewController>(),
+              [](InboxTableViewController& self, const std::shared_ptr<NearbyUser>& user) {
+                  if (user && self.router_) self.router_->showChatScreenForUser(user);
+              });
+}
+
 void InboxTableViewController::inboxCellDidTapThumbnail(InboxCell& cell) {
     if (!tableView_ || !conversationSummaryPresenter_ || !nearbyUserManager_) return;
     const std::optional<ui::IndexPath> indexPath = tableView_->indexPathForCell(&cell);

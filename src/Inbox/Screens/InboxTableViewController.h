@@ -92,6 +92,9 @@ public:
                          const ui::IndexPath& indexPath) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
                                                   const ui::IndexPath& indexPath) override;
+    // The chat with the row's peer, once the peer's record is at hand; the row stays selected until
+    // the list appears again.
+    void didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
     // The peer's profile, once the peer's record is at hand, with the referring screen "Inbox".
     void inboxCellDidTapThumbnail(InboxCell& cell) override;

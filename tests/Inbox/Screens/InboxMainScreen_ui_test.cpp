@@ -8,6 +8,7 @@
 
 #include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/Screens/ChatViewController.h"
 #include "Inbox/Screens/InboxScreenTestWorld.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
@@ -170,6 +171,21 @@ TEST_F(InboxMainScreenTest, ARowsPhotoOpensThePeersProfileReferredFromTheInbox) 
     ASSERT_EQ(navigation->topViewController(), mainScreen());
     EXPECT_EQ(mainScreen()->currentViewController(), inbox.container);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(InboxMainScreenTest, ARowOpensTheChatWithItsPeer) {
+    inbox.grids.show(navigation);
+    ASSERT_TRUE(openInbox());
+    const auto chat = [&] {
+        return std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController());
+    };
+    InboxCell* cell = inbox.cellAt(2);
+    ASSERT_TRUE(cell);
+    test::tap(cell);
+    ASSERT_TRUE(test::runUntil([&] { return chat() != nullptr; }));
+    inbox.settle();
+    EXPECT_EQ(chat()->targetUser()->profileID(), "p2");
+    EXPECT_EQ(chat()->targetUser()->displayName(), "Peer p2");
 }
 
 }  // namespace
