@@ -103,6 +103,7 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
@@ -515,6 +516,9 @@ void AppModule::configureProfile(Injector& injector) const {
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
             return injector.get<OtherProfileViewController>();
         });
+    // The own profile's editor, new per request and given the container for the photo flow's screens;
+    // its option lists come from the shared session. Its options list is made by the editor itself.
+    injector.bind<EditProfileViewController>();
     // The report sheet: a new container and new list steps for every report, given the container.
     injector.bind<ReportUserContainerViewController>();
     injector.bind<ReportUserTableViewController>();

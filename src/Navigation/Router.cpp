@@ -11,6 +11,8 @@
 #include "InjectorKeys.h"
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Profile/FullProfile.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
@@ -117,6 +119,26 @@ void Router::showProfileScreenForCurrentUser(const std::shared_ptr<NearbyUser>& 
     screen->setNearbyUser(user);
     showProfilePageViewControllerStartingOnViewController(screen, nullptr);
     TOVRIN_EVENT(*screen, EVENT_profile_own_viewed);
+}
+
+void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) {
+    if (!navigationController_) return;
+    if (std::dynamic_pointer_cast<EditProfileViewController>(navigationController_->visibleViewController()))
+        return;
+    auto screen = injector_->get<EditProfileViewController>();
+    screen->setNearbyUser(user);
+    screen->setDelegate(weak_from_this());
+    navigationController_->pushViewController(screen, true);
+}
+
+void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController&,
+                                                         const std::shared_ptr<FullProfile>& fullProfile) {
+    if (!fullProfile) return;
+    notificationCenter_->post(NearbyUserDidUpdateNotification, this,
+                              {{NearbyUserInfoKey, QVariant::fromValue(fullProfile->nearbyUser())}});
+    notificationCenter_->post(FullProfileDidUpdateNotification, this,
+                              {{FullProfileInfoKey, QVariant::fromValue(fullProfile)}});
+    if (navigationController_) navigationController_->popViewControllerAnimated(true);
 }
 
 void Router::showProfileScreenForOtherUser(const std::shared_ptr<NearbyUser>& user,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Profile/Screens/EditProfileViewControllerDelegate.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ads/Interstitial.h"
@@ -26,6 +27,7 @@ class ProfileViewControllerContainer;
 // pushes and pops always are.
 class Router : public ui::NavigationControllerDelegate,
                public ui::InterstitialDelegate,
+               public EditProfileViewControllerDelegate,
                public std::enable_shared_from_this<Router> {
 public:
     using Dependencies = Inject<AdController, NotificationCenter>;
@@ -68,6 +70,12 @@ public:
     void showProfilePageViewControllerStartingOnViewController(
         const std::shared_ptr<ProfileViewControllerContainer>& viewController,
         const std::shared_ptr<BaseCascadeDataSource>& dataSource);
+    // The editor of the own profile, pushed; nothing while an editor is the visible screen.
+    void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user);
+    // Announces the saved profile (its grid record, then the whole profile, the router as sender)
+    // and pops the editor. Fetching the notices after a save comes with the system messages.
+    void editProfileViewControllerUpdatedFullProfile(
+        EditProfileViewController& controller, const std::shared_ptr<FullProfile>& fullProfile) override;
     // After a block; nothing while ads are off or when no interstitial is kept.
     void showBlockInterstitial();
     bool shouldShowInterstitials() const;

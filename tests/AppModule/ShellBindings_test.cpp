@@ -10,6 +10,7 @@
 #include "InjectorKeys.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
@@ -97,6 +98,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"ReportUserTableViewController", byClass<ReportUserTableViewController>(), Lifetime::NewEachRequest},
         {"ReportOffensiveTableViewController", byClass<ReportOffensiveTableViewController>(),
          Lifetime::NewEachRequest},
+        {"EditProfileViewController", byClass<EditProfileViewController>(), Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -128,6 +130,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<EditProfileViewController>()->injector(), &injector);
     // The grid's keys yield the screens of their names, each over a page of its own.
     EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(
         injector.get<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController)));

@@ -3,6 +3,7 @@
 #include "API/NearbyUser.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
+#include "Navigation/Router.h"
 #include "Profile/FullProfile.h"
 #include "Profile/Screens/ProfileView.h"
 #include "Profile/Screens/ProfileViewController.h"
@@ -55,8 +56,11 @@ void MyProfileViewController::viewWillAppear(bool) {
     profileViewController()->updateUnitSystem();
 }
 
-// The editor and the settings come with their screens.
-void MyProfileViewController::didTapEditProfileButton() {}
+void MyProfileViewController::didTapEditProfileButton() {
+    router_->showEditProfileScreenForUser(nearbyUser());
+}
+
+// The settings come with their screen.
 void MyProfileViewController::didTapSettingsButton() {}
 
 void MyProfileViewController::updateModerationMark() {

@@ -9,6 +9,7 @@
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/FullProfile.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
@@ -414,12 +415,14 @@ TEST_F(ProfileScreensTest, TheOwnProfileShowsSettingsAndEditButNothingForAnother
     ASSERT_TRUE(
         test::runUntil([&] { return screen->profileViewController()->extendedProfile() != nullptr; }));
     EXPECT_EQ(screen->profileViewController()->extendedProfile()->aboutMe(), "It's me.");
-    // Edit and settings open screens still to come: nothing changes yet.
+    // Settings opens a screen still to come: nothing changes yet; Edit opens the editor.
     const auto stack = page.navigation->viewControllers();
-    test::tap(view->editProfileButton());
     test::tap(view->settingsButton());
     page.settle();
     EXPECT_EQ(page.navigation->viewControllers(), stack);
+    test::tap(view->editProfileButton());
+    page.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController()));
 }
 
 TEST_F(ProfileScreensTest, TheOwnProfileFollowsNoticesForItsOwnIdOnly) {

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
     virtual void touchesMoved(const Touches& touches);
     virtual void touchesEnded(const Touches& touches);
     virtual void touchesCancelled(const Touches& touches);
+
+    // The contextual menu (`MenuController`) asks its target whether an item's action applies, and
+    // sends it the chosen one. By default both go on to the next responder: false at the chain's end.
+    virtual bool canPerformAction(const QString& action, const QObject* sender) const;
+    // True when a responder carried the action out.
+    virtual bool performMenuAction(const QString& action, QObject* sender);
 
     // The views the keyboard shows for this responder: `inputView` in place of the keys, and
     // `inputAccessoryView` above them. When the first responder has no accessory, the nearest one

@@ -70,6 +70,14 @@ void Responder::touchesEnded(const Touches& touches) {
 void Responder::touchesCancelled(const Touches& touches) {
     if (auto* next = nextResponder()) next->touchesCancelled(touches);
 }
+bool Responder::canPerformAction(const QString& action, const QObject* sender) const {
+    const Responder* next = nextResponder();
+    return next && next->canPerformAction(action, sender);
+}
+bool Responder::performMenuAction(const QString& action, QObject* sender) {
+    Responder* next = nextResponder();
+    return next && next->performMenuAction(action, sender);
+}
 
 View* enclosingView(const QWidget* widget) {
     for (auto* current = const_cast<QWidget*>(widget); current; current = current->parentWidget()) {
