@@ -11,12 +11,14 @@
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/EditProfileViewController.h"
+#include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "platform/di/Injector.h"
 #include "platform/outside/AdsLibrary.h"
@@ -25,6 +27,7 @@
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/ads/Interstitial.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -99,6 +102,9 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"ReportOffensiveTableViewController", byClass<ReportOffensiveTableViewController>(),
          Lifetime::NewEachRequest},
         {"EditProfileViewController", byClass<EditProfileViewController>(), Lifetime::NewEachRequest},
+        {"ImagePickerController", byClass<ui::ImagePickerController>(), Lifetime::NewEachRequest},
+        {"ImageCropperViewController", byClass<ImageCropperViewController>(), Lifetime::NewEachRequest},
+        {"ThumbnailPickerViewController", byClass<ThumbnailPickerViewController>(), Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {

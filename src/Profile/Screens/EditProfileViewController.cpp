@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "API/NearbyUser.h"
+#include "API/TovrinServiceError.h"
 #include "Analytics/AnalyticsEvents.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/UserSession.h"
@@ -11,6 +12,7 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/UploadImageService.h"
+#include "Media/ImageResizer.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/AdController.h"
@@ -31,8 +33,11 @@
 #include "StatusMessages/StatusMessageQueue.h"
 #include "Units/UnitConverter.h"
 #include "UserInterface/ModeratedImageView.h"
+#include "platform/di/Injector.h"
 #include "platform/foundation/Localization.h"
+#include "platform/imaging/ImageDrawing.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -46,6 +51,7 @@ namespace tovrin {
 namespace {
 
 constexpr double PickerAnimationDuration = 0.3;
+constexpr double MaximumUploadSide = 2048;
 constexpr double FocusedRowMargin = 10;
 
 QStringList displayTexts(const std::vector<ManagedField>& fields) {
@@ -314,7 +320,137 @@ void EditProfileViewController::setupModerationView() {
         editProfileView_->profileImageView()->setIsPendingApproval(true);
 }
 
-void EditProfileViewController::didTapProfileImageView() {}
+void EditProfileViewController::didTapProfileImageView() {
+    using Source = ui::ImagePickerController::SourceType;
+    auto sheet =
+        std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    const auto weak = weakSelf<EditProfileViewController>();
+    if (ui::ImagePickerController::isSourceTypeAvailable(Source::Camera))
+        sheet->addAction(std::make_shared<ui::AlertAction>(
+            localizedString("Take Photo"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {
+                if (auto self = weak.lock()) self->takePhotoAlertActionHandler();
+            }));
+    if (ui::ImagePickerController::isSourceTypeAvailable(Source::PhotoLibrary))
+        sheet->addAction(std::make_shared<ui::AlertAction>(
+            localizedString("Photo Library"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {
+                if (auto self = weak.lock()) self->photoLibraryAlertActionHandler();
+            }));
+    sheet->addAction(
+        std::make_shared<ui::AlertAction>(localizedString("Cancel"), ui::AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
+}
+
+void EditProfileViewController::takePhotoAlertActionHandler() {
+    presentImagePicker(ui::ImagePickerController::SourceType::Camera);
+}
+
+void EditProfileViewController::photoLibraryAlertActionHandler() {
+    presentImagePicker(ui::ImagePickerController::SourceType::PhotoLibrary);
+}
+
+void EditProfileViewController::presentImagePicker(ui::ImagePickerController::SourceType sourceType) {
+    if (!injector_) return;
+    auto picker = injector_->get<ui::ImagePickerController>();
+    picker->setSourceType(sourceType);
+    picker->setDelegate(weakSelf<EditProfileViewController>());
+    if (sourceType == ui::ImagePickerController::SourceType::Camera) {
+        using Device = ui::ImagePickerController::CameraDevice;
+        picker->setCameraDevice(
+            ui::ImagePickerController::isCameraDeviceAvailable(Device::Front) ? Device::Front : Device::Rear);
+    }
+    presentViewController(picker, true);
+}
+
+void EditProfileViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    ui::ImagePickerController& picker, const QVariantMap& info) {
+    if (!injector_) return;
+    auto cropper = injector_->get<ImageCropperViewController>();
+    cropper->setDelegate(weakSelf<EditProfileViewController>());
+    cropper->setImage(info.value(ui::ImagePickerControllerOriginalImage).value<QImage>());
+    picker.pushViewController(cropper, true);
+}
+
+void EditProfileViewController::imagePickerControllerDidCancel(ui::ImagePickerController&) {
+    dismissViewController(true);
+}
+
+void EditProfileViewController::imageCropperViewControllerDidFinishCroppingImage(
+    ImageCropperViewController& cropper, const QImage& image) {
+    if (!injector_) return;
+    const QImage resized = ImageResizer().resizeImage(image, QSizeF(MaximumUploadSide, MaximumUploadSide));
+    auto thumbnailPicker = injector_->get<ThumbnailPickerViewController>();
+    thumbnailPicker->setDelegate(weakSelf<EditProfileViewController>());
+    thumbnailPicker->setImage(resized);
+    if (auto navigation = cropper.navigationController())
+        navigation->pushViewController(thumbnailPicker, true);
+}
+
+void EditProfileViewController::imageCropperViewControllerDidCancel(ImageCropperViewController&) {
+    dismissViewController(true);
+}
+
+void EditProfileViewController::thumbnailPickerViewControllerDidPickThumbnail(ThumbnailPickerViewController&,
+                                                                              const QRectF& thumbnail,
+                                                                              const QImage& image) {
+    dismissViewController(true);
+    enableSaveButton();
+    deferredImageSaverBlock_ = makeUploadStep(image, thumbnail);
+    (*deferredImageSaverBlock_)();
+}
+
+// The step holds the screen only while its upload runs, so its banner shows even after a pop; the
+// retry of a failure holds the step and the screen for as long as the banner keeps it.
+std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep(const QImage& image,
+                                                                                 const QRectF& thumbnail) {
+    auto step = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weakStep = step;
+    *step = [weak = weakSelf<EditProfileViewController>(), weakStep, image, thumbnail] {
+        const auto self = weak.lock();
+        const auto again = weakStep.lock();
+        if (!self || !again) return;
+        const std::optional<QString> replaced = self->myProfileImageManager_->pendingModerationRecord();
+        const std::optional<QString> shown =
+            self->nearbyUser_ ? self->nearbyUser_->mediaHash() : std::nullopt;
+        self->myProfileImageManager_->setImageHashPendingModeration(shown);
+        self->uploadImageService_->uploadProfileImage(image, thumbnail)
+            .then([self, image, thumbnail](const QString&) {
+                self->setRightBarButtonItem(self->saveButtonItem_);
+                if (self->isViewLoaded())
+                    self->editProfileView_->profileImageView()->setIsPendingApproval(true);
+                self->statusMessageQueue_->enqueueStatusMessage(
+                    StatusMessage(localizedString("Your new profile image is under moderation"),
+                                  StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {}));
+                TOVRIN_EVENT(*self, EVENT_edit_profile_photo_uploaded);
+            })
+            .catchError([self, again, replaced, shown](const Error& error) {
+                self->setRightBarButtonItem(self->saveButtonItem_);
+                self->myProfileImageManager_->restorePendingModerationRecord(replaced);
+                if (self->isViewLoaded())
+                    self->editProfileView_->profileImageView()->setIsPendingApproval(
+                        self->myProfileImageManager_->shouldShowOverlayForImageHash(shown));
+                if (isTovrinServiceError(error, TovrinServiceErrorDailyPhotoUploadLimitReached)) {
+                    self->statusMessageQueue_->enqueueStatusMessage(
+                        StatusMessage(localizedString("You have reached the daily maximum profile photo "
+                                                      "uploads, please try again later."),
+                                      StatusMessageStyleError));
+                    return;
+                }
+                self->statusMessageQueue_->enqueueStatusMessage(
+                    StatusMessage(tvr_errorStringForActionString(error, localizedString("upload image")),
+                                  StatusMessageStyleRetry, [self, again] { (*again)(); }));
+            });
+    };
+    return step;
+}
+
+// The square in whole pixels of the photo, which the photo flow gives at scale 1.
+QImage EditProfileViewController::thumbnailForImage(const QImage& image, const QRectF& coordinates) {
+    QImage upright = image;
+    upright.setDevicePixelRatio(1);
+    const QRect pixels(qRound(coordinates.x()), qRound(coordinates.y()), qRound(coordinates.width()),
+                       qRound(coordinates.height()));
+    return imaging::croppedImage(upright, QRectF(pixels.intersected(upright.rect())));
+}
 
 void EditProfileViewController::popSelf() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "Profile/ProfileUpdate.h"
 #include "Profile/Screens/EditProfileView.h"
 #include "Profile/Screens/EditProfileViewControllerDelegate.h"
+#include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/ProfileAttributePicker.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/scrolling/ScrollView.h"
 
@@ -46,7 +50,16 @@ class UploadImageService;
 // did not turn sends the loaded option even when the list lacks its code, and a list row keeps the
 // loaded options its list lacks: a save never erases what the member did not touch. The option
 // lists are those the rows were filled from, for the screen's life.
-class EditProfileViewController : public ui::ViewController, public ProfileAttributePickerDelegate {
+//
+// A new photo goes through the in-window picker, the cropper and the thumbnail picker in one modal
+// stack and is uploaded at once, apart from Save. The photo the profile carries is recorded as
+// pending moderation before the upload; a failed upload puts back the record it replaced, so no
+// photo stays marked for a moderation that will never come.
+class EditProfileViewController : public ui::ViewController,
+                                  public ProfileAttributePickerDelegate,
+                                  public ui::ImagePickerControllerDelegate,
+                                  public ImageCropperViewControllerDelegate,
+                                  public ThumbnailPickerViewControllerDelegate {
 public:
     using Dependencies = Inject<ProfileService, UploadImageService, MediaService, StatusMessageQueue,
                                 UnitConverter, AdController, MyProfileImageManager, NotificationCenter>;
@@ -112,6 +125,22 @@ public:
     void setupModerationView();
     // The source sheet of a new photo.
     void didTapProfileImageView();
+    void takePhotoAlertActionHandler();
+    void photoLibraryAlertActionHandler();
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
+                                                            const QVariantMap& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void imageCropperViewControllerDidFinishCroppingImage(ImageCropperViewController& cropper,
+                                                          const QImage& image) override;
+    void imageCropperViewControllerDidCancel(ImageCropperViewController& cropper) override;
+    void thumbnailPickerViewControllerDidPickThumbnail(ThumbnailPickerViewController& picker,
+                                                       const QRectF& thumbnail, const QImage& image) override;
+    // The square's part of the image, at the screen's scale, for the banner.
+    static QImage thumbnailForImage(const QImage& image, const QRectF& coordinates);
+    // The upload of the last chosen photo; its failure's retry runs it again.
+    const std::shared_ptr<std::function<void()>>& deferredImageSaverBlock() const {
+        return deferredImageSaverBlock_;
+    }
 
 protected:
     void loadView() override;
@@ -150,6 +179,8 @@ private:
     void keyboardWillHide(const Notification& notification);
     void keyboardAppearanceChanged(const Notification& notification);
     void layoutForm();
+    void presentImagePicker(ui::ImagePickerController::SourceType sourceType);
+    std::shared_ptr<std::function<void()>> makeUploadStep(const QImage& image, const QRectF& thumbnail);
     void setRightBarButtonItem(const std::shared_ptr<ui::BarButtonItem>& item);
 
     std::shared_ptr<ProfileService> profileService_;
@@ -185,6 +216,7 @@ private:
     std::shared_ptr<ui::BarButtonItem> saveButtonItem_;
     std::shared_ptr<ui::BarButtonItem> spinnerBarItem_;
     std::shared_ptr<ui::TapGestureRecognizer> imageTapGestureRecognizer_;
+    std::shared_ptr<std::function<void()>> deferredImageSaverBlock_;
     QPointer<ui::ScrollView> scrollView_;
     QPointer<EditProfileView> editProfileView_;
     std::vector<NotificationToken> observations_;

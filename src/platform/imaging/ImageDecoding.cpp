@@ -39,4 +39,23 @@ QImage imageWithData(const QByteArray& data) {
     return image;
 }
 
+QImage thumbnailWithData(const QByteArray& data, const QSize& maximumSize) {
+    if (data.isEmpty() || maximumSize.isEmpty()) return {};
+    limitReaderAllocations();
+    QByteArray bytes(data);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid()) return {};
+    // The reader scales before it turns the picture upright: fit either way round.
+    const int longest = std::max(maximumSize.width(), maximumSize.height());
+    reader.setScaledSize(size.scaled(QSize(longest, longest), Qt::KeepAspectRatio).boundedTo(size));
+    QImage image = reader.read();
+    if (image.isNull() || !fitsTheLimit(image.size())) return {};
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
 }  // namespace tovrin::imaging

@@ -24,14 +24,6 @@ QString editActionForKey(const QKeyEvent& key) {
     return {};
 }
 
-QString editActionForMenuEntry(const QString& name) {
-    if (name == QLatin1String("edit-paste")) return EditAction::Paste;
-    if (name == QLatin1String("edit-copy")) return EditAction::Copy;
-    if (name == QLatin1String("edit-cut")) return EditAction::Cut;
-    if (name == QLatin1String("select-all")) return EditAction::SelectAll;
-    return {};
-}
-
 constexpr double SideMargin = 6;
 
 bool shows(TextField::ViewMode mode, bool editing) {
@@ -344,14 +336,25 @@ bool TextField::canPerformAction(const QString& action, const QObject* sender) c
     return Control::canPerformAction(action, sender);
 }
 
+// The phone's edit menu: only the actions that apply now, each named by its action.
 QMenu* TextField::createEditMenu() {
-    QMenu* menu = editor_->createStandardContextMenu();
-    for (QAction* entry : menu->actions()) {
-        const QString action = editActionForMenuEntry(entry->objectName());
-        if (!action.isEmpty() && !canPerformAction(action, this)) {
-            menu->removeAction(entry);
-            entry->deleteLater();
-        }
+    auto* menu = new QMenu();
+    const std::pair<QString, QString> entries[] = {{EditAction::Cut, QStringLiteral("Cut")},
+                                                   {EditAction::Copy, QStringLiteral("Copy")},
+                                                   {EditAction::Paste, QStringLiteral("Paste")},
+                                                   {EditAction::SelectAll, QStringLiteral("Select All")}};
+    QPointer<QLineEdit> editor = editor_;
+    for (const auto& [action, title] : entries) {
+        if (!canPerformAction(action, this)) continue;
+        QAction* entry = menu->addAction(title);
+        entry->setObjectName(action);
+        QObject::connect(entry, &QAction::triggered, menu, [editor, action = action] {
+            if (!editor) return;
+            if (action == EditAction::Cut) editor->cut();
+            if (action == EditAction::Copy) editor->copy();
+            if (action == EditAction::Paste) editor->paste();
+            if (action == EditAction::SelectAll) editor->selectAll();
+        });
     }
     return menu;
 }

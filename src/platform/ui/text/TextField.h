@@ -90,7 +90,8 @@ public:
     // text from the clipboard, select all of some text); others go on along the chain. The field's
     // context menu and its edit shortcuts both ask here.
     bool canPerformAction(const QString& action, const QObject* sender) const override;
-    // The context menu as it would show now, without the actions refused; the caller owns it.
+    // The context menu as it would show now: the actions that apply, each named by its action
+    // (`EditAction`); the caller owns it.
     QMenu* createEditMenu();
     bool canResignFirstResponder() const override;
     bool becomeFirstResponder() override;
