@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, grid, profile, service
+from . import account, edit_profile, grid, profile, service
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -9,4 +9,5 @@ JOURNEYS = {
     "deprecated_client": service.deprecated_client,
     "banned_member": service.banned_member,
     "profile": profile.profile,
+    "edit_profile": edit_profile.edit_profile,
 }
