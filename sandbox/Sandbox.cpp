@@ -1,6 +1,9 @@
 #include "sandbox/Sandbox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
@@ -16,6 +19,7 @@
 #include "sandbox/chat/ConversationLog.h"
 #include "sandbox/http/HTTPHost.h"
 #include "sandbox/media/MediaStore.h"
+#include "sandbox/media/PhotoPainter.h"
 #include "sandbox/outside/OutsideHosts.h"
 #include "sandbox/service/AccountEndpoints.h"
 #include "sandbox/service/AuthenticationWebPages.h"
@@ -404,8 +408,34 @@ qint64 Sandbox::chatServerProcessID() const {
     return context_->chat ? context_->chat->server().processID() : 0;
 }
 
+// A few drawn photos for the client's in-window picker: portrait, landscape, tall, one stored on its
+// side with an orientation tag that turns it upright, and a nearly blank one that moderation rejects.
+bool Sandbox::writePictures(const QString& folder) {
+    if (!QDir().mkpath(folder)) return false;
+    const auto write = [&](const QString& name, const QImage& image,
+                           QImageIOHandler::Transformations transformation =
+                               QImageIOHandler::TransformationNone) {
+        QImageWriter writer(QDir(folder).filePath(name), "jpeg");
+        writer.setQuality(90);
+        writer.setTransformation(transformation);
+        return writer.write(image);
+    };
+    QImage blank(1200, 1200, QImage::Format_RGB32);
+    blank.fill(QColor(236, 236, 236));
+    // Turned a quarter left on disk; the tag turns it back.
+    const QImage sideways = PhotoPainter::portrait(44, {960, 1280}).transformed(QTransform().rotate(-90));
+    return write("1 Portrait.jpg", PhotoPainter::portrait(41, {1200, 1600})) &&
+           write("2 Landscape.jpg", PhotoPainter::snapshot(42, {1600, 1200})) &&
+           write("3 Tall.jpg", PhotoPainter::portrait(43, {600, 1800})) &&
+           write("4 Sideways.jpg", sideways, QImageIOHandler::TransformationRotate90) &&
+           write("5 Nearly blank.jpg", blank);
+}
+
 bool Sandbox::writeClientConfiguration(const QString& path) const {
+    const QString pictures = QFileInfo(path).absoluteDir().filePath(QStringLiteral("sandbox-pictures"));
+    if (!writePictures(pictures)) return false;
     const QJsonObject configuration{
+        {"TovrinPicturesFolder", pictures},
         {"TovrinHostURL", webURL().toString()},
         {"TovrinHelpCenterURL", authenticationWebURL().toString()},
         {"TovrinExtraTrustedCAFile", certificateAuthorityFile()},

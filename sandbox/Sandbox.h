@@ -66,7 +66,10 @@ public:
     // ("RemoteNotificationDeviceToken"), the outside services ("TovrinCollectorURL", "TovrinAdsURL",
     // "TovrinAppStoreURL") and the map ("TovrinMapTileURLTemplate", "TovrinGeocoderURL"), as a JSON
     // object for `--info`.
+    // Also the client's pictures folder ("TovrinPicturesFolder"), "sandbox-pictures" beside the file.
     bool writeClientConfiguration(const QString& path) const;
+    // Five drawn photos for the client's picker, one of them nearly blank.
+    static bool writePictures(const QString& folder);
 
     // Sends a chat message as the member ("text" with the text, "image" with a drawn photo, "map"
     // with the member's position, or none with `withPosition` off): through the member's own

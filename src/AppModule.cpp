@@ -112,12 +112,15 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/Screens/EditProfileViewController.h"
+#include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
 #include "Profile/UserReportingService.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
@@ -163,6 +166,7 @@
 #include "platform/system/SystemLocationManager.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/ads/Interstitial.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controls/RefreshControl.h"
 #include "platform/ui/maps/MapView.h"
@@ -579,6 +583,13 @@ void AppModule::configureProfile(Injector& injector) const {
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
             return injector.get<OtherProfileViewController>();
         });
+    // The own profile's editor, new per request and given the container for the photo flow's screens;
+    // its option lists come from the shared session. Its options list is made by the editor itself.
+    injector.bind<EditProfileViewController>();
+    // The new-photo steps, new per request: the in-window picker, the cropper and the thumbnail picker.
+    injector.bind<ui::ImagePickerController>();
+    injector.bind<ImageCropperViewController>();
+    injector.bind<ThumbnailPickerViewController>();
     // The report sheet: a new container and new list steps for every report, given the container.
     injector.bind<ReportUserContainerViewController>();
     injector.bind<ReportUserTableViewController>();

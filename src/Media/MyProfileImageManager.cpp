@@ -15,6 +15,14 @@ void MyProfileImageManager::clearModeratedImageHash() {
     localPreferences_->setImageHashPendingModeration(std::nullopt);
 }
 
+std::optional<QString> MyProfileImageManager::pendingModerationRecord() const {
+    return localPreferences_->imageHashPendingModeration();
+}
+
+void MyProfileImageManager::restorePendingModerationRecord(const std::optional<QString>& record) {
+    localPreferences_->setImageHashPendingModeration(record);
+}
+
 bool MyProfileImageManager::shouldShowOverlayForImageHash(const std::optional<QString>& imageHash) const {
     const std::optional<QString> pending = localPreferences_->imageHashPendingModeration();
     return pending && *pending == imageHash.value_or(DefaultValue);

@@ -23,6 +23,10 @@ public:
 
     void setImageHashPendingModeration(const std::optional<QString>& imageHash);
     void clearModeratedImageHash();
+    // The record as stored ("DEFAULT_VALUE" for a profile without a photo), none when there is none.
+    std::optional<QString> pendingModerationRecord() const;
+    // Puts a record read with `pendingModerationRecord` back as it was.
+    void restorePendingModerationRecord(const std::optional<QString>& record);
     bool shouldShowOverlayForImageHash(const std::optional<QString>& imageHash) const;
 
     const std::optional<QString>& currentImageHash() const { return currentImageHash_; }

@@ -14,11 +14,14 @@
 #include "InjectorKeys.h"
 #include "Navigation/AdController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Profile/FullProfile.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
 #include "Rules/ConfigurationRules.h"
 #include "Settings/Screens/SettingsViewController.h"
+#include "SystemMessages/SystemMessageManager.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/ui/maps/MapView.h"
@@ -119,9 +122,6 @@ void Router::showSettingsScreen() {
     TOVRIN_EVENT(*screen, EVENT_settings_viewed);
 }
 
-// The edit-profile screen, with the router as its delegate, opens here once it exists.
-void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>&) {}
-
 void Router::showPreviousScreen() {
     if (!navigationController_) return;
     navigationController_->popViewControllerAnimated(true);
@@ -148,6 +148,27 @@ void Router::showProfileScreenForCurrentUser(const std::shared_ptr<NearbyUser>& 
     screen->setNearbyUser(user);
     showProfilePageViewControllerStartingOnViewController(screen, nullptr);
     TOVRIN_EVENT(*screen, EVENT_profile_own_viewed);
+}
+
+void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) {
+    if (!navigationController_) return;
+    if (std::dynamic_pointer_cast<EditProfileViewController>(navigationController_->visibleViewController()))
+        return;
+    auto screen = injector_->get<EditProfileViewController>();
+    screen->setNearbyUser(user);
+    screen->setDelegate(weak_from_this());
+    navigationController_->pushViewController(screen, true);
+}
+
+void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController&,
+                                                         const std::shared_ptr<FullProfile>& fullProfile) {
+    if (!fullProfile) return;
+    notificationCenter_->post(NearbyUserDidUpdateNotification, this,
+                              {{NearbyUserInfoKey, QVariant::fromValue(fullProfile->nearbyUser())}});
+    notificationCenter_->post(FullProfileDidUpdateNotification, this,
+                              {{FullProfileInfoKey, QVariant::fromValue(fullProfile)}});
+    if (navigationController_) navigationController_->popViewControllerAnimated(true);
+    injector_->get<SystemMessageManager>()->retrieveAndDisplaySystemMessages();
 }
 
 void Router::showProfileScreenForOtherUser(const std::shared_ptr<NearbyUser>& user,

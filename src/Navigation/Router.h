@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Profile/Screens/EditProfileViewControllerDelegate.h"
 #include "SystemMessages/EditProfileScreenOpener.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/Coordinate.h"
@@ -29,6 +30,7 @@ class ProfileViewControllerContainer;
 class Router : public ui::NavigationControllerDelegate,
                public ui::InterstitialDelegate,
                public EditProfileScreenOpener,
+               public EditProfileViewControllerDelegate,
                public std::enable_shared_from_this<Router> {
 public:
     using Dependencies = Inject<AdController, NotificationCenter>;
@@ -61,7 +63,6 @@ public:
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
     // A new settings screen pushed, then "settings_viewed" from it.
     void showSettingsScreen();
-    void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
     void showPreviousScreen();
     // The member's profile in the profile pager: the own profile when the id is the signed-in
     // member's ("profile_own_viewed"), else another member's, paging through the data source's
@@ -78,6 +79,12 @@ public:
     void showProfilePageViewControllerStartingOnViewController(
         const std::shared_ptr<ProfileViewControllerContainer>& viewController,
         const std::shared_ptr<BaseCascadeDataSource>& dataSource);
+    // The editor of the own profile, pushed; nothing while an editor is the visible screen.
+    void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
+    // Announces the saved profile (its grid record, then the whole profile, the router as sender),
+    // pops the editor and fetches the notices, which may concern the saved profile.
+    void editProfileViewControllerUpdatedFullProfile(
+        EditProfileViewController& controller, const std::shared_ptr<FullProfile>& fullProfile) override;
     // After a block; nothing while ads are off or when no interstitial is kept.
     void showBlockInterstitial();
     bool shouldShowInterstitials() const;

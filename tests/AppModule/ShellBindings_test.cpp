@@ -22,12 +22,15 @@
 #include "Media/MediaService.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/Router.h"
+#include "Profile/Screens/EditProfileViewController.h"
+#include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfileViewController.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "SystemMessages/EditProfileScreenOpener.h"
@@ -41,6 +44,7 @@
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/ads/Interstitial.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/maps/MapView.h"
 #include "support/TestSupport.h"
 
@@ -118,6 +122,10 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
         {"ReportUserTableViewController", byClass<ReportUserTableViewController>(), Lifetime::NewEachRequest},
         {"ReportOffensiveTableViewController", byClass<ReportOffensiveTableViewController>(),
          Lifetime::NewEachRequest},
+        {"EditProfileViewController", byClass<EditProfileViewController>(), Lifetime::NewEachRequest},
+        {"ImagePickerController", byClass<ui::ImagePickerController>(), Lifetime::NewEachRequest},
+        {"ImageCropperViewController", byClass<ImageCropperViewController>(), Lifetime::NewEachRequest},
+        {"ThumbnailPickerViewController", byClass<ThumbnailPickerViewController>(), Lifetime::NewEachRequest},
     };
     const std::shared_ptr<void> root = injector.get<RootContainerViewController>();
     for (const BindingRow& row : rows) {
@@ -153,6 +161,7 @@ TEST(ShellBindingsTest, EachKeyYieldsItsObjectWithItsLifetime) {
     EXPECT_EQ(injector.get<ProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<OtherProfileViewController>()->injector(), &injector);
     EXPECT_EQ(injector.get<ReportUserTableViewController>()->injector(), &injector);
+    EXPECT_EQ(injector.get<EditProfileViewController>()->injector(), &injector);
     // The grid's keys yield the screens of their names, each over a page of its own.
     EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(
         injector.get<ProfileViewControllerContainer>(InjectorKeyMyProfileViewController)));

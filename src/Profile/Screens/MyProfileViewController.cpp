@@ -60,8 +60,9 @@ void MyProfileViewController::viewWillAppear(bool) {
     profileViewController()->updateUnitSystem();
 }
 
-// The editor comes with its screen.
-void MyProfileViewController::didTapEditProfileButton() {}
+void MyProfileViewController::didTapEditProfileButton() {
+    if (router_) router_->showEditProfileScreenForUser(nearbyUser());
+}
 
 void MyProfileViewController::didTapSettingsButton() {
     if (router_) router_->showSettingsScreen();

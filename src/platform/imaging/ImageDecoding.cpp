@@ -1,5 +1,7 @@
 #include "platform/imaging/ImageDecoding.h"
 
+#include <optional>
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -23,7 +25,10 @@ void limitReaderAllocations() {
 
 }  // namespace
 
-QImage imageWithData(const QByteArray& data) {
+namespace {
+
+// Upright, at scale 1; a maximum size makes the reader scale while it decodes.
+QImage decodeUpright(const QByteArray& data, const std::optional<QSize>& maximumSize) {
     if (data.isEmpty()) return {};
     limitReaderAllocations();
     QByteArray bytes(data);
@@ -32,11 +37,28 @@ QImage imageWithData(const QByteArray& data) {
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && !fitsTheLimit(size)) return {};
+    if (maximumSize) {
+        if (!size.isValid() || maximumSize->isEmpty()) return {};
+        // The reader scales before it turns the picture upright: fit either way round.
+        const int longest = std::max(maximumSize->width(), maximumSize->height());
+        reader.setScaledSize(size.scaled(QSize(longest, longest), Qt::KeepAspectRatio).boundedTo(size));
+    } else if (size.isValid() && !fitsTheLimit(size)) {
+        return {};
+    }
     QImage image = reader.read();
     if (image.isNull() || !fitsTheLimit(image.size())) return {};
     image.setDevicePixelRatio(1);
     return image;
+}
+
+}  // namespace
+
+QImage imageWithData(const QByteArray& data) {
+    return decodeUpright(data, std::nullopt);
+}
+
+QImage thumbnailWithData(const QByteArray& data, const QSize& maximumSize) {
+    return decodeUpright(data, maximumSize);
 }
 
 }  // namespace tovrin::imaging

@@ -12,5 +12,8 @@ inline constexpr qint64 MaximumDecodedImageBytes = qint64(128) * 1024 * 1024;
 // The picture in encoded data (JPEG, PNG, GIF, ...), turned upright as its orientation tag says, at
 // scale 1; a null image when the data holds no picture or one larger than the limit.
 QImage imageWithData(const QByteArray& data);
+// The picture decoded straight at a size within `maximumSize` pixels, aspect kept, upright; for
+// previews of large photos, which never decode whole. Null when it cannot be read.
+QImage thumbnailWithData(const QByteArray& data, const QSize& maximumSize);
 
 }  // namespace tovrin::imaging

@@ -10,6 +10,7 @@
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/FullProfile.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
@@ -425,15 +426,17 @@ TEST_F(ProfileScreensTest, TheOwnProfileShowsSettingsAndEditButNothingForAnother
     ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
     EXPECT_EQ(messages->texts, QStringList{"Your profile has been censored for containing banned words."});
     EXPECT_EQ(page.world.requestsTo("GET /v3/systemMessages").size(), 1);
-    // The editor opens a screen still to come: nothing changes yet. Settings pushes its screen.
+    // Settings pushes its screen; Edit opens the editor.
     const auto stack = page.navigation->viewControllers();
-    test::tap(view->editProfileButton());
-    page.settle();
-    EXPECT_EQ(page.navigation->viewControllers(), stack);
     test::tap(view->settingsButton());
     page.settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<SettingsViewController>(page.navigation->topViewController()));
     EXPECT_EQ(page.navigation->viewControllers().size(), stack.size() + 1);
+    page.navigation->popViewControllerAnimated(false);
+    page.settle();
+    test::tap(view->editProfileButton());
+    page.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController()));
 }
 
 TEST_F(ProfileScreensTest, TheOwnProfileFollowsNoticesForItsOwnIdOnly) {

@@ -60,6 +60,10 @@ class XDisplay:
         self._xdotool("mousemove", str(int(x)), str(int(y)),
                       "click", "--repeat", str(clicks), "--delay", "20", "5")
 
+    def wheel_up(self, x, y, clicks):
+        self._xdotool("mousemove", str(int(x)), str(int(y)),
+                      "click", "--repeat", str(clicks), "--delay", "20", "4")
+
     def screenshot(self, path):
         """Saves the whole display as a PNG."""
         dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],

@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, grid, inbox, profile, service, settings
+from . import account, chat, edit_profile, grid, inbox, profile, service, settings
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -12,4 +12,5 @@ JOURNEYS = {
     "inbox": inbox.inbox,
     "profile": profile.profile,
     "settings": settings.settings,
+    "edit_profile": edit_profile.edit_profile,
 }

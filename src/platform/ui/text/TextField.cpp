@@ -1,7 +1,11 @@
 #include "platform/ui/text/TextField.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
@@ -10,6 +14,15 @@
 
 namespace tovrin::ui {
 namespace {
+
+// The edit action a shortcut or a standard menu entry stands for; empty for any other.
+QString editActionForKey(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Paste)) return EditAction::Paste;
+    if (key.matches(QKeySequence::Copy)) return EditAction::Copy;
+    if (key.matches(QKeySequence::Cut)) return EditAction::Cut;
+    if (key.matches(QKeySequence::SelectAll)) return EditAction::SelectAll;
+    return {};
+}
 
 constexpr double SideMargin = 6;
 
@@ -211,8 +224,22 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             TextEdit::followFocus(*this, *editor_, *event);
             return false;
+        case QEvent::ContextMenu: {
+            QMenu* menu = createEditMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // A refused edit shortcut is taken here, so neither the editor nor a window shortcut acts.
+            if (const QString action = editActionForKey(*key); !action.isEmpty()) {
+                if (canPerformAction(action, this)) return false;
+                event->accept();
+                return true;
+            }
+            if (event->type() == QEvent::ShortcutOverride) return false;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 returnPressed();
                 return true;
@@ -295,6 +322,41 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setBrush(borderStyle_ == BorderStyle::RoundedRect ? QColor(Qt::white) : QColor(Qt::transparent));
     const double radius = borderStyle_ == BorderStyle::RoundedRect ? 5 : 0;
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+bool TextField::canPerformAction(const QString& action, const QObject* sender) const {
+    const bool hasSelection = editor_->hasSelectedText() && !isSecureTextEntry();
+    if (action == EditAction::Cut) return hasSelection && isEnabled();
+    if (action == EditAction::Copy) return hasSelection;
+    if (action == EditAction::Paste) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return isEnabled() && clipboard && !clipboard->text().isEmpty();
+    }
+    if (action == EditAction::SelectAll) return !editor_->text().isEmpty();
+    return Control::canPerformAction(action, sender);
+}
+
+// The phone's edit menu: only the actions that apply now, each named by its action.
+QMenu* TextField::createEditMenu() {
+    auto* menu = new QMenu();
+    const std::pair<QString, QString> entries[] = {{EditAction::Cut, QStringLiteral("Cut")},
+                                                   {EditAction::Copy, QStringLiteral("Copy")},
+                                                   {EditAction::Paste, QStringLiteral("Paste")},
+                                                   {EditAction::SelectAll, QStringLiteral("Select All")}};
+    QPointer<QLineEdit> editor = editor_;
+    for (const auto& [action, title] : entries) {
+        if (!canPerformAction(action, this)) continue;
+        QAction* entry = menu->addAction(title);
+        entry->setObjectName(action);
+        QObject::connect(entry, &QAction::triggered, menu, [editor, action = action] {
+            if (!editor) return;
+            if (action == EditAction::Cut) editor->cut();
+            if (action == EditAction::Copy) editor->copy();
+            if (action == EditAction::Paste) editor->paste();
+            if (action == EditAction::SelectAll) editor->selectAll();
+        });
+    }
+    return menu;
 }
 
 QWidget* TextField::accessibilitySpeaker() const {

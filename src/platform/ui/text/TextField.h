@@ -9,10 +9,19 @@
 #include "platform/ui/text/TextEdit.h"
 
 class QLineEdit;
+class QMenu;
 
 namespace tovrin::ui {
 
 class TextField;
+
+// The edit menu's actions, as the contextual menu and the edit shortcuts ask for them.
+namespace EditAction {
+inline const QString Cut = QStringLiteral("cut:");
+inline const QString Copy = QStringLiteral("copy:");
+inline const QString Paste = QStringLiteral("paste:");
+inline const QString SelectAll = QStringLiteral("selectAll:");
+}  // namespace EditAction
 
 class TextFieldDelegate {
 public:
@@ -77,6 +86,13 @@ public:
     bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    // The edit actions that apply now (cut and copy a selection of a text that is not secure, paste
+    // text from the clipboard, select all of some text); others go on along the chain. The field's
+    // context menu and its edit shortcuts both ask here.
+    bool canPerformAction(const QString& action, const QObject* sender) const override;
+    // The context menu as it would show now: the actions that apply, each named by its action
+    // (`EditAction`); the caller owns it.
+    QMenu* createEditMenu();
     bool canResignFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool isTextInput() const override { return true; }

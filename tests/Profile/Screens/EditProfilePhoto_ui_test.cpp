@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "API/NearbyUser.h"
+#include "Analytics/AnalyticsEvents.h"
+#include "Media/MyProfileImageManager.h"
+#include "Navigation/Router.h"
+#include "Profile/Screens/EditProfileView.h"
+#include "Profile/Screens/EditProfileViewController.h"
+#include "Profile/Screens/ImageCropperViewController.h"
+#include "Profile/Screens/ProfileScreensTestWorld.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/imaging/ImageDecoding.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/input/GestureRecognizer.h"
+
+namespace tovrin {
+namespace {
+
+using test::ScriptedResponse;
+
+const QString UploadRequest = QStringLiteral("POST /v3/me/pics");
+
+// The editor of member "7", whose profile carries the photo "old-hash", over the loopback service,
+// which is also the upload host; the machine's pictures in a folder of the test's own.
+class EditProfilePhotoTest : public testing::Test {
+protected:
+    EditProfilePhotoTest() {
+        Bundle::main()->mergeInfoDictionary({{"TovrinPicturesFolder", pictures.path()}});
+        page.world.route(
+            "GET /v3/profiles/7",
+            ScriptedResponse::json(200, R"({"profiles":[{"profileId":"7","displayName":"Member 7"}]})"));
+        page.world.route("PUT /v3/me/profile", ScriptedResponse::json(200, "{}"));
+        page.world.route(UploadRequest, ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})"));
+        manager = page.world.injector.get<MyProfileImageManager>();
+    }
+    ~EditProfilePhotoTest() override {
+        ui::ImagePickerController::setAvailabilityForTesting({});
+        Bundle::main()->mergeInfoDictionary({{"TovrinPicturesFolder", QString()}});
+    }
+
+    std::shared_ptr<EditProfileViewController> open(
+        std::optional<QString> mediaHash = QStringLiteral("old-hash")) {
+        page.router->showEditProfileScreenForUser(std::make_shared<NearbyUser>(
+            "7", "Member 7", mediaHash, 31, std::nullopt, std::nullopt, false, true));
+        page.settle();
+        auto editor =
+            std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController());
+        if (editor) {
+            EXPECT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+        }
+        return editor;
+    }
+    std::shared_ptr<ui::AlertController> openSheet(EditProfileViewController& editor) {
+        test::tap(editor.editProfileView()->profileImageView());
+        page.settle();
+        auto sheet =
+            std::dynamic_pointer_cast<ui::AlertController>(page.navigation->presentedViewController());
+        return sheet;
+    }
+    QStringList titles(const ui::AlertController& sheet) {
+        QStringList result;
+        for (const auto& action : sheet.actions()) result << action->title();
+        return result;
+    }
+    QList<test::RecordedRequest> uploads() const { return page.world.requestsTo(UploadRequest); }
+    bool pendingMark(EditProfileViewController& editor) {
+        return editor.editProfileView()->profileImageView()->isPendingApproval();
+    }
+
+    QTemporaryDir pictures;
+    test::ProfileScreensTestWorld page;
+    std::shared_ptr<test::RecordingStatusMessages>& messages = page.messages;
+    std::shared_ptr<MyProfileImageManager> manager;
+    test::PostedEvents events;
+};
+
+TEST_F(EditProfilePhotoTest, TheSheetOffersTheSourcesTheMachineHas) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    auto sheet = openSheet(*editor);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(titles(*sheet), (QStringList{"Photo Library", "Cancel"}));
+    EXPECT_EQ(sheet->preferredStyle(), ui::AlertController::Style::ActionSheet);
+    test::tap(test::findView(sheet->view(), "Cancel"));
+    ASSERT_TRUE(test::runUntil([&] { return !page.navigation->presentedViewController(); }));
+    ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+
+    ui::ImagePickerController::setAvailabilityForTesting({true, true, true});
+    sheet = openSheet(*editor);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(titles(*sheet), (QStringList{"Take Photo", "Photo Library", "Cancel"}));
+    test::tap(test::findView(sheet->view(), "Take Photo"));
+    page.settle();
+    const auto picker =
+        std::dynamic_pointer_cast<ui::ImagePickerController>(page.navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), ui::ImagePickerController::SourceType::Camera);
+    EXPECT_EQ(picker->cameraDevice(), ui::ImagePickerController::CameraDevice::Front);
+}
+
+TEST_F(EditProfilePhotoTest, APickedPhotoGoesThroughCropAndThumbnailInOneStackAndUploadsAtOnce) {
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(photo.save(pictures.filePath("wide.jpg"), "JPEG"));
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    auto sheet = openSheet(*editor);
+    ASSERT_TRUE(sheet);
+    test::tap(test::findView(sheet->view(), "Photo Library"));
+    page.settle();
+    const auto picker =
+        std::dynamic_pointer_cast<ui::ImagePickerController>(page.navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    test::saveScreenshot(page.window.get(), "EditProfile-image-picker");
+    test::tap(test::findViewByLabel(picker->view(), "wide"));
+    page.settle();
+    const auto cropper = std::dynamic_pointer_cast<ImageCropperViewController>(picker->topViewController());
+    ASSERT_TRUE(cropper);
+    EXPECT_EQ(cropper->image().size(), QSize(3000, 2000));
+    // At first the frame covers the whole photo.
+    EXPECT_EQ(cropper->imageCropperView()->frame(), QRectF(QPointF(), cropper->imageView()->frame().size()));
+    test::saveScreenshot(page.window.get(), "EditProfile-cropper");
+    test::tap(test::findView(page.window.get(), "CropDoneButton"));
+    page.settle();
+    const auto thumbnails =
+        std::dynamic_pointer_cast<ThumbnailPickerViewController>(picker->topViewController());
+    ASSERT_TRUE(thumbnails);
+    EXPECT_EQ(picker->viewControllers().size(), 3u);
+    // Scaled to fit 2048 × 2048, aspect kept.
+    EXPECT_EQ(thumbnails->image().width(), 2048);
+    EXPECT_NEAR(thumbnails->image().height(), 1365, 1);
+    test::saveScreenshot(page.window.get(), "EditProfile-thumbnail-picker");
+    test::tap(test::findView(page.window.get(), "ThumbnailDoneButton"));
+    page.settle();
+    EXPECT_FALSE(page.navigation->presentedViewController());
+    EXPECT_TRUE(editor->saveButtonItem()->isEnabled());
+    ASSERT_TRUE(test::runUntil([&] { return uploads().size() == 1; }));
+    const auto query = uploads().front().queryItems();
+    EXPECT_TRUE(query.contains({"type", "profile"}));
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    // Saving the form does not upload the photo again.
+    test::tap(test::findView(page.window.get(), "SaveButton"));
+    ASSERT_TRUE(test::runUntil([&] { return !page.world.requestsTo("PUT /v3/me/profile").isEmpty(); }));
+    EXPECT_EQ(uploads().size(), 1);
+}
+
+TEST_F(EditProfilePhotoTest, ASmallPhotoIsUploadedUnchanged) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    auto cropper = page.world.injector.get<ImageCropperViewController>();
+    auto stack = std::make_shared<ui::NavigationController>(cropper);
+    editor->presentViewController(stack, false);
+    page.settle();
+    QImage photo(1000, 800, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    editor->imageCropperViewControllerDidFinishCroppingImage(*cropper, photo);
+    page.settle();
+    const auto thumbnails =
+        std::dynamic_pointer_cast<ThumbnailPickerViewController>(stack->topViewController());
+    ASSERT_TRUE(thumbnails);
+    EXPECT_EQ(thumbnails->image().size(), QSize(1000, 800));
+}
+
+TEST_F(EditProfilePhotoTest, ASuccessfulUploadMarksThePhotoAndShowsTheSquare) {
+    page.world.route(UploadRequest,
+                     ScriptedResponse::held(ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")));
+    page.world.route("PUT /v3/me/profile", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+    editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(10.4, 20.5, 100, 100), photo);
+    ASSERT_TRUE(test::runUntil([&] { return uploads().size() == 1; }));
+    EXPECT_EQ(manager->pendingModerationRecord(), "old-hash");
+    const auto query = uploads().front().queryItems();
+    EXPECT_TRUE(query.contains({"thumbCoords", "121,10,110,21"}));
+    EXPECT_EQ(uploads().front().header("Content-Type"), "image/jpeg");
+    EXPECT_EQ(imaging::imageWithData(uploads().front().body).size(), QSize(400, 300));
+    // A save held while the upload answers: its end puts Save back over the spinner.
+    test::tap(test::findView(page.window.get(), "SaveButton"));
+    ASSERT_TRUE(test::runUntil([&] { return page.world.requestsTo("PUT /v3/me/profile").size() == 1; }));
+    EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts.front(), "Your new profile image is under moderation");
+    EXPECT_EQ(messages->styles.front(), StatusMessageStyleInformation);
+    EXPECT_EQ(messages->images.front().size(), QSize(100, 100));
+    EXPECT_EQ(messages->images.front().pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_TRUE(pendingMark(*editor));
+    EXPECT_TRUE(events.names.contains(EVENT_edit_profile_photo_uploaded));
+    EXPECT_EQ(manager->pendingModerationRecord(), "old-hash");
+}
+
+TEST_F(EditProfilePhotoTest, AFailedUploadPutsBackTheRecordItReplaced) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        QString text;
+        qint64 style;
+    };
+    const Case cases[] = {
+        {"daily limit", ScriptedResponse::json(400, R"({"code":51,"message":"limit"})"),
+         "You have reached the daily maximum profile photo uploads, please try again later.",
+         StatusMessageStyleError},
+        {"server error", ScriptedResponse::json(500, "{}"), "Unable to upload image",
+         StatusMessageStyleRetry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->restorePendingModerationRecord(QStringLiteral("earlier-hash"));
+        messages->texts.clear();
+        messages->styles.clear();
+        messages->actions.clear();
+        page.world.route(UploadRequest,
+                         std::vector<ScriptedResponse>{c.answer, ScriptedResponse::held(c.answer)});
+        const auto editor = open();
+        ASSERT_TRUE(editor);
+        const qsizetype before = uploads().size();
+        QImage photo(300, 300, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+        editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 300, 300), photo);
+        ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+        EXPECT_EQ(messages->texts.front(), c.text);
+        EXPECT_EQ(messages->styles.front(), c.style);
+        EXPECT_EQ(manager->pendingModerationRecord(), "earlier-hash");
+        EXPECT_FALSE(pendingMark(*editor));
+        if (c.style == StatusMessageStyleRetry) {
+            // The retry sends the same bytes with the same square, recording the photo once more.
+            messages->actions.front()();
+            ASSERT_TRUE(test::runUntil([&] { return uploads().size() == before + 2; }));
+            EXPECT_EQ(uploads()[before].body, uploads()[before + 1].body);
+            EXPECT_EQ(uploads()[before].query, uploads()[before + 1].query);
+            EXPECT_EQ(manager->pendingModerationRecord(), "old-hash");
+            page.world.server.releaseHeldResponses();
+        }
+        page.navigation->popViewControllerAnimated(false);
+        page.settle();
+    }
+}
+
+TEST_F(EditProfilePhotoTest, AMemberWithoutAPhotoRecordsTheDefaultValueAndAnAnswerAfterThePopStillReports) {
+    page.world.route(UploadRequest,
+                     ScriptedResponse::held(ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")));
+    auto editor = open(std::nullopt);
+    ASSERT_TRUE(editor);
+    QImage photo(300, 300, QImage::Format_RGB32);
+    photo.fill(Qt::yellow);
+    auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+    editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 300, 300), photo);
+    ASSERT_TRUE(test::runUntil([&] { return uploads().size() == 1; }));
+    EXPECT_EQ(manager->pendingModerationRecord(), MyProfileImageManager::DefaultValue);
+    EXPECT_TRUE(manager->shouldShowOverlayForImageHash(std::nullopt));
+    page.navigation->popViewControllerAnimated(false);
+    const std::weak_ptr<EditProfileViewController> gone = editor;
+    editor.reset();
+    test::drainMainQueue();
+    test::drainAnimations();
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts.front(), "Your new profile image is under moderation");
+    ASSERT_TRUE(test::runUntil([&] { return gone.expired(); }));
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "API/NearbyUser.h"
+#include "Analytics/AnalyticsEvents.h"
+#include "Media/MyProfileImageManager.h"
+#include "Navigation/Router.h"
+#include "Preferences/LocalPreferences.h"
+#include "Profile/FullProfile.h"
+#include "Profile/Screens/EditProfileView.h"
+#include "Profile/Screens/EditProfileViewController.h"
+#include "Profile/Screens/MyProfileViewController.h"
+#include "Profile/Screens/ProfilePageViewController.h"
+#include "Profile/Screens/ProfileScreensTestWorld.h"
+#include "Profile/Screens/SelectableOptionsViewController.h"
+#include "Profile/SelectableOptions.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/scrolling/TableView.h"
+
+namespace tovrin {
+namespace {
+
+using test::ScriptedResponse;
+
+QJsonObject ownProfileJSON() {
+    return QJsonObject{{"profileId", "7"},
+                       {"displayName", "Member 7"},
+                       {"age", 31},
+                       {"aboutMe", "  Hello there.\n"},
+                       {"showAge", true},
+                       {"showDistance", true},
+                       {"height", 180},
+                       {"weight", 70000},
+                       {"bodyType", 2},
+                       {"ethnicity", 3},
+                       {"relationshipStatus", 1},
+                       {"lookingFor", QJsonArray{3, 2}},
+                       {"tovrinTribes", QJsonArray{8, 1}},
+                       {"socialNetworks", QJsonObject{{"twitter", QJsonObject{{"userId", "tw"}}},
+                                                      {"instagram", QJsonObject{{"userId", "ig"}}}}}};
+}
+
+ScriptedResponse profileAnswer(const QJsonObject& profile) {
+    return ScriptedResponse::json(
+        200, QJsonDocument(QJsonObject{{"profiles", QJsonArray{profile}}}).toJson(QJsonDocument::Compact));
+}
+
+// The editor of member "7" over the loopback service, pushed by the router over the main screen of
+// the tests; its saves answered at once unless a test says otherwise.
+class EditProfileTest : public testing::Test {
+protected:
+    EditProfileTest() {
+        page.doubles.adController->setNoAds(false);
+        page.world.route("GET /v3/profiles/7", profileAnswer(ownProfileJSON()));
+        page.world.route("PUT /v3/me/profile", ScriptedResponse::json(200, "{}"));
+    }
+
+    static std::shared_ptr<NearbyUser> own() {
+        return std::make_shared<NearbyUser>("7", "Member 7", std::nullopt, 31, std::nullopt, std::nullopt,
+                                            false, true);
+    }
+    void useUnits(quint64 unitSystem) {
+        page.world.injector.get<LocalPreferences>()->setUnitSystem(unitSystem);
+    }
+    std::shared_ptr<EditProfileViewController> open(bool waitForLoad = true) {
+        page.router->showEditProfileScreenForUser(own());
+        page.settle();
+        auto editor =
+            std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController());
+        if (editor && waitForLoad) {
+            EXPECT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+        }
+        page.settle();
+        return editor;
+    }
+    bool saveEnabled(EditProfileViewController& editor) {
+        return editor.navigationItem().rightBarButtonItem() == editor.saveButtonItem() &&
+               editor.saveButtonItem()->isEnabled();
+    }
+    // A row of the form scrolled into view, then tapped.
+    void tapRow(EditProfileViewController& editor, ui::View* row) {
+        editor.scrollView()->scrollRectToVisible(row->frame(), false);
+        page.settle();
+        auto* picker = qobject_cast<ProfileAttributePicker*>(row);
+        test::tap(picker ? picker->attributeView() : row);
+        page.settle();
+    }
+    void tapSave() {
+        page.settle();
+        test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+        page.settle();
+    }
+    QList<test::RecordedRequest> saves() const {
+        QList<test::RecordedRequest> found;
+        for (const auto& request : page.world.requests())
+            if (request.method == "PUT" && request.path == "/v3/me/profile") found << request;
+        return found;
+    }
+    QJsonObject waitForSave(qsizetype count = 1) {
+        EXPECT_TRUE(test::runUntil([&] { return saves().size() >= count; }));
+        return saves().size() >= count ? QJsonDocument::fromJson(saves()[count - 1].body).object()
+                                       : QJsonObject();
+    }
+    qsizetype profileRequests() const {
+        qsizetype count = 0;
+        for (const auto& request : page.world.requests())
+            if (request.method == "GET" && request.path == "/v3/profiles/7") ++count;
+        return count;
+    }
+
+    test::ProfileScreensTestWorld page;
+    std::shared_ptr<test::RecordingStatusMessages>& messages = page.messages;
+    test::PostedEvents events;
+};
+
+// The narrowest phone, made before the window is.
+struct NarrowestWindow {
+    test::NarrowestPhone phone;
+};
+class EditProfileNarrowTest : private NarrowestWindow, public EditProfileTest {};
+
+TEST_F(EditProfileTest, HeightAndWeightEntriesFollowTheUnitSystemOfItsMaking) {
+    struct Case {
+        const char* name;
+        quint64 unitSystem;
+        size_t heights;
+        double firstHeight, lastHeight;
+        size_t weights;
+        double firstWeight, lastWeight;
+        const char* firstHeightText;
+    };
+    const Case cases[] = {
+        {"metric", 1, 120, 122, 241, 232, 41000, 272000, "122 cm"},
+        {"imperial", 0, 48, 48 * 2.54, 95 * 2.54, 103, 90 * 453.592, 600 * 453.592, "4'0\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useUnits(c.unitSystem);
+        const auto editor = page.world.injector.get<EditProfileViewController>();
+        ASSERT_EQ(editor->heightValues().size(), c.heights);
+        EXPECT_DOUBLE_EQ(editor->heightValues().front(), c.firstHeight);
+        EXPECT_DOUBLE_EQ(editor->heightValues().back(), c.lastHeight);
+        EXPECT_EQ(editor->possibleHeightStrings().size(), qsizetype(c.heights));
+        EXPECT_EQ(editor->possibleHeightStrings().front(), c.firstHeightText);
+        ASSERT_EQ(editor->weightValues().size(), c.weights);
+        EXPECT_DOUBLE_EQ(editor->weightValues().front(), c.firstWeight);
+        EXPECT_DOUBLE_EQ(editor->weightValues().back(), c.lastWeight);
+        // A later change of the setting does not reach a screen already made.
+        useUnits(1 - c.unitSystem);
+        EXPECT_EQ(editor->heightValues().size(), c.heights);
+    }
+}
+
+TEST_F(EditProfileTest, AStoredValueSelectsTheNearestEntryTiesGoingToTheLaterOne) {
+    useUnits(1);
+    const auto metric = page.world.injector.get<EditProfileViewController>()->heightValues();
+    useUnits(0);
+    const auto imperial = page.world.injector.get<EditProfileViewController>()->heightValues();
+    struct Case {
+        const char* name;
+        std::optional<double> value;
+        const std::vector<double>* values;
+        qint64 expected;
+    };
+    const std::vector<double> tie{10, 20};
+    const std::vector<double> empty;
+    const Case cases[] = {
+        {"180 cm in metric", 180, &metric, 180 - 122},
+        {"180 cm in imperial is 71 in", 180, &imperial, 71 - 48},
+        {"300 cm is the last entry", 300, &metric, 119},
+        {"300 cm in imperial is 95 in", 300, &imperial, 47},
+        {"exactly between two entries", 15, &tie, 1},
+        {"no value", std::nullopt, &metric, ProfileAttributePicker::NotFound},
+        {"no entries", 180, &empty, ProfileAttributePicker::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EditProfileViewController::nearestValueIndexToValue(c.value, *c.values), c.expected);
+    }
+    EXPECT_DOUBLE_EQ(imperial[71 - 48], 180.34);
+}
+
+TEST_F(EditProfileTest, TheFormShowsTheLoadedProfileAndSavesItWhole) {
+    useUnits(0);
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    EXPECT_EQ(form.editNameView()->text(), "Member 7");
+    EXPECT_EQ(form.editAboutMeView()->text(), "Hello there.");
+    EXPECT_TRUE(form.editShowAgeView()->isToggledOn());
+    EXPECT_EQ(form.editAgeView()->attributeValue(), "31");
+    EXPECT_EQ(form.editHeightView()->attributeView()->attributeValue(), "5'11\"");
+    EXPECT_EQ(form.editBodyTypeView()->attributeView()->attributeValue(), "Average");
+    EXPECT_EQ(form.editEthnicityView()->attributeView()->attributeValue(), "Latino");
+    EXPECT_EQ(form.editRelationshipStatusView()->attributeView()->attributeValue(), "Single");
+    // In list order, whatever the profile's order.
+    EXPECT_EQ(form.editTribesView()->text(), "Bear, Otter");
+    EXPECT_EQ(form.editLookingForView()->text(), "Chat, Dates");
+    EXPECT_EQ(form.editInstagramView()->text(), "ig");
+    EXPECT_EQ(form.editTwitterView()->text(), "tw");
+    EXPECT_EQ(form.editFacebookView()->text(), "");
+    EXPECT_FALSE(saveEnabled(*editor));
+
+    // A change: the age row emptied, a Facebook handle, Instagram emptied, weight to "Do Not Show".
+    form.editAgeView()->setAttributeValue(QString(""));
+    form.editFacebookView()->setText("fb.name");
+    form.editInstagramView()->setText("");
+    form.editWeightView()->setSelectedIndex(ProfileAttributePicker::NotFound);
+    test::tap(form.editShowAgeView()->attributeNameLabel());
+    page.settle();
+    EXPECT_FALSE(form.editShowAgeView()->isToggledOn());
+    ASSERT_TRUE(saveEnabled(*editor));
+    tapSave();
+    const QJsonObject body = waitForSave();
+    EXPECT_EQ(body.value("displayName"), "Member 7");
+    EXPECT_EQ(body.value("aboutMe"), "Hello there.");
+    EXPECT_EQ(body.value("age"), 0);
+    EXPECT_EQ(body.value("showAge"), false);
+    EXPECT_EQ(body.value("showDistance"), 1);
+    // The untouched imperial height saves its entry, not the stored value.
+    EXPECT_DOUBLE_EQ(body.value("height").toDouble(), 180.34);
+    EXPECT_TRUE(body.value("weight").isNull());
+    EXPECT_EQ(body.value("bodyType"), 2);
+    EXPECT_EQ(body.value("ethnicity"), 3);
+    EXPECT_EQ(body.value("relationshipStatus"), 1);
+    EXPECT_EQ(body.value("tovrinTribes"), (QJsonArray{1, 8}));
+    EXPECT_EQ(body.value("lookingFor"), (QJsonArray{2, 3}));
+    EXPECT_EQ(body.value("socialNetworks"), (QJsonObject{{"facebook", QJsonObject{{"userId", "fb.name"}}},
+                                                         {"twitter", QJsonObject{{"userId", "tw"}}}}));
+    EXPECT_EQ(events.names.count(EVENT_edit_profile_updated), 1);
+    EXPECT_TRUE(events.names.contains(EVENT_edit_profile_viewed));
+}
+
+TEST_F(EditProfileTest, SaveWaitsForTheLoadedProfileAndAChangeAndAFailedLoadOffersARetry) {
+    page.world.route("GET /v3/profiles/7", std::vector<ScriptedResponse>{ScriptedResponse::json(500, "{}"),
+                                                                         profileAnswer(ownProfileJSON())});
+    const auto editor = open(false);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Unable to load profile"});
+    EXPECT_EQ(messages->styles, std::vector<qint64>{StatusMessageStyleRetry});
+    // Without the profile every picker row stands on "Do Not Show" and a change leaves Save disabled.
+    for (ProfileAttributePicker* picker : editor->editProfileView()->pickerRows()) {
+        EXPECT_EQ(picker->selectedIndex(), ProfileAttributePicker::NotFound);
+        EXPECT_EQ(picker->attributeView()->attributeValue(), "");
+    }
+    test::tap(editor->editProfileView()->editShowAgeView()->attributeSwitch());
+    page.settle();
+    EXPECT_FALSE(saveEnabled(*editor));
+    messages->actions.front()();
+    ASSERT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+    EXPECT_EQ(profileRequests(), 2);
+    EXPECT_EQ(editor->editProfileView()->editAboutMeView()->text(), "Hello there.");
+    EXPECT_TRUE(saveEnabled(*editor));
+
+    // Loaded and unchanged: disabled.
+    page.navigation->popViewControllerAnimated(false);
+    page.settle();
+    const auto second = open();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(saveEnabled(*second));
+}
+
+TEST_F(EditProfileTest, OptionsTheListsLackAreSentBackUnlessTheMemberChangedThem) {
+    QJsonObject profile = ownProfileJSON();
+    profile["bodyType"] = 99;
+    profile["ethnicity"] = 98;
+    profile["tovrinTribes"] = QJsonArray{97, 8};
+    page.world.route("GET /v3/profiles/7", profileAnswer(profile));
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    EXPECT_EQ(form.editBodyTypeView()->selectedIndex(), ProfileAttributePicker::NotFound);
+    EXPECT_EQ(form.editTribesView()->text(), "Otter");
+    // The member turns the ethnicity wheel to "Do Not Show": that one goes.
+    form.editEthnicityView()->containedPickerDidSelectRow(*form.editEthnicityView()->pickerView(), 0);
+    editor->enableSaveButton();
+    tapSave();
+    const QJsonObject body = waitForSave();
+    EXPECT_EQ(body.value("bodyType"), 99);
+    EXPECT_TRUE(body.value("ethnicity").isNull());
+    EXPECT_EQ(body.value("tovrinTribes"), (QJsonArray{8, 97}));
+}
+
+TEST_F(EditProfileTest, AFailedSaveOffersARetryResendingTheSameUpdate) {
+    page.world.route("PUT /v3/me/profile", std::vector<ScriptedResponse>{
+                                               ScriptedResponse::json(500, "{}"),
+                                               ScriptedResponse::held(ScriptedResponse::json(200, "{}"))});
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    form.editNameView()->setText("First");
+    editor->enableSaveButton();
+    tapSave();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    EXPECT_EQ(messages->texts, QStringList{"Unable to save changes"});
+    EXPECT_EQ(messages->styles, std::vector<qint64>{StatusMessageStyleRetry});
+    EXPECT_TRUE(saveEnabled(*editor));
+    // A change after the failure is not in the retry.
+    form.editNameView()->setText("Second");
+    messages->actions.front()();
+    EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
+    EXPECT_TRUE(editor->spinner()->isAnimating());
+    const QJsonObject retried = waitForSave(2);
+    EXPECT_EQ(retried.value("displayName"), "First");
+    EXPECT_EQ(saves()[0].body, saves()[1].body);
+    EXPECT_EQ(events.names.count(EVENT_edit_profile_updated), 2);
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return page.navigation->topViewController() != editor; }));
+}
+
+TEST_F(EditProfileTest, TheTribesListChangesTheRowInListOrderAndEnablesSave) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    tapRow(*editor, form.editTribesView());
+    const auto list =
+        std::dynamic_pointer_cast<SelectableOptionsViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "My Tribes");
+    EXPECT_EQ(list->selectableOptions(), editor->selectableTribes());
+    // Twink, then Daddy, then Bear off.
+    for (int row : {11, 2, 0}) {
+        list->tableView()->scrollToRow(ui::IndexPath{0, row},
+                                       ui::CollectionView::ScrollPosition::CenteredVertically, false);
+        page.settle();
+        test::tap(list->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        page.settle();
+    }
+    test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
+    page.settle();
+    ASSERT_EQ(page.navigation->topViewController(), editor);
+    EXPECT_EQ(form.editTribesView()->text(), "Daddy, Otter, Twink");
+    EXPECT_TRUE(saveEnabled(*editor));
+}
+
+TEST_F(EditProfileNarrowTest, PickerRowsOpenAndCloseByTapsAndAFocusedRowStaysAboveTheKeyboard) {
+    ASSERT_EQ(page.window->width(), 320);
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    ProfileAttributePicker* height = form.editHeightView();
+    ProfileAttributePicker* weight = form.editWeightView();
+    tapRow(*editor, height);
+    EXPECT_TRUE(height->isPickerOpen());
+    EXPECT_GT(height->frame().height(), height->attributeView()->frame().height() + 100);
+    EXPECT_TRUE(saveEnabled(*editor));
+    test::saveScreenshot(page.window.get(), "EditProfile-picker-open-320");
+    tapRow(*editor, weight);
+    EXPECT_FALSE(height->isPickerOpen());
+    EXPECT_TRUE(weight->isPickerOpen());
+    tapRow(*editor, weight);
+    EXPECT_FALSE(weight->isPickerOpen());
+
+    // The about-me row focused with the emulated keyboard: the open picker closes, the inset is the
+    // keyboard's overlap and the row with 10 pt below it shows.
+    tapRow(*editor, height);
+    ASSERT_TRUE(height->isPickerOpen());
+    ASSERT_TRUE(test::showKeyboard(form.editAboutMeView()));
+    page.settle();
+    EXPECT_FALSE(height->isPickerOpen());
+    ui::ScrollView* scroll = editor->scrollView();
+    const QRectF keyboard = editor->view()->convertRectFrom(page.window->keyboard().frame(), nullptr);
+    EXPECT_NEAR(scroll->contentInset().bottom, editor->view()->bounds().height() - keyboard.top(), 0.5);
+    const QRectF row = form.editAboutMeView()->frame();
+    const double visibleBottom =
+        scroll->bounds().top() + scroll->bounds().height() - scroll->contentInset().bottom;
+    EXPECT_GE(visibleBottom + 0.5, row.bottom() + 10);
+    EXPECT_LE(scroll->bounds().top(), row.top());
+    test::typeText("Two");
+    test::pressKey(Qt::Key_Return);
+    test::typeText("lines");
+    page.settle();
+    test::saveScreenshot(page.window.get(), "EditProfile-keyboard-about-me-320");
+}
+
+TEST_F(EditProfileTest, NoBannerAdWhileTheEditorIsOnTheStack) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(page.doubles.adController->allowBannerAd())
+        << page.doubles.adController->log.join(", ").toStdString();
+    tapRow(*editor, editor->editProfileView()->editLookingForView());
+    page.navigation->popViewControllerAnimated(false);
+    page.settle();
+    EXPECT_FALSE(page.doubles.adController->allowBannerAd());
+    page.navigation->popViewControllerAnimated(false);
+    page.settle();
+    EXPECT_TRUE(page.doubles.adController->allowBannerAd());
+}
+
+TEST_F(EditProfileTest, TheRouterShowsOneEditorAndAnnouncesASaveBeforePoppingIt) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    const auto stack = page.navigation->viewControllers();
+    page.router->showEditProfileScreenForUser(own());
+    page.settle();
+    EXPECT_EQ(page.navigation->viewControllers(), stack);
+
+    QStringList heard;
+    std::vector<NotificationToken> tokens;
+    for (const QString& name : {NearbyUserDidUpdateNotification, FullProfileDidUpdateNotification})
+        tokens.push_back(
+            page.world.notificationCenter->addObserver(name, nullptr, [&](const Notification& n) {
+                heard << n.name + (n.object == page.router.get() ? " from the router" : " from elsewhere");
+            }));
+    editor->editProfileView()->editNameView()->setText("Renamed");
+    editor->enableSaveButton();
+    tapSave();
+    ASSERT_TRUE(test::runUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (QStringList{"NearbyUserDidUpdateNotification from the router",
+                                  "FullProfileDidUpdateNotification from the router"}));
+    page.settle();
+    EXPECT_NE(page.navigation->topViewController(), editor);
+}
+
+TEST_F(EditProfileTest, TheOwnProfilesEditButtonOpensTheEditorAndShowsTheSavedProfile) {
+    page.world.route("GET /v3/profiles/7", profileAnswer(ownProfileJSON()));
+    page.router->showProfileScreenForUser(own(), nullptr, std::nullopt);
+    page.settle();
+    const auto pager =
+        std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(pager);
+    const auto screen =
+        std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        test::runUntil([&] { return screen->profileViewController()->extendedProfile() != nullptr; }));
+    test::tap(screen->profileView()->editProfileButton());
+    page.settle();
+    const auto editor =
+        std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+    const qsizetype fetched = profileRequests();
+    editor->editProfileView()->editAboutMeView()->setText("Saved words.");
+    editor->editProfileView()->editNameView()->setText("Saved Name");
+    editor->enableSaveButton();
+    tapSave();
+    ASSERT_TRUE(test::runUntil([&] { return page.navigation->topViewController() == pager; }));
+    page.settle();
+    EXPECT_EQ(screen->nearbyUser()->displayName(), "Saved Name");
+    EXPECT_EQ(screen->profileViewController()->extendedProfile()->aboutMe(), "Saved words.");
+    EXPECT_EQ(profileRequests(), fetched);
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "Profile/Screens/ImageCropperViewController.h"
+#include "Profile/Screens/ThumbnailPickerViewController.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
+#include "support/TestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin {
+namespace {
+
+class RecordingPhotoSteps : public ImageCropperViewControllerDelegate,
+                            public ThumbnailPickerViewControllerDelegate {
+public:
+    void imageCropperViewControllerDidFinishCroppingImage(ImageCropperViewController&,
+                                                          const QImage& image) override {
+        cropped.push_back(image);
+    }
+    void imageCropperViewControllerDidCancel(ImageCropperViewController&) override { ++cancels; }
+    void thumbnailPickerViewControllerDidPickThumbnail(ThumbnailPickerViewController&,
+                                                       const QRectF& thumbnail, const QImage&) override {
+        squares.push_back(thumbnail);
+    }
+    std::vector<QImage> cropped;
+    std::vector<QRectF> squares;
+    int cancels = 0;
+};
+
+// A photo step alone on a navigation stack in a window of the narrowest phone.
+class PhotoStepsTest : public testing::Test {
+protected:
+    void show(const std::shared_ptr<ui::ViewController>& step) {
+        navigation = std::make_shared<ui::NavigationController>(step);
+        window = std::make_unique<ui::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    void settle() {
+        test::drainAnimations();
+        test::drainMainQueue();
+        window->layoutIfNeeded();
+    }
+    static QImage photo(QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        return image;
+    }
+
+    test::NarrowestPhone narrowest;
+    ui::ImmediateAnimations immediate;
+    std::shared_ptr<RecordingPhotoSteps> steps = std::make_shared<RecordingPhotoSteps>();
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(PhotoStepsTest, TheCropperFollowsDragsOfTheHandleAndTheFrameAndCutsInThePhotosPixels) {
+    auto cropper = std::make_shared<ImageCropperViewController>();
+    cropper->setImage(photo({1280, 960}));
+    cropper->setDelegate(steps);
+    show(cropper);
+    ui::View* container = cropper->imageContainerView();
+    const QRectF photoArea(QPointF(), container->frame().size());
+    ASSERT_NEAR(photoArea.width(), 300, 0.5);
+    EXPECT_EQ(cropper->imageCropperView()->frame(), photoArea);
+
+    // The handle from just outside the corner, up and left: the top-left corner stays.
+    const QPointF corner = photoArea.bottomRight();
+    test::drag(container, corner + QPointF(-4, -4), corner + QPointF(-104, -84));
+    settle();
+    EXPECT_EQ(cropper->imageCropperView()->frame(),
+              QRectF(0, 0, photoArea.width() - 100, photoArea.height() - 80));
+    // The frame dragged against the right edge stops there with its size.
+    test::drag(container, QPointF(50, 50), QPointF(250, 60));
+    settle();
+    EXPECT_NEAR(cropper->imageCropperView()->frame().right(), photoArea.right(), 1e-6);
+    EXPECT_NEAR(cropper->imageCropperView()->frame().width(), photoArea.width() - 100, 1e-6);
+    test::saveScreenshot(window.get(), "EditProfile-cropper-dragged-320");
+
+    cropper->didTapDoneButton();
+    ASSERT_EQ(steps->cropped.size(), 1u);
+    const double scale = 1280 / photoArea.width();
+    EXPECT_NEAR(steps->cropped.front().width(), (photoArea.width() - 100) * scale, 1);
+    EXPECT_NEAR(steps->cropped.front().height(), (photoArea.height() - 80) * scale, 1);
+    cropper->didTapCancelButton();
+    EXPECT_EQ(steps->cancels, 1);
+}
+
+TEST_F(PhotoStepsTest, TheThumbnailWindowStartsCentredAtTheShorterSideAndResetsAtEachAppearance) {
+    auto picker = std::make_shared<ThumbnailPickerViewController>();
+    picker->setImage(photo({1200, 1600}));
+    picker->setDelegate(steps);
+    show(picker);
+    EXPECT_NEAR(picker->scrollView()->frame().width(), 240, 1e-6);
+    EXPECT_NEAR(picker->scrollView()->zoomScale(), 0.2, 1e-9);
+    picker->didTapDoneButton();
+    ASSERT_EQ(steps->squares.size(), 1u);
+    EXPECT_NEAR(steps->squares[0].x(), 0, 1e-6);
+    EXPECT_NEAR(steps->squares[0].y(), 200, 1e-6);
+    EXPECT_NEAR(steps->squares[0].width(), 1200, 1e-6);
+
+    // A pinch out and a drag: a smaller square elsewhere.
+    ui::View* window240 = picker->scrollView();
+    test::pinch(window240, QPointF(120, 120), 40, 120);
+    settle();
+    EXPECT_GT(picker->scrollView()->zoomScale(), 0.2);
+    test::drag(window240, QPointF(150, 150), QPointF(100, 120));
+    settle();
+    picker->didTapDoneButton();
+    EXPECT_LT(steps->squares[1].width(), 1200);
+    EXPECT_NEAR(steps->squares[1].width(), steps->squares[1].height(), 1e-9);
+
+    // Back from another step: the zoom starts again.
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_NEAR(picker->scrollView()->zoomScale(), 0.2, 1e-9);
+    test::saveScreenshot(window.get(), "EditProfile-thumbnail-picker-320");
+}
+
+TEST_F(PhotoStepsTest, ATinyPhotoStillFillsTheWindow) {
+    auto picker = std::make_shared<ThumbnailPickerViewController>();
+    picker->setImage(photo({30, 40}));
+    picker->setDelegate(steps);
+    show(picker);
+    EXPECT_NEAR(picker->scrollView()->zoomScale(), 8, 1e-9);
+    EXPECT_GE(picker->scrollView()->maximumZoomScale(), picker->scrollView()->minimumZoomScale());
+    picker->didTapDoneButton();
+    ASSERT_EQ(steps->squares.size(), 1u);
+    EXPECT_NEAR(steps->squares[0].width(), 30, 1e-6);
+    EXPECT_NEAR(steps->squares[0].y(), 5, 1e-6);
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,100 @@
+"""The own profile edited: a new name and about-me saved and shown, a new photo through the
+picker, cropper and thumbnail picker to moderation."""
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+
+NAME = "Sam Edited"
+ABOUT_LINES = ("Cyclist and baker.", "Ask me about sourdough.")
+UNDER_MODERATION = "Your new profile image is under moderation"
+
+
+def edit_profile(s):
+    """The demo member signs in → the own tile → the own profile → Edit → the name and a two-line
+    about-me replaced → Save: the service keeps the name, the own profile shows both → Edit → My
+    Tribes' options list and back → the photo → Photo Library → a picture of the sandbox's folder →
+    crop → thumbnail: the banner says it is under moderation and the service holds it so."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    _open_editor(s)
+    s.check_screen("profile editor")
+
+    _replace_text(s, _field(s, "My Name"), [NAME])
+    _replace_text(s, _field(s, "About Me"), ABOUT_LINES)
+    s.check_screen("profile editor, changed")
+    s.tap(s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60))
+    s.wait_for("push button", "Edit Profile", 120)
+    s.wait_until(lambda tree: s.admin("GET", "/members/" + demo_id)["displayName"] == NAME,
+                 "the new name on the service", 60)
+    # The about-me in the details below the photo, a swipe away. (The name's label is heard as
+    # "Display Name" whatever it shows: the service's copy stands for it.)
+    s.wait_until(lambda tree: tree.find("label", "\n".join(ABOUT_LINES), showing=False),
+                 "the own profile to show the new about-me", 60)
+    s.check_screen("own profile, edited")
+
+    _open_editor(s)
+    # The row lies below the fold: the form scrolled up until it shows.
+    def tribes(tree):
+        row = tree.find("push button", "My Tribes")
+        if row is None:
+            s.x.wheel_down(187, 400, 3)
+        return row
+    s.tap(s.wait_until(tribes, "the My Tribes row", 60))
+    s.wait_still("push button", "Back")
+    s.check_screen("options list")
+    s.tap(s.wait_for("push button", "Back"))
+    s.wait_for("push button", "Save", 60)
+
+    def photo(tree):
+        found = tree.find("push button", "Profile photo")
+        if found is None:
+            s.x.wheel_up(187, 400, 3)
+        return found
+    s.tap(s.wait_until(photo, "the photo", 60))
+    s.tap(s.wait_still("push button", "Photo Library"))
+    picture = s.wait_for(None, "1 Portrait", 60)
+    s.check_screen("image picker")
+    s.tap(picture)
+    s.wait_for(None, "Crop Image", 120)
+    s.check_screen("cropper")
+    s.tap(s.wait_for("push button", "Done"))
+    s.wait_for(None, "Select Thumbnail", 120)
+    s.check_screen("thumbnail picker")
+    s.tap(s.wait_for("push button", "Done"))
+    s.wait_for(None, UNDER_MODERATION, 120)
+    s.check_screen("editor, photo under moderation")
+    awaiting = s.admin("GET", "/members/" + demo_id)["photosAwaitingModeration"]
+    expect(len(awaiting) == 1, f"the service holds {awaiting} for moderation, not the new photo")
+    s.quit()
+
+
+def _open_editor(s):
+    s.tap(s.wait_for("push button", "Edit Profile", 60))
+    # Save comes with the editor, disabled until the profile has loaded and something changed.
+    s.wait_for("push button", "Save", 60)
+    s.wait_still("push button", "Back")
+
+
+def _field(s, title):
+    def found(tree):
+        return next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
+                     and node.name.startswith(title)), None)
+    return s.wait_until(found, f"the {title} field", 60)
+
+
+def _replace_text(s, field, lines):
+    # On the first line of text: the field's box reaches below its row, where the next row takes taps.
+    x, y, width, _ = field.extents()
+    s.x.click(x + width / 2, y + 10)
+    s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
+    s.x.key("ctrl+a", "BackSpace")
+    for index, line in enumerate(lines):
+        if index:
+            s.x.key("Return")
+        s.x.type(line)
+
+
+def _enabled(node):
+    return node if node is not None and node.enabled else None
