@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "Cascade/Filter/FilterRowValues.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/foundation/Localization.h"
@@ -276,7 +275,7 @@ QString InboxCell::accessibilityLabel() const {
 }
 
 QString InboxCell::accessibilityValue() const {
-    return FilterRowValues::formatted(
+    return localizedFormat(
         "Display Name: %@, User is %@%@. %@ unread messages. Message %@ %@, Message: %@",
         {displayNameLabel_->text(), online_ ? localizedString("Online") : localizedString("Offline"),
          favorite_ ? localizedString(", User is a Favorite") : QString(),
