@@ -90,6 +90,9 @@ ChatCenter::~ChatCenter() {
     messageArchiveManagement_->deactivate();
     streamManagement_->removeDelegate(this);
     streamManagement_->deactivate();
+    // A delivery still queued for a module may hold the stream past this owner, even past the
+    // application object at a quit: nothing of the main thread's is left with it.
+    xmppStream_->abort();
 }
 
 std::shared_ptr<ChatCenter> ChatCenter::create(Injector& injector) {

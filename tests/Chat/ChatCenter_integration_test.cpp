@@ -337,6 +337,20 @@ TEST_F(ChatCenterTest, TheMemberSignsInWithTheChatTokenAndTheServerIsLookedUpOnc
     EXPECT_EQ(center->xmppStream()->myJID()->full(), "8@tovrin.test");
 }
 
+// Deliveries still queued for the stream's modules may hold the stream past its chat client, at a
+// quit even past the application object: the client that goes ends the stream on the spot, so no
+// timer of the main thread's is left with it.
+TEST_F(ChatCenterTest, AChatClientThatGoesEndsItsStreamAtOnce) {
+    signInMember();
+    const std::shared_ptr<xmpp::XMPPStream> stream = center->xmppStream();
+    // A second client of the same stream, let go here as its owner would be.
+    std::shared_ptr<ChatCenter> owner = ChatCenter::create(world.injector);
+    ASSERT_EQ(owner->xmppStream(), stream);
+    owner.reset();
+    EXPECT_TRUE(stream->isDisconnected());
+    EXPECT_TRUE(server.waitForDisconnection());
+}
+
 TEST_F(ChatCenterTest, ARejectedServerLookupIsRepeatedThroughTheThrottler) {
     failingBootstraps = 1;
     session = world.launchSignedIn("7", "token-0");

@@ -658,6 +658,11 @@ void XMPPStream::disconnect() {
     }
 }
 
+void XMPPStream::abort() {
+    TVR_ASSERT(MainQueue::isMainThread(), "The stream closes on the main thread");
+    close(std::nullopt);
+}
+
 // The server answers our closing tag with what it still had to say and its own closing tag; a
 // server that stays silent is left after `closingTimeout`.
 void XMPPStream::startClosing() {

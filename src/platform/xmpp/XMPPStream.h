@@ -112,6 +112,9 @@ public:
     // sends (its last acknowledgement, say) until its own closing tag or `closingTimeout`, and only
     // then lets the socket go. Nothing can be sent meanwhile; the disconnected event ends it.
     void disconnect();
+    // Closes at once, without waiting for the server: for an owner that goes. Its timers and socket
+    // belong to the main thread, and the stream may outlive its owner in deliveries still queued.
+    void abort();
 
     // Not until the disconnected event of a disconnection that is still closing.
     bool isDisconnected() const { return state_ == State::Disconnected; }

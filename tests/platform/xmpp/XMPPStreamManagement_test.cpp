@@ -180,6 +180,17 @@ TEST_F(XMPPStreamManagementTest, AsksForAnAcknowledgementAfterTheTimeout) {
     EXPECT_TRUE(server.expect("<r xmlns='urn:xmpp:sm:3'/>"));
 }
 
+TEST_F(XMPPStreamManagementTest, ADeactivatedModuleLeavesNoAcknowledgementTimerArmed) {
+    streamManagement->automaticallyRequestAcksAfterStanzaCount(10, 5.0);
+    signIn();
+    enable();
+    stream->sendElement(chat("m1"));
+    server.nextElement();
+    ASSERT_TRUE(test::runUntil([&] { return timers.liveCount(5.0) == 1; }));
+    streamManagement->deactivate();
+    EXPECT_EQ(timers.liveCount(5.0), 0);
+}
+
 TEST_F(XMPPStreamManagementTest, AnswersTheServersRequestWithTheCountOfStanzasReceived) {
     signIn();
     enable();

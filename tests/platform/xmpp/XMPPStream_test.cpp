@@ -456,6 +456,19 @@ TEST_F(XMPPStreamTest, DisconnectsAtOnceBeforeTheServerCouldAnswer) {
     EXPECT_FALSE(recorder->disconnectError.has_value());
 }
 
+// What an owner that goes does: nothing of the main thread's (timers, socket) stays with the stream.
+TEST_F(XMPPStreamTest, AnAbortClosesAtOnceAndLeavesNoTimerArmed) {
+    signIn();
+    ASSERT_EQ(timers.liveCount(XMPPStream::defaultKeepAliveInterval), 1);
+    stream->abort();
+    EXPECT_TRUE(stream->isDisconnected());
+    EXPECT_EQ(timers.liveCount(XMPPStream::defaultKeepAliveInterval), 0);
+    EXPECT_EQ(timers.liveCount(XMPPStream::closingTimeout), 0);
+    EXPECT_TRUE(server.waitForDisconnection());
+    ASSERT_TRUE(recorder->waitFor("disconnected"));
+    EXPECT_FALSE(recorder->disconnectError.has_value());
+}
+
 TEST_F(XMPPStreamTest, ConnectsAgainAfterADisconnection) {
     signIn();
     stream->disconnect();

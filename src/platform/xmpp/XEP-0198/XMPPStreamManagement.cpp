@@ -196,6 +196,11 @@ void XMPPStreamManagement::xmppStreamDidDisconnect(XMPPStream&, const std::optio
     reset();
 }
 
+// The module may outlive its owner in deliveries still queued: no timer of the main thread's stays.
+void XMPPStreamManagement::willDeactivate() {
+    ackTimer_.reset();
+}
+
 void XMPPStreamManagement::reset() {
     isEnabled_ = false;
     isResumable_ = false;

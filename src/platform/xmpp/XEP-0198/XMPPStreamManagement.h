@@ -55,6 +55,9 @@ public:
     void xmppStreamDidReceiveCustomElement(XMPPStream& sender, const XMLElement& element) override;
     void xmppStreamDidDisconnect(XMPPStream& sender, const std::optional<Error>& error) override;
 
+protected:
+    void willDeactivate() override;
+
 private:
     void stanzaWasSent(const XMLElement& stanza);
     void stanzaWasReceived();
