@@ -16,15 +16,15 @@ BURST = 50
 
 def service_faults(s):
     """The demo member chats with B (messages from the admin interface) → the session expires on the
-    admin interface → B's profile from the chat's options: the request renews the session silently
-    and the profile shows → back in the chat B's next message arrives → quit → the web service
+    admin interface → B's profile from the chat's options, B's star tapped: the refused request
+    renews the session silently and goes through → the star again → back in the chat B's next
+    message arrives → quit → the web service
     answers 503 for the conversation list → relaunch → the inbox: the stored rows with the retry
     message → the service mended → Retry: the list asked again and answered, the message gone."""
     s.start(["--log"])
     demo, peer = members(s)
     s.launch()
     signed_in(s, DEMO_EMAIL)
-    never_signed_out = lambda tree: _never(tree.find("push button", "Log In"), "the sign-in screen showed")  # noqa: E731
     open_chat(s, peer)
     say(s, peer, demo, "Before the expiry")
 
@@ -32,8 +32,14 @@ def service_faults(s):
     seen = len(_requests(s))
     s.tap(s.wait_for("push button", "Options"))
     s.tap(s.wait_still("push button", "View Profile"))
-    s.wait_until(lambda tree: never_signed_out(tree) and tree.find("push button", "Chat"), "B's profile", 60)
-    s.wait_until(lambda tree: _renewed(_requests(s)[seen:]), "the session renewed after a refused request", 60)
+    # The star asks the service: the first call after the expiry.
+    s.tap(s.wait_still("push button", "User is a favorite", 60))
+    s.wait_until(lambda tree: _still_signed_in(tree) and tree.find("push button", "User is not a favorite"),
+                 "B's star to go out", 60)
+    s.wait_until(lambda tree: peer["profileId"] not in _favourites(s, demo), "B out of A's favourites", 60)
+    expect(_renewed(_requests(s)[seen:]), f"no renewal after a refused request: {_requests(s)[seen:]}")
+    s.tap(s.wait_for("push button", "User is not a favorite"))
+    s.wait_until(lambda tree: peer["profileId"] in _favourites(s, demo), "B back in A's favourites", 60)
     s.tap(s.wait_still("push button", "Chat"))
     s.wait_for("push button", "Options", 60)
     say(s, peer, demo, "After the expiry")
@@ -130,6 +136,10 @@ def _requests(s, path=None):
     return [line for line in lines if path is None or line.split()[2] == path]
 
 
+def _favourites(s, member):
+    return s.admin("GET", "/members/" + member["profileId"])["favorites"]
+
+
 def _renewed(lines):
     """A request refused for its session, then a sign-in that succeeded."""
     refused = next((index for index, line in enumerate(lines) if line.endswith("→ 401")), None)
@@ -137,7 +147,7 @@ def _renewed(lines):
                                        for line in lines[refused:])
 
 
-def _never(found, message):
-    if found:
-        raise StepFailed(message)
+def _still_signed_in(tree):
+    if tree.find("push button", "Log In"):
+        raise StepFailed("the sign-in screen showed")
     return True

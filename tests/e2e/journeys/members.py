@@ -27,9 +27,12 @@ def members(s):
     return demo, s.admin("GET", "/members/" + demo["favorites"][0])
 
 
-def signed_in(program, email):
+def signed_in(program, email, first=True):
+    """Signs in and lands on the grid; the location is asked for at the program's first sign-in only
+    (the phone's permission stays with the application, whoever signs in)."""
     sign_in(program, email, PASSWORD)
-    answer_location_prompt(program, allow=True)
+    if first:
+        answer_location_prompt(program, allow=True)
     wait_for_tiles(program, 2)
 
 
@@ -83,7 +86,7 @@ def editing(s):
     b.wait_still(None, APPROVED, 60)
     b.check_screen("own profile with a photo approval")
 
-    open_from_favourites(a, NAME)
+    open_from_favourites(a, NAME, peer["displayName"])
     a.wait_until(lambda tree: a.x.pixels(*photo_box(a, tree)) != photo_before, "B's new photo on B's profile", 60)
     after = profile_details(a)
     expect(after["name"] == NAME, f"B's name reads {after['name']!r}")
@@ -122,7 +125,7 @@ def switching_members(s):
     log_out(s)
     s.wait_until(lambda tree: not os.path.exists(os.path.join(s.profile, STORE)),
                  "A's store file to leave the profile folder", 60)
-    signed_in(s, peer["email"])
+    signed_in(s, peer["email"], first=False)
     own = wait_for_tiles(s, 1)[0]
     expect(display_name(own) == peer["displayName"], f"the own tile is {display_name(own)}'s, not B's")
     expand_filter_bar(s)
@@ -163,7 +166,6 @@ def coming_back(s):
     s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": 6})
     open_chat(s, peer)
     s.wait_until(lambda tree: _chat_texts(tree) == earlier, "the six texts in order", 120)
-    back_to_grid(s)
     s.quit()
 
     later = ["Are you there?", "Call me back."]
@@ -205,11 +207,12 @@ def _chat_texts(tree):
     return [node.name.rsplit(", ", 1)[1] for node in sorted(shown, key=lambda node: node.extents()[1])]
 
 
-def open_from_favourites(s, name):
-    """The favourites tab → the tile of that name → the profile."""
+def open_from_favourites(s, *names):
+    """The favourites tab → the tile of one of those names (the grid may show a member's name of
+    before a change) → the profile."""
     s.tap(tab(s, "Favorites"))
-    tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) == name), None),
-                        f"{name}'s tile among the favourites", 120)
+    tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) in names), None),
+                        f"the tile of {' or '.join(names)} among the favourites", 120)
     s.tap(tile)
     s.wait_for("push button", "User actions", 60)
     s.wait_still("image", "User's profile photo", 60)
