@@ -10,12 +10,11 @@ from .edit_profile import UNDER_MODERATION, open_editor, replace_text, send_new_
 from .grid import expand_filter_bar
 from .inbox import rows
 from .profile import favourite
+from .service import pulled_until
 from .settings import APPROVED, log_out, open_settings
 from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on, sign_in,
                     tab, tiles, wait_for_tiles)
 
-# Where a finger finds the photo of a profile: its middle, clear of the buttons.
-PHOTO = (187, 220)
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
 HANDLE = "robin_on_film"
@@ -86,13 +85,16 @@ def editing(s):
     b.wait_still(None, APPROVED, 60)
     b.check_screen("own profile with a photo approval")
 
-    open_from_favourites(a, NAME, peer["displayName"])
+    # A's favourites hold B's record of before: a pull asks the service again.
+    a.tap(tab(a, "Favorites"))
+    pulled_until(a, None, lambda name: name.startswith(f"Display Name: {NAME},"))
+    open_from_favourites(a, NAME)
     a.wait_until(lambda tree: a.x.pixels(*photo_box(a, tree)) != photo_before, "B's new photo on B's profile", 60)
     after = profile_details(a)
     expect(after["name"] == NAME, f"B's name reads {after['name']!r}")
     expect(after["about"] == ABOUT, f"B's about-me reads {after['about']!r}")
     expect(after["attributes"][:1] == [height], f"B's attributes read {after['attributes']}, not {height!r} first")
-    expect(after["instagram"], "B's profile offers no Instagram")
+    expect(after["instagram"] == HANDLE, f"B's profile offers the Instagram of {after['instagram']!r}")
     a.check_screen("B's profile, edited")
     s.print_memory("with the grid and a profile open")
     a.quit()
@@ -133,11 +135,8 @@ def switching_members(s):
     s.check_screen("B's grid in A's program")
 
     s.tap(tab(s, INBOX_TAB))
-    only = s.wait_until(lambda tree: rows(tree), "B's conversation", 120)
-    s.wait_until(lambda tree: [row.description for row in rows(tree)] and
-                 all(row.description.endswith("Message: Hello B") for row in rows(tree)),
-                 f"B's one conversation alone, none of A's {len(demo_rows)}", 60)
-    expect(len(only) == 1, f"B's inbox shows {[row.description for row in only]}")
+    s.wait_until(lambda tree: [row.description.endswith("Message: Hello B") for row in rows(tree)] == [True],
+                 f"B's one conversation alone, none of A's {len(demo_rows)}", 120)
     s.check_screen("B's inbox in A's program")
 
     # B's favourites: the one B marks now, none of A's.
@@ -179,13 +178,24 @@ def coming_back(s):
         return len(tiles(tree)) >= 2
     s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
     s.tap(tab(s, INBOX_TAB))
-    row = s.wait_until(lambda tree: next((node for node in rows(tree) if node.description.startswith(
-        f"Display Name: {peer['displayName']},") and node.description.endswith(f"Message: {later[-1]}")), None),
-        "B's conversation with the last text", 120)
+    def b_row(tree):
+        return next((node for node in rows(tree) if node.description.startswith(f"Display Name: {peer['displayName']},")
+                     and node.description.endswith(f"Message: {later[-1]}")), None)
+    # The rows move while the inbox merges its pages: the row is tapped once it rests.
+    settled = {"extents": None, "since": 0.0}
+
+    def b_row_at_rest(tree):
+        row = b_row(tree)
+        extents = row.extents() if row else None
+        if extents != settled["extents"]:
+            settled.update(extents=extents, since=time.monotonic())
+            return None
+        return row if row and time.monotonic() - settled["since"] >= 1 else None
+    row = s.wait_until(b_row_at_rest, "B's conversation with the last text, at rest", 120)
     expect(". 2 unread messages." in row.description, f"B's conversation reads {row.description!r}")
     s.check_screen("inbox after coming back")
     s.tap(row)
-    s.wait_for("push button", "Options", 60)
+    s.wait_for(None, lambda name: name.endswith(f" - {peer['displayName']}"), 60)
     s.wait_until(lambda tree: _chat_texts(tree) == earlier + later, "the eight texts once each, in order", 120)
     s.check_screen("chat after coming back")
     s.quit()
@@ -207,12 +217,11 @@ def _chat_texts(tree):
     return [node.name.rsplit(", ", 1)[1] for node in sorted(shown, key=lambda node: node.extents()[1])]
 
 
-def open_from_favourites(s, *names):
-    """The favourites tab → the tile of one of those names (the grid may show a member's name of
-    before a change) → the profile."""
+def open_from_favourites(s, name):
+    """The favourites tab → the tile of that name → the profile."""
     s.tap(tab(s, "Favorites"))
-    tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) in names), None),
-                        f"the tile of {' or '.join(names)} among the favourites", 120)
+    tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) == name), None),
+                        f"{name}'s tile among the favourites", 120)
     s.tap(tile)
     s.wait_for("push button", "User actions", 60)
     s.wait_still("image", "User's profile photo", 60)
@@ -233,11 +242,11 @@ def back_to_grid(s):
 
 def profile_details(s):
     """What a profile shows of the member below the photo, brought up by a swipe up from the bar at
-    its foot: name, about-me, height and whether it offers Instagram."""
+    its foot: name, about-me, the attributes (heard by their values) and the Instagram handle."""
     bar = s.wait_still("push button", "Profile details")
-    x, top = bar.centre()
-    s.x.drag((x, top), (x, top - 350), steps=20)
+    x, y = bar.centre()
     top = bar.extents()[1]
+    s.x.drag((x, y), (x, y - 350), steps=20)
     s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < top - 100,
                  "the profile's details to come up", 30)
     s.wait_still("push button", "Profile details")
@@ -245,13 +254,14 @@ def profile_details(s):
     details = tree.find("push button", "Profile details")
     name = details.find("label", "Display Name")
     about = next((node for node in details.parent.children if node.role == "label" and node.showing), None)
+    instagram = tree.find("push button", "Instagram")
     # Each attribute row is heard by its value alone; the height leads them.
-    rows = [node for node in about.parent.children if node.role == "filler"] if about else []
-    attributes = [node.name for node in rows[0].children] if rows else []
+    lists = [node for node in about.parent.children if node.role == "filler"] if about else []
+    attributes = [node.name for node in lists[0].children] if lists else []
     return {"name": name.description if name else None,
             "about": about.name if about else None,
             "attributes": attributes,
-            "instagram": tree.find("push button", "Instagram") is not None}
+            "instagram": instagram.description if instagram else None}
 
 
 def photo_box(s, tree=None):
