@@ -5,9 +5,10 @@ import threading
 
 from harness.waiting import StepFailed
 
+from .account import remembered_on_the_grid
 from .inbox import rows
 from .members import members, open_chat, signed_in
-from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab, tiles
+from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
 
 CONVERSATIONS = "/v3/me/conversations"
 RETRY_TEXT = "Unable to load more messages"
@@ -49,7 +50,7 @@ def service_faults(s):
 
     s.admin("POST", "/server-errors", {"method": "GET", "path": CONVERSATIONS, "status": 503})
     s.launch()
-    s.wait_until(lambda tree: len(tiles(tree)) >= 2, "the grid for the remembered member", 120)
+    remembered_on_the_grid(s)
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
     retry = s.wait_still("push button", "Retry", 120)
@@ -97,7 +98,7 @@ def killed_mid_burst(s):
     expect(not sender.is_alive() and not failures, f"the burst was not sent whole: {failures}")
 
     s.launch()
-    s.wait_until(lambda tree: len(tiles(tree)) >= 2, "the grid for the remembered member", 120)
+    remembered_on_the_grid(s)
     open_chat(s, peer)
     s.wait_for("list item", f"Received message, {texts[-1]}", 120)
     visible = [node.name for node in s.tree().find_all("list item") if node.name.startswith("Received message, Burst")]

@@ -4,16 +4,16 @@ import os
 import time
 
 from harness.program import STORE
-from harness.waiting import StepFailed
 
+from .account import remembered_on_the_grid
 from .edit_profile import UNDER_MODERATION, open_editor, replace_text, send_new_photo, text_field
 from .grid import expand_filter_bar
 from .inbox import rows
 from .profile import favourite
 from .service import pulled_until
 from .settings import APPROVED, log_out, open_settings
-from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on, sign_in,
-                    tab, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+                    sign_in, tab, tiles, wait_for_tiles)
 
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
@@ -171,13 +171,9 @@ def coming_back(s):
     for text in later:
         s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
     s.launch()
-
-    def grid_without_sign_in(tree):
-        if tree.find("push button", "Log In"):
-            raise StepFailed("the sign-in screen showed for a remembered member")
-        return len(tiles(tree)) >= 2
-    s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
+    remembered_on_the_grid(s)
     s.tap(tab(s, INBOX_TAB))
+
     def b_row(tree):
         return next((node for node in rows(tree) if node.description.startswith(f"Display Name: {peer['displayName']},")
                      and node.description.endswith(f"Message: {later[-1]}")), None)
