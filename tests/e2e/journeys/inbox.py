@@ -44,8 +44,8 @@ def inbox(s):
 
 def rows(tree):
     """The conversations shown, top to bottom."""
-    rows = [node for node in tree.walk() if node.showing and node.role == "list item" and node.name == ROW]
-    return sorted(rows, key=lambda node: node.extents()[1])
+    shown = [node for node in tree.walk() if node.showing and node.role == "list item" and node.name == ROW]
+    return sorted(shown, key=lambda node: node.extents()[1])
 
 
 def last_page(s):
@@ -54,8 +54,7 @@ def last_page(s):
     x, y, width, height = rows(s.tree())[0].extents()
 
     def oldest_shown():
-        rows = rows(s.tree())
-        if any(row.description.endswith("Message: Location") for row in rows):
+        if any(row.description.endswith("Message: Location") for row in rows(s.tree())):
             return True
         s.x.wheel_down(x + width / 2, 667 / 2, 6)
         return False
