@@ -19,9 +19,9 @@ def service_faults(s):
     """The demo member chats with B (messages from the admin interface) → the session expires on the
     admin interface → B's profile from the chat's options, B's star tapped: the refused request
     renews the session silently and goes through → the star again → back in the chat B's next
-    message arrives → quit → the web service
-    answers 503 for the conversation list → relaunch → the inbox: the stored rows with the retry
-    message → the service mended → Retry: the list asked again and answered, the message gone."""
+    message arrives → quit → the web service answers 503 for the conversation list → relaunch →
+    the inbox: the stored rows with the retry message → the service mended → Retry: the list asked
+    again and answered, the message gone."""
     s.start(["--log"])
     demo, peer = members(s)
     s.launch()
