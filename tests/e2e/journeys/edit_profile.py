@@ -56,12 +56,15 @@ def edit_profile(s):
 def send_new_photo(s):
     """From the editor: the photo → Photo Library → a picture of the sandbox's folder → crop →
     thumbnail, until the banner says it is under moderation."""
+    # Whole below the navigation bar (64 points): a photo half under it takes no tap at its centre.
     def photo(tree):
         found = tree.find("push button", "Profile photo")
-        if found is None:
+        if found is None or found.extents()[1] < 64:
             s.x.wheel_up(187, 400, 3)
+            return None
         return found
-    s.tap(s.wait_until(photo, "the photo", 60))
+    s.wait_until(photo, "the photo", 60)
+    s.tap(s.wait_still("push button", "Profile photo"))
     s.tap(s.wait_still("push button", "Photo Library"))
     picture = s.wait_for(None, "1 Portrait", 60)
     s.check_screen("image picker")
