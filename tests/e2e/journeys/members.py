@@ -40,7 +40,8 @@ def editing(s):
     B edits the own profile (name, about-me, height, an Instagram handle) and saves → a new photo
     through picker, cropper and thumbnail → the sandbox approves it on its admin interface → B opens
     the own profile again: the approval notice → A opens B's profile again: the new name, about-me,
-    height and handle, and another photo."""
+    height and handle, and another photo → each opens a chat with the other (the memory of each
+    program printed)."""
     s.start(["--moderation-delay", "-1"])
     a, b = s.programs[0], s.add_program("B")
     demo, peer = members(s)
@@ -96,7 +97,17 @@ def editing(s):
     expect(after["attributes"][:1] == [height], f"B's attributes read {after['attributes']}, not {height!r} first")
     expect(after["instagram"] == HANDLE, f"B's profile offers the Instagram of {after['instagram']!r}")
     a.check_screen("B's profile, edited")
-    s.print_memory("with the grid and a profile open")
+
+    # Each with a chat open over the grid, for the memory each takes.
+    a.tap(a.wait_still("push button", "Chat"))
+    a.wait_for("push button", "Options", 60)
+    b.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner over B's profile to go", 60)
+    back_to_grid(b)
+    b.tap(b.wait_until(lambda tree: next((node for node in tiles(tree)[1:]
+                                          if display_name(node) == demo["displayName"]), None), "A's tile", 120))
+    b.tap(b.wait_still("push button", "Chat", 60))
+    b.wait_for("push button", "Options", 60)
+    s.print_memory("with the grid and a chat open")
     a.quit()
     b.quit()
 
