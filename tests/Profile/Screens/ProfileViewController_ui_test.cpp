@@ -284,6 +284,9 @@ TEST_F(ProfilePageTest, RenderingAgainLeavesNothingOfTheEarlierAttributes) {
     EXPECT_EQ(view.facebookWidthConstraint()->constant(), 70);
     EXPECT_TRUE(view.instagramButton()->isHidden());
     EXPECT_TRUE(view.twitterButton()->isHidden());
+    // The row keeps its size; the one button shown takes its width all the same.
+    EXPECT_TRUE(test::runUntil([&] { return view.facebookButton()->frame().width() == 70; }))
+        << "the Facebook button is " << view.facebookButton()->frame().width() << " wide";
     // The one row is the last before the shown network row: it keeps its separator.
     auto* row = qobject_cast<VisuallySeparableView*>(view.attributesContainer()->subviews().at(0));
     EXPECT_TRUE(row->showSeparator());
