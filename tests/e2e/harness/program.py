@@ -155,14 +155,30 @@ class Program:
     # Acting, with real input on the program's own display.
 
     def tap(self, node):
-        if not node.showing or not node.enabled:
-            raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
-        self.x.click(*node.centre())
+        self.x.click(*self._tap_point(node))
 
     def double_tap(self, node):
+        self.x.double_click(*self._tap_point(node))
+
+    def _tap_point(self, node):
+        """The object's centre once no status banner lies over it: a banner that slides in over the
+        navigation bar (a slow connection's notice) takes the taps meant for the buttons below."""
         if not node.showing or not node.enabled:
             raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
-        self.x.double_click(*node.centre())
+        x, y = node.centre()
+
+        def uncovered(tree):
+            dismiss = tree.find("push button", "Dismiss Banner")
+            if dismiss is None or dismiss.parent is None or node.path.startswith(dismiss.parent.path):
+                return True
+            left, top, width, height = dismiss.parent.extents()
+            if not (left <= x < left + width and top <= y < top + height):
+                return True
+            said = [n.name for n in dismiss.parent.find_all() if n.name and n is not dismiss]
+            print(f"e2e: {self._prefix()}a status banner lies over {node.name!r}: {said}", flush=True)
+            return False
+        self.wait_until(uncovered, f"no status banner over {node.path}", 30)
+        return x, y
 
     def type_into(self, node, text, secret=False):
         if secret:

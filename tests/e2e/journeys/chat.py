@@ -1,4 +1,6 @@
 """The chat screen, opened from the grid."""
+from harness.waiting import StepFailed
+
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
                     wait_for_tiles)
 
@@ -38,22 +40,33 @@ def chat(s):
     s.wait_for("list item", "Received message, Location unavailable", 60)
 
     # The peer's profile from the options; its chat button comes back to this same chat.
-    s.tap(s.wait_still("push button", "Options"))
-    s.tap(s.wait_still("push button", "View Profile"))
+    s.tap(_options_item(s, "View Profile"))
     s.wait_for("push button", "Chat", 60)
     s.check_screen("the peer's profile")
     s.tap(s.wait_still("push button", "Chat"))
     s.wait_for("push button", "Options", 60)
     s.wait_for("list item", f"Received message, {text}", 60)
 
-    s.tap(s.wait_still("push button", "Options"))
-    s.tap(s.wait_still("push button", "Block"))
+    s.tap(_options_item(s, "Block"))
     s.wait_until(lambda tree: tree.find("push button", "Options") is None and len(tiles(tree)) >= 2,
                  "the grid again after the block", 60)
     blocked = s.admin("GET", f"/members/{demo_id}")["blocks"]
     expect(peer["profileId"] in blocked, f"the service does not list {peer['profileId']} as blocked: {blocked}")
     s.check_screen("grid after a block")
     s.quit()
+
+
+def _options_item(s, item):
+    """The item of the chat's options sheet, once it rests. A status banner that slides in over
+    the navigation bar as Options is tapped (on a loaded machine the archive's answer can take longer
+    than the chat waits, and the chat says so) takes the tap; Options is tapped again then."""
+    for attempt in range(3):
+        s.tap(s.wait_still("push button", "Options"))
+        try:
+            return s.wait_still("push button", item, 15)
+        except StepFailed:
+            if attempt == 2:
+                raise
 
 
 def _answering_member_on_the_grid(s, tree, demo_id):
