@@ -1,5 +1,8 @@
 #include "platform/ui/input/Keyboard.h"
 
+#include <QRegion>
+#include <cmath>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/KeyboardKeys.h"
@@ -14,6 +17,30 @@ double heightOf(const std::shared_ptr<View>& view, double fallback) {
     return height > 0 ? height : view->sizeThatFits(QSizeF(view->frame().width(), 0)).height();
 }
 
+// Takes touches on the keys and on an accessory that takes them. The band of an accessory that takes
+// none (one that only follows the keyboard) lets them through to what lies beneath: Qt's mouse
+// events by the mask, the touch dispatcher's hit test by `pointInside`.
+class KeyboardHost : public View {
+public:
+    explicit KeyboardHost(QWidget* parent) : View(parent) {}
+
+    void setPassThroughHeight(double height) {
+        if (height == passThroughHeight_) return;
+        passThroughHeight_ = height;
+        if (height > 0) {
+            setMask(QRegion(0, int(std::ceil(height)), QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        } else {
+            clearMask();
+        }
+    }
+    bool pointInside(const QPointF& point) const override {
+        return point.y() >= passThroughHeight_ && View::pointInside(point);
+    }
+
+private:
+    double passThroughHeight_ = 0;
+};
+
 }  // namespace
 
 const QString Keyboard::WillShowNotification = QStringLiteral("KeyboardWillShowNotification");
@@ -26,7 +53,7 @@ const QString Keyboard::AnimationDurationUserInfoKey = QStringLiteral("KeyboardA
 
 Keyboard::Keyboard(View* window, std::shared_ptr<NotificationCenter> notificationCenter)
     : window_(window), notificationCenter_(std::move(notificationCenter)) {
-    host_ = new View(window);
+    host_ = new KeyboardHost(window);
     host_->setAccessibilityIdentifier(QStringLiteral("Keyboard"));
     host_->hide();
     connect(host_, &View::geometryChanged, this, [this] { hostMoved(); });
@@ -87,6 +114,8 @@ void Keyboard::layoutHost() {
     const double accessoryHeight = heightOf(accessoryView_, 0);
     const double inputHeight = panelHeight();
     if (accessoryView_) accessoryView_->setFrame(QRectF(0, 0, width, accessoryHeight));
+    static_cast<KeyboardHost*>(host_.data())
+        ->setPassThroughHeight(accessoryView_ && !accessoryView_->isUserInteractionEnabled() ? accessoryHeight : 0);
     const QRectF below(0, accessoryHeight, width, inputHeight);
     if (inputView_) inputView_->setFrame(below);
     if (keys_) keys_->setFrame(below);
