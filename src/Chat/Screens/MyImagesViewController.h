@@ -6,7 +6,6 @@
 
 #include "Chat/Screens/AddImageCollectionViewCellDelegate.h"
 #include "Chat/Screens/MyImagesViewControllerDelegate.h"
-#include "platform/di/Inject.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/Button.h"
@@ -23,6 +22,7 @@ class ImageResizer;
 class Injector;
 class MediaService;
 class MinimumContentHeightCollectionViewLayout;
+class Router;
 class StatusMessageQueue;
 class UploadImageService;
 class UserImageHashManager;
@@ -39,22 +39,29 @@ class MyImagesViewController : public ui::ViewController,
                                public ui::CollectionViewDataSource,
                                public ui::CollectionViewDelegate {
 public:
-    using Dependencies = Inject<MediaService, UploadImageService, UserImageHashManager, ImageResizer,
-                                StatusMessageQueue, AnimationDelegate>;
-
     static constexpr double MinimumColumnWidth = 80;
     static constexpr double ItemSpacing = 1;
     static constexpr double MaximumImageSide = 2048;
     static constexpr double SendButtonAnimationDuration = 0.2;
 
-    MyImagesViewController(std::shared_ptr<MediaService> mediaService,
-                           std::shared_ptr<UploadImageService> uploadImageService,
-                           std::shared_ptr<UserImageHashManager> userImageHashManager,
-                           std::shared_ptr<ImageResizer> imageResizer,
-                           std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                           std::shared_ptr<AnimationDelegate> animationDelegate);
+    MyImagesViewController();
     ~MyImagesViewController() override;
 
+    // The container sets the pane up with these, then hands it the rest one by one.
+    void setupWithMediaService(std::shared_ptr<MediaService> mediaService, std::shared_ptr<Router> router,
+                               std::shared_ptr<UploadImageService> uploadImageService);
+    void setAnimationDelegate(std::shared_ptr<AnimationDelegate> animationDelegate) {
+        animationDelegate_ = std::move(animationDelegate);
+    }
+    void setUserImageHashManager(std::shared_ptr<UserImageHashManager> userImageHashManager) {
+        userImageHashManager_ = std::move(userImageHashManager);
+    }
+    void setImageResizer(std::shared_ptr<ImageResizer> imageResizer) {
+        imageResizer_ = std::move(imageResizer);
+    }
+    void setStatusMessageQueue(std::shared_ptr<StatusMessageQueue> statusMessageQueue) {
+        statusMessageQueue_ = std::move(statusMessageQueue);
+    }
     // The container outlives the pane; it makes the image pickers.
     void setInjector(Injector* injector) { injector_ = injector; }
 
@@ -117,6 +124,7 @@ private:
     void changeSendButtonTopPriority(double priority);
 
     std::shared_ptr<MediaService> mediaService_;
+    std::shared_ptr<Router> router_;
     std::shared_ptr<UploadImageService> uploadImageService_;
     std::shared_ptr<UserImageHashManager> userImageHashManager_;
     std::shared_ptr<ImageResizer> imageResizer_;
