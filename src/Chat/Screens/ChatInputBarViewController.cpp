@@ -43,7 +43,6 @@ ChatInputBarViewController::ChatInputBarViewController()
 
 ChatInputBarViewController::~ChatInputBarViewController() {
     if (const auto pan = observedPan_.lock()) pan->removeTarget(panTarget_);
-    if (textView_) textView_->setDelegate({});
 }
 
 // ----- View
@@ -77,8 +76,9 @@ void ChatInputBarViewController::loadView() {
                                     QStringLiteral("ChatImageButton"));
     locationButton_ = makeToggleButton(QStringLiteral("chat-bar-location"), localizedString("Send Location"),
                                        QStringLiteral("ChatLocationButton"));
-    savedPhrasesButton_ = makeToggleButton(QStringLiteral("chat-bar-phrases"), localizedString("Saved Phrases"),
-                                           QStringLiteral("ChatSavedPhrasesButton"));
+    savedPhrasesButton_ =
+        makeToggleButton(QStringLiteral("chat-bar-phrases"), localizedString("Saved Phrases"),
+                         QStringLiteral("ChatSavedPhrasesButton"));
     for (ToggleButton* button : {textButton_, imageButton_, locationButton_, savedPhrasesButton_})
         root->addSubview(button);
 
@@ -107,10 +107,12 @@ ToggleButton* ChatInputBarViewController::makeToggleButton(const QString& pictur
     button->setImage(ui::Image::named(picture), ui::Control::Normal);
     button->setImage(ui::Image::named(picture + QStringLiteral("-selected")), ui::Control::Selected);
     // The selected picture also while a selected button is held.
-    button->setImage(button->imageForState(ui::Control::Selected), ui::Control::Selected | ui::Control::Highlighted);
+    button->setImage(button->imageForState(ui::Control::Selected),
+                     ui::Control::Selected | ui::Control::Highlighted);
     button->setAccessibilityLabel(label);
     button->setAccessibilityIdentifier(identifier);
-    button->addTarget(ui::Control::TouchUpInside, [this, button](ui::Control&) { toggleButtonTapped(button); });
+    button->addTarget(ui::Control::TouchUpInside,
+                      [this, button](ui::Control&) { toggleButtonTapped(button); });
     return button;
 }
 
@@ -137,8 +139,9 @@ void ChatInputBarViewController::observeNotifications() {
         ui::Keyboard::WillShowNotification, nullptr, [this](const Notification& n) { keyboardWillShow(n); });
     keyboardWillHideObservation_ = notificationCenter_->addObserver(
         ui::Keyboard::WillHideNotification, nullptr, [this](const Notification& n) { keyboardWillHide(n); });
-    keyboardFrameObservation_ = notificationCenter_->addObserver(
-        KeyboardFrameDidChangeNotification, nullptr, [this](const Notification& n) { keyboardFrameDidChange(n); });
+    keyboardFrameObservation_ =
+        notificationCenter_->addObserver(KeyboardFrameDidChangeNotification, nullptr,
+                                         [this](const Notification& n) { keyboardFrameDidChange(n); });
 }
 
 void ChatInputBarViewController::viewDidAppear(bool animated) {
@@ -171,14 +174,16 @@ void ChatInputBarViewController::viewWillLayoutSubviews() {
     const ui::EdgeInsets inset = textView_->textContainerInset();
     const double lineHeight = placeholderLabel_->sizeThatFits(QSizeF(textFrame.width(), 0)).height();
     placeholderLabel_->setFrame(QRectF(textFrame.left() + inset.left, textFrame.top() + inset.top,
-                                       std::max(0.0, textFrame.width() - inset.left - inset.right), lineHeight));
+                                       std::max(0.0, textFrame.width() - inset.left - inset.right),
+                                       lineHeight));
     const double buttonsTop = textFrame.bottom();
     double x = Margin / 2;
     for (ToggleButton* button : {textButton_, imageButton_, locationButton_, savedPhrasesButton_}) {
         button->setFrame(QRectF(x, buttonsTop, ToggleButtonWidth, ButtonRowHeight));
         x += ToggleButtonWidth;
     }
-    sendButton_->setFrame(QRectF(width - Margin - SendButtonWidth, buttonsTop, SendButtonWidth, ButtonRowHeight));
+    sendButton_->setFrame(
+        QRectF(width - Margin - SendButtonWidth, buttonsTop, SendButtonWidth, ButtonRowHeight));
     const QRectF expanded(0, textRowHeight(), width, expandedContentHeightConstraint_->constant());
     expandedContentView_->setFrame(expanded);
     const QRectF inside(QPointF(0, 0), expanded.size());
@@ -214,7 +219,8 @@ void ChatInputBarViewController::scrollViewDidPan(ui::GestureRecognizer& recogni
     switch (recognizer.state()) {
         case ui::GestureRecognizer::State::Changed: {
             const double finger = pan.locationInView(view()).y();
-            updateExpandedHeightConstraintWithValue(std::clamp(expanded - finger, 0.0, std::max(0.0, desired)));
+            updateExpandedHeightConstraintWithValue(
+                std::clamp(expanded - finger, 0.0, std::max(0.0, desired)));
             view()->layoutIfNeeded();
             break;
         }
@@ -277,7 +283,7 @@ void ChatInputBarViewController::didBeginEditing(ui::TextView&) {
 void ChatInputBarViewController::updateUIBasedOnTextViewContentAnimated(bool animated) {
     const bool hasText = !textView_->text().isEmpty();
     placeholderLabel_->setHidden(hasText);
-    if (sendButton_->isHidden() == !hasText) {
+    if (sendButton_->isHidden() == hasText) {
         ui::ViewAnimation::transition(sendButton_, animated ? AnimationDuration : 0, [this, hasText] {
             sendButton_->setHidden(!hasText);
             sendButton_->setEnabled(hasText);
@@ -300,7 +306,8 @@ void ChatInputBarViewController::updateInputAccessoryView() {
     ViewWithInputAccessoryView* root = viewWithInputAccessoryView();
     const double height = textRowHeight();
     // A new band only when the text row changed height: the keyboard takes it up again each time.
-    if (const auto current = root->inputAccessoryView(); current && current->frame().height() == height) return;
+    if (const auto current = root->inputAccessoryView(); current && current->frame().height() == height)
+        return;
     auto* accessory = new KeyboardTrackingInputAccessoryView(notificationCenter_);
     accessory->setUserInteractionEnabled(false);
     accessory->setAccessibilityIdentifier(QStringLiteral("KeyboardTrackingInputAccessoryView"));
@@ -320,7 +327,8 @@ void ChatInputBarViewController::sendButtonTapped() {
 // ----- Toggle buttons and panes
 
 bool ChatInputBarViewController::isInTextMode() const {
-    return (textView_ && textView_->isFirstResponder()) || (selectedButton_ && selectedButton_ == textButton_);
+    return (textView_ && textView_->isFirstResponder()) ||
+           (selectedButton_ && selectedButton_ == textButton_);
 }
 
 void ChatInputBarViewController::toggleButtonTapped(ToggleButton* button) {
@@ -352,10 +360,11 @@ void ChatInputBarViewController::performActionForToggleButton(ToggleButton* butt
             uninstallExpandedViewController(previous);
             return;
         }
-        deferredBlockExecutor_->executeAfter(
-            PaneRemovalDelay, [weak = weakSelf<ChatInputBarViewController>(), previous] {
-                if (const auto self = weak.lock()) self->uninstallExpandedViewController(previous);
-            });
+        deferredBlockExecutor_->executeAfter(PaneRemovalDelay,
+                                             [weak = weakSelf<ChatInputBarViewController>(), previous] {
+                                                 if (const auto self = weak.lock())
+                                                     self->uninstallExpandedViewController(previous);
+                                             });
         return;
     }
     view()->endEditing(true);
@@ -376,11 +385,13 @@ void ChatInputBarViewController::coverExpandedContent() {
     grayOverlayForExpandedContent_ = overlay;
 }
 
-std::shared_ptr<ui::ViewController> ChatInputBarViewController::expandedViewControllerForButton(ToggleButton*) {
+std::shared_ptr<ui::ViewController> ChatInputBarViewController::expandedViewControllerForButton(
+    ToggleButton*) {
     return nullptr;
 }
 
-void ChatInputBarViewController::installExpandedViewController(const std::shared_ptr<ui::ViewController>& pane) {
+void ChatInputBarViewController::installExpandedViewController(
+    const std::shared_ptr<ui::ViewController>& pane) {
     if (grayOverlayForExpandedContent_) {
         grayOverlayForExpandedContent_->removeFromSuperview();
         grayOverlayForExpandedContent_->deleteLater();
@@ -399,7 +410,8 @@ void ChatInputBarViewController::installExpandedViewController(const std::shared
     currentExpandedViewController_ = pane;
 }
 
-void ChatInputBarViewController::uninstallExpandedViewController(const std::shared_ptr<ui::ViewController>& pane) {
+void ChatInputBarViewController::uninstallExpandedViewController(
+    const std::shared_ptr<ui::ViewController>& pane) {
     if (!pane) return;
     pane->willMoveToParentViewController(nullptr);
     if (pane->isViewLoaded()) pane->view()->removeFromSuperview();
@@ -481,7 +493,8 @@ double ChatInputBarViewController::updateToNewKeyboardFrame(const QRectF& keyboa
 
 double ChatInputBarViewController::updateFrameUsingKeyboardNotification(const Notification& notification) {
     const QRectF end = notification.userInfo.value(ui::Keyboard::FrameEndUserInfoKey).toRectF();
-    const double duration = notification.userInfo.value(ui::Keyboard::AnimationDurationUserInfoKey).toDouble();
+    const double duration =
+        notification.userInfo.value(ui::Keyboard::AnimationDurationUserInfoKey).toDouble();
     double covered = 0;
     ui::AnimationOptions options;
     options.duration = duration;

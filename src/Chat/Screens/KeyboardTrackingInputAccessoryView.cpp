@@ -28,11 +28,16 @@ void KeyboardTrackingInputAccessoryView::removeSuperviewObserver() {
     if (!observedSuperview_) return;
     disconnect(observation_);
     observedSuperview_ = nullptr;
+    lastFrame_.reset();
 }
 
 void KeyboardTrackingInputAccessoryView::superviewDidMove() {
-    if (!observedSuperview_) return;
-    didChangeKeyboardFrame(observedSuperview_->convertRect(observedSuperview_->bounds(), nullptr));
+    const ui::View* host = observedSuperview();
+    if (!host) return;
+    const QRectF frame = host->convertRect(host->bounds(), nullptr);
+    if (frame == lastFrame_) return;
+    lastFrame_ = frame;
+    didChangeKeyboardFrame(frame);
 }
 
 void KeyboardTrackingInputAccessoryView::didChangeKeyboardFrame(const QRectF& frame) {

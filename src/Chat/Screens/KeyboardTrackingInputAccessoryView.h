@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/views/View.h"
 
@@ -14,7 +15,8 @@ class NotificationCenter;
 
 // Posted at every move of the keyboard while a tracking accessory rides on it, with the keyboard's
 // frame (accessory band included, window coordinates) under `ui::Keyboard::FrameEndUserInfoKey`.
-inline const QString KeyboardFrameDidChangeNotification = QStringLiteral("KeyboardFrameDidChangeNotification");
+inline const QString KeyboardFrameDidChangeNotification =
+    QStringLiteral("KeyboardFrameDidChangeNotification");
 
 // An empty accessory that reports every move of the keyboard's host view it is put in, also while a
 // finger drags the keyboard down over a list. It observes at most one host at a time: the one it
@@ -27,7 +29,7 @@ public:
                                                 QWidget* parent = nullptr);
     ~KeyboardTrackingInputAccessoryView() override;
 
-    ui::View* observedSuperview() const { return observedSuperview_; }
+    ui::View* observedSuperview() const { return qobject_cast<ui::View*>(observedSuperview_.data()); }
     void didChangeKeyboardFrame(const QRectF& frame);
 
 protected:
@@ -39,8 +41,11 @@ private:
     void superviewDidMove();
 
     std::shared_ptr<NotificationCenter> notificationCenter_;
-    QPointer<ui::View> observedSuperview_;
+    // A widget pointer: the host may be on its way out (a superview deleting its children).
+    QPointer<QWidget> observedSuperview_;
     QMetaObject::Connection observation_;
+    // A move and a resize of one change come as two signals; the frame goes out once.
+    std::optional<QRectF> lastFrame_;
 };
 
 }  // namespace tovrin

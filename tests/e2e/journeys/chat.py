@@ -26,6 +26,15 @@ def chat(s):
     s.wait_for("list item", f"Received message, {text}", 60)
     s.check_screen("chat with a message")
 
+    # The member types and sends with the bar, and the member answers.
+    said = "See you at the bridge"
+    s.type_into(s.wait_for(None, "Message", 60), said)
+    s.check_screen("chat with the keyboard")
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_for("list item", f"Your message, {said}", 60)
+    s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
+    s.check_screen("chat after sending")
+
     # A place opens its map; one without a readable position says so and opens nothing.
     s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
     s.tap(s.wait_still("list item", "Received message, location", 60))
@@ -54,6 +63,16 @@ def chat(s):
     expect(peer["profileId"] in blocked, f"the service does not list {peer['profileId']} as blocked: {blocked}")
     s.check_screen("grid after a block")
     s.quit()
+
+
+# What the sandbox's answering members say to a text.
+_ANSWERS = ("Hey! Nice to hear from you.", "You said “{}”. Tell me more!", "Ha, I was just thinking about that.",
+            "Sounds good to me.", "Sorry, busy right now. Later?")
+
+
+def _answer_to(tree, said):
+    names = {f"Received message, {answer.format(said)}" for answer in _ANSWERS}
+    return any(node.role == "list item" and node.name in names for node in tree.walk())
 
 
 def _answering_member_on_the_grid(s, tree, demo_id):

@@ -115,7 +115,8 @@ void Keyboard::layoutHost() {
     const double inputHeight = panelHeight();
     if (accessoryView_) accessoryView_->setFrame(QRectF(0, 0, width, accessoryHeight));
     static_cast<KeyboardHost*>(host_.data())
-        ->setPassThroughHeight(accessoryView_ && !accessoryView_->isUserInteractionEnabled() ? accessoryHeight : 0);
+        ->setPassThroughHeight(accessoryView_ && !accessoryView_->isUserInteractionEnabled() ? accessoryHeight
+                                                                                             : 0);
     const QRectF below(0, accessoryHeight, width, inputHeight);
     if (inputView_) inputView_->setFrame(below);
     if (keys_) keys_->setFrame(below);

@@ -409,6 +409,26 @@ TEST_F(TextInputTest, ATextViewRefusesEditsThroughItsHookToo) {
     EXPECT_GT(view->contentSize().height(), 0);
 }
 
+TEST_F(TextInputTest, AnInputMethodsCommitIsAskedAboutAgainstTheTextBeforeIt) {
+    auto* view = new TextView();
+    view->setFrame(QRectF(20, 220, 300, 80));
+    window.addSubview(view);
+    auto limit = std::make_shared<LimitedLength>(4);
+    view->setDelegate(limit);
+    first->setDelegate(limit);
+    for (View* input : std::initializer_list<View*>{view, first}) {
+        ASSERT_TRUE(test::showKeyboard(input));
+        test::typeText(QStringLiteral("ab"));
+        for (const QString& committed : {QStringLiteral("cd"), QStringLiteral("e")}) {
+            QInputMethodEvent commit;
+            commit.setCommitString(committed);
+            QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        }
+        const QString text = input == view ? view->text() : first->text();
+        EXPECT_EQ(text, QStringLiteral("abcd"));
+    }
+}
+
 // A row that gives its text view the height the text view asks for, as a form row does.
 class GrowingRow : public View {
 public:
