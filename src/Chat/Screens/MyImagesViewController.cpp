@@ -156,15 +156,15 @@ void MyImagesViewController::viewDidLayoutSubviews() {
 }
 
 void MyImagesViewController::setImageHashes(const QStringList& imageHashes) {
-    imageHashes_ = imageHashes;
-    reloadKeepingSelection();
+    reloadWithImageHashes(imageHashes);
 }
 
 // The grid's own selection is by position; the photos shift when one is added in front, so the
 // selection follows the hashes.
-void MyImagesViewController::reloadKeepingSelection() {
-    if (!imagesCollectionView_) return;
+void MyImagesViewController::reloadWithImageHashes(const QStringList& imageHashes) {
     const QStringList selected = selectedImageHashes();
+    imageHashes_ = imageHashes;
+    if (!imagesCollectionView_) return;
     for (const auto& indexPath : imagesCollectionView_->indexPathsForSelectedItems())
         imagesCollectionView_->deselectItem(indexPath, false);
     imagesCollectionView_->reloadData();
@@ -312,13 +312,14 @@ void MyImagesViewController::attemptUploadWithImage(const QImage& image) {
 // The new photo first in the member's list, shown and selected beside the earlier selection; a
 // photo the list already held is selected where it stands.
 void MyImagesViewController::didUploadImageHash(const QString& imageHash) {
+    QStringList listed = imageHashes_;
     if (userImageHashManager_) {
         userImageHashManager_->addImageHash(imageHash);
-        imageHashes_ = userImageHashManager_->imageHashes();
-    } else if (!imageHashes_.contains(imageHash)) {
-        imageHashes_.prepend(imageHash);
+        listed = userImageHashManager_->imageHashes();
+    } else if (!listed.contains(imageHash)) {
+        listed.prepend(imageHash);
     }
-    reloadKeepingSelection();
+    reloadWithImageHashes(listed);
     if (!imagesCollectionView_) return;
     const qsizetype index = std::max<qsizetype>(0, imageHashes_.indexOf(imageHash));
     imagesCollectionView_->selectItem(ui::IndexPath{0, int(index + 1)}, true,

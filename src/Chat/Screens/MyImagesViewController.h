@@ -118,7 +118,7 @@ protected:
 private:
     void presentPickerWithSourceType(ui::ImagePickerController::SourceType sourceType);
     void didUploadImageHash(const QString& imageHash);
-    void reloadKeepingSelection();
+    void reloadWithImageHashes(const QStringList& imageHashes);
     void transitionSendButtonTriggeredBySelection();
     void transitionSendButtonTriggeredByDeselection();
     void transitionSendButton();
