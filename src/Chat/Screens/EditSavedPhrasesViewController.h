@@ -64,6 +64,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
 private:
     std::weak_ptr<EditSavedPhrasesViewControllerDelegate> delegate_;

@@ -112,16 +112,17 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
 
 private:
     void presentPickerWithSourceType(ui::ImagePickerController::SourceType sourceType);
     void didUploadImageHash(const QString& imageHash);
-    void reloadKeepingSelection();
+    void reloadWithImageHashes(const QStringList& imageHashes);
     void transitionSendButtonTriggeredBySelection();
     void transitionSendButtonTriggeredByDeselection();
     void transitionSendButton();
-    void changeSendButtonTopPriority(double priority);
+    void changeSendButtonTopPriority(float priority);
 
     std::shared_ptr<MediaService> mediaService_;
     std::shared_ptr<Router> router_;
@@ -139,8 +140,6 @@ private:
     std::shared_ptr<ui::LayoutConstraint> hideSendButtonConstraint_;
     std::shared_ptr<ui::LayoutConstraint> pivotSendButtonConstraint_;
     bool adjustContentOffsetInLayout_ = false;
-    // The picker on screen, kept until it has closed.
-    std::shared_ptr<ui::ImagePickerController> imagePicker_;
 };
 
 }  // namespace tovrin

@@ -91,6 +91,8 @@ class MapView : public View {
 public:
     static constexpr double minimumZoom = 1;
     static constexpr double maximumZoom = 19;
+    static constexpr double UserLocationMarkRadius = 7;
+    static constexpr double UserLocationHaloRadius = 22;
 
     MapView(std::shared_ptr<net::URLSession> tileSession, QString tileURLTemplate, QWidget* parent = nullptr);
     ~MapView() override;
@@ -156,6 +158,8 @@ private:
     void regionChanged();
     void requestVisibleTiles();
     void drawGrid(QPainter& painter);
+    void userLocationUpdated(const Location& location);
+    void drawUserLocation(QPainter& painter);
     void pinDragStateChanged(PinAnnotationView& pin, AnnotationViewDragState newState,
                              AnnotationViewDragState oldState);
 
