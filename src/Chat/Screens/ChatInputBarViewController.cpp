@@ -5,6 +5,9 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/Screens/KeyboardTrackingInputAccessoryView.h"
+#include "Chat/Screens/MyImagesViewController.h"
+#include "Chat/Screens/SavedPhrasesViewController.h"
+#include "Chat/Screens/SendLocationViewController.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "UserInterface/ToggleButton.h"
 #include "UserInterface/ViewWithInputAccessoryView.h"
@@ -186,10 +189,9 @@ void ChatInputBarViewController::viewWillLayoutSubviews() {
         QRectF(width - Margin - SendButtonWidth, buttonsTop, SendButtonWidth, ButtonRowHeight));
     const QRectF expanded(0, textRowHeight(), width, expandedContentHeightConstraint_->constant());
     expandedContentView_->setFrame(expanded);
-    const QRectF inside(QPointF(0, 0), expanded.size());
-    if (grayOverlayForExpandedContent_) grayOverlayForExpandedContent_->setFrame(inside);
-    if (currentExpandedViewController_ && currentExpandedViewController_->isViewLoaded())
-        currentExpandedViewController_->view()->setFrame(inside);
+    // The overlay and the panes, also one on its way out, fill the area.
+    for (ui::View* content : expandedContentView_->subviews())
+        content->setFrame(QRectF(QPointF(0, 0), expanded.size()));
 }
 
 ViewWithInputAccessoryView* ChatInputBarViewController::viewWithInputAccessoryView() const {
@@ -386,7 +388,28 @@ void ChatInputBarViewController::coverExpandedContent() {
 }
 
 std::shared_ptr<ui::ViewController> ChatInputBarViewController::expandedViewControllerForButton(
-    ToggleButton*) {
+    ToggleButton* button) {
+    if (!injector_) return nullptr;
+    const auto dataSource = dataSource_.lock();
+    if (button == locationButton_) {
+        auto pane = injector_->get<SendLocationViewController>();
+        pane->setDelegate(weakSelf<ChatInputBarViewController>());
+        return pane;
+    }
+    if (button == imageButton_) {
+        auto pane = injector_->get<MyImagesViewController>();
+        pane->setDelegate(weakSelf<ChatInputBarViewController>());
+        pane->setImageHashes(dataSource ? dataSource->imageHashesForChatInputBarViewController(*this)
+                                        : QStringList());
+        return pane;
+    }
+    if (button == savedPhrasesButton_) {
+        auto pane = injector_->get<SavedPhrasesViewController>();
+        pane->setDelegate(weakSelf<ChatInputBarViewController>());
+        pane->setSavedPhrases(dataSource ? dataSource->savedPhrasesForChatInputBarViewController(*this)
+                                         : QStringList());
+        return pane;
+    }
     return nullptr;
 }
 
@@ -418,24 +441,33 @@ void ChatInputBarViewController::uninstallExpandedViewController(
     pane->removeFromParentViewController();
 }
 
-void ChatInputBarViewController::didSelectLocation(const std::optional<Coordinate>& location) {
+void ChatInputBarViewController::sendLocationViewControllerDidSelectLocation(SendLocationViewController&,
+                                                                             const Coordinate& location) {
     if (const auto delegate = delegate_.lock())
         delegate->chatInputBarViewControllerDidTapSendWithLocation(*this, location);
     switchToTextEntryMode();
 }
 
-void ChatInputBarViewController::didSelectImageHashes(const QStringList& imageHashes) {
+void ChatInputBarViewController::myImagesViewControllerDidSelectImageHashes(MyImagesViewController&,
+                                                                            const QStringList& imageHashes) {
     if (const auto delegate = delegate_.lock())
         delegate->chatInputBarViewControllerDidTapSendWithImageHashes(*this, imageHashes);
     switchToTextEntryMode();
 }
 
-void ChatInputBarViewController::didSelectPhrase(const QString& phrase) {
+void ChatInputBarViewController::savedPhrasesViewControllerDidSelectPhrase(SavedPhrasesViewController&,
+                                                                           const QString& phrase) {
     setText(phrase);
     switchToTextEntryMode();
 }
 
-void ChatInputBarViewController::savedPhraseAdded() {}
+void ChatInputBarViewController::savedPhraseAdded() {
+    const auto pane = std::dynamic_pointer_cast<SavedPhrasesViewController>(currentExpandedViewController_);
+    if (!pane) return;
+    const auto dataSource = dataSource_.lock();
+    pane->setSavedPhrases(dataSource ? dataSource->savedPhrasesForChatInputBarViewController(*this)
+                                     : QStringList());
+}
 
 // ----- Height
 

@@ -8,6 +8,9 @@
 
 #include "Chat/Screens/ChatInputBarViewControllerDataSource.h"
 #include "Chat/Screens/ChatInputBarViewControllerDelegate.h"
+#include "Chat/Screens/MyImagesViewControllerDelegate.h"
+#include "Chat/Screens/SavedPhrasesViewControllerDelegate.h"
+#include "Chat/Screens/SendLocationViewControllerDelegate.h"
 #include "platform/foundation/Coordinate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -40,7 +43,11 @@ class ViewWithInputAccessoryView;
 // States: lowered (text button, no expanded area), raised for the keyboard (text button, the text
 // first responder) and a pane open (another button, the pane at `desiredHeightForExpandedContainer`).
 // Main thread only.
-class ChatInputBarViewController : public ui::ViewController, public ui::TextViewDelegate {
+class ChatInputBarViewController : public ui::ViewController,
+                                   public ui::TextViewDelegate,
+                                   public SendLocationViewControllerDelegate,
+                                   public MyImagesViewControllerDelegate,
+                                   public SavedPhrasesViewControllerDelegate {
 public:
     static constexpr int MaximumTextLength = 400;
     static constexpr double MaximumTextHeight = 100;
@@ -103,6 +110,15 @@ public:
     double updateToNewKeyboardFrame(const QRectF& keyboardFrame);
     void switchToTextEntryMode();
 
+    // The panes: what they chose goes to the delegate (a phrase into the text), then the keyboard
+    // comes up.
+    void sendLocationViewControllerDidSelectLocation(SendLocationViewController& sendLocationViewController,
+                                                     const Coordinate& location) override;
+    void myImagesViewControllerDidSelectImageHashes(MyImagesViewController& myImagesViewController,
+                                                    const QStringList& imageHashes) override;
+    void savedPhrasesViewControllerDidSelectPhrase(SavedPhrasesViewController& savedPhrasesViewController,
+                                                   const QString& phrase) override;
+
     // TextViewDelegate
     bool shouldChangeText(ui::TextView& textView, const ui::TextEdit& edit) override;
     void didChange(ui::TextView& textView) override;
@@ -115,11 +131,6 @@ protected:
 
 public:
     void viewWillLayoutSubviews() override;
-
-    // The pane callbacks' common ends, also for the panes' delegate interfaces.
-    void didSelectLocation(const std::optional<Coordinate>& location);
-    void didSelectImageHashes(const QStringList& imageHashes);
-    void didSelectPhrase(const QString& phrase);
 
     void toggleButtonTapped(ToggleButton* button);
     void sendButtonTapped();

@@ -744,7 +744,8 @@ void ChatViewController::messageCellDidTapDelete(MessageCell& cell) {
 
 void ChatViewController::messageCellDidTapSavePhrase(MessageCell& cell) {
     // The input bar refreshes its phrase pane when one is open.
-    if (savedPhrasesManager_) savedPhrasesManager_->addSavedPhrase(cell.text());
+    if (savedPhrasesManager_ && savedPhrasesManager_->addSavedPhrase(cell.text()))
+        chatInputBarViewController_->savedPhraseAdded();
 }
 
 void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cell,

@@ -9,8 +9,14 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 
+#include "Chat/SavedPhrasesManager.h"
 #include "Chat/Screens/ChatScreenTestWorld.h"
 #include "Chat/Screens/KeyboardTrackingInputAccessoryView.h"
+#include "Chat/Screens/MyImagesViewController.h"
+#include "Chat/Screens/SavedPhraseCell.h"
+#include "Chat/Screens/SavedPhrasesViewController.h"
+#include "Chat/Screens/SendLocationViewController.h"
+#include "Chat/Screens/SentMessageCell.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "UserInterface/ToggleButton.h"
 #include "UserInterface/ViewWithInputAccessoryView.h"
@@ -68,6 +74,30 @@ protected:
     double keysTop() { return window().keyboard().frame().top() + bar().textRowHeight(); }
     std::shared_ptr<ui::View> accessory() const {
         return bar().viewWithInputAccessoryView()->inputAccessoryView();
+    }
+    template <class Pane>
+    std::shared_ptr<Pane> pane() const {
+        return std::dynamic_pointer_cast<Pane>(bar().currentExpandedViewController());
+    }
+    // A pane is installed exactly while it is the bar's child with its view in the expanded area.
+    bool installed(const std::shared_ptr<ui::ViewController>& pane) const {
+        return pane && pane->parentViewController().get() == &bar() && pane->isViewLoaded() &&
+               pane->view()->superview() == bar().expandedContentView();
+    }
+    void tapButton(ui::View* button) {
+        test::tap(button);
+        w.settle();
+    }
+    // A drag over the message list from above the bar to the points given in the bar's coordinates.
+    void dragList(std::initializer_list<double> barYs) {
+        ui::View* barView = bar().view();
+        std::vector<QPointF> points{QPointF(200, 120)};
+        for (const double y : barYs)
+            points.push_back(
+                w.list()->convertPointFrom(barView->convertPoint(QPointF(200, y), nullptr), nullptr) -
+                w.list()->bounds().topLeft());
+        test::dragAlong(w.list(), points, 8);
+        w.settle();
     }
 
     test::ChatScreenTestWorld w;
@@ -255,6 +285,144 @@ TEST_F(ChatInputBarTest, TheSelectedTextButtonOnlyBringsTheKeyboardUp) {
     EXPECT_TRUE(deferred->isEmpty());
 }
 
+// ----- Panes
+
+TEST_F(ChatInputBarTest, PanesReplaceEachOtherAtOnceAndGoASecondAfterTheTextUnderTheOverlay) {
+    open();
+    tapButton(bar().imageButton());
+    const auto photos = pane<MyImagesViewController>();
+    ASSERT_TRUE(installed(photos));
+    EXPECT_EQ(bar().selectedButton(), bar().imageButton());
+    EXPECT_FALSE(bar().grayOverlayForExpandedContent());
+    EXPECT_TRUE(bar().isRaised());
+    EXPECT_DOUBLE_EQ(bar().expandedHeight(), bar().desiredHeightForExpandedContainer());
+    EXPECT_EQ(photos->view()->frame(), QRectF(QPointF(0, 0), bar().expandedContentView()->frame().size()));
+    // The selected pane's button again: nothing new.
+    tapButton(bar().imageButton());
+    EXPECT_EQ(pane<MyImagesViewController>(), photos);
+
+    tapButton(bar().locationButton());
+    const auto location = pane<SendLocationViewController>();
+    ASSERT_TRUE(installed(location));
+    EXPECT_FALSE(installed(photos));
+    EXPECT_TRUE(deferred->isEmpty());
+
+    // Back to the text: the overlay covers the area at once, the pane goes a second later.
+    tapButton(bar().textButton());
+    EXPECT_FALSE(bar().currentExpandedViewController());
+    ui::View* overlay = bar().grayOverlayForExpandedContent();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->superview(), bar().expandedContentView());
+    EXPECT_EQ(bar().expandedContentView()->subviews().back(), overlay);
+    EXPECT_EQ(overlay->frame(), QRectF(QPointF(0, 0), bar().expandedContentView()->frame().size()));
+    EXPECT_EQ(overlay->backgroundColor(), QColor(44, 44, 46));
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_TRUE(installed(location));
+    ASSERT_EQ(deferred->pendingDelays(), std::vector<double>{1.0});
+    deferred->runNext();
+    EXPECT_FALSE(installed(location));
+    // The next pane takes the overlay away.
+    tapButton(bar().savedPhrasesButton());
+    EXPECT_TRUE(installed(pane<SavedPhrasesViewController>()));
+    EXPECT_FALSE(bar().grayOverlayForExpandedContent());
+}
+
+TEST_F(ChatInputBarTest, AfterTheKeyboardPanesOpenAtTheHeightItCovered) {
+    open();
+    ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    w.settle();
+    const double covered = bar().desiredHeightForExpandedContainer();
+    EXPECT_DOUBLE_EQ(
+        covered, ui::Keyboard::KeysHeight - w.chat->verticalDeltaForRaisedChatInputBarViewController(bar()));
+    tapButton(bar().locationButton());
+    EXPECT_FALSE(bar().textView()->isFirstResponder());
+    EXPECT_FALSE(w.window.keyboard().isVisible());
+    EXPECT_TRUE(installed(pane<SendLocationViewController>()));
+    EXPECT_DOUBLE_EQ(bar().expandedHeight(), covered);
+    EXPECT_TRUE(bar().isRaised());
+}
+
+TEST_F(ChatInputBarTest, ADragOfAPaneClosesItEndingDownReopensItEndingUpAndLeavesItAboveTheBar) {
+    open();
+    tapButton(bar().imageButton());
+    const double desired = bar().desiredHeightForExpandedContainer();
+    auto& log = w.doubles.adController->log;
+
+    // Down into the bar, then up again: it opens fully once more.
+    dragList({60, 20, -30});
+    EXPECT_DOUBLE_EQ(bar().expandedHeight(), desired);
+    EXPECT_TRUE(bar().isRaised());
+    EXPECT_EQ(bar().selectedButton(), bar().imageButton());
+    // Down without reaching the bar: nothing changes.
+    log.clear();
+    dragList({-10});
+    EXPECT_DOUBLE_EQ(bar().expandedHeight(), desired);
+    EXPECT_TRUE(log.isEmpty());
+    // A few points into the bar, still moving down: it closes, almost fully open as it was.
+    dragList({bar().textRowHeight() / 2 + 3});
+    EXPECT_DOUBLE_EQ(bar().expandedHeight(), 0);
+    EXPECT_FALSE(bar().isRaised());
+    EXPECT_EQ(log, QStringList{"allowBannerAd true"});
+    EXPECT_EQ(bar().selectedButton(), bar().textButton());
+    EXPECT_FALSE(bar().textView()->isFirstResponder());
+    ASSERT_EQ(deferred->pendingDelays(), std::vector<double>{1.0});
+}
+
+TEST_F(ChatInputBarTest, APhraseReplacesTheTextSendsNothingAndBringsTheKeyboardUp) {
+    const auto phrases = w.world.injector.get<SavedPhrasesManager>();
+    phrases->addSavedPhrase(QStringLiteral("On my way!"));
+    open();
+    ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    test::typeText("I was just about to");
+    tapButton(bar().savedPhrasesButton());
+    const auto pane = this->pane<SavedPhrasesViewController>();
+    ASSERT_TRUE(installed(pane));
+    auto* cell = qobject_cast<SavedPhraseCell*>(
+        pane->savedPhrasesCollectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    tapButton(cell);
+    EXPECT_EQ(bar().text(), "On my way!");
+    EXPECT_TRUE(w.inbox->requests.filter("text").isEmpty());
+    EXPECT_EQ(bar().selectedButton(), bar().textButton());
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_TRUE(w.window.keyboard().isVisible());
+    EXPECT_FALSE(bar().sendButton()->isHidden());
+}
+
+TEST_F(ChatInputBarTest, APhraseSavedFromAMessageShowsInTheOpenPhrasesPane) {
+    w.storeMessages(
+        {test::mine("m1", Date::now().addingTimeInterval(-60), QStringLiteral("See you at eight"))});
+    open();
+    tapButton(bar().savedPhrasesButton());
+    const auto pane = this->pane<SavedPhrasesViewController>();
+    ASSERT_TRUE(installed(pane));
+    EXPECT_TRUE(pane->savedPhrases().isEmpty());
+    auto* cell = w.cellAt<SentMessageCell>(0);
+    ASSERT_TRUE(cell);
+    w.chat->messageCellDidTapSavePhrase(*cell);
+    w.settle();
+    EXPECT_EQ(pane->savedPhrases(), QStringList{"See you at eight"});
+    // Saved again, nothing is added and the pane is left alone.
+    w.chat->messageCellDidTapSavePhrase(*cell);
+    EXPECT_EQ(pane->savedPhrases(), QStringList{"See you at eight"});
+}
+
+TEST_F(ChatInputBarTest, PhotosAndAPositionFromThePanesGoToTheChatAndTheKeyboardComesUp) {
+    open();
+    tapButton(bar().imageButton());
+    bar().myImagesViewControllerDidSelectImageHashes(*pane<MyImagesViewController>(), {"h1", "h2"});
+    w.settle();
+    EXPECT_EQ(w.inbox->requests.filter("photo"), (QStringList{"photo h1", "photo h2"}));
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_EQ(bar().selectedButton(), bar().textButton());
+    tapButton(bar().locationButton());
+    bar().sendLocationViewControllerDidSelectLocation(*pane<SendLocationViewController>(),
+                                                      Coordinate{59.91, 10.75});
+    w.settle();
+    EXPECT_EQ(w.inbox->requests.filter("location"), QStringList{"location 59.91,10.75"});
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+}
+
 TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowAndNoLessThan225) {
     // Each window size in a world of its own.
     for (const auto& [size, expected] :
@@ -268,6 +436,10 @@ TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowA
         EXPECT_DOUBLE_EQ(bar->desiredHeightForExpandedContainer(), expected) << size.height();
         EXPECT_DOUBLE_EQ(bar->expandedHeight(), 0);
         EXPECT_DOUBLE_EQ(world.chat->inputBarHeightConstraint().constant(), bar->textRowHeight());
+        test::tap(bar->imageButton());
+        world.settle();
+        EXPECT_DOUBLE_EQ(bar->expandedHeight(), expected) << size.height();
+        EXPECT_DOUBLE_EQ(world.chat->inputBarHeightConstraint().constant(), bar->textRowHeight() + expected);
     }
 }
 
