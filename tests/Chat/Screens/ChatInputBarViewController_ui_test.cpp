@@ -188,7 +188,6 @@ TEST_F(ChatInputBarTest, TheTextGrowsToAHundredPointsThenScrollsAndTheBandAndThe
     EXPECT_GT(heights[1], heights[0]);
     EXPECT_DOUBLE_EQ(heights.back(), ChatInputBarViewController::MaximumTextHeight);
     EXPECT_GT(bar().textView()->contentSize().height(), ChatInputBarViewController::MaximumTextHeight);
-    test::saveScreenshot(&w.window, "chat-bar-tall-text-375");
 }
 
 // ----- The keyboard
@@ -442,6 +441,47 @@ TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowA
         EXPECT_DOUBLE_EQ(world.chat->inputBarHeightConstraint().constant(), bar->textRowHeight() + expected);
     }
 }
+
+// The bar's main states over a short conversation, at the usual width and the narrowest phone's, to
+// look at.
+class ChatInputBarScreenshotsTest : public testing::TestWithParam<int> {
+protected:
+    std::unique_ptr<test::NarrowestPhone> narrow =
+        GetParam() == 320 ? std::make_unique<test::NarrowestPhone>() : nullptr;
+    std::unique_ptr<test::ChatScreenTestWorld> w = std::make_unique<test::ChatScreenTestWorld>();
+
+    void shoot(const QString& state) {
+        w->settle();
+        test::saveScreenshot(&w->window, QStringLiteral("chat-bar-%1-%2").arg(state).arg(GetParam()));
+    }
+};
+
+TEST_P(ChatInputBarScreenshotsTest, LoweredWithTheKeyboardAndWithAHundredPointsOfText) {
+    w->world.injector.bindInstance<DeferredBlockExecutor>(
+        std::make_shared<test::ManualDeferredBlockExecutor>());
+    const Date now = Date::now();
+    w->storeMessages(
+        {test::theirs("a", now.addingTimeInterval(-600), "Are you coming to the market tomorrow?"),
+         test::mine("b", now.addingTimeInterval(-300), "Yes! Around ten, by the fountain."),
+         test::theirs("c", now.addingTimeInterval(-120), "Perfect, see you there")});
+    w->open();
+    w->window.activateWindow();
+    ASSERT_TRUE(test::runUntil([&] { return w->window.isActiveWindow(); }));
+    ChatInputBarViewController& bar = *w->chat->chatInputBarViewController();
+    shoot("lowered");
+    ASSERT_TRUE(test::showKeyboard(bar.textView()));
+    test::typeText("On my way");
+    shoot("keyboard");
+    for (int line = 0; line < 6; ++line) {
+        test::pressKey(Qt::Key_Return);
+        test::typeText(QStringLiteral("and another line, number %1").arg(line + 2));
+    }
+    w->settle();
+    EXPECT_DOUBLE_EQ(bar.textView()->frame().height(), ChatInputBarViewController::MaximumTextHeight);
+    shoot("tall-text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ChatInputBarScreenshotsTest, testing::Values(375, 320));
 
 }  // namespace
 }  // namespace tovrin
