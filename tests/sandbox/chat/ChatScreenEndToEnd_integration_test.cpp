@@ -123,13 +123,13 @@ protected:
         test::WindowSandboxTest::TearDown();
     }
 
-    ui::ViewController bar;
     std::shared_ptr<ChatViewController> chat;
     QString peer;
 };
 
-// One sandbox for the journey: a long history paged back, then a chat with a member who answers.
-TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndBlockingGoesBackToTheGrid) {
+// One sandbox for the journey: a long history paged back, then a chat with a member who answers,
+// through the input bar and its panes.
+TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndPhraseGoAndBlockingGoesBack) {
     signInThroughTheWindow();
     const QString member = world->session()->profileID().value_or(QString());
 
@@ -291,11 +291,11 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndB
     ASSERT_TRUE(phrases);
     const QStringList seeded = phrases->savedPhrases();
     ASSERT_GE(seeded.size(), 2);
-    auto* first = qobject_cast<SavedPhraseCell*>(
+    auto* firstPhrase = qobject_cast<SavedPhraseCell*>(
         phrases->savedPhrasesCollectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 0}));
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(firstPhrase);
     test::saveScreenshot(window.get(), "chat-sandbox-phrases-pane");
-    tapControl(first);
+    tapControl(firstPhrase);
     EXPECT_EQ(inputBar().text(), seeded.first());
     tapControl(inputBar().sendButton());
     ASSERT_TRUE(test::runUntil(
