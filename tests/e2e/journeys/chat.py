@@ -5,8 +5,10 @@ from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, 
 
 def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
-    send arrives as a row, a place of theirs opens its map, their profile's chat button comes back
-    to the chat; blocking them, at once, goes back to the grid."""
+    send arrives as a row; the member types and sends a text, a saved phrase, a picture from the
+    pictures folder and the own position through the input bar and its panes, each answered; a
+    place of theirs opens its map, their profile's chat button comes back to the chat; blocking
+    them, at once, goes back to the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -34,6 +36,37 @@ def chat(s):
     s.wait_for("list item", f"Your message, {said}", 60)
     s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
     s.check_screen("chat after sending")
+
+    # A saved phrase of the member's goes into the text, and is sent from there.
+    phrase = s.admin("GET", f"/members/{demo_id}")["phrases"][0]["text"]
+    s.tap(s.wait_for(None, "Saved Phrases"))
+    chosen = s.wait_still(None, phrase, 60)
+    s.check_screen("saved phrases pane")
+    s.tap(chosen)
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_for("list item", f"Your message, {phrase}", 60)
+
+    # A picture from the sandbox's pictures: uploaded, selected and sent; the member answers with a photo.
+    s.tap(s.wait_for(None, "My Photos"))
+    add = s.wait_still(None, "Add Image", 60)
+    s.check_screen("photos pane")
+    s.tap(add)
+    s.tap(s.wait_still("push button", "Photo Library"))
+    s.tap(s.wait_for(None, "1 Portrait", 60))
+    send_photo = s.wait_still("push button", "Send single photo", 120)
+    s.check_screen("photos pane with the new photo selected")
+    s.tap(send_photo)
+    s.wait_for("list item", "Your message, image", 60)
+    s.wait_for("list item", "Received message, image", 60)
+
+    # The own position; the member answers with theirs.
+    s.tap(s.wait_for(None, "Send Location"))
+    send_position = s.wait_until(lambda tree: _enabled(tree.find("push button", "Send my location")),
+                                 "the position to send", 60)
+    s.check_screen("location pane")
+    s.tap(send_position)
+    s.wait_for("list item", "Your message, location", 60)
+    s.wait_for("list item", "Received message, location", 60)
 
     # A place opens its map; one without a readable position says so and opens nothing.
     s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
@@ -68,6 +101,10 @@ def chat(s):
 # What the sandbox's answering members say to a text.
 _ANSWERS = ("Hey! Nice to hear from you.", "You said “{}”. Tell me more!", "Ha, I was just thinking about that.",
             "Sounds good to me.", "Sorry, busy right now. Later?")
+
+
+def _enabled(node):
+    return node if node is not None and node.enabled else None
 
 
 def _answer_to(tree, said):
