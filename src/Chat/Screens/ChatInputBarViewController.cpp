@@ -69,7 +69,9 @@ void ChatInputBarViewController::loadView() {
     placeholderLabel_->setText(localizedString("Type a message"));
     placeholderLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), FontSize));
     placeholderLabel_->setTextColor(tovrinGray3Color());
+    // A click on the placeholder goes to the text's editor beneath it.
     placeholderLabel_->setUserInteractionEnabled(false);
+    placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholderLabel_->setAccessibilityIdentifier(QStringLiteral("ChatInputPlaceholder"));
     root->addSubview(placeholderLabel_);
 

@@ -269,6 +269,14 @@ TEST_F(ChatInputBarTest, AListPanFollowsTheKeyboardOnlyWhereItDragsItFrameByFram
     EXPECT_DOUBLE_EQ(bar().expandedHeight(), 0);
 }
 
+TEST_F(ChatInputBarTest, AClickOnThePlaceholderStartsTyping) {
+    open();
+    test::tap(bar().placeholderLabel());
+    w.settle();
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_TRUE(w.window.keyboard().isVisible());
+}
+
 TEST_F(ChatInputBarTest, TheSelectedTextButtonOnlyBringsTheKeyboardUp) {
     open();
     EXPECT_EQ(bar().selectedButton(), bar().textButton());
@@ -547,3 +555,4 @@ TEST_F(KeyboardTrackingTest, ItReportsTheMovesOfTheOneHostItIsInWithItsFrameInTh
 
 }  // namespace
 }  // namespace tovrin
+

@@ -33,7 +33,7 @@ def chat(s):
     s.type_into(s.wait_for(None, "Message", 60), said)
     s.check_screen("chat with the keyboard")
     s.tap(s.wait_still("push button", "Send"))
-    s.wait_for("list item", f"Your message, {said}", 60)
+    s.wait_until(lambda tree: _mine(tree, said), "the message sent", 60)
     s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
     s.check_screen("chat after sending")
 
@@ -44,7 +44,7 @@ def chat(s):
     s.check_screen("saved phrases pane")
     s.tap(chosen)
     s.tap(s.wait_still("push button", "Send"))
-    s.wait_for("list item", f"Your message, {phrase}", 60)
+    s.wait_until(lambda tree: _mine(tree, phrase), "the phrase sent", 60)
 
     # A picture from the sandbox's pictures: uploaded, selected and sent; the member answers with a photo.
     s.tap(s.wait_for(None, "My Photos"))
@@ -56,7 +56,7 @@ def chat(s):
     send_photo = s.wait_still("push button", "Send single photo", 120)
     s.check_screen("photos pane with the new photo selected")
     s.tap(send_photo)
-    s.wait_for("list item", "Your message, image", 60)
+    s.wait_until(lambda tree: _mine(tree, "image"), "the photo sent", 60)
     s.wait_for("list item", "Received message, image", 60)
 
     # The own position; the member answers with theirs.
@@ -65,7 +65,7 @@ def chat(s):
                                  "the position to send", 60)
     s.check_screen("location pane")
     s.tap(send_position)
-    s.wait_for("list item", "Your message, location", 60)
+    s.wait_until(lambda tree: _mine(tree, "location"), "the position sent", 60)
     s.wait_for("list item", "Received message, location", 60)
 
     # A place opens its map; one without a readable position says so and opens nothing.
@@ -101,6 +101,12 @@ def chat(s):
 # What the sandbox's answering members say to a text.
 _ANSWERS = ("Hey! Nice to hear from you.", "You said “{}”. Tell me more!", "Ha, I was just thinking about that.",
             "Sounds good to me.", "Sorry, busy right now. Later?")
+
+
+def _mine(tree, content):
+    """A row of the member's with that content, whatever its delivery state."""
+    return any(node.role == "list item" and node.name.startswith("Your message, ") and
+               node.name.endswith(f", {content}") for node in tree.walk())
 
 
 def _enabled(node):

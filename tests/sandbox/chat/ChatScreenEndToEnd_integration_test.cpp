@@ -276,6 +276,7 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     ASSERT_TRUE(
         test::runUntil([&] { return count<ImageMediaHashMessage>(true) > peerPhotos; }, sandboxPatience));
 
+    ui::ViewAnimation::setImmediate(false);
     // The own position; the member answers with theirs.
     const int peerPlaces = count<LocationMessage>(true);
     const auto location = openPane<SendLocationViewController>(inputBar().locationButton());
@@ -285,6 +286,22 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     tapControl(location->sendLocationButton());
     ASSERT_TRUE(test::runUntil([&] { return count<LocationMessage>(false) == 1; }, sandboxPatience));
     ASSERT_TRUE(test::runUntil([&] { return count<LocationMessage>(true) > peerPlaces; }, sandboxPatience));
+
+    // Their place opens its map over the raised bar, and Back comes back to the chat.
+    const int theirPlace = rowOf([&](const ChatMessage& message) {
+        const auto* place = dynamic_cast<const LocationMessage*>(&message);
+        return place && place->senderProfileID() == peer && place->location();
+    });
+    ASSERT_GE(theirPlace, 0);
+    tapControl(rowCell(theirPlace)->messageMediaContainer());
+    ASSERT_TRUE(test::runUntil([&] { return navigation->topViewController() != chat; }, sandboxPatience));
+    settle();
+    ui::View* back = nullptr;
+    for (ui::View* view : window->findChildren<ui::View*>())
+        if (view->isVisible() && view->accessibilityLabel() == "Back") back = view;
+    tapControl(back);
+    ASSERT_TRUE(test::runUntil([&] { return navigation->topViewController() == chat; }, sandboxPatience));
+    ui::ViewAnimation::setImmediate(true);
 
     // A seeded phrase goes into the text and is sent as typed.
     const auto phrases = openPane<SavedPhrasesViewController>(inputBar().savedPhrasesButton());
