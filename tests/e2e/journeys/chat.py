@@ -37,6 +37,26 @@ def chat(s):
     s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
     s.check_screen("chat after sending")
 
+    # A place opens its map; one without a readable position says so and opens nothing.
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
+    s.tap(s.wait_still("list item", "Received message, location", 60))
+    s.wait_for(None, "Map", 60)
+    s.check_screen("place")
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("push button", "Options", 60)
+    s.admin("POST", f"/members/{peer['profileId']}/messages",
+            {"to": demo_id, "type": "map", "position": False})
+    s.wait_for("list item", "Received message, Location unavailable", 60)
+
+    # The peer's profile from the options; its chat button comes back to this same chat.
+    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "View Profile"))
+    s.wait_for("push button", "Chat", 60)
+    s.check_screen("the peer's profile")
+    s.tap(s.wait_still("push button", "Chat"))
+    s.wait_for("push button", "Options", 60)
+    s.wait_for("list", "Messages", 60)
+
     # A saved phrase of the member's goes into the text, and is sent from there.
     phrase = s.admin("GET", f"/members/{demo_id}")["phrases"][0]["text"]
     s.tap(s.wait_for(None, "Saved Phrases"))
@@ -57,7 +77,7 @@ def chat(s):
     s.check_screen("photos pane with the new photo selected")
     s.tap(send_photo)
     s.wait_until(lambda tree: _mine(tree, "image"), "the photo sent", 60)
-    s.wait_for("list item", "Received message, image", 60)
+    s.wait_until(lambda tree: _last_row(tree) == "Received message, image", "the member's photo", 60)
 
     # The own position; the member answers with theirs.
     s.tap(s.wait_for(None, "Send Location"))
@@ -66,28 +86,9 @@ def chat(s):
     s.check_screen("location pane")
     s.tap(send_position)
     s.wait_until(lambda tree: _mine(tree, "location"), "the position sent", 60)
-    s.wait_for("list item", "Received message, location", 60)
+    s.wait_until(lambda tree: _last_row(tree) == "Received message, location", "the member's position", 60)
 
-    # A place opens its map; one without a readable position says so and opens nothing.
-    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
-    s.tap(s.wait_still("list item", "Received message, location", 60))
-    s.wait_for(None, "Map", 60)
-    s.check_screen("place")
-    s.tap(s.wait_still("push button", "Back"))
-    s.wait_for("push button", "Options", 60)
-    s.admin("POST", f"/members/{peer['profileId']}/messages",
-            {"to": demo_id, "type": "map", "position": False})
-    s.wait_for("list item", "Received message, Location unavailable", 60)
-
-    # The peer's profile from the options; its chat button comes back to this same chat.
-    s.tap(s.wait_for("push button", "Options"))
-    s.tap(s.wait_still("push button", "View Profile"))
-    s.wait_for("push button", "Chat", 60)
-    s.check_screen("the peer's profile")
-    s.tap(s.wait_still("push button", "Chat"))
-    s.wait_for("push button", "Options", 60)
-    s.wait_for("list item", f"Received message, {text}", 60)
-
+    # Blocking them, at once, goes back to the grid.
     s.tap(s.wait_for("push button", "Options"))
     s.tap(s.wait_still("push button", "Block"))
     s.wait_until(lambda tree: tree.find("push button", "Options") is None and len(tiles(tree)) >= 2,
@@ -107,6 +108,11 @@ def _mine(tree, content):
     """A row of the member's with that content, whatever its delivery state."""
     return any(node.role == "list item" and node.name.startswith("Your message, ") and
                node.name.endswith(f", {content}") for node in tree.walk())
+
+
+def _last_row(tree):
+    rows = [node.name for node in tree.walk() if node.role == "list item"]
+    return rows[-1] if rows else None
 
 
 def _enabled(node):

@@ -276,7 +276,6 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     ASSERT_TRUE(
         test::runUntil([&] { return count<ImageMediaHashMessage>(true) > peerPhotos; }, sandboxPatience));
 
-    ui::ViewAnimation::setImmediate(false);
     // The own position; the member answers with theirs.
     const int peerPlaces = count<LocationMessage>(true);
     const auto location = openPane<SendLocationViewController>(inputBar().locationButton());
@@ -301,7 +300,6 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
         if (view->isVisible() && view->accessibilityLabel() == "Back") back = view;
     tapControl(back);
     ASSERT_TRUE(test::runUntil([&] { return navigation->topViewController() == chat; }, sandboxPatience));
-    ui::ViewAnimation::setImmediate(true);
 
     // A seeded phrase goes into the text and is sent as typed.
     const auto phrases = openPane<SavedPhrasesViewController>(inputBar().savedPhrasesButton());

@@ -69,6 +69,8 @@ public:
 
 protected:
     void loadView() override;
+    // An alert without text fields ends the editing below it: the keyboard would cover it.
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:

@@ -1,8 +1,5 @@
 #include "platform/ui/input/Keyboard.h"
 
-#include <QRegion>
-#include <cmath>
-
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/KeyboardKeys.h"
@@ -18,21 +15,13 @@ double heightOf(const std::shared_ptr<View>& view, double fallback) {
 }
 
 // Takes touches on the keys and on an accessory that takes them. The band of an accessory that takes
-// none (one that only follows the keyboard) lets them through to what lies beneath: Qt's mouse
-// events by the mask, the touch dispatcher's hit test by `pointInside`.
+// none (one that only follows the keyboard) passes them on, through the touch dispatcher's hit test,
+// to the views beneath it.
 class KeyboardHost : public View {
 public:
     explicit KeyboardHost(QWidget* parent) : View(parent) {}
 
-    void setPassThroughHeight(double height) {
-        if (height == passThroughHeight_) return;
-        passThroughHeight_ = height;
-        if (height > 0) {
-            setMask(QRegion(0, int(std::ceil(height)), QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        } else {
-            clearMask();
-        }
-    }
+    void setPassThroughHeight(double height) { passThroughHeight_ = height; }
     bool pointInside(const QPointF& point) const override {
         return point.y() >= passThroughHeight_ && View::pointInside(point);
     }
