@@ -36,20 +36,21 @@ def chat(s):
     s.wait_until(lambda tree: _mine(tree, said), "the message sent", 60)
     s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
     s.check_screen("chat after sending")
+    _lower_the_keyboard(s)
 
     # A place opens its map; one without a readable position says so and opens nothing.
     s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
     s.tap(s.wait_still("list item", "Received message, location", 60))
     s.wait_for(None, "Map", 60)
     s.check_screen("place")
-    s.tap(s.wait_still("push button", "Back"))
+    _tap_until(s, "Back", "Options")
     s.wait_for("push button", "Options", 60)
     s.admin("POST", f"/members/{peer['profileId']}/messages",
             {"to": demo_id, "type": "map", "position": False})
     s.wait_for("list item", "Received message, Location unavailable", 60)
 
     # The peer's profile from the options; its chat button comes back to this same chat.
-    s.tap(s.wait_for("push button", "Options"))
+    _tap_until(s, "Options", "View Profile")
     s.tap(s.wait_still("push button", "View Profile"))
     s.wait_for("push button", "Chat", 60)
     s.check_screen("the peer's profile")
@@ -87,9 +88,10 @@ def chat(s):
     s.tap(send_position)
     s.wait_until(lambda tree: _mine(tree, "location"), "the position sent", 60)
     s.wait_until(lambda tree: _last_row(tree) == "Received message, location", "the member's position", 60)
+    _lower_the_keyboard(s)
 
     # Blocking them, at once, goes back to the grid.
-    s.tap(s.wait_for("push button", "Options"))
+    _tap_until(s, "Options", "Block")
     s.tap(s.wait_still("push button", "Block"))
     s.wait_until(lambda tree: tree.find("push button", "Options") is None and len(tiles(tree)) >= 2,
                  "the grid again after the block", 60)
@@ -108,6 +110,30 @@ def _mine(tree, content):
     """A row of the member's with that content, whatever its delivery state."""
     return any(node.role == "list item" and node.name.startswith("Your message, ") and
                node.name.endswith(f", {content}") for node in tree.walk())
+
+
+def _tap_until(s, button, shown):
+    """Taps a button of the navigation bar until what it opens shows: a status banner sliding over
+    the bar at that moment (a page of older messages the archive did not answer in time) takes the
+    tap instead."""
+    def opened(tree):
+        if tree.find(None, shown) is not None:
+            return True
+        node = tree.find("push button", button)
+        if node is not None and node.enabled:
+            x, y = node.centre()
+            s.x.click_now_and_then(x, y, every=3)
+        return False
+    s.wait_until(opened, f"{shown} after {button}", 60)
+
+
+def _lower_the_keyboard(s):
+    """Drags the message list down over the keyboard, which follows the finger and goes."""
+    messages = s.wait_for("list", "Messages")
+    x, y, width, height = messages.extents()
+    s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
+    s.wait_until(lambda tree: tree.find(None, "space") is None, "the keyboard to go", 60)
+    s.wait_still("push button", "Keyboard")
 
 
 def _last_row(tree):

@@ -5,7 +5,6 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
-#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -119,14 +118,6 @@ View* AlertController::makeButton(const std::shared_ptr<AlertAction>& action) {
         if (self && action) self->choose(action);
     });
     return button;
-}
-
-void AlertController::viewWillAppear(bool animated) {
-    ViewController::viewWillAppear(animated);
-    if (!textFieldConfigurations_.empty()) return;
-    const auto presenting = presentingViewController();
-    if (View* below = presenting ? presenting->viewIfLoaded() : nullptr; below && below->window())
-        below->window()->endEditing(true);
 }
 
 void AlertController::loadView() {

@@ -69,8 +69,6 @@ public:
 
 protected:
     void loadView() override;
-    // An alert without text fields ends the editing below it: the keyboard would cover it.
-    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:

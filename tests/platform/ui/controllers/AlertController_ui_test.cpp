@@ -3,7 +3,6 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Window.h"
@@ -100,22 +99,6 @@ TEST_F(AlertControllerTest, AnActionSheetSitsAtTheBottomWithTheCancelActionApart
     const double cancelTop = cancel->convertPoint(QPointF(0, 0), nullptr).y();
     EXPECT_GT(cancelTop, libraryTop + 44);
     EXPECT_NEAR(cancelTop + 44, 667 - 8, 1);
-}
-
-TEST_F(AlertControllerTest, ASheetOverATextBeingEditedTakesTheKeyboardDown) {
-    auto* field = new TextField();
-    field->setFrame(QRectF(20, 100, 300, 40));
-    root->view()->addSubview(field);
-    window.layoutIfNeeded();
-    ASSERT_TRUE(test::showKeyboard(field));
-    auto sheet = std::make_shared<AlertController>(QString(), QString(), AlertController::Style::ActionSheet);
-    sheet->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel));
-    root->presentViewController(sheet, true);
-    test::drainAnimations();
-    test::drainMainQueue();
-    test::drainAnimations();
-    EXPECT_FALSE(field->isFirstResponder());
-    EXPECT_FALSE(window.keyboard().isVisible());
 }
 
 TEST_F(AlertControllerTest, AnAlertMayAskForText) {
