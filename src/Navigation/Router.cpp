@@ -82,9 +82,18 @@ void Router::applyAdsSwitchWhenKnown() {
                 session->currentSessionGeneration() != generation)
                 return;
             const bool adsEnabled = rules->app().adsEnabled();
-            self->adController_->setAllowBannerAd(adsEnabled);
+            if (!self->isEditorOnTheStack()) self->adController_->setAllowBannerAd(adsEnabled);
             self->adController_->setNoAds(!adsEnabled);
         });
+}
+
+// The profile editor forbids the banner while it is on the stack and allows it again as it leaves,
+// so a late answer leaves the permission to it.
+bool Router::isEditorOnTheStack() const {
+    if (!navigationController_) return false;
+    for (const auto& screen : navigationController_->viewControllers())
+        if (std::dynamic_pointer_cast<EditProfileViewController>(screen)) return true;
+    return false;
 }
 
 void Router::showJoinScreen() {

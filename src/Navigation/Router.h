@@ -97,6 +97,7 @@ public:
 private:
     void loadNewInterstitial();
     void applyAdsSwitchWhenKnown();
+    bool isEditorOnTheStack() const;
 
     std::shared_ptr<AdController> adController_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

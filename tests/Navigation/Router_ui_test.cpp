@@ -25,6 +25,7 @@
 #include "Inbox/Inbox.h"
 #include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
+#include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
@@ -329,6 +330,34 @@ TEST_F(RouterTest, RulesArrivingAfterTheSignOutLeaveTheAdsOff) {
     EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
     EXPECT_FALSE(doubles.adController->allowBannerAd());
     EXPECT_TRUE(top<LoginViewController>());
+}
+
+// The editor keeps the banner off while it is on the stack: rules that answer meanwhile switch the
+// ads on without bringing the banner over it, even with another screen pushed above it; the banner
+// comes once the editor has gone.
+TEST_F(RouterTest, RulesArrivingWhileTheEditorIsOnTheStackLeaveTheBannerOffUntilItLeaves) {
+    signIn();
+    world.route("GET /v3/bootstrap",
+                ScriptedResponse::held(ScriptedResponse::json(200, bootstrapWithAds(QJsonValue(true)))));
+    router->showCascadeScreen();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    doubles.adController->log.clear();
+    router->showEditProfileScreenForUser(
+        std::make_shared<NearbyUser>("7", "Me", std::nullopt, 30, std::nullopt, std::nullopt, false, true));
+    test::drainAnimations();
+    ASSERT_TRUE(top<EditProfileViewController>());
+    EXPECT_EQ(doubles.adController->log, QStringList{"allowBannerAd false"});
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    test::drainAnimations();
+    world.server.releaseHeldResponses();
+    world.settle();
+    EXPECT_FALSE(doubles.adController->noAds());
+    EXPECT_FALSE(doubles.adController->allowBannerAd());
+    navigation->popViewControllerAnimated(false);
+    navigation->popViewControllerAnimated(false);
+    world.settle();
+    EXPECT_TRUE(top<RootTabBarViewController>());
+    EXPECT_TRUE(doubles.adController->allowBannerAd());
 }
 
 enum class LoadOutcome { Loaded, Failed };

@@ -178,12 +178,19 @@ void OtherProfileViewController::handleReportUserAction() {
     container->didMoveToParentViewController(this);
     container->view()->setFrame(view()->bounds());
     view()->addSubview(container->view());
+    setNeedsStatusBarAppearanceUpdate();
 }
 
 void OtherProfileViewController::reportUserContainerViewControllerDidFinish(
     ReportUserContainerViewController& container) {
     container.removeFromParentViewController();
     if (container.viewIfLoaded()) container.viewIfLoaded()->removeFromSuperview();
+    setNeedsStatusBarAppearanceUpdate();
+}
+
+ui::ViewController* OtherProfileViewController::childViewControllerForStatusBarStyle() const {
+    if (const auto report = reportUserContainerViewController()) return report.get();
+    return ProfileHostingViewController::childViewControllerForStatusBarStyle();
 }
 
 std::shared_ptr<ReportUserContainerViewController>

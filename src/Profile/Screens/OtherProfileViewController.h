@@ -62,6 +62,8 @@ public:
 
     // The report container while the report sheet is up.
     std::shared_ptr<ReportUserContainerViewController> reportUserContainerViewController() const;
+    // The report sheet while it is up, else the page.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override;
 
 protected:
     void viewDidLoad() override;

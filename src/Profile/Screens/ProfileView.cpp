@@ -290,12 +290,14 @@ void ProfileView::buildSubviews() {
         constraint(this, 0, ui::LayoutConstraint::Required, QStringLiteral("aboutMeVerticalSpacing"));
     attributesVSpacingConstraint_ =
         constraint(this, 0.5, ui::LayoutConstraint::Required, QStringLiteral("attributesVSpacing"));
+    // The row lays its buttons out by these widths: a width that changes lays the row out again,
+    // also when the row itself keeps its size.
     instagramWidthConstraint_ =
-        constraint(this, 0, ui::LayoutConstraint::Required, QStringLiteral("instagramWidth"));
+        constraint(socialNetworksView_, 0, ui::LayoutConstraint::Required, QStringLiteral("instagramWidth"));
     facebookWidthConstraint_ =
-        constraint(this, 0, ui::LayoutConstraint::Required, QStringLiteral("facebookWidth"));
+        constraint(socialNetworksView_, 0, ui::LayoutConstraint::Required, QStringLiteral("facebookWidth"));
     twitterWidthConstraint_ =
-        constraint(this, 0, ui::LayoutConstraint::Required, QStringLiteral("twitterWidth"));
+        constraint(socialNetworksView_, 0, ui::LayoutConstraint::Required, QStringLiteral("twitterWidth"));
     favoriteToDisplayNameSpacingConstraint_ =
         constraint(this, 4, OtherProfilePriority, QStringLiteral("favoriteToDisplayNameSpacing"));
     displayNameLeadingSpaceConstraint_ =

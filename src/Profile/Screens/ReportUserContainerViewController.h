@@ -66,6 +66,9 @@ public:
     static void setSheetHeight(ui::ViewController& step, double height, const ui::AnimationOptions& options);
     static void setSheetHeight(ui::ViewController& step, double height, double duration);
 
+    // The dim darkens the status bar too, whatever lies below.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
+
     void reportManagedFieldID(quint64 managedFieldID, const std::optional<QString>& comment) override;
     void cancelUserReporting() override;
 

@@ -398,11 +398,14 @@ TEST_F(ProfileScreensTest, TheActionSheetsReportOpensTheSheetOverTheProfileAndCa
     EXPECT_EQ(report->nearbyUser(), screen->nearbyUser());
     EXPECT_EQ(report->view()->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->view()->subviews().back(), report->view());
+    // The sheet chooses the status bar over its dim, the page again once it has gone.
+    EXPECT_EQ(screen->childViewControllerForStatusBarStyle(), report.get());
     test::saveScreenshot(page.window.get(), "profile-other-report-sheet");
     test::tap(report->dimmingView(), QPointF(100, 60));
     page.settle();
     EXPECT_FALSE(screen->reportUserContainerViewController());
     EXPECT_EQ(screen->view()->subviews().back(), screen->profileViewController()->view());
+    EXPECT_EQ(screen->childViewControllerForStatusBarStyle(), screen->profileViewController().get());
 }
 
 TEST_F(ProfileScreensTest, TheOwnProfileShowsSettingsAndEditButNothingForAnotherMember) {

@@ -284,6 +284,9 @@ TEST_F(ProfilePageTest, RenderingAgainLeavesNothingOfTheEarlierAttributes) {
     EXPECT_EQ(view.facebookWidthConstraint()->constant(), 70);
     EXPECT_TRUE(view.instagramButton()->isHidden());
     EXPECT_TRUE(view.twitterButton()->isHidden());
+    // The row keeps its size; the one button shown takes its width all the same.
+    EXPECT_TRUE(test::runUntil([&] { return view.facebookButton()->frame().width() == 70; }))
+        << "the Facebook button is " << view.facebookButton()->frame().width() << " wide";
     // The one row is the last before the shown network row: it keeps its separator.
     auto* row = qobject_cast<VisuallySeparableView*>(view.attributesContainer()->subviews().at(0));
     EXPECT_TRUE(row->showSeparator());
@@ -388,13 +391,8 @@ TEST_F(ProfilePageTest, WithoutAPhotoThePageShowsNoShadeNoGlowAndSaysNothing) {
 }
 
 TEST_F(ProfilePageTest, ThePhotoLoadsAgainAtEachAppearance) {
-    QByteArray photo;
-    QBuffer buffer(&photo);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(ProfilePageTestWorld::portrait(1, {300, 300}));
-    test::ScriptedResponse jpeg = test::ScriptedResponse::empty(200);
-    jpeg.headers = {{"Content-Type", "image/jpeg"}};
-    jpeg.body = photo;
+    const test::ScriptedResponse jpeg =
+        test::ScriptedResponse::image(ProfilePageTestWorld::portrait(1, {300, 300}), "jpeg");
     // Not there at the first appearance, there at the second.
     worlds.world.route("GET /images/profile/1024x1024/p1",
                        std::vector{test::ScriptedResponse::empty(404), jpeg});

@@ -50,6 +50,7 @@ public:
         container->didMoveToParentViewController(this);
         container->view()->setFrame(view()->bounds());
         view()->addSubview(container->view());
+        setNeedsStatusBarAppearanceUpdate();
         return container;
     }
 
@@ -58,6 +59,15 @@ public:
         container.willMoveToParentViewController(nullptr);
         container.removeFromParentViewController();
         if (container.viewIfLoaded()) container.viewIfLoaded()->removeFromSuperview();
+        setNeedsStatusBarAppearanceUpdate();
+    }
+
+    // As over a profile, the sheet chooses the status bar while it shows.
+    ui::ViewController* childViewControllerForStatusBarStyle() const override {
+        for (const auto& child : childViewControllers())
+            if (auto report = std::dynamic_pointer_cast<ReportUserContainerViewController>(child))
+                return report.get();
+        return nullptr;
     }
 
     int finished = 0;
@@ -376,6 +386,28 @@ TEST_F(ReportUserTest, AFailureSaysSoAndTheThanksComeAlsoAfterTheProfileWasPoppe
     EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_target_profile_id), ReportedID);
     settle();
     EXPECT_TRUE(weakContainer.expired());
+}
+
+// The dim darkens the status bar too: the clock is drawn light over it, and once the sheet has
+// gone the profile below chooses again.
+TEST_F(ReportUserTest, TheClockIsDrawnLightOverTheDimUntilTheSheetHasGone) {
+    const auto brightestOfTheStatusBar = [&] {
+        const QImage bar =
+            window.grab(QRect(0, 0, window.width(), int(ui::Window::StatusBarHeight))).toImage();
+        int brightest = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x) brightest = std::max(brightest, qGray(bar.pixel(x, y)));
+        return brightest;
+    };
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::Default);
+    open();
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::LightContent);
+    EXPECT_GT(brightestOfTheStatusBar(), 200);
+    test::saveScreenshot(&window, "report-status-bar-over-dim");
+    test::tap(container->dimmingView(), QPointF(100, 60));
+    settle();
+    EXPECT_EQ(host->finished, 1);
+    EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::Default);
 }
 
 TEST_F(ReportUserTest, EachStepLooksRightAtTheNarrowestWidth) {

@@ -66,11 +66,19 @@ class XDisplay:
 
     def screenshot(self, path):
         """Saves the whole display as a PNG."""
-        dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
-                              env=self.environment, check=True, capture_output=True).stdout
-        width, height, rows = _xwd_pixels(dump)
+        width, height, rows = self._pixels()
         with open(path, "wb") as file:
             file.write(_png(width, height, rows))
+
+    def pixels(self, x, y, width, height):
+        """The RGB bytes of a box of the display: what a person sees there, to compare."""
+        _, _, rows = self._pixels()
+        return b"".join(row[3 * x: 3 * (x + width)] for row in rows[y: y + height])
+
+    def _pixels(self):
+        dump = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
+                              env=self.environment, check=True, capture_output=True).stdout
+        return _xwd_pixels(dump)
 
 
 def _xwd_pixels(dump):

@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, edit_profile, grid, inbox, profile, service, settings
+from . import account, chat, edit_profile, faults, grid, inbox, members, profile, service, settings
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -13,4 +13,9 @@ JOURNEYS = {
     "profile": profile.profile,
     "settings": settings.settings,
     "edit_profile": edit_profile.edit_profile,
+    "editing": members.editing,
+    "switching_members": members.switching_members,
+    "coming_back": members.coming_back,
+    "service_faults": faults.service_faults,
+    "killed_mid_burst": faults.killed_mid_burst,
 }

@@ -19,14 +19,18 @@ def relaunch(s):
     s.quit()
 
     s.launch()
+    remembered_on_the_grid(s)
+    s.check_screen("grid after a relaunch")
+    s.quit()
 
+
+def remembered_on_the_grid(s):
+    """After a launch, the grid of the remembered member, with no sign-in screen on the way."""
     def grid_without_sign_in(tree):
         if tree.find("push button", "Log In"):
             raise StepFailed("the sign-in screen showed for a remembered member")
         return len(tiles(tree)) >= 2
     s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
-    s.check_screen("grid after a relaunch")
-    s.quit()
 
 
 def sign_up(s):

@@ -18,11 +18,11 @@ def edit_profile(s):
     answer_location_prompt(s, allow=True)
     demo_id = s.member_id(DEMO_EMAIL)
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
-    _open_editor(s)
+    open_editor(s)
     s.check_screen("profile editor")
 
-    _replace_text(s, _field(s, "My Name"), [NAME])
-    _replace_text(s, _field(s, "About Me"), ABOUT_LINES)
+    replace_text(s, text_field(s, "My Name"), [NAME])
+    replace_text(s, text_field(s, "About Me"), ABOUT_LINES)
     s.check_screen("profile editor, changed")
     s.tap(s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60))
     s.wait_for("push button", "Edit Profile", 120)
@@ -34,7 +34,7 @@ def edit_profile(s):
                  "the own profile to show the new about-me", 60)
     s.check_screen("own profile, edited")
 
-    _open_editor(s)
+    open_editor(s)
     # The row lies below the fold: the form scrolled up until it shows.
     def tribes(tree):
         row = tree.find("push button", "My Tribes")
@@ -47,12 +47,24 @@ def edit_profile(s):
     s.tap(s.wait_for("push button", "Back"))
     s.wait_for("push button", "Save", 60)
 
+    send_new_photo(s)
+    awaiting = s.admin("GET", "/members/" + demo_id)["photosAwaitingModeration"]
+    expect(len(awaiting) == 1, f"the service holds {awaiting} for moderation, not the new photo")
+    s.quit()
+
+
+def send_new_photo(s):
+    """From the editor: the photo → Photo Library → a picture of the sandbox's folder → crop →
+    thumbnail, until the banner says it is under moderation."""
+    # Whole below the navigation bar (64 points): a photo half under it takes no tap at its centre.
     def photo(tree):
         found = tree.find("push button", "Profile photo")
-        if found is None:
+        if found is None or found.extents()[1] < 64:
             s.x.wheel_up(187, 400, 3)
+            return None
         return found
-    s.tap(s.wait_until(photo, "the photo", 60))
+    s.wait_until(photo, "the photo", 60)
+    s.tap(s.wait_still("push button", "Profile photo"))
     s.tap(s.wait_still("push button", "Photo Library"))
     picture = s.wait_for(None, "1 Portrait", 60)
     s.check_screen("image picker")
@@ -65,26 +77,23 @@ def edit_profile(s):
     s.tap(s.wait_for("push button", "Done"))
     s.wait_for(None, UNDER_MODERATION, 120)
     s.check_screen("editor, photo under moderation")
-    awaiting = s.admin("GET", "/members/" + demo_id)["photosAwaitingModeration"]
-    expect(len(awaiting) == 1, f"the service holds {awaiting} for moderation, not the new photo")
-    s.quit()
 
 
-def _open_editor(s):
+def open_editor(s):
     s.tap(s.wait_for("push button", "Edit Profile", 60))
     # Save comes with the editor, disabled until the profile has loaded and something changed.
     s.wait_for("push button", "Save", 60)
     s.wait_still("push button", "Back")
 
 
-def _field(s, title):
+def text_field(s, title):
     def found(tree):
         return next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
                      and node.name.startswith(title)), None)
     return s.wait_until(found, f"the {title} field", 60)
 
 
-def _replace_text(s, field, lines):
+def replace_text(s, field, lines):
     # On the first line of text: the field's box reaches below its row, where the next row takes taps.
     x, y, width, _ = field.extents()
     s.x.click(x + width / 2, y + 10)

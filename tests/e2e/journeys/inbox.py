@@ -23,7 +23,7 @@ def inbox(s):
     s.check_screen("grid with the inbox badge")
     s.tap(tab(s, NEW_MESSAGES))
     s.wait_for("page tab", "Inbox")
-    first = s.wait_until(lambda tree: _rows(tree), "the conversations of the inbox", 120)[0]
+    first = s.wait_until(lambda tree: rows(tree), "the conversations of the inbox", 120)[0]
     expect(first.description.startswith("Display Name: "), f"the first row reads {first.description!r}")
     s.check_screen("inbox")
 
@@ -34,7 +34,7 @@ def inbox(s):
     s.admin("POST", f"/members/{writer}/messages", {"to": demo["profileId"], "text": "Are you coming tonight?"})
     s.wait_for("page tab", NEW_MESSAGES, 120)
     s.tap(tab(s, NEW_MESSAGES))
-    s.wait_until(lambda tree: _rows(tree) and _rows(tree)[0].description.endswith("Message: Are you coming tonight?"),
+    s.wait_until(lambda tree: rows(tree) and rows(tree)[0].description.endswith("Message: Are you coming tonight?"),
                  "the new message's conversation on top", 120)
     s.check_screen("inbox with a new message")
 
@@ -42,20 +42,19 @@ def inbox(s):
     s.quit()
 
 
-def _rows(tree):
+def rows(tree):
     """The conversations shown, top to bottom."""
-    rows = [node for node in tree.walk() if node.showing and node.role == "list item" and node.name == ROW]
-    return sorted(rows, key=lambda node: node.extents()[1])
+    shown = [node for node in tree.walk() if node.showing and node.role == "list item" and node.name == ROW]
+    return sorted(shown, key=lambda node: node.extents()[1])
 
 
 def last_page(s):
     """Scrolls down with the wheel until the oldest conversation shows: the demo member's position,
     sent a day before the sixty, which only the second page brings."""
-    x, y, width, height = _rows(s.tree())[0].extents()
+    x, y, width, height = rows(s.tree())[0].extents()
 
     def oldest_shown():
-        rows = _rows(s.tree())
-        if any(row.description.endswith("Message: Location") for row in rows):
+        if any(row.description.endswith("Message: Location") for row in rows(s.tree())):
             return True
         s.x.wheel_down(x + width / 2, 667 / 2, 6)
         return False

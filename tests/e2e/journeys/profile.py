@@ -25,7 +25,7 @@ def profile(s):
     s.wait_for("push button", "User is not a favorite", 60)
     s.check_screen("another member's profile")
     # The service names the member favourited: the one of the tile.
-    member_id = _favourite(s, demo_id)
+    member_id = favourite(s, demo_id)
     _is_member(s, member_id, display_name(first))
 
     _report_with_a_comment(s, demo_id, member_id)
@@ -40,7 +40,7 @@ def profile(s):
     s.wait_still("image", "User's profile photo")
     s.x.click(*PHOTO)
     s.wait_for("push button", "User actions", 30)
-    next_id = _favourite(s, demo_id)
+    next_id = favourite(s, demo_id)
     _is_member(s, next_id, display_name(following))
 
     # The thanks' banner covers the profile's top buttons until it slides away.
@@ -91,7 +91,7 @@ def _choose_user_action(s, title):
     s.tap(action)
 
 
-def _favourite(s, demo_id):
+def favourite(s, demo_id):
     """Taps the profile's star; answers the id the service added to the member's favourites."""
     before = _listed(s, demo_id, "favorites")
     s.tap(s.wait_for("push button", "User is not a favorite", 30))

@@ -1,9 +1,13 @@
 """Settings from the own profile, the service's notices, and signing out for another member."""
+from harness.waiting import StepFailed
+
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
                     sign_in, tiles, wait_for_tiles)
 
 ANNOUNCEMENT = "Maintenance tonight"
+SECOND_ANNOUNCEMENT = "Maintenance over"
 APPROVED = "Your profile photo has been approved!"
+CENSORED = "Your profile has been censored for containing banned words."
 
 
 def settings(s):
@@ -12,7 +16,8 @@ def settings(s):
     distance switch (the service keeps it) and the unit sheet → Log Out → the sign-in screen →
     a favourite of the demo member signs in: the grid with that member's own tile and the
     announcement again (what was seen went with the sign-out) → Log Out → the demo member again,
-    with the "trace=" prefix → Settings → Debug → Set Location: the debug location screen."""
+    with the "trace=" prefix → Settings → Debug → Set Location: the debug location screen → each
+    notice once across a relaunch."""
     s.start()
     s.admin("POST", "/broadcasts", {"title": ANNOUNCEMENT, "body": "The service pauses at ten."})
     s.launch()
@@ -41,7 +46,7 @@ def settings(s):
     _switch_distance(s, demo_id, distance)
     _choose_metric(s)
 
-    _log_out(s)
+    log_out(s)
     other_id = demo["favorites"][0]
     other = s.admin("GET", "/members/" + other_id)
     sign_in(s, f"member{other_id}@tovrin.test", PASSWORD)
@@ -57,12 +62,12 @@ def settings(s):
 
     # Out again, and in with the "trace=" prefix: the settings gain a Debug menu, which leads to the
     # debug location screen.
-    _open_settings(s)
-    _log_out(s)
+    open_settings(s)
+    log_out(s)
     sign_in(s, "trace=" + DEMO_EMAIL, PASSWORD)
     # What was seen went with the sign-out: the announcement shows again.
     _dismiss_announcement(s, "announcement after signing in again")
-    _open_settings(s)
+    open_settings(s)
     s.tap(s.wait_for("push button", "Debug", 60))
     set_location = s.wait_still("push button", "Set Location")
     s.check_screen("settings' debug menu")
@@ -70,9 +75,38 @@ def settings(s):
     s.wait_until(_address_field, "the debug location screen's address field", 60)
     s.check_screen("debug location")
     s.quit()
+    each_notice_once(s, demo_id)
 
 
-def _open_settings(s):
+def each_notice_once(s, demo_id):
+    """A second announcement while the program is closed → relaunch: the grid shows it alone (the
+    first, seen, would come before it) → a censored profile posted for the member: the own profile
+    shows the notice with Fix problem, which opens the editor; the service hands it out once."""
+    s.admin("POST", "/broadcasts", {"title": SECOND_ANNOUNCEMENT, "body": "The service is back."})
+    s.launch()
+
+    def second_alone(tree):
+        if tree.find(None, ANNOUNCEMENT):
+            raise StepFailed("the announcement seen before showed again")
+        return tree.find(None, SECOND_ANNOUNCEMENT)
+    s.wait_until(second_alone, "the second announcement", 120)
+    _dismiss_announcement(s, "second announcement after a relaunch", SECOND_ANNOUNCEMENT)
+
+    s.admin("POST", f"/members/{demo_id}/system-messages", {"type": "ProfileDetailsModerated", "message": "Banned"})
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_for("push button", "Edit Profile", 60)
+    s.wait_for(None, CENSORED, 60)
+    fix = s.wait_still("push button", "Fix problem", 30)
+    s.check_screen("own profile with a censored notice")
+    s.tap(fix)
+    s.wait_for("push button", "Save", 60)
+    expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
+           "the notice is still pending on the service")
+    s.check_screen("editor from a notice")
+    s.quit()
+
+
+def open_settings(s):
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
     s.wait_for("push button", "Edit Profile", 60)
     s.tap(s.wait_for("push button", "Settings"))
@@ -84,12 +118,12 @@ def _address_field(tree):
                  node.name == "Address"), None)
 
 
-def _dismiss_announcement(s, screen):
-    s.wait_for(None, ANNOUNCEMENT, 120)
+def _dismiss_announcement(s, screen, title=ANNOUNCEMENT):
+    s.wait_for(None, title, 120)
     ok = s.wait_still("push button", "OK")
     s.check_screen(screen)
     s.tap(ok)
-    s.wait_until(lambda tree: not tree.find(None, ANNOUNCEMENT), "the announcement to go", 30)
+    s.wait_until(lambda tree: not tree.find(None, title), "the announcement to go", 30)
 
 
 def _distance_switch(name):
@@ -125,7 +159,7 @@ def _unit_row_reads(tree, text):
     return row is not None and text in (row.name + " " + (row.value() or "") + " " + (row.text() or ""))
 
 
-def _log_out(s):
+def log_out(s):
     """Scrolls the settings down with the wheel until Log Out shows, then taps it."""
     def log_out_shown(tree):
         button = tree.find("push button", "Log Out")

@@ -5,6 +5,8 @@ from harness.waiting import StepFailed
 
 DEMO_EMAIL = "demo@tovrin.test"
 PASSWORD = "sandbox"
+# The Inbox tab, heard with ", New Messages" while something is unread.
+INBOX_TAB = re.compile(r"^Inbox")
 TILE = re.compile(r"^Display Name: .*, User is (Online|Offline)")
 
 

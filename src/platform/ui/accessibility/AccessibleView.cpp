@@ -99,11 +99,11 @@ QString AccessibleView::text(QAccessible::Text t) const {
             return label.isEmpty() && view()->isWindow() ? view()->windowTitle() : label;
         }
         case QAccessible::Description: {
-            // A screen reader reads an item's value after its name, but the desktop bus carries a
-            // value only as a number: a list item without a hint is described by its value.
+            // A screen reader reads an element's value after its name, but the desktop bus carries a
+            // value only as a number: an element without a hint is described by its value (a list
+            // item by its summary, a profile's "Display Name" by the name, a form row by its choice).
             const QString hint = view()->accessibilityHint();
-            if (hint.isEmpty() && role() == QAccessible::ListItem) return view()->accessibilityValue();
-            return hint;
+            return hint.isEmpty() ? view()->accessibilityValue() : hint;
         }
         case QAccessible::Value:
             return view()->accessibilityValue();

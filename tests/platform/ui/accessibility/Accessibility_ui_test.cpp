@@ -135,7 +135,7 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
          },
          [](View* view) { view->setAccessibilityValue(QStringLiteral("Online Now")); },
          QStringLiteral("StaticText \"Filters\" hint \"\" value \"\" {} []"),
-         QStringLiteral("StaticText \"Filters\" hint \"\" value \"Online Now\" {} []"),
+         QStringLiteral("StaticText \"Filters\" hint \"Online Now\" value \"Online Now\" {} []"),
          {QStringLiteral("ValueChanged")}},
         {"a button named by its title, then by a label",
          [](QWidget*) {
@@ -147,6 +147,16 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
          QStringLiteral("Button \"Log In\" hint \"\" value \"\" {} [Press]"),
          QStringLiteral("Button \"Sign in\" hint \"\" value \"\" {} [Press]"),
          {QStringLiteral("NameChanged")}},
+        {"a form row's choice, heard after its name",
+         [](QWidget*) {
+             auto* button = new Button();
+             button->setTitle(QStringLiteral("Height"));
+             return button;
+         },
+         [](View* view) { view->setAccessibilityValue(QStringLiteral("6' 1\"")); },
+         QStringLiteral("Button \"Height\" hint \"\" value \"\" {} [Press]"),
+         QStringLiteral("Button \"Height\" hint \"6' 1\"\" value \"6' 1\"\" {} [Press]"),
+         {QStringLiteral("ValueChanged")}},
         {"a button disabled",
          [](QWidget*) {
              auto* button = new Button();
@@ -619,7 +629,7 @@ TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThe
         EXPECT_EQ(eventsOf(QStringLiteral("field")), step.fieldEvents);
         EXPECT_EQ(eventsOf(QStringLiteral("editor")), step.editorEvents);
     }
-    EXPECT_EQ(heard(tile), QStringLiteral("StaticText \"Name: Sam\" hint \"\" value \"Online\" {} []"));
+    EXPECT_EQ(heard(tile), QStringLiteral("StaticText \"Name: Sam\" hint \"Online\" value \"Online\" {} []"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name),
               QStringLiteral("Name: Wrong password"));
 }

@@ -1,0 +1,224 @@
+"""One real tovrin program of a journey: its own X display, its own profile folder, and the steps a
+journey takes through its window. A journey of two members runs two, told apart on the one
+accessibility bus by their process ids."""
+import os
+import signal
+import sqlite3
+import time
+
+from . import audit as accessibility_audit
+from .tree import find_application, read_tree
+from .waiting import StepFailed, wait_until
+
+# Where the program keeps the signed-in member's store, inside its profile folder.
+STORE = os.path.join("Library", "Application Support", "Tovrin", "tovrin.sqlite")
+
+
+class Program:
+    def __init__(self, session, name, x, profile):
+        self.session = session
+        self.name = name
+        self.x = x
+        self.profile = profile
+        self.client = None
+        self.client_log = None
+        self.application = None
+        self.launches = 0
+
+    @property
+    def tag(self):
+        """What sets this program's logs and failure files apart: nothing for the first one, so a
+        journey of one program leaves the files it always did."""
+        return "" if self is self.session.programs[0] else f"-{self.name}"
+
+    # Running.
+
+    def launch(self):
+        """Starts the program with its profile folder (fresh at the first launch, kept across later
+        ones) and waits for its window on the accessibility bus."""
+        os.makedirs(self.profile, exist_ok=True)
+        self.launches += 1
+        environment = dict(os.environ, **self.session.sanitizer_environment)
+        environment.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=self.x.display)
+        self.client_log = f"tovrin{self.tag}-{self.launches}.log"
+        self.client = self.session.spawn([self.session.client_program, "--info", self.session.info, "--profile",
+                                          self.profile], self.client_log, environment)
+        self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
+
+    def _whose(self):
+        return f"{self.name}'s " if len(self.session.programs) > 1 else "the program's "
+
+    def _prefix(self):
+        """What names the program in a step's words when a journey runs more than one."""
+        return f"{self.name}: " if len(self.session.programs) > 1 else ""
+
+    def _application(self):
+        self._check_client()
+        application = find_application(self.client.pid)
+        return application if application is not None and self._has_window(application) else None
+
+    @staticmethod
+    def _has_window(application):
+        return any(application.getChildAtIndex(i) is not None for i in range(application.childCount))
+
+    def _check_client(self):
+        if self.client is None:
+            raise StepFailed(f"{self._whose()}program is not running")
+        if self.client.poll() is not None:
+            raise StepFailed(f"{self._whose()}program ended with status {self.client.returncode} "
+                             f"(its log: {self.client_log})")
+
+    @property
+    def running(self):
+        return self.client is not None and self.client.poll() is None
+
+    def quit(self):
+        """Ends the program as the desktop does (SIGTERM closes it in order) and expects a clean
+        exit: under the sanitizers a report at exit fails the journey here."""
+        self._check_client()
+        self.client.send_signal(signal.SIGTERM)
+        status = wait_until(lambda: self.client.poll() is not None, f"{self._whose()}program to quit", 120) and \
+            self.client.returncode
+        if status != 0:
+            raise StepFailed(f"{self._whose()}program quit with status {status} (its log: {self.client_log})")
+        self.client = None
+
+    def kill(self):
+        """Ends the program at once, as a phone does to an application it needs the memory of."""
+        self._check_client()
+        self.client.send_signal(signal.SIGKILL)
+        wait_until(lambda: self.client.poll() is not None, f"{self._whose()}program to die", 60)
+        self.client = None
+
+    def memory(self):
+        """The program's resident memory in MB, and how many web engine processes it started."""
+        with open(f"/proc/{self.client.pid}/status") as file:
+            rss = next(int(line.split()[1]) for line in file if line.startswith("VmRSS:"))
+        return rss / 1024, len(_descendants(self.client.pid, "QtWebEngineProc"))
+
+    def store(self):
+        """The signed-in member's store file, opened read-only (None when there is none)."""
+        path = os.path.join(self.profile, STORE)
+        if not os.path.exists(path):
+            return None
+        return sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=30)
+
+    # Reading the screen.
+
+    def tree(self):
+        self._check_client()
+        return read_tree(self.application)
+
+    def wait_for(self, role, name, seconds=60, where=None):
+        """The first showing object of that role and name, once there is one."""
+        def found():
+            tree = self.tree()
+            return (where(tree) if where else tree).find(role, name)
+        return wait_until(found, f"{self._prefix()}a {role} named {name!r}", seconds)
+
+    def wait_until(self, condition, what, seconds=60):
+        """Waits until condition(tree) answers something true, reading the tree afresh each time."""
+        return wait_until(lambda: condition(self.tree()), self._prefix() + what, seconds)
+
+    def check_screen(self, screen):
+        """The audit at a screen the journey reached."""
+        screen = self._prefix() + screen
+        # A reading the program changed under (an object gone mid-walk) is taken again.
+        faults = wait_until(lambda: [accessibility_audit.audit(self.tree(), self.session.secrets)],
+                            f"a whole reading of the {screen} screen", 30)[0]
+        if faults:
+            raise StepFailed(f"the accessibility audit of the {screen} screen:\n  " + "\n  ".join(faults))
+        self.session.screens.append(screen)
+        print(f"e2e: {time.monotonic() - self.session.started:6.1f} s  {screen}", flush=True)
+        if os.environ.get("TOVRIN_E2E_SCREENSHOTS") == "1":
+            # For a person to look at each screen reached: beside the failure folder, kept.
+            folder = self.session.artifacts + "-screens"
+            os.makedirs(folder, exist_ok=True)
+            name = "".join(c if c.isalnum() else "-" for c in screen)
+            self.x.screenshot(os.path.join(folder, f"{len(self.session.screens):02d}-{name}.png"))
+
+    def wait_still(self, role, name, seconds=30, settle=0.5):
+        """The object once it stands still: at the same place for `settle` seconds of readings (a
+        panel that slides in is tapped where it comes to rest)."""
+        last = {"extents": None, "since": 0.0}
+
+        def still():
+            node = self.tree().find(role, name)
+            extents = node.extents() if node else None
+            now = time.monotonic()
+            if extents is None or extents != last["extents"]:
+                last.update(extents=extents, since=now)
+                return None
+            return node if now - last["since"] >= settle else None
+        return wait_until(still, f"{self._prefix()}a {role} named {name!r} to stand still", seconds)
+
+    # Acting, with real input on the program's own display.
+
+    def tap(self, node):
+        if not node.showing or not node.enabled:
+            raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
+        self.x.click(*node.centre())
+
+    def double_tap(self, node):
+        if not node.showing or not node.enabled:
+            raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
+        self.x.double_click(*node.centre())
+
+    def type_into(self, node, text, secret=False):
+        if secret:
+            self.session.secrets.append(text)
+        self.tap(node)
+        wait_until(lambda: "focused" in node.current_states(), f"{node.label()} to take the keyboard", 30)
+        self.x.type(text)
+
+    def clear_field(self, node):
+        self.tap(node)
+        self.x.key("ctrl+a", "BackSpace")
+
+    # The world, as the journey's steps reach it through a program.
+
+    def admin(self, method, path, body=None):
+        return self.session.admin(method, path, body)
+
+    def member_id(self, email):
+        return self.session.member_id(email)
+
+    # The end.
+
+    def save_failure(self, folder):
+        """The program's screenshot and tree of the moment a step failed."""
+        for attempt in (self._save_screenshot, self._save_tree):
+            try:
+                attempt(folder)
+            except Exception as problem:
+                with open(os.path.join(folder, "failure.txt"), "a") as file:
+                    file.write(f"\n{self.name}: {attempt.__name__} failed: {problem}\n")
+
+    def _save_screenshot(self, folder):
+        self.x.screenshot(os.path.join(folder, f"screen{self.tag}.png"))
+
+    def _save_tree(self, folder):
+        if self.running:
+            with open(os.path.join(folder, f"tree{self.tag}.txt"), "w") as file:
+                file.write(self.tree().dump() + "\n")
+
+
+def _descendants(pid, command):
+    """The processes under pid whose command is `command`."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as file:
+                head, rest = file.read().rsplit(")", 1)
+            children.setdefault(int(rest.split()[1]), []).append((int(entry), head.split("(", 1)[1]))
+        except (OSError, IndexError):
+            continue
+    found, pending = [], [pid]
+    while pending:
+        for child, name in children.get(pending.pop(), []):
+            pending.append(child)
+            if name == command:
+                found.append(child)
+    return found

@@ -1,0 +1,154 @@
+"""Faults on the way: the service failing, a session expiring mid-chat, the program killed."""
+import os
+import re
+import threading
+
+from harness.waiting import StepFailed
+
+from .account import remembered_on_the_grid
+from .inbox import rows
+from .members import members, open_chat, signed_in
+from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
+
+CONVERSATIONS = "/v3/me/conversations"
+RETRY_TEXT = "Unable to load more messages"
+BURST = 50
+
+
+def service_faults(s):
+    """The demo member chats with B (messages from the admin interface) → the session expires on the
+    admin interface → B's profile from the chat's options, B's star tapped: the refused request
+    renews the session silently and goes through → the star again → back in the chat B's next
+    message arrives → quit → the web service answers 503 for the conversation list → relaunch →
+    the inbox: the stored rows with the retry message → the service mended → Retry: the list asked
+    again and answered, the message gone."""
+    s.start(["--log"])
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+    say(s, peer, demo, "Before the expiry")
+
+    s.admin("POST", f"/members/{demo['profileId']}/expire-sessions")
+    seen = len(_requests(s))
+    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "View Profile"))
+    # The star asks the service: the first call after the expiry.
+    s.tap(s.wait_still("push button", "User is a favorite", 60))
+    s.wait_until(lambda tree: _still_signed_in(tree) and tree.find("push button", "User is not a favorite"),
+                 "B's star to go out", 60)
+    s.wait_until(lambda tree: peer["profileId"] not in _favourites(s, demo), "B out of A's favourites", 60)
+    expect(_renewed(_requests(s)[seen:]), f"no renewal after a refused request: {_requests(s)[seen:]}")
+    s.tap(s.wait_for("push button", "User is not a favorite"))
+    s.wait_until(lambda tree: peer["profileId"] in _favourites(s, demo), "B back in A's favourites", 60)
+    s.tap(s.wait_still("push button", "Chat"))
+    s.wait_for("push button", "Options", 60)
+    say(s, peer, demo, "After the expiry")
+    s.check_screen("chat after the session was renewed")
+    s.print_memory("with the grid and a chat open")
+    s.quit()
+
+    s.admin("POST", "/server-errors", {"method": "GET", "path": CONVERSATIONS, "status": 503})
+    s.launch()
+    remembered_on_the_grid(s)
+    s.tap(tab(s, INBOX_TAB))
+    stored = s.wait_until(rows, "the stored conversations", 120)
+    retry = s.wait_still("push button", "Retry", 120)
+    s.wait_for(None, lambda name: name.startswith(RETRY_TEXT), 30)
+    expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)),
+           "no conversation list was refused")
+    s.check_screen("inbox with the retry message")
+    s.admin("DELETE", "/server-errors")
+    seen = len(_requests(s, CONVERSATIONS))
+    s.tap(retry)
+    s.wait_until(lambda tree: any(line.endswith("→ 200") for line in _requests(s, CONVERSATIONS)[seen:]),
+                 "the conversation list asked again and answered", 60)
+    s.wait_until(lambda tree: not tree.find(None, lambda name: name.startswith(RETRY_TEXT)),
+                 "the retry message to go", 60)
+    expect(len(rows(s.tree())) >= len(stored), "conversations went from the inbox")
+    s.check_screen("inbox after the retry")
+    s.quit()
+
+
+def killed_mid_burst(s):
+    """The demo member's chat with B open → B sends fifty messages through the admin interface and
+    the program is killed (SIGKILL) once some show → relaunch: the store opens, the chat shows the
+    last of them → in the store file every message once."""
+    s.start()
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+    texts = [f"Burst {number:02d}" for number in range(1, BURST + 1)]
+    failures = []
+
+    def send():
+        try:
+            for text in texts:
+                s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
+        except Exception as error:  # reported by the journey, which waits for this thread
+            failures.append(error)
+    sender = threading.Thread(target=send, daemon=True)
+    sender.start()
+    shown = s.wait_until(lambda tree: _shown(tree, texts) if len(_shown(tree, texts)) >= 5 else None,
+                         "some of the burst in the chat", 120)
+    s.kill()
+    print(f"e2e: killed with {len(shown)} of {BURST} shown: {', '.join(sorted(shown))}", flush=True)
+    sender.join(timeout=300)
+    expect(not sender.is_alive() and not failures, f"the burst was not sent whole: {failures}")
+
+    s.launch()
+    remembered_on_the_grid(s)
+    open_chat(s, peer)
+    s.wait_for("list item", f"Received message, {texts[-1]}", 120)
+    visible = [node.name for node in s.tree().find_all("list item") if node.name.startswith("Received message, Burst")]
+    expect(len(visible) == len(set(visible)), f"the chat shows messages twice: {visible}")
+    s.check_screen("chat after the relaunch")
+    s.print_memory("with the grid and a chat open")
+    s.quit()
+
+    store = s.store()
+    expect(store is not None, "no store file after the relaunch")
+    with store:
+        counts = dict(store.execute(
+            "SELECT text, COUNT(*) FROM ChatMessages WHERE exchangedWithProfileID = ? AND text LIKE 'Burst %' "
+            "GROUP BY text", (peer["profileId"],)).fetchall())
+    store.close()
+    wrong = {text: counts.get(text, 0) for text in texts if counts.get(text, 0) != 1}
+    expect(not wrong, f"the store holds these messages other than once: {wrong}")
+
+
+def say(s, peer, demo, text):
+    """B sends a text through the admin interface; it shows in the open chat."""
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
+    s.wait_for("list item", f"Received message, {text}", 60)
+
+
+def _shown(tree, texts):
+    wanted = set(texts)
+    return {node.name[len("Received message, "):] for node in tree.find_all("list item")
+            if node.name[len("Received message, "):] in wanted}
+
+
+def _requests(s, path=None):
+    """The web service's lines of the sandbox's request log (--log), in order."""
+    with open(os.path.join(s.folder, "sandbox.log"), errors="replace") as file:
+        lines = [line.strip() for line in file if re.match(r"^web: [A-Z]+ ", line)]
+    return [line for line in lines if path is None or line.split()[2] == path]
+
+
+def _favourites(s, member):
+    return s.admin("GET", "/members/" + member["profileId"])["favorites"]
+
+
+def _renewed(lines):
+    """A request refused for its session, then a sign-in that succeeded."""
+    refused = next((index for index, line in enumerate(lines) if line.endswith("→ 401")), None)
+    return refused is not None and any(line.startswith("web: POST /v3/sessions") and line.endswith("→ 200")
+                                       for line in lines[refused:])
+
+
+def _still_signed_in(tree):
+    if tree.find("push button", "Log In"):
+        raise StepFailed("the sign-in screen showed")
+    return True

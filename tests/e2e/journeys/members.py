@@ -1,0 +1,337 @@
+"""Two members over one sandbox: A (the demo member) and B (a seeded member near A), each in a
+tovrin program of its own, or one after the other in the same program."""
+import os
+import time
+
+from harness.program import STORE
+
+from .account import remembered_on_the_grid
+from .edit_profile import UNDER_MODERATION, open_editor, replace_text, send_new_photo, text_field
+from .grid import expand_filter_bar
+from .inbox import rows
+from .profile import favourite
+from .service import pulled_until
+from .settings import APPROVED, log_out, open_settings
+from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+                    sign_in, tab, tiles, wait_for_tiles)
+
+NAME = "Robin Edited"
+ABOUT = "Back from the coast."
+HANDLE = "robin_on_film"
+
+
+def members(s):
+    """A, with its profile; B, the nearest seeded member online (one of A's favourites)."""
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    return demo, s.admin("GET", "/members/" + demo["favorites"][0])
+
+
+def signed_in(program, email, first=True):
+    """Signs in and lands on the grid; the location is asked for at the program's first sign-in only
+    (the phone's permission stays with the application, whoever signs in)."""
+    sign_in(program, email, PASSWORD)
+    if first:
+        answer_location_prompt(program, allow=True)
+    wait_for_tiles(program, 2)
+
+
+def editing(s):
+    """A and B each sign in in a program of their own → A opens B's profile from the favourites →
+    B edits the own profile (name, about-me, height, an Instagram handle) and saves → a new photo
+    through picker, cropper and thumbnail → the sandbox approves it on its admin interface → B opens
+    the own profile again: the approval notice → A opens B's profile again: the new name, about-me,
+    height and handle, and another photo → each opens a chat with the other (the memory of each
+    program printed)."""
+    s.start(["--moderation-delay", "-1"])
+    a, b = s.programs[0], s.add_program("B")
+    demo, peer = members(s)
+    a.launch()
+    b.launch()
+    signed_in(a, DEMO_EMAIL)
+    signed_in(b, peer["email"])
+
+    open_from_favourites(a, peer["displayName"])
+    photo_before = a.x.pixels(*photo_box(a))
+    before = profile_details(a)
+    expect(before["name"] == peer["displayName"], f"A sees B's profile named {before['name']!r}")
+    a.check_screen("B's profile")
+    back_to_grid(a)
+
+    b.tap(wait_for_tiles(b, 1, "the own tile")[0])
+    open_editor(b)
+    replace_text(b, text_field(b, "My Name"), [NAME])
+    replace_text(b, text_field(b, "About Me"), [ABOUT])
+    height = choose_another_height(b)
+    replace_text(b, field_below(b, "Instagram"), [HANDLE])
+    b.check_screen("profile editor, changed")
+    b.tap(b.wait_until(lambda tree: enabled(tree.find("push button", "Save")), "Save to be enabled", 60))
+    b.wait_for("push button", "Edit Profile", 120)
+    b.wait_until(lambda tree: s.admin("GET", "/members/" + peer["profileId"])["displayName"] == NAME,
+                 "the new name on the service", 60)
+
+    open_editor(b)
+    send_new_photo(b)
+    awaiting = s.admin("GET", "/members/" + peer["profileId"])["photosAwaitingModeration"]
+    expect(len(awaiting) == 1, f"the service holds {awaiting} for moderation, not the new photo")
+    s.admin("POST", f"/photos/{awaiting[0]}/approve")
+    expect(s.admin("GET", "/members/" + peer["profileId"])["mediaHash"] == awaiting[0],
+           "the approved photo is not B's photo on the service")
+    # The notice is fetched when the own profile opens. The banner covers the editor's Back until
+    # it slides away.
+    b.wait_until(lambda tree: not tree.find(None, UNDER_MODERATION), "the banner to go", 60)
+    b.tap(b.wait_still("push button", "Back"))
+    b.wait_for("push button", "Edit Profile", 60)
+    back_to_grid(b)
+    b.tap(wait_for_tiles(b, 1, "the own tile")[0])
+    b.wait_still(None, APPROVED, 60)
+    b.check_screen("own profile with a photo approval")
+
+    # A's favourites hold B's record of before: a pull asks the service again.
+    a.tap(tab(a, "Favorites"))
+    pulled_until(a, None, lambda name: name.startswith(f"Display Name: {NAME},"))
+    open_from_favourites(a, NAME)
+    a.wait_until(lambda tree: a.x.pixels(*photo_box(a, tree)) != photo_before, "B's new photo on B's profile", 60)
+    after = profile_details(a)
+    expect(after["name"] == NAME, f"B's name reads {after['name']!r}")
+    expect(after["about"] == ABOUT, f"B's about-me reads {after['about']!r}")
+    expect(after["attributes"][:1] == [height], f"B's attributes read {after['attributes']}, not {height!r} first")
+    expect(after["instagram"] == HANDLE, f"B's profile offers the Instagram of {after['instagram']!r}")
+    a.check_screen("B's profile, edited")
+
+    # Each with a chat open over the grid, for the memory each takes.
+    a.tap(a.wait_still("push button", "Chat"))
+    a.wait_for("push button", "Options", 60)
+    b.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner over B's profile to go", 60)
+    back_to_grid(b)
+    b.tap(b.wait_until(lambda tree: next((node for node in tiles(tree)[1:]
+                                          if display_name(node) == demo["displayName"]), None), "A's tile", 120))
+    b.tap(b.wait_still("push button", "Chat", 60))
+    b.wait_for("push button", "Options", 60)
+    s.print_memory("with the grid and a chat open")
+    a.quit()
+    b.quit()
+
+
+def switching_members(s):
+    """A (the demo member: its conversations, favourites and Online Now) signs out in the settings:
+    A's store file leaves the profile folder → B's credentials typed into A's program: B's own grid,
+    inbox, favourites and filter, none of A's."""
+    s.start()
+    demo, peer = members(s)
+    writer = s.admin("GET", f"/members/{int(demo['profileId']) + 40}")
+    expect(writer["profileId"] not in demo["favorites"], "the writer to B is one of A's favourites")
+    s.admin("POST", f"/members/{writer['profileId']}/messages", {"to": peer["profileId"], "text": "Hello B"})
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+
+    expand_filter_bar(s)
+    s.tap(s.wait_for(None, "Online Now"))
+    s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
+    s.tap(tab(s, INBOX_TAB))
+    demo_rows = s.wait_until(rows, "A's conversations", 120)
+    s.tap(tab(s, "Favorites"))
+    s.wait_until(lambda tree: len(tiles(tree)) >= len(demo["favorites"]), "A's favourites", 120)
+    expect(os.path.exists(os.path.join(s.profile, STORE)), "A's store file is not in the profile folder")
+
+    s.tap(tab(s, "Cascade"))
+    open_settings(s)
+    log_out(s)
+    s.wait_until(lambda tree: not os.path.exists(os.path.join(s.profile, STORE)),
+                 "A's store file to leave the profile folder", 60)
+    signed_in(s, peer["email"], first=False)
+    own = wait_for_tiles(s, 1)[0]
+    expect(display_name(own) == peer["displayName"], f"the own tile is {display_name(own)}'s, not B's")
+    expand_filter_bar(s)
+    expect(not is_on(s.wait_for(None, "Online Now")), "A's Online Now is on for B")
+    s.check_screen("B's grid in A's program")
+
+    s.tap(tab(s, INBOX_TAB))
+    s.wait_until(lambda tree: [row.description.endswith("Message: Hello B") for row in rows(tree)] == [True],
+                 f"B's one conversation alone, none of A's {len(demo_rows)}", 120)
+    s.check_screen("B's inbox in A's program")
+
+    # B's favourites: the one B marks now, none of A's.
+    s.tap(tab(s, "Cascade"))
+    other = wait_for_tiles(s, 2)[1]
+    s.tap(other)
+    favourite(s, peer["profileId"])
+    back_to_grid(s)
+    s.tap(tab(s, "Favorites"))
+    s.wait_until(lambda tree: [display_name(node) for node in tiles(tree)] == [display_name(other)],
+                 f"B's favourites to show {display_name(other)} alone", 120)
+    s.check_screen("B's favourites in A's program")
+    s.quit()
+
+
+def coming_back(s):
+    """A and B have talked (six texts in turn, through the admin interface) and A has read them →
+    A quits → B sends two texts (the admin interface, as B) → A relaunches: the grid without the
+    sign-in screen, B's conversation with 2 unread, its chat with the eight texts once each and in
+    order; A's store file holds each once."""
+    s.start()
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    earlier = [f"Message {number} of 6" for number in range(1, 7)]
+    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": 6})
+    open_chat(s, peer)
+    s.wait_until(lambda tree: _chat_texts(tree) == earlier, "the six texts in order", 120)
+    s.quit()
+
+    later = ["Are you there?", "Call me back."]
+    for text in later:
+        s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
+    s.launch()
+    remembered_on_the_grid(s)
+    s.tap(tab(s, INBOX_TAB))
+
+    def b_row(tree):
+        return next((node for node in rows(tree) if node.description.startswith(f"Display Name: {peer['displayName']},")
+                     and node.description.endswith(f"Message: {later[-1]}")), None)
+    # The rows move while the inbox merges its pages: the row is tapped once it rests.
+    settled = {"extents": None, "since": 0.0}
+
+    def b_row_at_rest(tree):
+        row = b_row(tree)
+        extents = row.extents() if row else None
+        if extents != settled["extents"]:
+            settled.update(extents=extents, since=time.monotonic())
+            return None
+        return row if row and time.monotonic() - settled["since"] >= 1 else None
+    row = s.wait_until(b_row_at_rest, "B's conversation with the last text, at rest", 120)
+    expect(". 2 unread messages." in row.description, f"B's conversation reads {row.description!r}")
+    s.check_screen("inbox after coming back")
+    s.tap(row)
+    s.wait_for(None, lambda name: name.endswith(f" - {peer['displayName']}"), 60)
+    s.wait_until(lambda tree: _chat_texts(tree) == earlier + later, "the eight texts once each, in order", 120)
+    s.check_screen("chat after coming back")
+    s.quit()
+
+    store = s.store()
+    expect(store is not None, "no store file after the relaunch")
+    with store:
+        stored = [text for (text,) in store.execute(
+            "SELECT text FROM ChatMessages WHERE exchangedWithProfileID = ? ORDER BY sentTimestamp",
+            (peer["profileId"],))]
+    store.close()
+    expect(stored == earlier + later, f"the store holds {stored}")
+
+
+def _chat_texts(tree):
+    """The texts of the chat's rows, top to bottom."""
+    shown = [node for node in tree.find_all("list item") if ", " in node.name and
+             node.name.split(", ")[0] in ("Received message", "Your message")]
+    return [node.name.rsplit(", ", 1)[1] for node in sorted(shown, key=lambda node: node.extents()[1])]
+
+
+def open_from_favourites(s, name):
+    """The favourites tab → the tile of that name → the profile."""
+    s.tap(tab(s, "Favorites"))
+    tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) == name), None),
+                        f"{name}'s tile among the favourites", 120)
+    s.tap(tile)
+    s.wait_for("push button", "User actions", 60)
+    s.wait_still("image", "User's profile photo", 60)
+
+
+def open_chat(s, peer):
+    """B's profile from the favourites, and its chat."""
+    open_from_favourites(s, peer["displayName"])
+    s.tap(s.wait_still("push button", "Chat"))
+    s.wait_for("push button", "Options", 60)
+
+
+def back_to_grid(s):
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("page tab", "Cascade", 60)
+    s.tap(tab(s, "Cascade"))
+
+
+def profile_details(s):
+    """What a profile shows of the member below the photo, brought up by a swipe up from the bar at
+    its foot: name, about-me, the attributes (heard by their values) and the Instagram handle."""
+    bar = s.wait_still("push button", "Profile details")
+    x, y = bar.centre()
+    top = bar.extents()[1]
+    s.x.drag((x, y), (x, y - 350), steps=20)
+    s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < top - 100,
+                 "the profile's details to come up", 30)
+    s.wait_still("push button", "Profile details")
+    tree = s.tree()
+    details = tree.find("push button", "Profile details")
+    name = details.find("label", "Display Name")
+    about = next((node for node in details.parent.children if node.role == "label" and node.showing), None)
+    instagram = tree.find("push button", "Instagram")
+    # Each attribute row is heard by its value alone; the height leads them.
+    lists = [node for node in about.parent.children if node.role == "filler"] if about else []
+    attributes = [node.name for node in lists[0].children] if lists else []
+    return {"name": name.description if name else None,
+            "about": about.name if about else None,
+            "attributes": attributes,
+            "instagram": instagram.description if instagram else None}
+
+
+def photo_box(s, tree=None):
+    photo = (tree or s.tree()).find("image", "User's profile photo")
+    x, y, width, height = photo.extents()
+    # The middle of the photo, clear of the buttons and labels drawn over its edges.
+    return int(x + width / 4), int(y + height / 4), int(width / 2), int(height / 3)
+
+
+def choose_another_height(s):
+    """Puts the keyboard away, opens the height wheel below its row and taps the wheel two rows on;
+    answers the height the wheel then shows."""
+    s.tap(s.wait_still("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go", 30)
+
+    def row(tree):
+        found = tree.find(None, lambda name: name.startswith("Height"))
+        if found is None:
+            s.x.wheel_down(187, 400, 3)
+        return found
+    s.tap(s.wait_until(row, "the Height row", 60))
+    wheel = s.wait_still("spin button", "Height - picker", 30)
+    before = wheel.text()
+    x, y = wheel.centre()
+
+    last_drag = [0.0]
+
+    def turned(tree):
+        shown = tree.find("spin button", "Height - picker")
+        if shown is not None and shown.text() not in (before, "", None):
+            return True
+        if time.monotonic() - last_drag[0] > 2:
+            s.x.drag((x, y + 40), (x, y - 30))
+            last_drag[0] = time.monotonic()
+        return None
+    s.wait_until(turned, "the height wheel to turn", 60)
+    # The row says what the wheel settled on.
+    settled = {"value": None, "since": 0.0}
+
+    def row_value(tree):
+        value = tree.find("push button", "Height").description
+        if value != settled["value"]:
+            settled.update(value=value, since=time.monotonic())
+        return value if value not in (None, "", before) and time.monotonic() - settled["since"] > 1 else None
+    height = s.wait_until(row_value, "the height row to settle on a height", 60)
+    s.check_screen("profile editor, height wheel")
+    s.tap(s.wait_for("push button", "Height"))
+    s.wait_until(lambda tree: not tree.find("spin button", "Height - picker"), "the height wheel to close", 30)
+    return height
+
+
+def field_below(s, title):
+    """The editor's text field of that title, the form scrolled up with the wheel until it shows
+    whole."""
+    def found(tree):
+        field = next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
+                      and node.name.startswith(title)), None)
+        if field is None or sum(field.extents()[1::2]) > 667:
+            s.x.wheel_down(187, 300, 3)
+            return None
+        return field
+    return s.wait_until(found, f"the {title} field", 60)
+
+
+def enabled(node):
+    return node if node is not None and node.enabled else None
