@@ -75,6 +75,10 @@
 #include "Chat/Screens/ChatMessageCellSizer.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/EditSavedPhrasesViewController.h"
+#include "Chat/Screens/MyImagesViewController.h"
+#include "Chat/Screens/SavedPhrasesViewController.h"
+#include "Chat/Screens/SendLocationViewController.h"
 #include "Chat/SoundManager.h"
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UploadImageService.h"
@@ -515,7 +519,8 @@ void AppModule::configureChat(Injector& injector) const {
 }
 
 // The chat screen, new at each request over its collaborators, with a new title view and sizer of its
-// own; a new map view for each location screen, its tiles over the image session.
+// own; a new map view for each location screen, its tiles over the image session and the member's
+// position from a location manager of its own; the input bar's panes.
 void AppModule::configureChatScreens(Injector& injector) const {
     injector.bindFactory<ChatTitleView>([](Injector&, const Arguments&) {
         return ui::sharedWidget(
@@ -537,10 +542,34 @@ void AppModule::configureChatScreens(Injector& injector) const {
         return chat;
     });
     injector.bindFactory<ui::MapView>([](Injector& injector, const Arguments&) {
-        return ui::sharedWidget(new ui::MapView(
+        auto map = ui::sharedWidget(new ui::MapView(
             injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession)),
             injector.get<Bundle>()->objectForInfoDictionaryKey(MapTileURLTemplateInfoDictKey).toString()));
+        map->setLocationManager(injector.get<LocationManager>());
+        return map;
     });
+    // The input bar's panes, new at each request.
+    injector.bindFactory<MyImagesViewController>([](Injector& injector, const Arguments&) {
+        auto pane = std::make_shared<MyImagesViewController>();
+        pane->setInjector(&injector);
+        pane->setupWithMediaService(injector.get<MediaService>(), injector.get<Router>(),
+                                    injector.get<UploadImageService>());
+        pane->setAnimationDelegate(injector.get<AnimationDelegate>());
+        pane->setUserImageHashManager(injector.get<UserImageHashManager>());
+        pane->setImageResizer(injector.get<ImageResizer>());
+        pane->setStatusMessageQueue(injector.get<StatusMessageQueue>());
+        return pane;
+    });
+    injector.bindFactory<SendLocationViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<SendLocationViewController>(injector.get<ui::MapView>());
+    });
+    injector.bindFactory<SavedPhrasesViewController>([](Injector& injector, const Arguments&) {
+        auto pane = std::make_shared<SavedPhrasesViewController>();
+        pane->setInjector(&injector);
+        pane->setupWithSavedPhrasesManager(injector.get<SavedPhrasesManager>(), injector.get<Router>());
+        return pane;
+    });
+    injector.bind<EditSavedPhrasesViewController>();
 }
 
 // The Inbox tab's screen, new at each request, over the session's inbox and member records; it sets

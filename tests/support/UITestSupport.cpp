@@ -102,18 +102,28 @@ bool longPress(ui::View* view, std::optional<QPointF> point) {
 }
 
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps) {
+    dragAlong(view, {from, to}, steps);
+}
+
+void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps) {
+    if (points.empty()) return;
     QWidget* window = windowOf(view);
-    const QPoint start = windowPoint(view, from);
-    const QPoint end = windowPoint(view, to);
+    const QPoint start = windowPoint(view, points.front());
     // Moves and the release go where the press went, as a mouse grab does.
     const Target target = targetAt(window, start);
     QPointer<QWidget> widget = target.widget;
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, target.local);
-    for (int step = 1; step <= steps && widget; ++step) {
-        const QPointF at = QPointF(start) + (QPointF(end) - QPointF(start)) * (double(step) / steps);
-        QTest::mouseMove(widget, widget->mapFrom(window, at.toPoint()), 16);
+    QPoint from = start;
+    for (std::size_t leg = 1; leg < points.size(); ++leg) {
+        const QPoint to = windowPoint(view, points[leg]);
+        for (int step = 1; step <= steps && widget; ++step) {
+            const QPointF at = QPointF(from) + (QPointF(to) - QPointF(from)) * (double(step) / steps);
+            QTest::mouseMove(widget, widget->mapFrom(window, at.toPoint()), 16);
+        }
+        from = to;
     }
-    if (widget) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFrom(window, end), 16);
+    if (widget)
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFrom(window, from), 16);
 }
 
 void swipe(ui::View* view, Direction direction) {

@@ -39,6 +39,8 @@ void doubleTap(ui::View* view, std::optional<QPointF> point = std::nullopt);
 bool longPress(ui::View* view, std::optional<QPointF> point = std::nullopt);
 // Presses at `from`, moves in steps to `to`, releases.
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps = 12);
+// Presses at the first point, moves through the others in `steps` steps each, releases at the last.
+void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps = 12);
 enum class Direction { Left, Right, Up, Down };
 void swipe(ui::View* view, Direction direction);
 

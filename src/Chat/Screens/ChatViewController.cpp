@@ -22,6 +22,7 @@
 #include "Chat/ImageMessageSender.h"
 #include "Chat/LocationMessage.h"
 #include "Chat/SavedPhrasesManager.h"
+#include "Chat/Screens/ChatInputBarViewController.h"
 #include "Chat/Screens/ChatMessageCellSizer.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/ConversationCollectionLayout.h"
@@ -158,11 +159,21 @@ void ChatViewController::loadView() {
     messagesCollectionView_ = list;
     root->addConstraint(inputBarHeightConstraint_);
     setView(root);
+
+    auto bar = std::make_shared<ChatInputBarViewController>();
+    bar->setDelegate(weakSelf<ChatViewController>());
+    bar->setInjector(injector_);
+    chatInputBarViewController_ = bar;
+    addChildViewController(bar);
+    root->addSubview(bar->view());
+    bar->didMoveToParentViewController(this);
 }
 
 void ChatViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
-    // The input bar's data source, and the list whose drag lowers the keyboard, go with the bar.
+    chatInputBarViewController_->setDataSource(weakSelf<ChatViewController>());
+    chatInputBarViewController_->setScrollViewForInteractiveDismissal(messagesCollectionView_);
+    messagesCollectionView_->setKeyboardDismissMode(ui::ScrollView::KeyboardDismissMode::Interactive);
     messagesCollectionView_->setBackgroundColor(tovrinGrayBlack1Color());
     messagesCollectionView_->registerSupplementaryView(ui::CollectionView::ElementKindSectionHeader,
                                                        LoadingMessagesCell::cellIdentifier(),
@@ -252,7 +263,7 @@ void ChatViewController::viewDidAppear(bool animated) {
     viewHasAppeared_ = true;
     ui::CollectionView* list = messagesCollectionView_;
     const bool atEnd = list->contentOffset().y() + list->bounds().height() >= list->contentSize().height();
-    if (adController_) adController_->setAllowBannerAd(!isInputBarRaised());
+    if (adController_) adController_->setAllowBannerAd(!chatInputBarViewController_->isRaised());
     if (atEnd) scrollToLatestMessageAnimated(true);
 }
 
@@ -269,6 +280,9 @@ void ChatViewController::viewWillLayoutSubviews() {
     const double top = topLayoutGuideLength();
     messagesCollectionView_->setFrame(
         QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+    const double barHeight = inputBarHeightConstraint_->constant();
+    chatInputBarViewController_->view()->setFrame(
+        QRectF(area.left(), area.bottom() - barHeight, area.width(), barHeight));
 }
 
 // Until it has appeared, every layout keeps the list at its end: the screen opens on the newest rows.
@@ -276,16 +290,8 @@ void ChatViewController::viewDidLayoutSubviews() {
     if (!viewHasAppeared_) scrollToLatestMessageAnimated(false);
 }
 
-double ChatViewController::inputBarFittingHeight() const {
-    return 0;
-}
-
-bool ChatViewController::isInputBarRaised() const {
-    return false;
-}
-
 void ChatViewController::updateInputBarHeightConstraint() {
-    const double height = inputBarFittingHeight();
+    const double height = chatInputBarViewController_->fittingHeight();
     inputBarHeightConstraint_->setConstant(height);
     const ui::EdgeInsets insets{ListContentInset, 0, height + ListContentInset, 0};
     messagesCollectionView_->setContentInset(insets);
@@ -738,7 +744,8 @@ void ChatViewController::messageCellDidTapDelete(MessageCell& cell) {
 
 void ChatViewController::messageCellDidTapSavePhrase(MessageCell& cell) {
     // The input bar refreshes its phrase pane when one is open.
-    if (savedPhrasesManager_) savedPhrasesManager_->addSavedPhrase(cell.text());
+    if (savedPhrasesManager_ && savedPhrasesManager_->addSavedPhrase(cell.text()))
+        chatInputBarViewController_->savedPhraseAdded();
 }
 
 void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cell,

@@ -37,6 +37,7 @@ class BarButtonItem;
 class AdController;
 class BlockedUserManager;
 class ChatMessage;
+class ChatInputBarViewController;
 class ChatMessageCellSizer;
 class ChatTitleView;
 class CurrentConversationManager;
@@ -61,8 +62,7 @@ class UUIDProvider;
 // older history paged in from the store and then the chat server's archive as the member scrolls
 // to the top, and the member's actions (sending, resending, deleting, saving a phrase, blocking, the
 // peer's profile, a photo or a place). The input bar docked at the bottom talks to it through
-// `ChatInputBarViewControllerDataSource` and `ChatInputBarViewControllerDelegate`; until one is
-// embedded it takes no height and counts as lowered.
+// `ChatInputBarViewControllerDataSource` and `ChatInputBarViewControllerDelegate`.
 //
 // A new screen comes from the container at each request, set up with its collaborators, then by
 // the router with its conversation. It is the conversation's delegate and, while it lives, what the
@@ -119,6 +119,10 @@ public:
     const std::shared_ptr<ChatTitleView>& chatTitleView() const { return chatTitleView_; }
     ui::CollectionView* messagesCollectionView() const { return messagesCollectionView_; }
     ui::LayoutConstraint& inputBarHeightConstraint() const { return *inputBarHeightConstraint_; }
+    // Embedded when the view loads; its delegate is the screen and its container the screen's.
+    const std::shared_ptr<ChatInputBarViewController>& chatInputBarViewController() const {
+        return chatInputBarViewController_;
+    }
     const std::shared_ptr<ui::BarButtonItem>& optionsButton() const { return optionsButton_; }
     bool isCurrentlyLoadingPreviousMessages() const { return isCurrentlyLoadingPreviousMessages_; }
     bool isCurrentlyVisible() const { return isCurrentlyVisible_; }
@@ -252,9 +256,6 @@ private:
     void constructReceivedImagesIfNeeded();
     void openPhoto(const std::shared_ptr<ImageMediaHashMessage>& message);
     void updateInputBarHeightConstraint();
-    // The embedded input bar's height and state; no bar takes no height and is lowered.
-    double inputBarFittingHeight() const;
-    bool isInputBarRaised() const;
     void reloadVisibleSections();
     std::vector<ui::IndexPath> indexPathsForIndices(const ConversationRowIndices& indices) const;
     std::optional<std::size_t> rowOfCell(MessageCell& cell) const;
@@ -285,6 +286,7 @@ private:
     std::shared_ptr<ui::BarButtonItem> optionsButton_;
     QPointer<ui::CollectionView> messagesCollectionView_;
     std::shared_ptr<ui::LayoutConstraint> inputBarHeightConstraint_;
+    std::shared_ptr<ChatInputBarViewController> chatInputBarViewController_;
     NotificationToken authenticateObservation_;
     NotificationToken disconnectObservation_;
     Promise<QImage> thumbnailRequest_;

@@ -1,14 +1,14 @@
 """The chat screen, opened from the grid."""
-from harness.waiting import StepFailed
-
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
                     wait_for_tiles)
 
 
 def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
-    send arrives as a row, a place of theirs opens its map, their profile's chat button comes back
-    to the chat; blocking them, at once, goes back to the grid."""
+    send arrives as a row; the member types and sends a text, a saved phrase, a picture from the
+    pictures folder and the own position through the input bar and its panes, each answered; a
+    place of theirs opens its map, their profile's chat button comes back to the chat; blocking
+    them, at once, goes back to the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -28,26 +28,71 @@ def chat(s):
     s.wait_for("list item", f"Received message, {text}", 60)
     s.check_screen("chat with a message")
 
+    # The member types and sends with the bar, and the member answers.
+    said = "See you at the bridge"
+    s.type_into(s.wait_for(None, "Message", 60), said)
+    s.check_screen("chat with the keyboard")
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_until(lambda tree: _mine(tree, said), "the message sent", 60)
+    s.wait_until(lambda tree: _answer_to(tree, said), "the member's answer", 60)
+    s.check_screen("chat after sending")
+    _lower_the_keyboard(s)
+
     # A place opens its map; one without a readable position says so and opens nothing.
     s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "type": "map"})
     s.tap(s.wait_still("list item", "Received message, location", 60))
     s.wait_for(None, "Map", 60)
     s.check_screen("place")
-    s.tap(s.wait_still("push button", "Back"))
+    _tap_until(s, "Back", "Options")
     s.wait_for("push button", "Options", 60)
     s.admin("POST", f"/members/{peer['profileId']}/messages",
             {"to": demo_id, "type": "map", "position": False})
     s.wait_for("list item", "Received message, Location unavailable", 60)
 
     # The peer's profile from the options; its chat button comes back to this same chat.
-    s.tap(_options_item(s, "View Profile"))
+    _tap_until(s, "Options", "View Profile")
+    s.tap(s.wait_still("push button", "View Profile"))
     s.wait_for("push button", "Chat", 60)
     s.check_screen("the peer's profile")
     s.tap(s.wait_still("push button", "Chat"))
     s.wait_for("push button", "Options", 60)
-    s.wait_for("list item", f"Received message, {text}", 60)
+    s.wait_for("list", "Messages", 60)
 
-    s.tap(_options_item(s, "Block"))
+    # A saved phrase of the member's goes into the text, and is sent from there.
+    phrase = s.admin("GET", f"/members/{demo_id}")["phrases"][0]["text"]
+    s.tap(s.wait_for(None, "Saved Phrases"))
+    chosen = s.wait_still(None, phrase, 60)
+    s.check_screen("saved phrases pane")
+    s.tap(chosen)
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_until(lambda tree: _mine(tree, phrase), "the phrase sent", 60)
+
+    # A picture from the sandbox's pictures: uploaded, selected and sent; the member answers with a photo.
+    s.tap(s.wait_for(None, "My Photos"))
+    add = s.wait_still(None, "Add Image", 60)
+    s.check_screen("photos pane")
+    s.tap(add)
+    s.tap(s.wait_still("push button", "Photo Library"))
+    s.tap(s.wait_for(None, "1 Portrait", 60))
+    send_photo = s.wait_still("push button", "Send single photo", 120)
+    s.check_screen("photos pane with the new photo selected")
+    s.tap(send_photo)
+    s.wait_until(lambda tree: _mine(tree, "image"), "the photo sent", 60)
+    s.wait_until(lambda tree: _last_row(tree) == "Received message, image", "the member's photo", 60)
+
+    # The own position; the member answers with theirs.
+    s.tap(s.wait_for(None, "Send Location"))
+    send_position = s.wait_until(lambda tree: _enabled(tree.find("push button", "Send my location")),
+                                 "the position to send", 60)
+    s.check_screen("location pane")
+    s.tap(send_position)
+    s.wait_until(lambda tree: _mine(tree, "location"), "the position sent", 60)
+    s.wait_until(lambda tree: _last_row(tree) == "Received message, location", "the member's position", 60)
+    _lower_the_keyboard(s)
+
+    # Blocking them, at once, goes back to the grid.
+    _tap_until(s, "Options", "Block")
+    s.tap(s.wait_still("push button", "Block"))
     s.wait_until(lambda tree: tree.find("push button", "Options") is None and len(tiles(tree)) >= 2,
                  "the grid again after the block", 60)
     blocked = s.admin("GET", f"/members/{demo_id}")["blocks"]
@@ -56,17 +101,53 @@ def chat(s):
     s.quit()
 
 
-def _options_item(s, item):
-    """The item of the chat's options sheet, once it rests. A status banner that slides in over
-    the navigation bar as Options is tapped (on a loaded machine the archive's answer can take longer
-    than the chat waits, and the chat says so) takes the tap; Options is tapped again then."""
-    for attempt in range(3):
-        s.tap(s.wait_still("push button", "Options"))
-        try:
-            return s.wait_still("push button", item, 15)
-        except StepFailed:
-            if attempt == 2:
-                raise
+# What the sandbox's answering members say to a text.
+_ANSWERS = ("Hey! Nice to hear from you.", "You said “{}”. Tell me more!", "Ha, I was just thinking about that.",
+            "Sounds good to me.", "Sorry, busy right now. Later?")
+
+
+def _mine(tree, content):
+    """A row of the member's with that content, whatever its delivery state."""
+    return any(node.role == "list item" and node.name.startswith("Your message, ") and
+               node.name.endswith(f", {content}") for node in tree.walk())
+
+
+def _tap_until(s, button, shown):
+    """Taps a button of the navigation bar until what it opens shows: a status banner sliding over
+    the bar at that moment (a page of older messages the archive did not answer in time) takes the
+    tap instead."""
+    def opened(tree):
+        if tree.find(None, shown) is not None:
+            return True
+        node = tree.find("push button", button)
+        if node is not None and node.enabled:
+            x, y = node.centre()
+            s.x.click_now_and_then(x, y, every=3)
+        return False
+    s.wait_until(opened, f"{shown} after {button}", 60)
+
+
+def _lower_the_keyboard(s):
+    """Drags the message list down over the keyboard, which follows the finger and goes."""
+    messages = s.wait_for("list", "Messages")
+    x, y, width, height = messages.extents()
+    s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
+    s.wait_until(lambda tree: tree.find(None, "space") is None, "the keyboard to go", 60)
+    s.wait_still("push button", "Keyboard")
+
+
+def _last_row(tree):
+    rows = [node.name for node in tree.walk() if node.role == "list item"]
+    return rows[-1] if rows else None
+
+
+def _enabled(node):
+    return node if node is not None and node.enabled else None
+
+
+def _answer_to(tree, said):
+    names = {f"Received message, {answer.format(said)}" for answer in _ANSWERS}
+    return any(node.role == "list item" and node.name in names for node in tree.walk())
 
 
 def _answering_member_on_the_grid(s, tree, demo_id):

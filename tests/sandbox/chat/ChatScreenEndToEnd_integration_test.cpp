@@ -3,16 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include "API/TovrinAPIRequest.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/Screens/CascadeDataSource.h"
 #include "Chat/ImageMediaHashMessage.h"
 #include "Chat/LocationMessage.h"
+#include "Chat/Screens/ChatInputBarViewController.h"
 #include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/EditSavedPhrasesViewController.h"
+#include "Chat/Screens/MyImagesViewController.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
+#include "Chat/Screens/SavedPhraseCell.h"
+#include "Chat/Screens/SavedPhrasesViewController.h"
+#include "Chat/Screens/SendLocationViewController.h"
 #include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
+#include "UserInterface/ToggleButton.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/input/GestureRecognizer.h"
+#include "sandbox/Sandbox.h"
 #include "sandbox/WindowSandboxTest.h"
 #include "sandbox/service/ServiceContext.h"
 #include "sandbox/world/World.h"
@@ -76,19 +91,45 @@ protected:
         return -1;
     }
 
+    ChatInputBarViewController& inputBar() const { return *chat->chatInputBarViewController(); }
+    template <class Pane>
+    std::shared_ptr<Pane> openPane(ToggleButton* button) {
+        tapControl(button);
+        return std::dynamic_pointer_cast<Pane>(inputBar().currentExpandedViewController());
+    }
+    void tapControl(ui::View* control) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+        test::tap(control);
+        ASSERT_TRUE(test::runUntil([] { return ui::GestureArena::members().empty(); }));
+        settle();
+    }
+    // Rows the member sent, and rows of the peer, of a kind.
+    template <class Kind>
+    int count(bool fromPeer) const {
+        int rows = 0;
+        for (const auto& message : chat->conversation()->messages())
+            rows +=
+                dynamic_cast<const Kind*>(message.get()) && (message->senderProfileID() == peer) == fromPeer;
+        return rows;
+    }
+    QJsonObject preferences() {
+        return answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/prefs", std::nullopt)));
+    }
+
     // The screen goes before the client's world: it holds the member's store.
     void TearDown() override {
         chat.reset();
         test::WindowSandboxTest::TearDown();
     }
 
-    ui::ViewController bar;
     std::shared_ptr<ChatViewController> chat;
     QString peer;
 };
 
-// One sandbox for the journey: a long history paged back, then a chat with a member who answers.
-TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndBlockingGoesBackToTheGrid) {
+// One sandbox for the journey: a long history paged back, then a chat with a member who answers,
+// through the input bar and its panes.
+TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndPhraseGoAndBlockingGoesBack) {
     signInThroughTheWindow();
     const QString member = world->session()->profileID().value_or(QString());
 
@@ -131,7 +172,13 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndB
 
     openChatWithMember([](const sandbox::Member& candidate) { return candidate.isAnswering; });
 
-    chat->chatInputBarViewControllerDidTapSendWithText(bar, QStringLiteral("Hello from the chat screen"));
+    // Typed and sent through the bar.
+    window->activateWindow();
+    ASSERT_TRUE(test::runUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(test::showKeyboard(inputBar().textView()));
+    test::typeText(QStringLiteral("Hello from the chat screen"));
+    tapControl(inputBar().sendButton());
+    EXPECT_EQ(inputBar().text(), "");
     const auto mineShown = [&] {
         return rowOf([](const ChatMessage& message) { return message.status() == ChatMessageStatusSent; });
     };
@@ -190,6 +237,115 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenATextIsAnsweredAndMarkedAndB
     chat->scrollToLatestMessageAnimated(false);
     settle();
     test::saveScreenshot(window.get(), "chat-sandbox");
+
+    // A picture from the pictures folder: uploaded and listed among the chat photos, selected, sent;
+    // the member answers with a photo.
+    QTemporaryDir pictures;
+    ASSERT_TRUE(sandbox::Sandbox::writePictures(pictures.path()));
+    Bundle::main()->mergeInfoDictionary({{"TovrinPicturesFolder", pictures.path()}});
+    const auto photos = openPane<MyImagesViewController>(inputBar().imageButton());
+    ASSERT_TRUE(photos);
+    const QStringList listed = photos->imageHashes();
+    EXPECT_FALSE(listed.isEmpty());  // the member's seeded chat photos
+    tapControl(test::findView(photos->view(), QStringLiteral("Add Image Cell")));
+    const auto sheet = std::dynamic_pointer_cast<ui::AlertController>(window->topViewController());
+    ASSERT_TRUE(sheet);
+    tapControl(test::findView(sheet->view(), QStringLiteral("Photo Library")));
+    const auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(window->topViewController());
+    ASSERT_TRUE(picker);
+    tapControl(test::findViewByLabel(picker->view(), QStringLiteral("1 Portrait")));
+    ASSERT_TRUE(
+        test::runUntil([&] { return photos->imageHashes().size() == listed.size() + 1; }, sandboxPatience));
+    settle();
+    const QString uploaded = photos->imageHashes().first();
+    EXPECT_FALSE(listed.contains(uploaded));
+    EXPECT_TRUE(preferences().value("chatPix").toObject().contains(uploaded));
+    ASSERT_FALSE(photos->sendImagesButton()->isHidden());
+    const int peerPhotos = count<ImageMediaHashMessage>(true);
+    tapControl(photos->sendImagesButton());
+    Bundle::main()->mergeInfoDictionary({{"TovrinPicturesFolder", QString()}});
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return rowOf([&](const ChatMessage& message) {
+                       const auto* sent = dynamic_cast<const ImageMediaHashMessage*>(&message);
+                       return sent && sent->senderProfileID() != peer && sent->imageMediaHash() == uploaded;
+                   }) >= 0;
+        },
+        sandboxPatience));
+    EXPECT_TRUE(inputBar().textView()->isFirstResponder());
+    ASSERT_TRUE(
+        test::runUntil([&] { return count<ImageMediaHashMessage>(true) > peerPhotos; }, sandboxPatience));
+
+    // The own position; the member answers with theirs.
+    const int peerPlaces = count<LocationMessage>(true);
+    const auto location = openPane<SendLocationViewController>(inputBar().locationButton());
+    ASSERT_TRUE(location);
+    ASSERT_TRUE(test::runUntil([&] { return location->sendLocationButton()->isEnabled(); }, sandboxPatience));
+    test::saveScreenshot(window.get(), "chat-sandbox-location-pane");
+    tapControl(location->sendLocationButton());
+    ASSERT_TRUE(test::runUntil([&] { return count<LocationMessage>(false) == 1; }, sandboxPatience));
+    ASSERT_TRUE(test::runUntil([&] { return count<LocationMessage>(true) > peerPlaces; }, sandboxPatience));
+
+    // Their place opens its map over the raised bar, and Back comes back to the chat.
+    const int theirPlace = rowOf([&](const ChatMessage& message) {
+        const auto* place = dynamic_cast<const LocationMessage*>(&message);
+        return place && place->senderProfileID() == peer && place->location();
+    });
+    ASSERT_GE(theirPlace, 0);
+    tapControl(rowCell(theirPlace)->messageMediaContainer());
+    ASSERT_TRUE(test::runUntil([&] { return navigation->topViewController() != chat; }, sandboxPatience));
+    settle();
+    ui::View* back = nullptr;
+    for (ui::View* view : window->findChildren<ui::View*>())
+        if (view->isVisible() && view->accessibilityLabel() == "Back") back = view;
+    tapControl(back);
+    ASSERT_TRUE(test::runUntil([&] { return navigation->topViewController() == chat; }, sandboxPatience));
+
+    // A seeded phrase goes into the text and is sent as typed.
+    const auto phrases = openPane<SavedPhrasesViewController>(inputBar().savedPhrasesButton());
+    ASSERT_TRUE(phrases);
+    const QStringList seeded = phrases->savedPhrases();
+    ASSERT_GE(seeded.size(), 2);
+    auto* firstPhrase = qobject_cast<SavedPhraseCell*>(
+        phrases->savedPhrasesCollectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 0}));
+    ASSERT_TRUE(firstPhrase);
+    test::saveScreenshot(window.get(), "chat-sandbox-phrases-pane");
+    tapControl(firstPhrase);
+    EXPECT_EQ(inputBar().text(), seeded.first());
+    tapControl(inputBar().sendButton());
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            return rowOf([&](const ChatMessage& message) {
+                       const auto* text = dynamic_cast<const TextMessage*>(&message);
+                       return text && text->senderProfileID() != peer && text->text() == seeded.first();
+                   }) >= 0;
+        },
+        sandboxPatience));
+
+    // One deleted in the edit screen is gone from the service's preferences.
+    const auto again = openPane<SavedPhrasesViewController>(inputBar().savedPhrasesButton());
+    ASSERT_TRUE(again);
+    ui::View* edit = test::findView(again->view(), QStringLiteral("Edit Saved Phrases Button"));
+    again->savedPhrasesCollectionView()->setContentOffset(QPointF());
+    settle();
+    tapControl(edit);
+    const auto editing = std::dynamic_pointer_cast<ui::NavigationController>(window->topViewController());
+    ASSERT_TRUE(editing);
+    const auto editor =
+        std::dynamic_pointer_cast<EditSavedPhrasesViewController>(editing->topViewController());
+    ASSERT_TRUE(editor);
+    const QString deleted = seeded.at(1);
+    tapControl(test::findViewByLabel(editor->view(), deleted));
+    test::saveScreenshot(window.get(), "chat-sandbox-edit-phrases");
+    tapControl(test::findView(editing->view(), QStringLiteral("Delete Saved Phrases")));
+    ASSERT_TRUE(test::runUntil(
+        [&] {
+            for (const auto& each : preferences().value("phrases").toObject())
+                if (each.toObject().value("phraseText").toString() == deleted) return false;
+            return true;
+        },
+        sandboxPatience));
+    EXPECT_FALSE(again->savedPhrases().contains(deleted));
 
     // Blocking goes back to the grid.
     test::tap(test::findViewByLabel(window.get(), "Options"));

@@ -14,6 +14,22 @@ double heightOf(const std::shared_ptr<View>& view, double fallback) {
     return height > 0 ? height : view->sizeThatFits(QSizeF(view->frame().width(), 0)).height();
 }
 
+// Takes touches on the keys and on an accessory that takes them. The band of an accessory that takes
+// none (one that only follows the keyboard) passes them on, through the touch dispatcher's hit test,
+// to the views beneath it.
+class KeyboardHost : public View {
+public:
+    explicit KeyboardHost(QWidget* parent) : View(parent) {}
+
+    void setPassThroughHeight(double height) { passThroughHeight_ = height; }
+    bool pointInside(const QPointF& point) const override {
+        return point.y() >= passThroughHeight_ && View::pointInside(point);
+    }
+
+private:
+    double passThroughHeight_ = 0;
+};
+
 }  // namespace
 
 const QString Keyboard::WillShowNotification = QStringLiteral("KeyboardWillShowNotification");
@@ -26,7 +42,7 @@ const QString Keyboard::AnimationDurationUserInfoKey = QStringLiteral("KeyboardA
 
 Keyboard::Keyboard(View* window, std::shared_ptr<NotificationCenter> notificationCenter)
     : window_(window), notificationCenter_(std::move(notificationCenter)) {
-    host_ = new View(window);
+    host_ = new KeyboardHost(window);
     host_->setAccessibilityIdentifier(QStringLiteral("Keyboard"));
     host_->hide();
     connect(host_, &View::geometryChanged, this, [this] { hostMoved(); });
@@ -87,6 +103,9 @@ void Keyboard::layoutHost() {
     const double accessoryHeight = heightOf(accessoryView_, 0);
     const double inputHeight = panelHeight();
     if (accessoryView_) accessoryView_->setFrame(QRectF(0, 0, width, accessoryHeight));
+    static_cast<KeyboardHost*>(host_.data())
+        ->setPassThroughHeight(accessoryView_ && !accessoryView_->isUserInteractionEnabled() ? accessoryHeight
+                                                                                             : 0);
     const QRectF below(0, accessoryHeight, width, inputHeight);
     if (inputView_) inputView_->setFrame(below);
     if (keys_) keys_->setFrame(below);

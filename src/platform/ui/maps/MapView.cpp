@@ -158,6 +158,70 @@ MapView::MapView(std::shared_ptr<net::URLSession> tileSession, QString tileURLTe
 
 MapView::~MapView() {
     *alive_ = false;
+    if (locationManager_ && showsUserLocation_) locationManager_->stopUpdatingLocation();
+}
+
+// The location manager's delegate on the map's behalf: the manager holds it weakly, so fixes that
+// arrive after the map went reach nothing.
+struct MapView::UserLocationTracker : LocationManagerDelegate {
+    explicit UserLocationTracker(MapView& map) : map(map) {}
+    void locationManagerDidUpdateLocations(LocationManager&,
+                                           const std::vector<Location>& locations) override {
+        for (auto it = locations.rbegin(); it != locations.rend(); ++it) {
+            if (it->horizontalAccuracy < 0) continue;
+            map.userLocationUpdated(*it);
+            return;
+        }
+    }
+    void locationManagerDidFailWithError(LocationManager&, const Error&) override {}
+    void locationManagerDidChangeAuthorizationStatus(LocationManager&, LocationAuthorizationStatus) override {
+    }
+
+    MapView& map;
+};
+
+void MapView::setLocationManager(std::shared_ptr<LocationManager> locationManager) {
+    if (locationManager_ && showsUserLocation_) locationManager_->stopUpdatingLocation();
+    locationManager_ = std::move(locationManager);
+    if (!locationManager_) return;
+    if (!userLocationTracker_) userLocationTracker_ = std::make_shared<UserLocationTracker>(*this);
+    locationManager_->setDelegate(userLocationTracker_);
+    if (showsUserLocation_) locationManager_->startUpdatingLocation();
+}
+
+void MapView::setShowsUserLocation(bool showsUserLocation) {
+    if (showsUserLocation_ == showsUserLocation) return;
+    showsUserLocation_ = showsUserLocation;
+    if (!showsUserLocation) {
+        userLocation_.reset();
+        update();
+    }
+    if (!locationManager_) return;
+    if (showsUserLocation)
+        locationManager_->startUpdatingLocation();
+    else
+        locationManager_->stopUpdatingLocation();
+}
+
+void MapView::userLocationUpdated(const Location& location) {
+    if (!showsUserLocation_) return;
+    userLocation_ = location;
+    update();
+    if (const auto delegate = delegate_.lock()) delegate->didUpdateUserLocation(*this, location);
+}
+
+// A blue dot in a white ring on the member's position.
+void MapView::drawUserLocation(QPainter& painter) {
+    if (!showsUserLocation_ || !userLocation_) return;
+    const QPointF point = convertCoordinateToPoint(userLocation_->coordinate);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 122, 255, 40));
+    painter.drawEllipse(point, UserLocationHaloRadius, UserLocationHaloRadius);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(point, UserLocationMarkRadius + 2.5, UserLocationMarkRadius + 2.5);
+    painter.setBrush(QColor(0, 122, 255));
+    painter.drawEllipse(point, UserLocationMarkRadius, UserLocationMarkRadius);
 }
 
 QPointF MapView::centerWorldPoint() const {
@@ -388,6 +452,7 @@ void MapView::drawRect(QPainter& painter, const QRectF&) {
         }
     }
     if (!covered) drawGrid(painter);
+    drawUserLocation(painter);
 }
 
 }  // namespace tovrin::ui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Coordinate.h"
+#include "platform/system/LocationManager.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::net {
@@ -78,6 +79,8 @@ public:
     virtual void didChangeDragState(MapView&, PinAnnotationView&, AnnotationViewDragState newState,
                                     AnnotationViewDragState oldState) {}
     virtual void regionDidChange(MapView&) {}
+    // A new fix of the member's position while the map shows it.
+    virtual void didUpdateUserLocation(MapView&, const Location& userLocation) {}
 };
 
 // A map of XYZ tiles in Web Mercator. Tiles come from the address template ("…/{z}/{x}/{y}.png")
@@ -88,11 +91,22 @@ class MapView : public View {
 public:
     static constexpr double minimumZoom = 1;
     static constexpr double maximumZoom = 19;
+    static constexpr double UserLocationMarkRadius = 7;
+    static constexpr double UserLocationHaloRadius = 22;
 
     MapView(std::shared_ptr<net::URLSession> tileSession, QString tileURLTemplate, QWidget* parent = nullptr);
     ~MapView() override;
 
     void setDelegate(const std::weak_ptr<MapViewDelegate>& delegate) { delegate_ = delegate; }
+
+    // The member's position: given a location manager, the map follows its fixes while it shows
+    // the user's position, draws a mark there and tells its delegate. The container gives the
+    // process-wide manager.
+    void setLocationManager(std::shared_ptr<LocationManager> locationManager);
+    bool showsUserLocation() const { return showsUserLocation_; }
+    void setShowsUserLocation(bool showsUserLocation);
+    // The latest valid fix since the user's position was shown; none before.
+    const std::optional<Location>& userLocation() const { return userLocation_; }
 
     Coordinate centerCoordinate() const { return center_; }
     void setCenterCoordinate(const Coordinate& center);
@@ -144,12 +158,19 @@ private:
     void regionChanged();
     void requestVisibleTiles();
     void drawGrid(QPainter& painter);
+    void userLocationUpdated(const Location& location);
+    void drawUserLocation(QPainter& painter);
     void pinDragStateChanged(PinAnnotationView& pin, AnnotationViewDragState newState,
                              AnnotationViewDragState oldState);
 
     std::shared_ptr<net::URLSession> tileSession_;
     QString tileURLTemplate_;
     std::weak_ptr<MapViewDelegate> delegate_;
+    struct UserLocationTracker;
+    std::shared_ptr<LocationManager> locationManager_;
+    std::shared_ptr<UserLocationTracker> userLocationTracker_;
+    bool showsUserLocation_ = false;
+    std::optional<Location> userLocation_;
     Coordinate center_{0, 0};
     double zoom_ = 3;
     std::vector<std::pair<std::shared_ptr<PointAnnotation>, QPointer<PinAnnotationView>>> annotations_;

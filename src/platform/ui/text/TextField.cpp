@@ -70,7 +70,7 @@ TextField::~TextField() {
 }
 
 QString TextField::text() const {
-    return editor_->text();
+    return textBeforeEdit_ ? *textBeforeEdit_ : editor_->text();
 }
 
 void TextField::setText(const QString& text) {
@@ -198,7 +198,14 @@ bool TextField::allows(const TextEdit& edit) {
 void TextField::userEdited(const QString& text) {
     const bool approved = preApproved_;
     preApproved_ = false;
-    if (!approved && !allows(TextEdit::between(lastText_, text))) {
+    bool allowed = approved;
+    if (!allowed) {
+        // Asked with the text as it stood before the edit, as for an edit foreseen.
+        textBeforeEdit_ = lastText_;
+        allowed = allows(TextEdit::between(lastText_, text));
+        textBeforeEdit_.reset();
+    }
+    if (!allowed) {
         // An edit nobody foresaw (undo, drop) and the delegate refuses it: put the text back.
         const QSignalBlocker blocker(editor_);
         editor_->setText(lastText_);

@@ -129,6 +129,8 @@ private:
 
     QLineEdit* editor_;
     QString lastText_;
+    // The text before an edit found once made, while the delegate is asked about it.
+    std::optional<QString> textBeforeEdit_;
     bool preApproved_ = false;
     QColor textColor_ = Qt::black;
     std::optional<AttributedString> attributedPlaceholder_;

@@ -30,7 +30,7 @@ TextView::~TextView() {
 }
 
 QString TextView::text() const {
-    return editor_->toPlainText();
+    return textBeforeEdit_ ? *textBeforeEdit_ : editor_->toPlainText();
 }
 
 void TextView::setText(const QString& text) {
@@ -123,13 +123,20 @@ bool TextView::allows(const TextEdit& edit) {
     return !delegate || delegate->shouldChangeText(*this, edit);
 }
 
+bool TextView::allowsMadeEdit(const QString& current) {
+    textBeforeEdit_ = lastText_;
+    const bool allowed = allows(TextEdit::between(lastText_, current));
+    textBeforeEdit_.reset();
+    return allowed;
+}
+
 void TextView::contentsChanged() {
     if (settingText_) return;
     const QString current = text();
     if (current == lastText_) return;
     const bool approved = preApproved_;
     preApproved_ = false;
-    if (!approved && !allows(TextEdit::between(lastText_, current))) {
+    if (!approved && !allowsMadeEdit(current)) {
         const QSignalBlocker blocker(editor_);
         setText(lastText_);
         return;

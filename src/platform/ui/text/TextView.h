@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/text/TextEdit.h"
 #include "platform/ui/views/Geometry.h"
@@ -76,11 +77,15 @@ protected:
 
 private:
     bool allows(const TextEdit& edit);
+    // An edit found once made (an input method's commit, a drop): the delegate is asked with the
+    // text as it stood before, as for an edit foreseen.
+    bool allowsMadeEdit(const QString& current);
     void contentsChanged();
     void textDidChangeSize();
 
     QTextEdit* editor_;
     QString lastText_;
+    std::optional<QString> textBeforeEdit_;
     bool preApproved_ = false;
     bool settingText_ = false;
     EdgeInsets textContainerInset_{8, 0, 8, 0};

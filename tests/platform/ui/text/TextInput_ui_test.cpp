@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
@@ -186,6 +187,28 @@ TEST_F(TextInputTest, TheAccessoryViewRidesAboveTheKeysAndCountsInTheFrame) {
     EXPECT_EQ(accessory->superview(), window.keyboard().hostView());
     test::hideKeyboard(&window);
     EXPECT_EQ(accessory->superview(), nullptr);
+}
+
+TEST_F(TextInputTest, TheBandOfAnAccessoryThatTakesNoTouchesLetsTapsThroughToTheScreenBelow) {
+    auto* below = new Button();
+    below->setFrame(QRectF(20, 667 - 216 - 40, 100, 30));
+    window.addSubview(below);
+    int taps = 0;
+    below->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
+    auto accessory = sharedWidget(new View());
+    accessory->setFrame(QRectF(0, 0, 375, 44));
+    first->setInputAccessoryView(accessory);
+    for (const bool interactive : {true, false}) {
+        accessory->setUserInteractionEnabled(interactive);
+        ASSERT_TRUE(test::showKeyboard(first));
+        ASSERT_TRUE(below->isVisible());
+        test::tap(below);
+        EXPECT_EQ(taps, interactive ? 0 : 1) << interactive;
+        // The keys still take their touches.
+        test::tap(test::keyboardKey(&window, "a"));
+        EXPECT_TRUE(first->text().endsWith("a")) << interactive;
+        test::hideKeyboard(&window);
+    }
 }
 
 TEST_F(TextInputTest, AnInputViewTakesThePlaceOfTheKeys) {
@@ -384,6 +407,26 @@ TEST_F(TextInputTest, ATextViewRefusesEditsThroughItsHookToo) {
     test::typeText(QStringLiteral("abcd"));
     EXPECT_EQ(view->text(), QStringLiteral("abc"));
     EXPECT_GT(view->contentSize().height(), 0);
+}
+
+TEST_F(TextInputTest, AnInputMethodsCommitIsAskedAboutAgainstTheTextBeforeIt) {
+    auto* view = new TextView();
+    view->setFrame(QRectF(20, 220, 300, 80));
+    window.addSubview(view);
+    auto limit = std::make_shared<LimitedLength>(4);
+    view->setDelegate(limit);
+    first->setDelegate(limit);
+    for (View* input : std::initializer_list<View*>{view, first}) {
+        ASSERT_TRUE(test::showKeyboard(input));
+        test::typeText(QStringLiteral("ab"));
+        for (const QString& committed : {QStringLiteral("cd"), QStringLiteral("e")}) {
+            QInputMethodEvent commit;
+            commit.setCommitString(committed);
+            QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        }
+        const QString text = input == view ? view->text() : first->text();
+        EXPECT_EQ(text, QStringLiteral("abcd"));
+    }
 }
 
 // A row that gives its text view the height the text view asks for, as a form row does.
