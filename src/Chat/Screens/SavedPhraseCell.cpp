@@ -16,6 +16,7 @@ constexpr double PhraseSideMargin = 12;
 constexpr double PhraseSelectButtonSide = 30;
 constexpr double PhraseSelectButtonSpacing = 8;
 const ui::EdgeInsets PhraseBubbleTextInsets{8, 8, 8, 17};
+constexpr double MinimumBubbleWidth = 48;
 
 }  // namespace
 
