@@ -108,6 +108,7 @@ void MyImagesViewController::loadView() {
     sendImagesButton_->setBackgroundColor(tovrinGoldenRodColor());
     sendImagesButton_->setTitleColor(Qt::white);
     sendImagesButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 16));
+    sendImagesButton_->setHidden(true);
     root->addSubview(sendImagesButton_);
 }
 
@@ -229,16 +230,25 @@ void MyImagesViewController::transitionSendButton() {
     if (!isSendButtonShown()) changeSendButtonTopPriority(kYieldingPriority);
 }
 
+// Out of sight the button is also hidden, so that no one hears a button they cannot see.
 void MyImagesViewController::changeSendButtonTopPriority(float priority) {
     const QPointer<ui::View> root = view();
+    const QPointer<ui::Button> button = sendImagesButton_;
+    const bool showing = priority == kYieldingPriority;
+    if (showing && button) button->setHidden(false);
     auto change = [constraint = hideSendButtonConstraint_, root, priority] {
         constraint->setPriority(priority);
         if (root) root->layoutIfNeeded();
     };
-    if (animationDelegate_)
-        animationDelegate_->animateWithDuration(SendButtonAnimationDuration, change, {});
-    else
+    auto done = [constraint = hideSendButtonConstraint_, button](bool) {
+        if (button && constraint->priority() != kYieldingPriority) button->setHidden(true);
+    };
+    if (animationDelegate_) {
+        animationDelegate_->animateWithDuration(SendButtonAnimationDuration, change, done);
+    } else {
         change();
+        done(true);
+    }
 }
 
 // The add-photo cell: the sheet of the sources this machine has, then a new picker for the choice.

@@ -30,8 +30,9 @@ TEST(ChatPanesAccessibilityTest, EachPaneNamesEveryControlAPersonCanActOn) {
     auto photos = w.pane<MyImagesViewController>();
     photos->setImageHashes({"a", "b"});
     w.show(photos);
-    test::tap(photos->imagesCollectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 1}));
     audit(QStringLiteral("my photos"));
+    test::tap(photos->imagesCollectionView()->cellForItemAtIndexPath(ui::IndexPath{0, 1}));
+    audit(QStringLiteral("my photos, one selected"));
 
     const auto manager = std::make_shared<test::PlayedLocationManager>();
     w.world.injector.bindInstance<LocationManager>(manager);
