@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,12 +157,7 @@ protected:
     static ScriptedResponse picture(int width, int height) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        ScriptedResponse response = ScriptedResponse::empty(200);
-        response.headers = {{"Content-Type", "image/png"}};
-        QBuffer buffer(&response.body);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "png").write(image);
-        return response;
+        return ScriptedResponse::image(image);
     }
     // Reports not yet delivered: one per report sent minus those recorded.
     qsizetype inFlight() const { return sent - qsizetype(inbox->reports.size()); }

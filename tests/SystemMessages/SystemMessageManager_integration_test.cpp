@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,14 +38,7 @@ public:
 ScriptedResponse colouredPhoto(const QColor& colour) {
     QImage image(30, 30, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    ScriptedResponse response = ScriptedResponse::empty(200);
-    response.headers = {{"Content-Type", "image/png"}};
-    response.body = data;
-    return response;
+    return ScriptedResponse::image(image);
 }
 
 ScriptedResponse notices(const QJsonArray& entries) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -406,14 +404,7 @@ protected:
     ~TileThumbnailTest() override { world.settle(); }
 
     static test::ScriptedResponse png(const QColor& color) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "png").write(solidPhoto(color));
-        test::ScriptedResponse response = test::ScriptedResponse::empty(200);
-        response.headers = {{"Content-Type", "image/png"}};
-        response.body = data;
-        return response;
+        return test::ScriptedResponse::image(solidPhoto(color));
     }
 
     test::SessionTestWorld world;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -43,15 +42,11 @@ inline const QString ChatPeer = QStringLiteral("42");
 
 using ChatMessages = std::vector<std::shared_ptr<ChatMessage>>;
 
-// A PNG of one colour at the size.
-inline QByteArray pngOfSize(const QSize& size, const QColor& colour = QColor(70, 130, 180)) {
+// A picture of one colour at the size.
+inline QImage imageOfSize(const QSize& size, const QColor& colour = QColor(70, 130, 180)) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
+    return image;
 }
 
 // The chat client as the screen's conversation reaches it through its inbox: pages of stored messages
@@ -234,10 +229,7 @@ public:
     }
     // A photo on the media host under the hash.
     void servePhoto(const QString& hash, const QSize& size, const QColor& colour = QColor(70, 130, 180)) {
-        ScriptedResponse response;
-        response.headers = {{"Content-Type", "image/png"}};
-        response.body = pngOfSize(size, colour);
-        world.route("GET /tovrin/chat/" + hash, response);
+        world.route("GET /tovrin/chat/" + hash, ScriptedResponse::image(imageOfSize(size, colour)));
     }
 
     // The chat screen from the container, set up for the peer and pushed above the main screen, once it

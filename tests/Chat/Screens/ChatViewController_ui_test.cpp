@@ -876,10 +876,8 @@ TEST_P(ChatScreenshotsTest, TheMainStates) {
     w->servePhoto("portrait", QSize(100, 300), QColor(200, 120, 80));
     w->servePhoto("peer", QSize(160, 160), QColor(120, 180, 120));
     for (const QString& size : {QStringLiteral("320x320"), QStringLiteral("187x187")}) {
-        test::ScriptedResponse thumbnail;
-        thumbnail.headers = {{"Content-Type", "image/png"}};
-        thumbnail.body = test::pngOfSize(QSize(320, 320), QColor(120, 180, 120));
-        w->world.route("GET /images/thumb/" + size + "/peer", thumbnail);
+        w->world.route("GET /images/thumb/" + size + "/peer", test::ScriptedResponse::image(test::imageOfSize(
+                                                                  QSize(320, 320), QColor(120, 180, 120))));
     }
     w->open(w->peer(1500, QStringLiteral("peer")));
     ASSERT_TRUE(test::runUntil([&] {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,14 +84,7 @@ inline std::vector<InboxRow> numberedRows(int count, int from = 0) {
 inline ScriptedResponse pngAnswer(const QColor& color) {
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    ScriptedResponse response = ScriptedResponse::empty(200);
-    response.headers = {{"Content-Type", "image/png"}};
-    response.body = data;
-    return response;
+    return ScriptedResponse::image(image);
 }
 
 // The signed-in member "7" of the grid tests (the session's own inbox, store and member records) with

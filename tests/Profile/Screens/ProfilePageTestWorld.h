@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <memory>
 #include <optional>
 
@@ -107,14 +105,7 @@ public:
 
     // The member's photo at the media host, as the service sends it.
     void servePhoto(const QString& mediaHash, const QImage& photo) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "jpeg").write(photo);
-        ScriptedResponse response = ScriptedResponse::empty(200);
-        response.headers = {{"Content-Type", "image/jpeg"}};
-        response.body = data;
-        world.route("GET /images/profile/1024x1024/" + mediaHash, response);
+        world.route("GET /images/profile/1024x1024/" + mediaHash, ScriptedResponse::image(photo, "jpeg"));
     }
     static QImage portrait(quint64 seed, QSize size = {720, 960}) {
         return sandbox::PhotoPainter::portrait(seed, size);

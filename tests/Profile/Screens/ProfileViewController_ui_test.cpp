@@ -388,13 +388,8 @@ TEST_F(ProfilePageTest, WithoutAPhotoThePageShowsNoShadeNoGlowAndSaysNothing) {
 }
 
 TEST_F(ProfilePageTest, ThePhotoLoadsAgainAtEachAppearance) {
-    QByteArray photo;
-    QBuffer buffer(&photo);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(ProfilePageTestWorld::portrait(1, {300, 300}));
-    test::ScriptedResponse jpeg = test::ScriptedResponse::empty(200);
-    jpeg.headers = {{"Content-Type", "image/jpeg"}};
-    jpeg.body = photo;
+    const test::ScriptedResponse jpeg =
+        test::ScriptedResponse::image(ProfilePageTestWorld::portrait(1, {300, 300}), "jpeg");
     // Not there at the first appearance, there at the second.
     worlds.world.route("GET /images/profile/1024x1024/p1",
                        std::vector{test::ScriptedResponse::empty(404), jpeg});

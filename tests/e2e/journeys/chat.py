@@ -38,7 +38,7 @@ def chat(s):
     s.wait_for("list item", "Received message, Location unavailable", 60)
 
     # The peer's profile from the options; its chat button comes back to this same chat.
-    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "Options"))
     s.tap(s.wait_still("push button", "View Profile"))
     s.wait_for("push button", "Chat", 60)
     s.check_screen("the peer's profile")
@@ -46,7 +46,7 @@ def chat(s):
     s.wait_for("push button", "Options", 60)
     s.wait_for("list item", f"Received message, {text}", 60)
 
-    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "Options"))
     s.tap(s.wait_still("push button", "Block"))
     s.wait_until(lambda tree: tree.find("push button", "Options") is None and len(tiles(tree)) >= 2,
                  "the grid again after the block", 60)

@@ -115,7 +115,12 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifie
     TVR_ASSERT(cell != nullptr, "The cell builder for " + identifier + " made no cell");
     cell->reuseIdentifier_ = identifier;
     ++cellsBuilt_;
-    ViewAnimation::performWithoutAnimation([&] { addSubview(cell); });
+    // A builder may hand over a view it kept hidden until placed; like a reused one, it is shown
+    // before the data source configures it.
+    ViewAnimation::performWithoutAnimation([&] {
+        addSubview(cell);
+        cell->show();
+    });
     return cell;
 }
 
@@ -130,7 +135,10 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const Q
     CollectionReusableView* view = builder->second();
     TVR_ASSERT(view != nullptr, "The builder for " + identifier + " made no view");
     view->reuseIdentifier_ = key;
-    ViewAnimation::performWithoutAnimation([&] { addSubview(view); });
+    ViewAnimation::performWithoutAnimation([&] {
+        addSubview(view);
+        view->show();
+    });
     return view;
 }
 
