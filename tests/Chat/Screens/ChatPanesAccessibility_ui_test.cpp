@@ -38,7 +38,7 @@ TEST(ChatPanesAccessibilityTest, EachPaneNamesEveryControlAPersonCanActOn) {
     w.world.injector.bindInstance<LocationManager>(manager);
     auto location = w.pane<SendLocationViewController>();
     w.show(location);
-    manager->play(Coordinate{59.91, 10.75});
+    manager->deliverAt(Coordinate{59.91, 10.75});
     audit(QStringLiteral("send location"));
 
     w.world.injector.get<SavedPhrasesManager>()->addSavedPhrase(QStringLiteral("On my way"));

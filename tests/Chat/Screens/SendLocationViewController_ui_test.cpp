@@ -65,12 +65,12 @@ TEST_F(SendLocationTest, SendIsDisabledUntilAFixAndSendsTheLatestOne) {
     EXPECT_TRUE(delegate->sent.empty());
 
     const Coordinate first{59.91, 10.75};
-    ASSERT_TRUE(manager->play(first));
+    ASSERT_TRUE(manager->deliverAt(first));
     w.settle();
     EXPECT_TRUE(send->isEnabled());
     expectCentredOn(*pane->mapView(), first);
     const Coordinate second{59.92, 10.76};
-    manager->play(second);
+    manager->deliverAt(second);
     w.settle();
     expectCentredOn(*pane->mapView(), second);
     test::saveScreenshot(&w.window, QStringLiteral("SendLocation-pane-%1").arg(int(w.window.width())));
@@ -84,7 +84,7 @@ TEST_F(SendLocationTest, SendIsDisabledUntilAFixAndSendsTheLatestOne) {
 // The pane goes with the bar: its map stops following the member.
 TEST_F(SendLocationTest, APaneThatGoesEndsTheUpdates) {
     auto pane = open();
-    manager->play(Coordinate{59.91, 10.75});
+    manager->deliverAt(Coordinate{59.91, 10.75});
     pane->removeFromParentViewController();
     pane->view()->removeFromSuperview();
     pane.reset();
@@ -101,7 +101,7 @@ TEST(SendLocationScreenshotTest, AtTheNarrowestWidth) {
     w.world.injector.bindInstance<LocationManager>(manager);
     auto pane = w.pane<SendLocationViewController>();
     w.show(pane);
-    manager->play(Coordinate{59.91, 10.75});
+    manager->deliverAt(Coordinate{59.91, 10.75});
     w.settle();
     EXPECT_TRUE(pane->sendLocationButton()->isEnabled());
     test::saveScreenshot(&w.window, QStringLiteral("SendLocation-pane-320"));

@@ -236,11 +236,11 @@ TEST_F(MapViewTest, TheUserLocationFollowsItsManagerWhileShownWithAMark) {
     const Location invalid{Coordinate{1, 1}, -1, Date(1'700'000'000)};
     const Location fix{here, 10, Date(1'700'000'001)};
     // The newest valid fix of a delivery; an invalid one alone changes nothing.
-    ASSERT_TRUE(manager->play({fix, invalid}));
+    ASSERT_TRUE(manager->deliver({fix, invalid}));
     ASSERT_EQ(located->updates.size(), 1u);
     EXPECT_EQ(located->updates[0], fix);
     EXPECT_EQ(view->userLocation(), fix);
-    manager->play({invalid});
+    manager->deliver({invalid});
     EXPECT_EQ(located->updates.size(), 1u);
 
     // A blue mark on the position, in the middle of a map centred there.
@@ -253,7 +253,7 @@ TEST_F(MapViewTest, TheUserLocationFollowsItsManagerWhileShownWithAMark) {
     view->setShowsUserLocation(false);
     EXPECT_FALSE(manager->updating);
     EXPECT_FALSE(view->userLocation());
-    manager->play(here);
+    manager->deliverAt(here);
     EXPECT_EQ(located->updates.size(), 1u);
     EXPECT_NE(test::painted(view, 1).pixelColor(160, 240), middle);
 
@@ -261,7 +261,7 @@ TEST_F(MapViewTest, TheUserLocationFollowsItsManagerWhileShownWithAMark) {
     const int stops = manager->stops;
     delete view;
     EXPECT_EQ(manager->stops, stops + 1);
-    EXPECT_FALSE(manager->play(here));
+    EXPECT_FALSE(manager->deliverAt(here));
 }
 
 }  // namespace
