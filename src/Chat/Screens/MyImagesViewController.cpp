@@ -156,8 +156,10 @@ void MyImagesViewController::viewDidLayoutSubviews() {
     }
 }
 
+// A selected photo the new list lacks is no longer counted by the send button.
 void MyImagesViewController::setImageHashes(const QStringList& imageHashes) {
     reloadWithImageHashes(imageHashes);
+    transitionSendButton();
 }
 
 // The grid's own selection is by position; the photos shift when one is added in front, so the
