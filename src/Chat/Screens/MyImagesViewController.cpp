@@ -144,6 +144,13 @@ void MyImagesViewController::viewWillLayoutSubviews() {
     sendImagesButton_->setFrame(QRectF(area.left(),
                                        hidden ? area.bottom() : area.bottom() - SendImagesButtonHeight,
                                        area.width(), SendImagesButtonHeight));
+    // The last row can always scroll above the button in sight.
+    const double bottom = hidden ? 0 : SendImagesButtonHeight;
+    if (imagesCollectionView_->contentInset().bottom != bottom) {
+        ui::EdgeInsets insets = imagesCollectionView_->contentInset();
+        insets.bottom = bottom;
+        imagesCollectionView_->setContentInset(insets);
+    }
 }
 
 void MyImagesViewController::viewDidLayoutSubviews() {

@@ -181,6 +181,13 @@ TEST_F(MyImagesTest, TheSendButtonCountsTheSelectionAndSendsItInGridOrder) {
     EXPECT_EQ(pane->sendImagesButton()->accessibilityLabel(), "Send multiple photos");
     EXPECT_EQ(pane->sendImagesButton()->frame(), shown);
     test::saveScreenshot(&w.window, QStringLiteral("MyImages-two-selected-375"));
+    // Scrolled to the end, the last row stands above the button.
+    test::scrollTo(grid(), grid()->maximumContentOffset());
+    w.settle();
+    EXPECT_LE(cell(5)->frame().bottom() - grid()->contentOffset().y(),
+              pane->sendImagesButton()->frame().top() + 0.5);
+    test::scrollTo(grid(), grid()->minimumContentOffset());
+    w.settle();
 
     test::tap(pane->sendImagesButton());
     w.settle();
