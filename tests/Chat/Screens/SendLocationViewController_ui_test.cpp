@@ -5,6 +5,8 @@
 #include "Chat/Screens/ChatPaneTestWorld.h"
 #include "Chat/Screens/SendLocationViewController.h"
 #include "fixtures/location/LocationTestDoubles.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/system/SystemLocationManager.h"
 
 namespace tovrin {
 namespace {
@@ -92,6 +94,38 @@ TEST_F(SendLocationTest, APaneThatGoesEndsTheUpdates) {
     w.navigation->setViewControllers({}, false);
     w.settle();
     ASSERT_TRUE(test::runUntil([&] { return !manager->updating; }));
+}
+
+// The machine's configured position and permission for the test's time, then what was there.
+class ConfiguredPosition {
+public:
+    explicit ConfiguredPosition(const QVariantMap& info) {
+        for (auto it = info.begin(); it != info.end(); ++it)
+            previous_.insert(it.key(), Bundle::main()->objectForInfoDictionaryKey(it.key()));
+        Bundle::main()->mergeInfoDictionary(info);
+    }
+    ~ConfiguredPosition() { Bundle::main()->mergeInfoDictionary(previous_); }
+
+private:
+    QVariantMap previous_;
+};
+
+// As the program has it: the map's own location manager from the container, over the machine's
+// configured position, allowed.
+TEST(SendLocationOverTheSystemManager, TheConfiguredPositionEnablesSendAndIsSent) {
+    const ConfiguredPosition configured({{SystemLocationManager::AuthorizationInfoKey, 4},
+                                         {SystemLocationManager::FixedLocationInfoKey,
+                                          QVariantMap{{"latitude", 48.8566}, {"longitude", 2.3522}}}});
+    test::ChatPaneTestWorld w;
+    auto pane = w.pane<SendLocationViewController>();
+    const auto delegate = std::make_shared<RecordingSendLocationDelegate>();
+    pane->setDelegate(delegate);
+    w.show(pane);
+    ASSERT_TRUE(test::runUntil([&] { return pane->sendLocationButton()->isEnabled(); }));
+    w.settle();
+    test::tap(pane->sendLocationButton());
+    ASSERT_EQ(delegate->sent.size(), 1u);
+    EXPECT_EQ(delegate->sent[0], (Coordinate{48.8566, 2.3522}));
 }
 
 TEST(SendLocationScreenshotTest, AtTheNarrowestWidth) {
