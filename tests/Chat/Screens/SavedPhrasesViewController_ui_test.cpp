@@ -162,6 +162,13 @@ TEST_F(SavedPhrasesTest, DeleteIsEnabledOnlyWhileAPhraseIsSelectedAndCancelChang
     ASSERT_TRUE(test::runUntil([&] { return !w.navigation->presentedViewController(); }));
     EXPECT_EQ(manager->savedPhrases(), phrases);
     EXPECT_EQ(pane->savedPhrases(), phrases);
+
+    // An editor whose pane has gone closes by itself.
+    const auto orphan = openEditor();
+    ASSERT_TRUE(orphan);
+    orphan->setDelegate({});
+    orphan->cancelButtonTapped();
+    ASSERT_TRUE(test::runUntil([&] { return !w.navigation->presentedViewController(); }));
 }
 
 // The second and fourth of five go, in list order, at once; the pane shows the other three.
