@@ -13,6 +13,10 @@
 #include "Chat/Screens/ChatMessageCellSizer.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/EditSavedPhrasesViewController.h"
+#include "Chat/Screens/MyImagesViewController.h"
+#include "Chat/Screens/SavedPhrasesViewController.h"
+#include "Chat/Screens/SendLocationViewController.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/Inbox.h"
@@ -235,6 +239,21 @@ TEST(ShellBindingsTest, EachChatScreenIsNewWithItsOwnTitleViewAndSizerAndEachMap
     EXPECT_EQ(map->tileSession(), injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession)));
     EXPECT_EQ(map->tileURLTemplate(),
               injector.get<Bundle>()->objectForInfoDictionaryKey("TovrinMapTileURLTemplate").toString());
+}
+
+// The input bar's panes and the phrases editor: a new one at each request, the location pane over a
+// map of its own.
+TEST(ShellBindingsTest, EachInputPaneIsNewAtEachRequestAndEachLocationPaneHasItsOwnMap) {
+    test::TemporaryHome home;
+    Injector injector;
+    AppModule().configure(injector);
+    EXPECT_NE(injector.get<MyImagesViewController>(), injector.get<MyImagesViewController>());
+    EXPECT_NE(injector.get<SavedPhrasesViewController>(), injector.get<SavedPhrasesViewController>());
+    EXPECT_NE(injector.get<EditSavedPhrasesViewController>(), injector.get<EditSavedPhrasesViewController>());
+    const auto first = injector.get<SendLocationViewController>();
+    const auto second = injector.get<SendLocationViewController>();
+    ASSERT_TRUE(first && second && first->mapView() && second->mapView());
+    EXPECT_NE(first->mapView(), second->mapView());
 }
 
 }  // namespace

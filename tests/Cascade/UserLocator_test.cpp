@@ -13,43 +13,7 @@
 namespace tovrin {
 namespace {
 
-// A location manager the test plays: it records what the locator asks and the test answers for
-// the platform through the delegate.
-class ScriptedLocationManager : public LocationManager {
-public:
-    LocationAuthorizationStatus status = LocationAuthorizationStatus::AuthorizedWhenInUse;
-    int authorizationRequests = 0;
-    int starts = 0;
-    int stops = 0;
-    bool updating = false;
-
-    LocationAuthorizationStatus authorizationStatus() const override { return status; }
-    void requestWhenInUseAuthorization() override { ++authorizationRequests; }
-    void startUpdatingLocation() override {
-        ++starts;
-        updating = true;
-    }
-    void stopUpdatingLocation() override {
-        ++stops;
-        updating = false;
-    }
-
-    void deliver(std::vector<Location> locations) {
-        delegate()->locationManagerDidUpdateLocations(*this, locations);
-    }
-    void deliver(double accuracy) { deliver({fix(accuracy)}); }
-    void fail(const Error& error) { delegate()->locationManagerDidFailWithError(*this, error); }
-    void answer(LocationAuthorizationStatus answered) {
-        status = answered;
-        delegate()->locationManagerDidChangeAuthorizationStatus(*this, answered);
-    }
-
-    // Accuracy tells fixes apart, so the position moves with it.
-    static Location fix(double accuracy) {
-        return Location{Coordinate{52.52 + accuracy / 1000, 13.405}, accuracy,
-                        Date(1'700'000'000 + accuracy)};
-    }
-};
+using ScriptedLocationManager = test::PlayedLocationManager;
 
 class ScopedEnvironmentVariable {
 public:

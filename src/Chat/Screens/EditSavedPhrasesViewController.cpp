@@ -89,8 +89,12 @@ void EditSavedPhrasesViewController::updateUIBasedOnSelectedCellCount() {
     deleteButton_->setEnabled(!savedPhrasesCollectionView_->indexPathsForSelectedItems().empty());
 }
 
+// The delegate dismisses the screen; without one it goes by itself, so it never stays stuck.
 void EditSavedPhrasesViewController::cancelButtonTapped() {
-    if (const auto told = delegate()) told->editSavedPhrasesViewControllerDidTapCancel(*this);
+    if (const auto told = delegate())
+        told->editSavedPhrasesViewControllerDidTapCancel(*this);
+    else
+        dismissViewController(true);
 }
 
 // The selected phrases in list order, deleted at once; no question asked.
@@ -106,7 +110,10 @@ void EditSavedPhrasesViewController::deleteSavedPhrasesButtonTapped() {
     for (const int index : indexes) deleted << backingSavedPhrases_.at(index);
     if (savedPhrasesManager_) savedPhrasesManager_->deleteSavedPhrases(deleted);
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) backingSavedPhrases_.removeAt(*it);
-    if (const auto told = delegate()) told->editSavedPhrasesViewControllerDidTapDelete(*this);
+    if (const auto told = delegate())
+        told->editSavedPhrasesViewControllerDidTapDelete(*this);
+    else
+        dismissViewController(true);
 }
 
 int EditSavedPhrasesViewController::numberOfItemsInSection(ui::CollectionView&, int) {

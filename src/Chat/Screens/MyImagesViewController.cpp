@@ -108,6 +108,7 @@ void MyImagesViewController::loadView() {
     sendImagesButton_->setBackgroundColor(tovrinGoldenRodColor());
     sendImagesButton_->setTitleColor(Qt::white);
     sendImagesButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 16));
+    sendImagesButton_->setHidden(true);
     root->addSubview(sendImagesButton_);
 }
 
@@ -143,6 +144,13 @@ void MyImagesViewController::viewWillLayoutSubviews() {
     sendImagesButton_->setFrame(QRectF(area.left(),
                                        hidden ? area.bottom() : area.bottom() - SendImagesButtonHeight,
                                        area.width(), SendImagesButtonHeight));
+    // The last row can always scroll above the button in sight.
+    const double bottom = hidden ? 0 : SendImagesButtonHeight;
+    if (imagesCollectionView_->contentInset().bottom != bottom) {
+        ui::EdgeInsets insets = imagesCollectionView_->contentInset();
+        insets.bottom = bottom;
+        imagesCollectionView_->setContentInset(insets);
+    }
 }
 
 void MyImagesViewController::viewDidLayoutSubviews() {
@@ -155,8 +163,10 @@ void MyImagesViewController::viewDidLayoutSubviews() {
     }
 }
 
+// A selected photo the new list lacks is no longer counted by the send button.
 void MyImagesViewController::setImageHashes(const QStringList& imageHashes) {
     reloadWithImageHashes(imageHashes);
+    transitionSendButton();
 }
 
 // The grid's own selection is by position; the photos shift when one is added in front, so the
@@ -229,16 +239,25 @@ void MyImagesViewController::transitionSendButton() {
     if (!isSendButtonShown()) changeSendButtonTopPriority(kYieldingPriority);
 }
 
+// Out of sight the button is also hidden, so that no one hears a button they cannot see.
 void MyImagesViewController::changeSendButtonTopPriority(float priority) {
     const QPointer<ui::View> root = view();
+    const QPointer<ui::Button> button = sendImagesButton_;
+    const bool showing = priority == kYieldingPriority;
+    if (showing && button) button->setHidden(false);
     auto change = [constraint = hideSendButtonConstraint_, root, priority] {
         constraint->setPriority(priority);
         if (root) root->layoutIfNeeded();
     };
-    if (animationDelegate_)
-        animationDelegate_->animateWithDuration(SendButtonAnimationDuration, change, {});
-    else
+    auto done = [constraint = hideSendButtonConstraint_, button](bool) {
+        if (button && constraint->priority() != kYieldingPriority) button->setHidden(true);
+    };
+    if (animationDelegate_) {
+        animationDelegate_->animateWithDuration(SendButtonAnimationDuration, change, done);
+    } else {
         change();
+        done(true);
+    }
 }
 
 // The add-photo cell: the sheet of the sources this machine has, then a new picker for the choice.

@@ -16,6 +16,7 @@ constexpr double PhraseSideMargin = 12;
 constexpr double PhraseSelectButtonSide = 30;
 constexpr double PhraseSelectButtonSpacing = 8;
 const ui::EdgeInsets PhraseBubbleTextInsets{8, 8, 8, 17};
+constexpr double MinimumBubbleWidth = 48;
 
 }  // namespace
 
@@ -82,8 +83,9 @@ void SavedPhraseCell::layoutSubviews() {
     const QSizeF oneLine = MessageMediaContainerView::measuredTextSize(QStringLiteral("X"), MeasuringWidth);
     const QSizeF measured = MessageMediaContainerView::measuredTextSize(text(), MeasuringWidth);
     const double textWidth = measured.height() > oneLine.height() ? MeasuringWidth : measured.width();
-    const double width =
-        std::min(textWidth + horizontal, std::max(0.0, area.right() - PhraseSideMargin - left));
+    // No narrower than the bubble picture, whose caps keep the tail's shape.
+    const double width = std::min(std::max(textWidth + horizontal, MinimumBubbleWidth),
+                                  std::max(0.0, area.right() - PhraseSideMargin - left));
     messageMediaContainer_->setFrame(QRectF(left, area.top(), width, area.height()));
 }
 

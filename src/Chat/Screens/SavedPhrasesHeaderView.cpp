@@ -6,7 +6,6 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/text/Label.h"
 
 namespace tovrin {
 

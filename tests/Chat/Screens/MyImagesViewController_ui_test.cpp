@@ -96,9 +96,14 @@ protected:
         ASSERT_TRUE(picture.save(pictures.filePath(name + ".png"), "PNG"));
     }
     QList<test::RecordedRequest> uploads() const { return w.world.requestsTo(UploadRequest); }
-    // The button stands on the pane's bottom edge when in sight, under it when not.
+    // The button stands on the pane's bottom edge when in sight; under it, and hidden, when not.
     bool sendButtonInSight() const {
-        return pane->sendImagesButton()->frame().bottom() <= pane->view()->bounds().bottom() + 0.5;
+        ui::Button* button = pane->sendImagesButton();
+        const bool onEdge = std::abs(button->frame().bottom() - pane->view()->bounds().bottom()) < 0.5;
+        const bool under = std::abs(button->frame().top() - pane->view()->bounds().bottom()) < 0.5;
+        EXPECT_NE(onEdge, under);
+        EXPECT_EQ(button->isHidden(), under);
+        return onEdge;
     }
 
     const QStringList hashes{"a", "b", "c", "d", "e"};
@@ -176,6 +181,13 @@ TEST_F(MyImagesTest, TheSendButtonCountsTheSelectionAndSendsItInGridOrder) {
     EXPECT_EQ(pane->sendImagesButton()->accessibilityLabel(), "Send multiple photos");
     EXPECT_EQ(pane->sendImagesButton()->frame(), shown);
     test::saveScreenshot(&w.window, QStringLiteral("MyImages-two-selected-375"));
+    // Scrolled to the end, the last row stands above the button.
+    test::scrollTo(grid(), grid()->maximumContentOffset());
+    w.settle();
+    EXPECT_LE(cell(5)->frame().bottom() - grid()->contentOffset().y(),
+              pane->sendImagesButton()->frame().top() + 0.5);
+    test::scrollTo(grid(), grid()->minimumContentOffset());
+    w.settle();
 
     test::tap(pane->sendImagesButton());
     w.settle();

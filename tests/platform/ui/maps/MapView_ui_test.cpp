@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "fixtures/http/LoopbackHTTPServer.h"
+#include "fixtures/location/LocationTestDoubles.h"
 #include "fixtures/net/FakeReachability.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -49,6 +50,14 @@ public:
     void didChangeDragState(MapView&, PinAnnotationView&, AnnotationViewDragState newState,
                             AnnotationViewDragState oldState) override {
         changes.emplace_back(int(newState), int(oldState));
+    }
+};
+
+class UserLocationRecorder : public MapViewDelegate {
+public:
+    std::vector<Location> updates;
+    void didUpdateUserLocation(MapView&, const Location& userLocation) override {
+        updates.push_back(userLocation);
     }
 };
 
@@ -208,6 +217,51 @@ TEST_F(MapViewTest, TilesComeFromTheTemplateAndTheGridShowsWithoutThem) {
     plain->addAnnotation(std::make_shared<PointAnnotation>(Coordinate{52.52, 13.405}));
     EXPECT_EQ(plain->loadedTileCount(), 0);
     test::saveScreenshot(&window, "map-grid-pin");
+}
+
+// The member's position: fixes follow the location manager only while the map shows the position,
+// the newest valid one kept, drawn and told; the updates end with the showing or with the map.
+TEST_F(MapViewTest, TheUserLocationFollowsItsManagerWhileShownWithAMark) {
+    MapView* view = map(QString());
+    const auto located = std::make_shared<UserLocationRecorder>();
+    view->setDelegate(located);
+    const auto manager = std::make_shared<test::PlayedLocationManager>();
+    view->setLocationManager(manager);
+    EXPECT_FALSE(manager->updating);
+    EXPECT_FALSE(view->userLocation());
+
+    view->setShowsUserLocation(true);
+    EXPECT_TRUE(manager->updating);
+    const Coordinate here{52.52, 13.405};
+    const Location invalid{Coordinate{1, 1}, -1, Date(1'700'000'000)};
+    const Location fix{here, 10, Date(1'700'000'001)};
+    // The newest valid fix of a delivery; an invalid one alone changes nothing.
+    ASSERT_TRUE(manager->deliver({fix, invalid}));
+    ASSERT_EQ(located->updates.size(), 1u);
+    EXPECT_EQ(located->updates[0], fix);
+    EXPECT_EQ(view->userLocation(), fix);
+    manager->deliver({invalid});
+    EXPECT_EQ(located->updates.size(), 1u);
+
+    // A blue mark on the position, in the middle of a map centred there.
+    const QImage drawn = test::painted(view, 1);
+    const QColor middle = drawn.pixelColor(160, 240);
+    EXPECT_GT(middle.blue(), 200);
+    EXPECT_LT(middle.red(), 60);
+    EXPECT_EQ(drawn.pixelColor(160 + int(MapView::UserLocationMarkRadius) + 1, 240), QColor(Qt::white));
+
+    view->setShowsUserLocation(false);
+    EXPECT_FALSE(manager->updating);
+    EXPECT_FALSE(view->userLocation());
+    manager->deliverAt(here);
+    EXPECT_EQ(located->updates.size(), 1u);
+    EXPECT_NE(test::painted(view, 1).pixelColor(160, 240), middle);
+
+    view->setShowsUserLocation(true);
+    const int stops = manager->stops;
+    delete view;
+    EXPECT_EQ(manager->stops, stops + 1);
+    EXPECT_FALSE(manager->deliverAt(here));
 }
 
 }  // namespace
