@@ -55,11 +55,7 @@ class Program:
     def _application(self):
         self._check_client()
         application = find_application(self.client.pid)
-        return application if application is not None and self._has_window(application) else None
-
-    @staticmethod
-    def _has_window(application):
-        return any(application.getChildAtIndex(i) is not None for i in range(application.childCount))
+        return application if application is not None and application.has_window() else None
 
     def _check_client(self):
         if self.client is None:
