@@ -21,6 +21,9 @@ ROOT = "/org/a11y/atspi/accessible/root"
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 SCREEN_COORDS = 0
+# The questions every object is asked, made once.
+_NAME = GLib.Variant("(ss)", (ACCESSIBLE, "Name"))
+_DESCRIPTION = GLib.Variant("(ss)", (ACCESSIBLE, "Description"))
 _STATE_NAMES = [Atspi.StateType(i).value_nick.replace("-", " ")
                 for i in range(int(Atspi.StateType.LAST_DEFINED))]
 
@@ -210,8 +213,8 @@ class _Reading:
         questions = {
             "role": (ACCESSIBLE, "GetRole", None),
             "states": (ACCESSIBLE, "GetState", None),
-            "name": (PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "Name"))),
-            "description": (PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "Description"))),
+            "name": (PROPERTIES, "Get", _NAME),
+            "description": (PROPERTIES, "Get", _DESCRIPTION),
         }
 
         def answered(key, value):
