@@ -54,7 +54,7 @@ class Application:
         self.process_id = process_id
 
     def call(self, path, interface, method, arguments=None):
-        """One call, its answer unpacked (a GLib.Error when the object is gone)."""
+        """One call and its answer, unpacked; GLib.Error once the object has gone."""
         return self.connection.call_sync(self.bus_name, path, interface, method, arguments, None,
                                          Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()
 
