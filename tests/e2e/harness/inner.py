@@ -1,7 +1,6 @@
 """One journey, run inside the private session bus that the supervisor started for it."""
 import argparse
 import json
-import os
 import sys
 import traceback
 
