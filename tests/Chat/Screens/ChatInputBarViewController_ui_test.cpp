@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QTextEdit>
 
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/Screens/ChatScreenTestWorld.h"
@@ -275,6 +276,32 @@ TEST_F(ChatInputBarTest, AClickOnThePlaceholderStartsTyping) {
     w.settle();
     EXPECT_TRUE(bar().textView()->isFirstResponder());
     EXPECT_TRUE(w.window.keyboard().isVisible());
+}
+
+// With the keyboard up its band lies over the text row; a click in the text still places the caret,
+// and typing goes there.
+TEST_F(ChatInputBarTest, AClickInTheTextWhileTypingMovesTheCaretThere) {
+    open();
+    ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    w.settle();
+    test::typeText("Meet me by the river");
+    auto* editor = bar().textView()->findChild<QTextEdit*>();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->textCursor().position(), 20);
+    const auto pointAt = [&](int position) {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(position);
+        return QPointF(editor->viewport()->mapTo(bar().textView(), editor->cursorRect(cursor).center()));
+    };
+    ASSERT_TRUE(window().keyboard().hostView()->geometry().contains(
+        bar().textView()->mapTo(&window(), pointAt(5).toPoint())));
+    test::tap(bar().textView(), pointAt(5));
+    w.settle();
+    EXPECT_EQ(editor->textCursor().position(), 5);
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_TRUE(window().keyboard().isVisible());
+    test::typeText("up with ");
+    EXPECT_EQ(bar().text(), "Meet up with me by the river");
 }
 
 TEST_F(ChatInputBarTest, TheSelectedTextButtonOnlyBringsTheKeyboardUp) {
@@ -555,4 +582,3 @@ TEST_F(KeyboardTrackingTest, ItReportsTheMovesOfTheOneHostItIsInWithItsFrameInTh
 
 }  // namespace
 }  // namespace tovrin
-
