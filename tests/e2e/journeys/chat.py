@@ -96,10 +96,10 @@ def chat(s):
     x, y, width, height = phrases.extents()
     s.x.wheel_up(x + width / 2, y + height / 2, 5)
     s.tap(s.wait_still("push button", "Edit Saved Phrases", 60))
-    s.wait_for("push button", "Cancel", 60)
+    s.wait_still("push button", "Cancel", 60)
     s.check_screen("edit saved phrases")
     gone = s.admin("GET", f"/members/{demo_id}")["phrases"][1]["text"]
-    s.tap(s.wait_still(None, gone, 60))
+    s.tap(s.wait_until(lambda tree: _in_the_edit_screen(tree, gone), f"{gone} in the edit screen", 60))
     s.check_screen("edit saved phrases with a selection")
     s.tap(s.wait_until(lambda tree: _enabled(tree.find("push button", "Delete selected phrases")),
                        "Delete for the selection", 60))
@@ -153,6 +153,13 @@ def _lower_the_keyboard(s):
     s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
     s.wait_until(lambda tree: tree.find(None, "space") is None, "the keyboard to go", 60)
     s.wait_still("push button", "Keyboard")
+
+
+def _in_the_edit_screen(tree, phrase):
+    """The phrase's row in the edit screen, not the one of the pane it covers: the edit screen's
+    list is the higher of the two."""
+    lists = tree.find_all("list", "Saved phrases")
+    return min(lists, key=lambda node: node.extents()[1]).find(None, phrase) if lists else None
 
 
 def _last_row(tree):
