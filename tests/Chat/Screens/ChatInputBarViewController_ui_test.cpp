@@ -477,12 +477,14 @@ TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowA
     }
 }
 
-// The bar's main states over a short conversation, at the usual width and the narrowest phone's, to
-// look at.
+// The bar's main states over a short conversation, at the usual width, the narrowest phone's and a
+// large phone's, to look at.
 class ChatInputBarScreenshotsTest : public testing::TestWithParam<int> {
 protected:
     std::unique_ptr<test::NarrowestPhone> narrow =
         GetParam() == 320 ? std::make_unique<test::NarrowestPhone>() : nullptr;
+    std::unique_ptr<PhoneOfSize> large =
+        GetParam() == 414 ? std::make_unique<PhoneOfSize>(QSizeF(414, 736)) : nullptr;
     std::unique_ptr<test::ChatScreenTestWorld> w = std::make_unique<test::ChatScreenTestWorld>();
 
     void shoot(const QString& state) {
@@ -514,9 +516,19 @@ TEST_P(ChatInputBarScreenshotsTest, LoweredWithTheKeyboardAndWithAHundredPointsO
     w->settle();
     EXPECT_DOUBLE_EQ(bar.textView()->frame().height(), ChatInputBarViewController::MaximumTextHeight);
     shoot("tall-text");
+    // The photos pane in the keys' place, its header out of sight above the first row.
+    test::tap(bar.imageButton());
+    w->settle();
+    const auto photos =
+        std::dynamic_pointer_cast<MyImagesViewController>(bar.currentExpandedViewController());
+    ASSERT_TRUE(photos);
+    ui::CollectionView* grid = photos->imagesCollectionView();
+    ASSERT_TRUE(grid->cellForItemAtIndexPath({0, 0}));
+    EXPECT_DOUBLE_EQ(grid->contentOffset().y(), grid->cellForItemAtIndexPath({0, 0})->frame().top());
+    shoot("photos");
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, ChatInputBarScreenshotsTest, testing::Values(375, 320));
+INSTANTIATE_TEST_SUITE_P(Widths, ChatInputBarScreenshotsTest, testing::Values(375, 320, 414));
 
 }  // namespace
 }  // namespace tovrin
