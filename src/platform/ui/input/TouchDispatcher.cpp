@@ -89,12 +89,13 @@ void TouchDispatcher::settle(GestureRecognizer& recognizer) {
 }
 
 bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (forwarding_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
+            // What it forwards itself goes straight on.
+            if (forwarding_) return false;
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleMouse(widget, static_cast<QMouseEvent*>(event));
             }
