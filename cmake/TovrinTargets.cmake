@@ -97,6 +97,7 @@ function(tovrin_speed_up target)
         list(APPEND headers <gmock/gmock.h> <gtest/gtest.h>)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
+    # Large batches: the templates a batch's files share are compiled once per batch.
     if(NOT ARG_BATCH)
         set(ARG_BATCH 24)
     endif()
