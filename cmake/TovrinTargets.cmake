@@ -44,7 +44,7 @@ function(tovrin_add_test_area)
             # One precompiled header for every test executable: each of its own cost a compile
             # and about 200 MB per executable.
             target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
-            set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 16)
             if(label STREQUAL "integration")
                 # Each integration test in a process of its own: they start servers and programs.
                 gtest_discover_tests(${target}
@@ -97,8 +97,9 @@ function(tovrin_speed_up target)
         list(APPEND headers <gmock/gmock.h> <gtest/gtest.h>)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
+    # Large batches: the templates a batch's files share are compiled once per batch.
     if(NOT ARG_BATCH)
-        set(ARG_BATCH 12)
+        set(ARG_BATCH 24)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
 endfunction()
