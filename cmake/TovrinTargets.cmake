@@ -12,12 +12,12 @@ function(tovrin_is_screen_source path out)
 endfunction()
 
 # tovrin_add_test_area(NAME area DIRS dir... [EXCLUDE dir...] LIBS lib... [SOURCES file...]
-#                      [ISOLATED suite...])
+#                      [ISOLATED suite-or-test...])
 # Every *_test.cpp under the directories (but not under the excluded ones) joins one of three
 # executables by its suffix: *_integration_test.cpp (label integration), *_ui_test.cpp (label ui),
 # otherwise label unit. SOURCES join every executable of the area. CTest runs the tests suite by
 # suite, one process per suite (the integration tests' long suites in parts), except the ISOLATED
-# integration suites, whose every test has a process of its own.
+# integration suites ("Suite") and tests ("Suite.Test"), each of whose tests has a process of its own.
 function(tovrin_add_test_area)
     cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES;ISOLATED" ${ARGN})
     set(unit_sources)
@@ -63,8 +63,8 @@ endfunction()
 # own for each of the many short tests cost more than the tests, and each integration test's own
 # chat server cost more still. The suites are listed when CTest starts
 # (cmake/TovrinTestSuites.cmake), as test discovery does.
-# CHUNK: at most that many tests per CTest test (0: whole suites); ISOLATED: suites whose every test
-# runs in a process of its own.
+# CHUNK: at most that many tests per CTest test (0: whole suites); ISOLATED: suites ("Suite") and
+# tests ("Suite.Test") each of whose tests runs in a process of its own.
 set(TOVRIN_INTEGRATION_SUITE_PART 6)
 function(tovrin_add_test_suites target)
     cmake_parse_arguments(ARG "" "CHUNK" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})

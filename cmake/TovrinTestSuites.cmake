@@ -1,12 +1,13 @@
 # Runs as a script when CTest starts (through the include file that `tovrin_add_test_suites` writes):
 # lists the executable's tests and adds CTest tests that run them suite by suite, one process each.
 # A suite of more than CHUNK tests is split into parts ("Suite/part1", ...) of at most CHUNK tests,
-# so that CTest can spread a long suite over the cores; every test of an ISOLATED suite is a CTest
-# test of its own ("Suite.Test"), alone in its process. The list is made again only when the
+# so that CTest can spread a long suite over the cores. ISOLATED names suites ("Suite") and tests
+# ("Suite.Test") that need a process of their own: each of their tests is a CTest test alone in its
+# process ("Suite.Test"). The list is made again only when the
 # executable (or this script) is newer than it.
 #
 # Variables: EXECUTABLE, SUITES_FILE, LABELS, ENVIRONMENT, TIMEOUT, CHUNK (0: whole suites),
-# ISOLATED (suite names).
+# ISOLATED (suite and test names).
 
 if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_FILE}")
@@ -26,19 +27,27 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
     endfunction()
     # The tests of one suite, gathered while the listing is read.
     function(add_suite suite tests)
-        list(LENGTH tests count)
-        if(suite IN_LIST ISOLATED)
-            foreach(test IN LISTS tests)
+        list(FIND ISOLATED "${suite}" whole_suite_isolated)
+        set(grouped "")
+        foreach(test IN LISTS tests)
+            list(FIND ISOLATED "${suite}.${test}" test_isolated)
+            if(whole_suite_isolated GREATER -1 OR test_isolated GREATER -1)
                 add_suite_test("${suite}.${test}" "${suite}.${test}")
-            endforeach()
-        elseif(CHUNK GREATER 0 AND count GREATER CHUNK)
-            math(EXPR parts "(${count} + ${CHUNK} - 1) / ${CHUNK}")
+            else()
+                list(APPEND grouped "${test}")
+            endif()
+        endforeach()
+        list(LENGTH tests count)
+        list(LENGTH grouped grouped_count)
+        if(grouped_count EQUAL 0)
+        elseif(CHUNK GREATER 0 AND grouped_count GREATER CHUNK)
+            math(EXPR parts "(${grouped_count} + ${CHUNK} - 1) / ${CHUNK}")
             # Parts of nearly equal size.
-            math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
+            math(EXPR size "(${grouped_count} + ${parts} - 1) / ${parts}")
             set(part 1)
             set(filter "")
             set(taken 0)
-            foreach(test IN LISTS tests)
+            foreach(test IN LISTS grouped)
                 list(APPEND filter "${suite}.${test}")
                 math(EXPR taken "${taken} + 1")
                 if(taken EQUAL size)
@@ -53,8 +62,12 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
                 list(JOIN filter ":" joined)
                 add_suite_test("${suite}/part${part}" "${joined}")
             endif()
-        else()
+        elseif(grouped_count EQUAL count)
             add_suite_test("${suite}" "${suite}.*")
+        else()
+            list(TRANSFORM grouped PREPEND "${suite}.")
+            list(JOIN grouped ":" joined)
+            add_suite_test("${suite}" "${joined}")
         endif()
         set(content "${content}" PARENT_SCOPE)
     endfunction()

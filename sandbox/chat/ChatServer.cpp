@@ -38,17 +38,23 @@ void ChatServer::stop() {
         }
     }
     stopped_ = true;
-    accounts_.clear();
-    lastOperations_.clear();
-    accountRequests_.clear();
+    forgetAccounts();
 }
 
 Promise<void> ChatServer::restartEmpty() {
-    if (!shared_) stop();
+    // The shared server stays this one's while it is emptied.
+    if (shared_) {
+        forgetAccounts();
+    } else {
+        stop();
+    }
+    return start();
+}
+
+void ChatServer::forgetAccounts() {
     accounts_.clear();
     lastOperations_.clear();
     accountRequests_.clear();
-    return start();
 }
 
 Promise<void> ChatServer::unlessStopped(const std::function<Promise<void>()>& operation) const {

@@ -65,6 +65,7 @@ private:
                                 std::function<Promise<void>(ChatServer&)> operation);
     Promise<void> registerAccount(const QString& profileID, const QString& password);
 
+    void forgetAccounts();
     // Once stopped, whatever was asked before fails rather than reaching the next user's server.
     Promise<void> unlessStopped(const std::function<Promise<void>()>& operation) const;
 

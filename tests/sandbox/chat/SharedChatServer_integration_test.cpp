@@ -6,6 +6,7 @@
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatTestSupport.h"
+#include "sandbox/chat/ConversationLog.h"
 #include "sandbox/ejabberd/EjabberdServer.h"
 #include "sandbox/service/ServiceContext.h"
 
