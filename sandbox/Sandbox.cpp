@@ -17,6 +17,7 @@
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatStanzas.h"
 #include "sandbox/chat/ConversationLog.h"
+#include "sandbox/chat/SharedChatServer.h"
 #include "sandbox/http/HTTPHost.h"
 #include "sandbox/media/MediaStore.h"
 #include "sandbox/media/PhotoPainter.h"
@@ -114,9 +115,16 @@ Promise<void> Sandbox::start() {
     if (!listen(*adminHost_, options_.adminPort, false))
         return Promise<void>::rejected(
             failure("The admin port is not free: " + QString::number(options_.adminPort)));
-    QUrl reportURL = adminURL();
-    reportURL.setPath(SentMessageReports::path);
-    context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL);
+    const std::shared_ptr<SharedChatServer> shared =
+        options_.shareChatServer ? SharedChatServer::take(options_.chatDomain, chatCertificateChain())
+                                 : nullptr;
+    if (shared) {
+        context_->chat = std::make_shared<ChatServer>(shared, SentMessageReports::handler(context_));
+    } else {
+        QUrl reportURL = adminURL();
+        reportURL.setPath(SentMessageReports::path);
+        context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL);
+    }
     const std::pair<HTTPHost*, quint16> hosts[] = {
         {webHost_.get(), options_.webPort},
         {mediaHost_.get(), options_.mediaPort},
