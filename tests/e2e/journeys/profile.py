@@ -28,7 +28,7 @@ def profile(s):
     member_id = favourite(s, demo_id)
     _is_member(s, member_id, display_name(first))
 
-    _report_with_a_comment(s, demo_id, member_id)
+    report_with_a_comment(s, demo_id, member_id)
 
     # A single tap on the photo hides the chrome; a swipe up brings the grid's next member.
     s.x.click(*PHOTO)
@@ -59,7 +59,7 @@ def profile(s):
     s.quit()
 
 
-def _report_with_a_comment(s, demo_id, member_id):
+def report_with_a_comment(s, demo_id, member_id):
     _choose_user_action(s, "Report")
     s.check_screen("report: reasons")
     s.tap(s.wait_for("list item", "Offensive content"))
