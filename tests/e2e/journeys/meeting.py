@@ -140,23 +140,25 @@ def deleting_and_blocking(s):
     b.tap(b.wait_still("push button", "Chat"))
     b.wait_for("push button", "Options", 60)
 
-    # A blocks B from the chat: back on the grid, without B there, in the favourites or the inbox.
+    # A blocks B from the chat: back on the favourites, where the chat was opened from, without B
+    # there, on the grid or in the inbox.
     _tap_until(a, "Options", "Block")
     a.tap(a.wait_still("push button", "Block"))
-    a.wait_until(lambda tree: not tree.find("push button", "Options") and len(tiles(tree)) >= 2,
-                 "the grid after the block", 60)
+    a.wait_until(lambda tree: not tree.find("push button", "Options") and tree.find("page tab", "Cascade"),
+                 "the tabs after the block", 60)
     expect(peer["profileId"] in s.admin("GET", "/members/" + demo["profileId"])["blocks"],
            "the service does not list B among A's blocks")
-    a.wait_until(lambda tree: _named(tree, peer) == namesakes - 1, "B to leave A's grid", 60)
-    a.check_screen("grid after blocking B")
-    a.tap(tab(a, "Favorites"))
-    a.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states and
+    a.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states and tiles(tree) and
                  not any(display_name(node) == peer["displayName"] for node in tiles(tree)),
-                 "B to leave A's favourites", 60)
+                 "A's favourites without B", 60)
     a.check_screen("favourites after blocking B")
+    a.tap(tab(a, "Cascade"))
+    a.wait_until(lambda tree: "selected" in tree.find("page tab", "Cascade").states and
+                 _named(tree, peer) == namesakes - 1, "A's grid without B", 60)
+    a.check_screen("grid after blocking B")
     a.tap(tab(a, INBOX_TAB))
     a.wait_until(lambda tree: "selected" in tree.find("page tab", INBOX_TAB).states and
-                 not _conversation_with(tree, peer), "B's conversation to leave A's inbox", 60)
+                 not _conversation_with(tree, peer), "A's inbox without B's conversation", 60)
 
     # B writes again; the service has it. Another member's text, sent after it, reaches A; B's does not.
     later = "Why did you go quiet?"
