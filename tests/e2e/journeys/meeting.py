@@ -80,8 +80,7 @@ def meeting(s):
 
     a.wait_until(lambda tree: marks.read(tree) and tree.find("list item", f"{RECEIVED}, {phrase}"),
                  "B's answer in A's chat", 120)
-    a.wait_until(lambda tree: marks.read(tree) == [None, None, "Delivered"],
-                 "Delivered on A's newest row alone", 120)
+    a.wait_until(lambda tree: _delivered_on_newest_alone(marks.read(tree)), "Delivered on A's newest row alone", 120)
     print(f"e2e: the marks of A's newest row as they changed: {marks.seen}", flush=True)
     marks.check()
     a.check_screen("chat with B's answer")
@@ -214,6 +213,11 @@ class NewestMark:
         for content in dict.fromkeys(content for content, _ in self.seen):
             order = [ORDER.index(mark) for shown, mark in self.seen if shown == content]
             expect(order == sorted(order), f"the mark of {content!r} went back: {self.seen}")
+
+
+def _delivered_on_newest_alone(marks):
+    """Of the member's rows on screen, the newest marked "Delivered" and none other marked."""
+    return bool(marks) and marks[-1] == "Delivered" and not any(marks[:-1])
 
 
 def send_a_photo(s, marks):
