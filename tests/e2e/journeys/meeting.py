@@ -1,5 +1,7 @@
 """Two members meet: A (the demo member) finds B (a seeded member near A) on the grid, and they chat;
 then A deletes, B reports and A blocks and unblocks, each in a tovrin program of its own."""
+import time
+
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
@@ -116,7 +118,7 @@ def deleting_and_blocking(s):
            f"{deleted!r} is not one of A's messages")
     delete_message(a, deleted)
     kept = [text for text in history if text != deleted]
-    a.wait_until(lambda tree: _texts(tree) == kept, f"{deleted!r} to leave A's chat", 60)
+    a.wait_until(lambda tree: _texts(tree) == kept, "the other three texts in A's chat", 60)
     a.check_screen("chat after a deletion")
 
     a.quit()
@@ -159,12 +161,13 @@ def deleting_and_blocking(s):
     a.wait_until(lambda tree: "selected" in tree.find("page tab", INBOX_TAB).states and
                  not _conversation_with(tree, peer), "A's inbox without B's conversation", 60)
 
-    # B writes again; the service has it. Another member's text, sent after it, reaches A; B's does not.
+    # B writes again from the chat still open (B's program, told of the block, no longer shows its
+    # own messages to A). Another member's text, sent after it, reaches A; B's does not.
     later = "Why did you go quiet?"
-    b.type_into(b.wait_for(None, "Message", 60), later)
+    field = b.wait_for(None, "Message", 60)
+    b.type_into(field, later)
     b.tap(b.wait_still("push button", "Send"))
-    b.wait_until(lambda tree: _mine(tree, later) and _mark_of(_own_rows(tree)[-1].name) is not None,
-                 "the server to have B's later text", 60)
+    b.wait_until(lambda tree: not (tree.find(None, "Message").text() or "").strip(), "B's text to go out", 60)
     writer = next(id for id in demo["favorites"] if id != peer["profileId"])
     s.admin("POST", f"/members/{writer}/messages", {"to": demo["profileId"], "text": "Still around?"})
     a.wait_until(lambda tree: any(row.description.endswith("Message: Still around?") for row in rows(tree)),
@@ -174,6 +177,7 @@ def deleting_and_blocking(s):
     expect(not tree.find(None, lambda name: later in name), "B's later text reached A's window")
     a.check_screen("inbox with B blocked")
 
+    a.tap(tab(a, "Cascade"))
     open_settings(a)
     unblock_all(a)
     _back_until_grid(a)
@@ -239,17 +243,39 @@ def send_the_position(s, marks):
 
 
 def delete_message(s, text):
-    """A long press on the row brings the row's menu; its Delete takes the row away."""
-    row = s.wait_still("list item", lambda name: name.startswith(MINE) and _content(name) == text, 60)
-    x, y = row.centre()
-    s.x.press(x, y)
-    try:
-        s.wait_for("push button", "Delete", 30)
-    finally:
-        s.x.release()
-    s.check_screen("a message's menu")
-    s.tap(s.wait_still("push button", "Delete"))
-    s.wait_until(lambda tree: not tree.find("push button", "Delete"), "the menu to go", 30)
+    """A long press on the row brings the row's menu; its Delete takes the row away. The list may
+    still move as it settles (an older page found missing takes the loading row away), and a scroll
+    hides the menu: then the row is pressed again."""
+    state = {"step": "idle", "since": 0.0, "audited": False}
+
+    def step(name):
+        state.update(step=name, since=time.monotonic())
+
+    def gone(tree):
+        row = tree.find("list item", lambda name: name.startswith(MINE) and _content(name) == text)
+        if row is None:
+            return True
+        menu = tree.find("push button", "Delete")
+        waited = time.monotonic() - state["since"]
+        if state["step"] == "idle":
+            s.x.press(*row.centre())
+            step("pressing")
+        elif state["step"] == "pressing" and (menu or waited > 10):
+            s.x.release()
+            step("menu" if menu else "idle")
+        elif state["step"] == "menu":
+            if menu and not state["audited"]:
+                s.check_screen("a message's menu")
+                state["audited"] = True
+            if menu:
+                s.tap(s.tree().find("push button", "Delete") or menu)
+                step("tapped")
+            else:
+                step("idle")
+        elif state["step"] == "tapped" and waited > 5:
+            step("idle")
+        return False
+    s.wait_until(gone, f"{text!r} to leave the chat", 120)
 
 
 def unblock_all(s):
