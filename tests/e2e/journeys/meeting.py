@@ -9,7 +9,7 @@ from .chat import _lower_the_keyboard, _mine, _tap_until
 from .inbox import NEW_MESSAGES, rows
 from .members import back_to_grid, members, open_chat, profile_details, signed_in
 from .profile import favourite, report_with_a_comment
-from .settings import open_settings
+from .settings import open_settings, scrolled_to
 from .steps import DEMO_EMAIL, INBOX_TAB, display_name, expect, tab, tiles
 
 MINE = "Your message"
@@ -279,14 +279,8 @@ def delete_message(s, text):
 
 
 def unblock_all(s):
-    """Settings' Unblock All, scrolled to with the wheel, and its sheet's Unblock All."""
-    def row(tree):
-        found = tree.find("list item", "Unblock All")
-        if found is None:
-            s.x.wheel_down(187, 400, 3)
-        return found
-    s.wait_until(row, "the Unblock All row", 60)
-    s.tap(s.wait_still("list item", "Unblock All"))
+    """Settings' Unblock All, and its sheet's Unblock All."""
+    s.tap(scrolled_to(s, "list item", "Unblock All"))
     confirm = s.wait_still("push button", "Unblock All", 30)
     s.check_screen("unblock all sheet")
     s.tap(confirm)
