@@ -19,7 +19,7 @@ def audit(tree, typed_secrets=()):
                 _on_screen(node, window):
             faults.append(f"{node.path}: a {node.role} without a name")
         if node.role not in INTERACTIVE_ROLES and node.role not in QUIET_ROLES and node.enabled and \
-                _on_screen(node, window) and _pressable(node):
+                _pressable(node) and _on_screen(node, window):
             faults.append(f"{node.path}: pressed by a hand but heard as a {node.role}")
         if node.role == SECURE_ROLE:
             faults += _secure_faults(node, typed_secrets)

@@ -1,7 +1,6 @@
 """One journey, run inside the private session bus that the supervisor started for it."""
 import argparse
 import json
-import os
 import sys
 import traceback
 
@@ -35,6 +34,10 @@ def main(argv):
         print(f"e2e: the screenshot, tree and logs are in {options.artifacts}")
     finally:
         session.stop()
+    if waiting.verbose():
+        from .tree import readings
+        print(f"e2e: {readings['count']} readings of the tree ({readings['objects']} objects) in "
+              f"{readings['seconds']:.1f} s")
     if session.screens:
         print(f"e2e: audited screens: {', '.join(session.screens)}")
     sys.stdout.flush()

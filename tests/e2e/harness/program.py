@@ -55,11 +55,7 @@ class Program:
     def _application(self):
         self._check_client()
         application = find_application(self.client.pid)
-        return application if application is not None and self._has_window(application) else None
-
-    @staticmethod
-    def _has_window(application):
-        return any(application.getChildAtIndex(i) is not None for i in range(application.childCount))
+        return application if application is not None and application.has_window() else None
 
     def _check_client(self):
         if self.client is None:
@@ -165,12 +161,28 @@ class Program:
     def double_tap(self, node):
         self.x.double_click(*self._tap_point(node))
 
+    def resting_extents(self, node, settle=0.2, seconds=30):
+        """The object's extents once it stands still, the same for `settle` seconds: a tap read
+        from an object still sliding or scrolling would land where it was, not where it is."""
+        last = {"extents": None, "since": 0.0}
+
+        def rested():
+            extents = node.extents()
+            now = time.monotonic()
+            if extents != last["extents"]:
+                last.update(extents=extents, since=now)
+                return None
+            return extents if now - last["since"] >= settle else None
+        return wait_until(rested, f"{self._prefix()}{node.label()} to stand still", seconds)
+
     def _tap_point(self, node):
-        """The object's centre once no status banner lies over it: a banner that slides in over the
-        navigation bar (a slow connection's notice) takes the taps meant for the buttons below."""
+        """The object's centre once it stands still and no status banner lies over it: a banner
+        that slides in over the navigation bar (a slow connection's notice) takes the taps meant
+        for the buttons below."""
         if not node.showing or not node.enabled:
             raise StepFailed(f"{node.path} cannot be tapped: {sorted(node.states)}")
-        x, y = node.centre()
+        left, top, width, height = self.resting_extents(node)
+        x, y = left + width / 2, top + height / 2
 
         def uncovered(tree):
             dismiss = tree.find("push button", "Dismiss Banner")

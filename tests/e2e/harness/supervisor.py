@@ -6,6 +6,7 @@ import atexit
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -89,6 +90,11 @@ def sweep(session_id, patience=30):
             time.sleep(0.05)
         if not _session_members(session_id):
             return
+
+
+def _children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 class Interrupted(Exception):
@@ -193,10 +199,12 @@ def main(argv):
     passed = failed = 0
     try:
         for name in options.journeys or list(JOURNEYS):
-            start = time.monotonic()
+            start, cpu = time.monotonic(), _children_cpu()
             ok = run_journey(name, options)
-            print(f"e2e: {name} {'passed' if ok else 'FAILED'} in {time.monotonic() - start:.0f} s",
-                  flush=True)
+            # The CPU of what the journey started and saw end (the programs, sandbox, chat and X
+            # servers, this harness's own steps): what it costs the test budget.
+            print(f"e2e: {name} {'passed' if ok else 'FAILED'} in {time.monotonic() - start:.0f} s "
+                  f"({_children_cpu() - cpu:.0f} s of CPU)", flush=True)
             passed, failed = passed + ok, failed + (not ok)
     except Interrupted as signal_name:
         print(f"e2e: interrupted ({signal_name}); everything it started is ended", file=sys.stderr)

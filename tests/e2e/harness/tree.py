@@ -1,8 +1,14 @@
-"""The program's accessibility tree as a person's screen reader sees it, read over AT-SPI."""
-import re
+"""The program's accessibility tree as a person's screen reader sees it, read over AT-SPI.
 
-import pyatspi
-from gi.repository import Atspi, GLib
+The tree is read with the accessibility bus's own calls, all of a reading in flight at once:
+each object costs the program a few small answers, never a round trip waited for in turn."""
+import re
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # The roles a person acts on: each needs a name when visible and enabled (the audit).
 INTERACTIVE_ROLES = {
@@ -11,20 +17,71 @@ INTERACTIVE_ROLES = {
     "slider", "link",
 }
 
+ROOT = "/org/a11y/atspi/accessible/root"
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+SCREEN_COORDS = 0
+# The questions every object is asked, made once.
+_NAME = GLib.Variant("(ss)", (ACCESSIBLE, "Name"))
+_DESCRIPTION = GLib.Variant("(ss)", (ACCESSIBLE, "Description"))
+_STATE_NAMES = [Atspi.StateType(i).value_nick.replace("-", " ")
+                for i in range(int(Atspi.StateType.LAST_DEFINED))]
+
+
+def _role_name(role):
+    try:
+        return Atspi.role_get_name(Atspi.Role(role))
+    except ValueError:
+        return "unknown"
+
+
+def _state_names(words):
+    names = set()
+    for word_index, word in enumerate(words):
+        for bit in range(32):
+            number = word_index * 32 + bit
+            if word & (1 << bit) and number < len(_STATE_NAMES):
+                names.add(_STATE_NAMES[number])
+    return names
+
+
+class Application:
+    """A program on the accessibility bus: its bus name and process id."""
+
+    def __init__(self, connection, bus_name, process_id):
+        self.connection = connection
+        self.bus_name = bus_name
+        self.process_id = process_id
+
+    def call(self, path, interface, method, arguments=None):
+        """One call and its answer, unpacked; GLib.Error once the object has gone."""
+        return self.connection.call_sync(self.bus_name, path, interface, method, arguments, None,
+                                         Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()
+
+    def has_window(self):
+        return bool(self.call(ROOT, ACCESSIBLE, "GetChildren")[0])
+
 
 class Node:
     """One object of the tree, read once: role, name, description and states. Extents, actions,
     text and value are read on demand, since each costs a round trip to the program."""
 
-    def __init__(self, accessible, path, parent=None):
-        self.accessible = accessible
+    def __init__(self, application, object_path, path, parent, role, name, description, states):
+        self.application = application
+        self.object_path = object_path
         self.parent = parent
-        self.role = accessible.getRoleName()
-        self.name = accessible.name or ""
-        self.description = accessible.description or ""
-        self.states = {pyatspi.stateToString(s) for s in accessible.getState().getStates()}
+        self.role = role
+        self.name = name
+        self.description = description
+        self.states = states
         self.path = path
         self.children = []
+
+    def _call(self, interface, method, arguments=None):
+        return self.application.call(self.object_path, interface, method, arguments)
+
+    def _interfaces(self):
+        return set(self._call(ACCESSIBLE, "GetInterfaces")[0])
 
     @property
     def showing(self):
@@ -36,43 +93,38 @@ class Node:
 
     def current_states(self):
         """The states now, read afresh from the program."""
-        self.accessible.clear_cache()
-        return {pyatspi.stateToString(s) for s in self.accessible.getState().getStates()}
+        return _state_names(self._call(ACCESSIBLE, "GetState")[0])
 
     def extents(self):
-        box = self.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.width, box.height
+        return tuple(self._call("org.a11y.atspi.Component", "GetExtents",
+                                GLib.Variant("(u)", (SCREEN_COORDS,)))[0])
 
     def centre(self):
         x, y, width, height = self.extents()
         return x + width / 2, y + height / 2
 
     def actions(self):
-        try:
-            action = self.accessible.queryAction()
-        except NotImplementedError:
+        if "org.a11y.atspi.Action" not in self._interfaces():
             return []
-        return [action.getName(i) for i in range(action.nActions)]
+        return [name for name, _, _ in self._call("org.a11y.atspi.Action", "GetActions")[0]]
 
     def do_action(self, name):
-        action = self.accessible.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) == name:
-                return action.doAction(i)
-        raise AssertionError(f"{self.path} has no action {name!r} (it has {self.actions()})")
+        actions = self.actions()
+        if name not in actions:
+            raise AssertionError(f"{self.path} has no action {name!r} (it has {actions})")
+        return self._call("org.a11y.atspi.Action", "DoAction",
+                          GLib.Variant("(i)", (actions.index(name),)))[0]
 
     def text(self):
-        try:
-            text = self.accessible.queryText()
-        except NotImplementedError:
+        if "org.a11y.atspi.Text" not in self._interfaces():
             return None
-        return text.getText(0, -1)
+        return self._call("org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)))[0]
 
     def value(self):
-        try:
-            return self.accessible.queryValue().currentValue
-        except NotImplementedError:
+        if "org.a11y.atspi.Value" not in self._interfaces():
             return None
+        return self._call(PROPERTIES, "Get", GLib.Variant("(ss)", ("org.a11y.atspi.Value",
+                                                                    "CurrentValue")))[0]
 
     def walk(self):
         yield self
@@ -101,7 +153,7 @@ class Node:
         details.append(",".join(states))
         if self.role in ("spin button", "slider", "scroll bar"):
             details.append(f"value={self.value()}")
-        if self.showing:
+        if self.showing and self.role != "application":  # the application has no place of its own
             try:
                 details.append("at %d,%d %dx%d" % self.extents())
             except Exception:
@@ -120,49 +172,140 @@ def _matches(value, pattern):
     return value == pattern
 
 
-def _segment(accessible, index):
-    name = accessible.name or ""
-    role = accessible.getRoleName()
-    return f"{role}[{index}]" + (f" {name!r}" if name else "")
+class _Reading:
+    """One snapshot of an application's tree, every object's questions sent before any answer is
+    awaited. An object that went while the reading went on is left out (with what it held): it is
+    no longer on the screen."""
+
+    def __init__(self, application):
+        self.application = application
+        self.context = GLib.MainContext.default()
+        self.pending = 0
+        self.root = None
+        self.failure = None
+
+    def read(self):
+        self._ask(ROOT, None, 0)
+        while self.pending:
+            self.context.iteration(True)
+        if self.failure is not None:
+            raise self.failure
+        return self.root
+
+    def _send(self, object_path, interface, method, arguments, answered):
+        self.pending += 1
+
+        def finished(connection, result):
+            self.pending -= 1
+            try:
+                value = connection.call_finish(result).unpack()
+            except GLib.Error as error:
+                value = error
+            answered(value)
+
+        self.application.connection.call(self.application.bus_name, object_path, interface,
+                                         method, arguments, None, Gio.DBusCallFlags.NO_AUTO_START,
+                                         -1, None, finished)
+
+    def _ask(self, object_path, parent, index):
+        """Role, states, name and description of one object; then, if it shows, its children."""
+        answers = {}
+        questions = {
+            "role": (ACCESSIBLE, "GetRole", None),
+            "states": (ACCESSIBLE, "GetState", None),
+            "name": (PROPERTIES, "Get", _NAME),
+            "description": (PROPERTIES, "Get", _DESCRIPTION),
+        }
+
+        def answered(key, value):
+            answers[key] = value
+            if len(answers) == len(questions):
+                self._made(object_path, parent, index, answers)
+
+        for key, (interface, method, arguments) in questions.items():
+            self._send(object_path, interface, method, arguments,
+                       lambda value, key=key: answered(key, value))
+
+    def _made(self, object_path, parent, index, answers):
+        errors = [value for value in answers.values() if isinstance(value, GLib.Error)]
+        if errors:
+            if parent is None:
+                self.failure = errors[0]
+            return
+        role = _role_name(answers["role"][0])
+        name = answers["name"][0] or ""
+        segment = f"{role}[{index}]" + (f" {name!r}" if name else "")
+        node = Node(self.application, object_path,
+                    parent.path + "/" + segment if parent else segment, parent, role, name,
+                    answers["description"][0] or "", _state_names(answers["states"][0]))
+        if parent is None:
+            self.root = node
+        else:
+            parent.children[index] = node
+        if parent is not None and not node.showing:
+            return
+        self._send(object_path, ACCESSIBLE, "GetChildren", None,
+                   lambda value: self._children(node, value))
+
+    def _children(self, node, value):
+        if isinstance(value, GLib.Error):
+            return
+        children = value[0]
+        node.children = [None] * len(children)
+        for index, (_, child_path) in enumerate(children):
+            self._ask(child_path, node, index)
+
+
+# How many readings a journey took and how long they took in all (printed with TOVRIN_E2E_VERBOSE).
+readings = {"count": 0, "objects": 0, "seconds": 0.0}
 
 
 def read_tree(application):
     """A snapshot of the application's tree. Subtrees of objects that are not showing are left
     out: nothing in them is on the screen, and reading them would only cost time."""
-    application.clear_cache()
-    root = Node(application, _segment(application, 0))
-    pending = [root]
-    while pending:
-        node = pending.pop()
-        if node is not root and not node.showing:
-            continue
-        try:
-            count = node.accessible.childCount
-        except GLib.GError:
-            continue
-        for index in range(count):
-            try:
-                child = node.accessible.getChildAtIndex(index)
-                if child is None:
-                    continue
-                child_node = Node(child, node.path + "/" + _segment(child, index), node)
-            except GLib.GError:
-                continue  # gone while the walk went on: it is no longer on the screen
-            node.children.append(child_node)
-            pending.append(child_node)
+    began = time.monotonic()
+    root = _Reading(application).read()
+    _prune(root)
+    readings["count"] += 1
+    readings["objects"] += sum(1 for _ in root.walk())
+    readings["seconds"] += time.monotonic() - began
     return root
 
 
+def _prune(node):
+    node.children = [child for child in node.children if child is not None]
+    for child in node.children:
+        _prune(child)
+
+
+_connection = None
+
+
+def _accessibility_bus():
+    global _connection
+    if _connection is None:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                    None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1,
+                                    None).unpack()[0]
+        _connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    return _connection
+
+
 def find_application(process_id):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        application = desktop.getChildAtIndex(index)
+    """The application of that process on the accessibility bus, or None while there is none."""
+    connection = _accessibility_bus()
+    registry = Application(connection, "org.a11y.atspi.Registry", 0)
+    for bus_name, _ in registry.call(ROOT, ACCESSIBLE, "GetChildren")[0]:
         try:
-            if application is not None and application.get_process_id() == process_id:
-                # Every reading asks the program: a cache is only as fresh as the events this
-                # process never reads (it runs no main loop).
-                application.set_cache_mask(Atspi.Cache.NONE)
-                return application
-        except Exception:
+            owner = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                         GLib.Variant("(s)", (bus_name,)), None,
+                                         Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        except GLib.Error:
             continue
+        if owner == process_id:
+            return Application(connection, bus_name, process_id)
     return None

@@ -95,7 +95,7 @@ def text_field(s, title):
 
 def replace_text(s, field, lines):
     # On the first line of text: the field's box reaches below its row, where the next row takes taps.
-    x, y, width, _ = field.extents()
+    x, y, width, _ = s.resting_extents(field)
     s.x.click(x + width / 2, y + 10)
     s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
     s.x.key("ctrl+a", "BackSpace")
