@@ -7,7 +7,7 @@ from harness.waiting import StepFailed
 from .account import remembered_on_the_grid
 from .chat import _lower_the_keyboard, _mine, _tap_until
 from .inbox import NEW_MESSAGES, rows
-from .members import back_to_grid, members, open_chat, profile_details, signed_in
+from .members import back_to_grid, enabled, members, open_chat, profile_details, signed_in
 from .profile import favourite, report_with_a_comment
 from .settings import open_settings, scrolled_to
 from .steps import DEMO_EMAIL, INBOX_TAB, display_name, expect, tab, tiles
@@ -174,14 +174,15 @@ def deleting_and_blocking(s):
                  "another member's text in A's inbox", 120)
     tree = a.tree()
     expect(not _conversation_with(tree, peer), "B's conversation came back into A's inbox")
-    expect(not tree.find(None, lambda name: later in name), "B's later text reached A's window")
+    expect(not any(later in node.name or later in node.description for node in tree.walk()),
+           "B's later text reached A's window")
     a.check_screen("inbox with B blocked")
 
     a.tap(tab(a, "Cascade"))
     open_settings(a)
     unblock_all(a)
     _back_until_grid(a)
-    a.wait_until(lambda tree: _tile(tree, peer["displayName"]), "B's tile back on A's grid", 120)
+    a.wait_until(lambda tree: _named(tree, peer) == namesakes, "B's tile back on A's grid", 120)
     a.check_screen("grid after unblocking")
     a.tap(tab(a, "Favorites"))
     a.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states and tiles(tree),
@@ -213,7 +214,8 @@ class NewestMark:
         return [_mark_of(row.name) for row in own]
 
     def check(self):
-        """Each message's mark moved forward only, never back."""
+        """Each message's mark moved forward only, never back, and none failed."""
+        expect(all(mark in ORDER for _, mark in self.seen), f"a message failed to go out: {self.seen}")
         for content in dict.fromkeys(content for content, _ in self.seen):
             order = [ORDER.index(mark) for shown, mark in self.seen if shown == content]
             expect(order == sorted(order), f"the mark of {content!r} went back: {self.seen}")
@@ -236,7 +238,7 @@ def send_a_photo(s, marks):
 
 def send_the_position(s, marks):
     s.tap(s.wait_for(None, "Send Location"))
-    send = s.wait_until(lambda tree: _enabled(tree.find("push button", "Send my location")), "the position", 60)
+    send = s.wait_until(lambda tree: enabled(tree.find("push button", "Send my location")), "the position", 60)
     s.tap(send)
     s.wait_until(lambda tree: marks.read(tree) and _mine(tree, "location"), "the position sent", 60)
     _lower_the_keyboard(s)
@@ -358,10 +360,6 @@ def _photo_shown(s, tree):
     x, y, width, height = (int(value) for value in row.extents())
     pixels = s.x.pixels(x + width // 8, y + height // 4, width // 2, height // 2)
     return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}) > 50
-
-
-def _enabled(node):
-    return node if node is not None and node.enabled else None
 
 
 def _stored_deletions(program, peer, text):
