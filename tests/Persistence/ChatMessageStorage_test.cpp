@@ -163,6 +163,17 @@ TEST_F(ChatMessageStorageTest, HistoryIsTheNewestPageOfChatConnectionMessagesBef
     EXPECT_TRUE(history("nobody", 55).empty());
 }
 
+TEST_F(ChatMessageStorageTest, DeletedMessagesStayOutOfTheHistoryAndTheSummaries) {
+    ASSERT_TRUE(save({text("1", "peer", 1), text("2", "peer", 2), text("3", "peer", 3),
+                      std::make_shared<ChatMessageDeletion>(QStringList{"3", "2"}, "peer")}));
+    QStringList shown;
+    for (const auto& message : history("peer", 100)) shown << message->messageID();
+    EXPECT_EQ(shown, QStringList{"1"});
+    const auto summaries = await(store->getConversationSummariesOlderThan(std::nullopt, 10));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0]->mostRecentMessage()->messageID(), "1");
+}
+
 TEST_F(ChatMessageStorageTest, TheMostRecentMessageSkipsFailedOnes) {
     EXPECT_EQ(await(store->getMostRecentChatMessage()), nullptr);
     ASSERT_TRUE(save({text("failed", "peer", 5, true, ChatMessageStatusFailed)}));

@@ -28,7 +28,7 @@ def profile(s):
     member_id = favourite(s, demo_id)
     _is_member(s, member_id, display_name(first))
 
-    _report_with_a_comment(s, demo_id, member_id)
+    report_with_a_comment(s, demo_id, member_id)
 
     # A single tap on the photo hides the chrome; a swipe up brings the grid's next member.
     s.x.click(*PHOTO)
@@ -59,7 +59,9 @@ def profile(s):
     s.quit()
 
 
-def _report_with_a_comment(s, demo_id, member_id):
+def report_with_a_comment(s, reporter_id, reported_id):
+    """From the profile of the member reported: Offensive content → Abusive user with a comment; the
+    service keeps the report."""
     _choose_user_action(s, "Report")
     s.check_screen("report: reasons")
     s.tap(s.wait_for("list item", "Offensive content"))
@@ -74,8 +76,8 @@ def _report_with_a_comment(s, demo_id, member_id):
     s.check_screen("report: comment")
     s.tap(submit)
     s.wait_for(None, "Thank you for your report.", 60)
-    reports = s.admin("GET", "/members/" + demo_id)["reports"]
-    expect({"profileId": member_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
+    reports = s.admin("GET", "/members/" + reporter_id)["reports"]
+    expect({"profileId": reported_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
            f"the report is not on the service: {reports}")
     expect(comment is not None, "no comment field")
 
