@@ -18,4 +18,5 @@ JOURNEYS = {
     "coming_back": members.coming_back,
     "service_faults": faults.service_faults,
     "killed_mid_burst": faults.killed_mid_burst,
+    "chat_server_stopped": faults.chat_server_stopped,
 }
