@@ -73,6 +73,9 @@ public:
     void deleteMessages(const Messages& messages, const std::shared_ptr<Conversation>&) override {
         for (const auto& message : messages) requests.append("delete " + message->messageID());
     }
+    void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override {
+        requests.append("forget " + message->messageID());
+    }
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) override {
         requests.append("received " + message->messageID());
     }
@@ -345,10 +348,14 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
         forget();
 
         const auto message = removal.messageToRemove(*conversation);
+        inbox->requests.clear();
 
         EXPECT_EQ(conversation->removeFailedMessage(message), removal.removed);
         EXPECT_EQ(rowIDs(), removal.rows);
         EXPECT_EQ(delegate->events, removal.events);
+        // The store forgets what the conversation took away, and only that.
+        EXPECT_EQ(inbox->requests.filter("forget"),
+                  removal.removed ? QStringList{"forget f"} : QStringList());
     }
 }
 
