@@ -187,7 +187,7 @@ def coming_back(s):
     signed_in(b, peer["email"])
     open_chat(a, peer)
     open_chat_from_grid(b, demo)
-    earlier = ["Hello B", "Hello A", "Coffee later?", "Yes, at four."]
+    earlier = ["Hello B", "Hello A", "Coffee later?", "Yes at four."]
     for index, text in enumerate(earlier):
         writer, reader = (a, b) if index % 2 == 0 else (b, a)
         send_text(writer, text)
@@ -255,7 +255,8 @@ def chat_rows(tree):
 
 
 def chat_texts(tree, mine=False):
-    """The texts of the chat's rows, top to bottom; with `mine`, the member's own alone."""
+    """The texts of the chat's rows, top to bottom (each without ", "); with `mine`, the member's
+    own alone."""
     return [name.rsplit(", ", 1)[1] for name in chat_rows(tree) if not mine or name.startswith("Your message, ")]
 
 
