@@ -57,14 +57,15 @@ def service_faults(s):
     remembered_on_the_grid(s)
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
-    retry = s.wait_still("push button", "Retry", 120)
+    s.wait_still("push button", "Retry", 120)
     s.wait_for(None, lambda name: name.startswith(RETRY_TEXT), 30)
     expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)),
            "no conversation list was refused")
     s.check_screen("inbox with the retry message")
     s.admin("DELETE", "/server-errors")
     seen = len(_requests(s, CONVERSATIONS))
-    s.tap(retry)
+    # Where the button rests now: the rows above it may have moved it since.
+    s.tap(s.wait_still("push button", "Retry", 60))
     s.wait_until(lambda tree: any(line.endswith("→ 200") for line in _requests(s, CONVERSATIONS)[seen:]),
                  "the conversation list asked again and answered", 60)
     s.wait_until(lambda tree: not tree.find(None, lambda name: name.startswith(RETRY_TEXT)),
