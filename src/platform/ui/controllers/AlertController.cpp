@@ -1,13 +1,10 @@
 #include "platform/ui/controllers/AlertController.h"
 
-#include <utility>
-
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
-#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -222,21 +219,6 @@ void AlertController::viewDidLayoutSubviews() {
         bottom -= height + SheetMargin;
     }
     box_->setFrame(QRectF(SheetMargin, bottom - y, width, y));
-}
-
-void AlertController::viewWillAppear(bool animated) {
-    ViewController::viewWillAppear(animated);
-    const auto presenting = presentingViewController();
-    Window* window = presenting && presenting->isViewLoaded() ? presenting->view()->window() : nullptr;
-    if (!textFields_.empty() || !window || !window->firstResponder()) return;
-    keyboardOwner_ = window->firstResponder();
-    if (!keyboardOwner_->resignFirstResponder()) keyboardOwner_.clear();
-}
-
-void AlertController::viewDidDisappear(bool animated) {
-    ViewController::viewDidDisappear(animated);
-    QPointer<View> owner = std::exchange(keyboardOwner_, nullptr);
-    if (owner && owner->window() && !owner->window()->firstResponder()) owner->becomeFirstResponder();
 }
 
 void AlertController::choose(const std::shared_ptr<AlertAction>& action) {

@@ -34,9 +34,7 @@ private:
 };
 
 // An alert (a box in the middle of the window) or an action sheet (buttons from the bottom edge),
-// presented over the current screen, which stays on screen. One without text fields puts the
-// keyboard away while it shows (the keyboard would lie over a sheet's buttons) and brings it back
-// for the same field once it has gone. Choosing an action dismisses the
+// presented over the current screen, which stays on screen. Choosing an action dismisses the
 // controller and then runs the action's handler. Buttons carry their action's title as
 // accessibility identifier and label and take the controller's view's tint.
 class AlertController : public ViewController, public TransitioningDelegate {
@@ -72,8 +70,6 @@ public:
 protected:
     void loadView() override;
     void viewDidLayoutSubviews() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
 
 private:
     void choose(const std::shared_ptr<AlertAction>& action);
@@ -82,8 +78,6 @@ private:
     QString alertTitle_;
     QString message_;
     Style style_;
-    // The field whose keyboard went while the alert shows.
-    QPointer<View> keyboardOwner_;
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::vector<std::function<void(TextField&)>> textFieldConfigurations_;
     std::vector<QPointer<TextField>> textFields_;

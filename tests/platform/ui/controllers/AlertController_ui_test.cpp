@@ -3,7 +3,6 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Window.h"
@@ -100,30 +99,6 @@ TEST_F(AlertControllerTest, AnActionSheetSitsAtTheBottomWithTheCancelActionApart
     const double cancelTop = cancel->convertPoint(QPointF(0, 0), nullptr).y();
     EXPECT_GT(cancelTop, libraryTop + 44);
     EXPECT_NEAR(cancelTop + 44, 667 - 8, 1);
-}
-
-// The keyboard would lie over a sheet's buttons: it goes while the sheet shows, and comes back for
-// the same field once the sheet has gone.
-TEST_F(AlertControllerTest, ASheetPutsTheKeyboardAwayWhileItShows) {
-    auto* field = new TextField();
-    field->setFrame(QRectF(10, 100, 300, 30));
-    root->view()->addSubview(field);
-    ASSERT_TRUE(field->becomeFirstResponder());
-    test::drainAnimations();
-    ASSERT_TRUE(window.keyboard().isVisible());
-    auto sheet = std::make_shared<AlertController>(QStringLiteral("Failed"), QString(),
-                                                   AlertController::Style::ActionSheet);
-    sheet->addAction(std::make_shared<AlertAction>(QStringLiteral("Try Again"), AlertAction::Style::Default));
-    root->presentViewController(sheet, true);
-    test::drainAnimations();
-    EXPECT_FALSE(window.keyboard().isVisible());
-    EXPECT_EQ(window.firstResponder(), nullptr);
-
-    test::tap(test::find<Button>(&window, QStringLiteral("Try Again")));
-    test::drainAnimations();
-    EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_TRUE(window.keyboard().isVisible());
 }
 
 TEST_F(AlertControllerTest, AnAlertMayAskForText) {
