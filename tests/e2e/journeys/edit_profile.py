@@ -96,6 +96,8 @@ def text_field(s, title):
 
 
 def replace_text(s, field, lines):
+    # Tapped where it rests: the form may still be moving from the wheel that brought it up.
+    field = s.wait_still(field.role, field.name)
     s.tap(field)
     s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
     s.x.key("ctrl+a", "BackSpace")
