@@ -61,6 +61,7 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::getAcknowledgementPS,
      "SELECT acknowledgedMessageID FROM ChatMessageAcknowledgements WHERE acknowledgedMessageID = ? AND type = 1;"},
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
+    {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -469,6 +470,16 @@ TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderTh
 Promise<bool> TovrinPersistence::removeAllConversationSummaries() {
     return executeWithDatabase<bool>(
         [this] { return executeWrite(Statement::removeAllConversationSummariesPS); });
+}
+
+Promise<bool> TovrinPersistence::removeFailedChatMessageWithID(QString messageID) {
+    return executeWithDatabase<bool>([this, messageID = std::move(messageID)] {
+        // What hangs on the message (its deletions and acknowledgements) goes with it.
+        database_->executeSQLBatch(QStringLiteral("PRAGMA foreign_keys = ON;"));
+        const bool removed = executeWrite(Statement::removeFailedChatMessagePS, {messageID});
+        database_->executeSQLBatch(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+        return removed;
+    });
 }
 
 Promise<bool> TovrinPersistence::removeConversationForProfileID(QString profileID) {

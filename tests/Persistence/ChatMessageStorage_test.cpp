@@ -206,6 +206,19 @@ TEST_F(ChatMessageStorageTest, PruningTakesDeletionsAndAcknowledgementsOfRemoved
     })));
 }
 
+// Try Again sends a failed message's content as a new message: the failed one leaves the store,
+// with what hangs on it; a message of that id that went is never taken.
+TEST_F(ChatMessageStorageTest, OnlyAFailedMessageIsRemovedByItsId) {
+    ASSERT_TRUE(save({text("failed", "peer", 1, true, ChatMessageStatusFailed),
+                      text("sent", "peer", 2, true, ChatMessageStatusSent), text("received", "peer", 3),
+                      acknowledgement("failed", 0)}));
+    for (const char* id : {"failed", "sent", "received", "never stored"})
+        EXPECT_TRUE(await(store->removeFailedChatMessageWithID(QString::fromLatin1(id)))) << id;
+    EXPECT_EQ(column("SELECT messageID FROM ChatMessages ORDER BY sentTimestamp;"),
+              QStringList({"sent", "received"}));
+    EXPECT_EQ(column("SELECT count(*) FROM ChatMessageAcknowledgements;"), QStringList{"0"});
+}
+
 TEST_F(ChatMessageStorageTest, SummariesListEachConversationByItsNewestMessage) {
     ASSERT_TRUE(save({text("a1", "alice", 100), text("a2", "alice", 300, true, ChatMessageStatusSent),
                       text("b1", "bob", 200), text("b2", "bob", 250, false), text("c1", "carol", 9'000),

@@ -210,8 +210,8 @@ class Program:
 
     # The world, as the journey's steps reach it through a program.
 
-    def admin(self, method, path, body=None):
-        return self.session.admin(method, path, body)
+    def admin(self, method, path, body=None, seconds=60):
+        return self.session.admin(method, path, body, seconds)
 
     def member_id(self, email):
         return self.session.member_id(email)

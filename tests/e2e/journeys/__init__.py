@@ -20,4 +20,5 @@ JOURNEYS = {
     "killed_mid_burst": faults.killed_mid_burst,
     "meeting": meeting.meeting,
     "deleting_and_blocking": meeting.deleting_and_blocking,
+    "chat_server_stopped": faults.chat_server_stopped,
 }

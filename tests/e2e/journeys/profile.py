@@ -24,6 +24,7 @@ def profile(s):
     s.tap(first)
     s.wait_for("push button", "User is not a favorite", 60)
     s.check_screen("another member's profile")
+    details_by_the_tree_alone(s)
     # The service names the member favourited: the one of the tile.
     member_id = favourite(s, demo_id)
     _is_member(s, member_id, display_name(first))
@@ -57,6 +58,19 @@ def profile(s):
     s.tap(s.wait_for("push button", "Back"))
     s.wait_for("page tab", "Cascade", 60)
     s.quit()
+
+
+def details_by_the_tree_alone(s):
+    """The header's Press, as a screen reader gives it, brings the details below it up to read; a
+    second Press takes them down again."""
+    top = s.wait_still("push button", "Profile details").extents()[1]
+    for moved, what in ((lambda y: y < top - 100, "up"), (lambda y: abs(y - top) <= 1, "down")):
+        s.tree().find("push button", "Profile details").do_action("Press")
+        s.wait_until(lambda tree: moved(tree.find("push button", "Profile details").extents()[1]),
+                     f"the details to come {what}", 30)
+        s.wait_still("push button", "Profile details")
+        if what == "up":
+            s.check_screen("another member's profile, its details")
 
 
 def report_with_a_comment(s, reporter_id, reported_id):
