@@ -11,13 +11,15 @@ function(tovrin_is_screen_source path out)
     endif()
 endfunction()
 
-# tovrin_add_test_area(NAME area DIRS dir... [EXCLUDE dir...] LIBS lib... [SOURCES file...])
+# tovrin_add_test_area(NAME area DIRS dir... [EXCLUDE dir...] LIBS lib... [SOURCES file...]
+#                      [ISOLATED suite-or-test...])
 # Every *_test.cpp under the directories (but not under the excluded ones) joins one of three
 # executables by its suffix: *_integration_test.cpp (label integration), *_ui_test.cpp (label ui),
-# otherwise label unit. SOURCES join every executable of the area. CTest runs each integration
-# test in its own process, and the unit and screen tests suite by suite.
+# otherwise label unit. SOURCES join every executable of the area. CTest runs the tests suite by
+# suite, one process per suite (the integration tests' long suites in parts), except the ISOLATED
+# integration suites ("Suite") and tests ("Suite.Test"), each of whose tests has a process of its own.
 function(tovrin_add_test_area)
-    cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES;ISOLATED" ${ARGN})
     set(unit_sources)
     set(integration_sources)
     set(ui_sources)
@@ -44,13 +46,12 @@ function(tovrin_add_test_area)
             # One precompiled header for every test executable: each of its own cost a compile
             # and about 200 MB per executable.
             target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
-            set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 16)
             if(label STREQUAL "integration")
-                # Each integration test in a process of its own: they start servers and programs.
-                gtest_discover_tests(${target}
-                    DISCOVERY_MODE PRE_TEST
-                    DISCOVERY_TIMEOUT 60
-                    PROPERTIES LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}" TIMEOUT 300)
+                # A suite's tests share the process's chat server (each a sandbox of its own); parts
+                # of a few tests let CTest spread the long suites over the cores.
+                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
+                    CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} ISOLATED ${ARG_ISOLATED})
             else()
                 tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}")
             endif()
@@ -59,10 +60,17 @@ function(tovrin_add_test_area)
 endfunction()
 
 # One CTest test per suite of the executable's tests, its tests in one process: a process of their
-# own for each of the many short unit and screen tests cost more than the tests. The suites are
-# listed when CTest starts (cmake/TovrinTestSuites.cmake), as test discovery does.
+# own for each of the many short tests cost more than the tests, and each integration test's own
+# chat server cost more still. The suites are listed when CTest starts
+# (cmake/TovrinTestSuites.cmake), as test discovery does.
+# CHUNK: at most that many tests per CTest test (0: whole suites); ISOLATED: suites ("Suite") and
+# tests ("Suite.Test") each of whose tests runs in a process of its own.
+set(TOVRIN_INTEGRATION_SUITE_PART 6)
 function(tovrin_add_test_suites target)
-    cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "CHUNK" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})
+    if(NOT ARG_CHUNK)
+        set(ARG_CHUNK 0)
+    endif()
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
@@ -70,6 +78,8 @@ set(SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(LABELS [==[${ARG_LABELS}]==])
 set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(TIMEOUT 600)
+set(CHUNK ${ARG_CHUNK})
+set(ISOLATED [==[${ARG_ISOLATED}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TovrinTestSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
@@ -97,8 +107,9 @@ function(tovrin_speed_up target)
         list(APPEND headers <gmock/gmock.h> <gtest/gtest.h>)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
+    # Large batches: the templates a batch's files share are compiled once per batch.
     if(NOT ARG_BATCH)
-        set(ARG_BATCH 12)
+        set(ARG_BATCH 24)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
 endfunction()

@@ -17,6 +17,7 @@
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatStanzas.h"
 #include "sandbox/chat/ConversationLog.h"
+#include "sandbox/chat/SharedChatServer.h"
 #include "sandbox/http/HTTPHost.h"
 #include "sandbox/media/MediaStore.h"
 #include "sandbox/media/PhotoPainter.h"
@@ -114,9 +115,16 @@ Promise<void> Sandbox::start() {
     if (!listen(*adminHost_, options_.adminPort, false))
         return Promise<void>::rejected(
             failure("The admin port is not free: " + QString::number(options_.adminPort)));
-    QUrl reportURL = adminURL();
-    reportURL.setPath(SentMessageReports::path);
-    context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL);
+    const std::shared_ptr<SharedChatServer> shared =
+        options_.shareChatServer ? SharedChatServer::take(options_.chatDomain, chatCertificateChain())
+                                 : nullptr;
+    if (shared) {
+        context_->chat = std::make_shared<ChatServer>(shared, SentMessageReports::handler(context_));
+    } else {
+        QUrl reportURL = adminURL();
+        reportURL.setPath(SentMessageReports::path);
+        context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL);
+    }
     const std::pair<HTTPHost*, quint16> hosts[] = {
         {webHost_.get(), options_.webPort},
         {mediaHost_.get(), options_.mediaPort},
@@ -229,6 +237,18 @@ Promise<void> Sandbox::reset(quint64 seed) {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->seedDemoMember() : Promise<void>::rejected(failure("The sandbox stopped"));
         });
+}
+
+Promise<void> Sandbox::restartChatServer() {
+    if (context_->chat->server().isRunning())
+        return Promise<void>::rejected(failure("The chat server is running"));
+    // Their connections went with the server.
+    stopAnsweringMembers();
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    return context_->chat->server().start().then([weakSelf] {
+        const std::shared_ptr<Sandbox> self = weakSelf.lock();
+        return self ? self->startAnsweringMembers() : Promise<void>::rejected(failure("The sandbox stopped"));
+    });
 }
 
 Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content) {

@@ -32,6 +32,9 @@ struct SandboxOptions {
     // certificate (for 127.0.0.1 and localhost), which the admin interface can switch.
     bool secure = false;
     QString chatDomain = QStringLiteral("tovrin.test");
+    // The chat server is the process's shared one (`SharedChatServer`), emptied for this sandbox,
+    // unless another sandbox uses it; otherwise one of its own, which ends with the sandbox.
+    bool shareChatServer = false;
 
     // The service's rules.
     int pageSize = 30;
@@ -66,6 +69,7 @@ struct SandboxOptions {
         options.answerDelay = 0;
         options.demoInbox = false;
         options.demoFavorites = false;
+        options.shareChatServer = true;
         return options;
     }
 };

@@ -88,6 +88,8 @@ CommandLine parse(const QCoreApplication& application) {
     options.demoConversations = std::max(0, parser.value(demoConversations).toInt());
     if (parser.isSet(testWorld)) {
         options = SandboxOptions::forTests();
+        // The program's chat server is its own, and ends with it.
+        options.shareChatServer = false;
         options.secure = parser.isSet(secure);
         options.logRequests = parser.isSet(log);
     }

@@ -15,6 +15,14 @@ void SentMessageReports::install(HTTPHost& host, const std::shared_ptr<ServiceCo
                        [context](const HTTPRequest& request) { return receive(context, request); });
 }
 
+HTTPHost::DeferredHandler SentMessageReports::handler(const std::weak_ptr<ServiceContext>& context) {
+    return [context](const HTTPRequest& request) {
+        const std::shared_ptr<ServiceContext> service = context.lock();
+        return service ? receive(service, request)
+                       : Promise<HTTPReply>::resolved(HTTPReply::json(QJsonObject()));
+    };
+}
+
 Promise<HTTPReply> SentMessageReports::receive(const std::shared_ptr<ServiceContext>& context,
                                                const HTTPRequest& request) {
     const xmpp::XMPPMessage message(xmpp::XMPPParser::elementWithXMLString(QString::fromUtf8(request.body)));

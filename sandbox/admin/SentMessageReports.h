@@ -18,6 +18,9 @@ public:
     static inline const QString path = QStringLiteral("/chat/sent-messages");
 
     static void install(HTTPHost& host, const std::shared_ptr<ServiceContext>& context);
+    // What `install` routes, for a host of another's (the shared chat server's): it answers at once
+    // once the service is gone.
+    static HTTPHost::DeferredHandler handler(const std::weak_ptr<ServiceContext>& context);
 
 private:
     static Promise<HTTPReply> receive(const std::shared_ptr<ServiceContext>& context,

@@ -17,26 +17,52 @@ constexpr int offlineStorePatience = 120000;
 
 ChatServer::ChatServer(const QString& domain, const QByteArray& certificateChain,
                        const QUrl& sentMessageReportURL)
-    : server_(domain, certificateChain, sentMessageReportURL) {}
+    : server_(std::make_shared<EjabberdServer>(domain, certificateChain, sentMessageReportURL)) {}
+
+ChatServer::ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServer::Reports sentMessageReports)
+    : server_(shared->server()),
+      shared_(std::move(shared)),
+      sentMessageReports_(std::move(sentMessageReports)) {}
 
 Promise<void> ChatServer::start() {
-    return server_.start();
+    stopped_ = false;
+    return shared_ ? shared_->prepare(sentMessageReports_) : server_->start();
 }
 
 void ChatServer::stop() {
-    server_.discard();
+    if (!stopped_) {
+        if (shared_) {
+            shared_->release();
+        } else {
+            server_->discard();
+        }
+    }
+    stopped_ = true;
+    forgetAccounts();
+}
+
+Promise<void> ChatServer::restartEmpty() {
+    // The shared server stays this one's while it is emptied.
+    if (shared_) {
+        forgetAccounts();
+    } else {
+        stop();
+    }
+    return start();
+}
+
+void ChatServer::forgetAccounts() {
     accounts_.clear();
     lastOperations_.clear();
     accountRequests_.clear();
 }
 
-Promise<void> ChatServer::restartEmpty() {
-    stop();
-    return server_.start();
+Promise<void> ChatServer::unlessStopped(const std::function<Promise<void>()>& operation) const {
+    return stopped_ ? Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1)) : operation();
 }
 
 QString ChatServer::addressOf(const QString& profileID) const {
-    return profileID + QLatin1Char('@') + server_.domain();
+    return profileID + QLatin1Char('@') + server_->domain();
 }
 
 Promise<void> ChatServer::afterPrevious(const QString& profileID,
@@ -49,7 +75,7 @@ Promise<void> ChatServer::afterPrevious(const QString& profileID,
             .then([weakSelf, operation = std::move(operation)] {
                 const std::shared_ptr<ChatServer> self = weakSelf.lock();
                 if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
-                return operation(*self);
+                return self->unlessStopped([&] { return operation(*self); });
             });
     lastOperations_.insert(profileID, next);
     return next;
@@ -61,14 +87,14 @@ Promise<void> ChatServer::registerAccount(const QString& profileID, const QStrin
     return accountCreationHold_.then([weakSelf, profileID, password] {
         const std::shared_ptr<ChatServer> self = weakSelf.lock();
         if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
-        return self->server_.createAccount(profileID, password);
+        return self->unlessStopped([&] { return self->server_->createAccount(profileID, password); });
     });
 }
 
 Promise<void> ChatServer::setPassword(const QString& profileID, const QString& password) {
     return afterPrevious(profileID, [profileID, password](ChatServer& self) {
         if (!self.accounts_.contains(profileID)) return self.registerAccount(profileID, password);
-        return self.server_.setPassword(profileID, password);
+        return self.server_->setPassword(profileID, password);
     });
 }
 
@@ -83,12 +109,12 @@ Promise<void> ChatServer::ensureAccount(const QString& profileID) {
 Promise<void> ChatServer::removeAccount(const QString& profileID) {
     return afterPrevious(profileID, [profileID](ChatServer& self) {
         self.accounts_.remove(profileID);
-        return self.server_.removeAccount(profileID);
+        return self.server_->removeAccount(profileID);
     });
 }
 
 Promise<void> ChatServer::closeSessions(const QString& profileID) {
-    return server_.kickUser(profileID);
+    return unlessStopped([&] { return server_->kickUser(profileID); });
 }
 
 Promise<void> ChatServer::discardOfflineMessages(const QString& profileID, int expected) {
@@ -100,16 +126,16 @@ Promise<void> ChatServer::discardOfflineMessages(const QString& profileID, int e
     *step = [weakSelf = weak_from_this(), weakStep = std::weak_ptr<std::function<void(bool)>>(step),
              profileID, expected, resolver, deadline](bool allStored) {
         const std::shared_ptr<ChatServer> self = weakSelf.lock();
-        if (!self) return resolver.reject(Error(QStringLiteral("ChatServer"), 1));
+        if (!self || self->stopped_) return resolver.reject(Error(QStringLiteral("ChatServer"), 1));
         const Promise<QJsonValue> deleted =
-            allStored ? self->server_.command(QStringLiteral("delete_old_messages"), {{"days", 0}})
+            allStored ? self->server_->command(QStringLiteral("delete_old_messages"), {{"days", 0}})
                       : Promise<QJsonValue>::resolved(QJsonValue());
         deleted
             .then([weakSelf, profileID](const QJsonValue&) {
                 const std::shared_ptr<ChatServer> self = weakSelf.lock();
                 if (!self) return Promise<QJsonValue>::rejected(Error(QStringLiteral("ChatServer"), 1));
-                return self->server_.command(QStringLiteral("get_offline_count"),
-                                             {{"user", profileID}, {"host", self->domain()}});
+                return self->server_->command(QStringLiteral("get_offline_count"),
+                                              {{"user", profileID}, {"host", self->domain()}});
             })
             .then([weakStep, allStored, expected, resolver, deadline](const QJsonValue& answer) {
                 const int stored = answer.toObject().value("value").toInt();
@@ -135,8 +161,10 @@ Promise<void> ChatServer::sendAs(const QString& senderID, xmpp::XMPPMessage mess
     return ensureAccount(recipient ? recipient->user() : QString()).then([weakSelf, senderID, message] {
         const std::shared_ptr<ChatServer> self = weakSelf.lock();
         if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
-        return self->server_.sendStanza(self->addressOf(senderID), message.toStr(),
-                                        message.compactXMLString());
+        return self->unlessStopped([&] {
+            return self->server_->sendStanza(self->addressOf(senderID), message.toStr(),
+                                             message.compactXMLString());
+        });
     });
 }
 

@@ -10,26 +10,33 @@
 
 #include "platform/promise/Promise.h"
 #include "platform/xmpp/XMPPMessage.h"
+#include "sandbox/chat/SharedChatServer.h"
 #include "sandbox/ejabberd/EjabberdServer.h"
 
 namespace tovrin::sandbox {
 
 // The sandbox's chat server: ejabberd with the members' accounts, whose passwords are the chat
 // tokens the web service issues, and the messages the service itself sends. Operations on one
-// account run one after another, in the order asked.
+// account run one after another, in the order asked. The server is its own, or the process's
+// shared one (`SharedChatServer`), which it has to itself between `start` and `stop`.
 class ChatServer : public std::enable_shared_from_this<ChatServer> {
 public:
+    // A server of its own, which posts the messages members send to `sentMessageReportURL`.
     ChatServer(const QString& domain, const QByteArray& certificateChain, const QUrl& sentMessageReportURL);
+    // The shared server, which hands the messages members send to `sentMessageReports`.
+    ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServer::Reports sentMessageReports);
 
+    // Settles once the server runs, without accounts, archives or stored messages.
     Promise<void> start();
-    // Ends the server with its accounts, archives and stored messages.
+    // Ends the server with its accounts, archives and stored messages, or leaves the shared one to
+    // the next user. Nothing more is asked of the server afterwards.
     void stop();
     // Starts again without accounts, archives or stored messages.
     Promise<void> restartEmpty();
 
     // The address clients connect to and the domain of the members' addresses.
-    const QString& host() const { return server_.address(); }
-    const QString& domain() const { return server_.domain(); }
+    const QString& host() const { return server_->address(); }
+    const QString& domain() const { return server_->domain(); }
     QString addressOf(const QString& profileID) const;
 
     // The member's chat password becomes `password`; the first time, the account is made.
@@ -51,14 +58,21 @@ public:
     // device had taken them, once `profileID` has the `expected` many it was sent (the server
     // stores a message in its own time after taking it), until the member has none left.
     Promise<void> discardOfflineMessages(const QString& profileID, int expected);
-    EjabberdServer& server() { return server_; }
+    EjabberdServer& server() { return *server_; }
 
 private:
     Promise<void> afterPrevious(const QString& profileID,
                                 std::function<Promise<void>(ChatServer&)> operation);
     Promise<void> registerAccount(const QString& profileID, const QString& password);
 
-    EjabberdServer server_;
+    void forgetAccounts();
+    // Once stopped, whatever was asked before fails rather than reaching the next user's server.
+    Promise<void> unlessStopped(const std::function<Promise<void>()>& operation) const;
+
+    const std::shared_ptr<EjabberdServer> server_;
+    const std::shared_ptr<SharedChatServer> shared_;
+    const SharedChatServer::Reports sentMessageReports_;
+    bool stopped_ = false;
     QSet<QString> accounts_;
     QMap<QString, Promise<void>> lastOperations_;
     QMap<QString, int> accountRequests_;

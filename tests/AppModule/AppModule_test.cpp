@@ -230,7 +230,7 @@ TEST_F(AppModuleTest, EachSessionGetsANewBlockedUserManager) {
     EXPECT_NE(first, second);
 }
 
-struct Lifetime {
+struct BindingLifetimeCase {
     const char* name;
     Scope scope;
     std::function<std::shared_ptr<void>(Injector&)> request;
@@ -238,7 +238,7 @@ struct Lifetime {
 };
 
 template <class T>
-Lifetime lifetimeOf(const char* name, Scope scope) {
+BindingLifetimeCase lifetimeOf(const char* name, Scope scope) {
     return {name, scope, [](Injector& injector) -> std::shared_ptr<void> { return injector.get<T>(); },
             [](Injector& injector) -> std::shared_ptr<void> { return injector.make<T>(); }};
 }
@@ -246,7 +246,7 @@ Lifetime lifetimeOf(const char* name, Scope scope) {
 // Per member: nothing until the member's session makes one, then that one until its scope ends.
 TEST_F(AppModuleTest, EachBindingStatesItsLifetime) {
     bindListeners();
-    const Lifetime cases[] = {
+    const BindingLifetimeCase cases[] = {
         lifetimeOf<TovrinService>("web client", Scope::PerRequest),
         lifetimeOf<ServiceRefusalState>("refusals the listeners were told of", Scope::Singleton),
         lifetimeOf<AuthenticatedTovrinService>("signed-in client", Scope::PerRequest),
@@ -264,7 +264,7 @@ TEST_F(AppModuleTest, EachBindingStatesItsLifetime) {
         lifetimeOf<RemoteNotificationRegistrationReceptionist>("push receptionist", Scope::PerRequest),
         lifetimeOf<RemoteNotificationRegistrationOnceToken>("push registration guard", Scope::Singleton),
     };
-    for (const Lifetime& testCase : cases) {
+    for (const BindingLifetimeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const bool perMember = testCase.scope == Scope::PerMember;
         EXPECT_EQ(testCase.request(injector) == nullptr, perMember);

@@ -137,7 +137,7 @@ private:
     std::weak_ptr<ChatMessageSourceDelegate> sourceDelegate_;
 };
 
-class RecordingConversationDelegate : public ConversationDelegate {
+class ConversationEventRecorder : public ConversationDelegate {
 public:
     void conversationDidInsertMessagesAtIndices(Conversation&,
                                                 const ConversationRowIndices& indices) override {
@@ -252,8 +252,8 @@ public:
     std::shared_ptr<RecordingChatClient> client = std::make_shared<RecordingChatClient>();
     std::shared_ptr<test::FakeTimerFactory> timers = std::make_shared<test::FakeTimerFactory>();
     std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>();
-    std::shared_ptr<RecordingConversationDelegate> conversationDelegate =
-        std::make_shared<RecordingConversationDelegate>();
+    std::shared_ptr<ConversationEventRecorder> conversationDelegate =
+        std::make_shared<ConversationEventRecorder>();
     std::shared_ptr<Inbox> inbox;
     std::vector<NotificationToken> observations;
     QStringList posted;

@@ -75,17 +75,19 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
 
     int result = 0;
     {
-        QApplication application(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("TovrinTests"));
         // Nothing a test writes reaches the developer's own files. A death test's child dies before
         // it could remove a folder of its own, so it makes its home inside its parent's.
         static const char parentHomeVariable[] = "TOVRIN_TEST_PARENT_HOME";
         const QString parentHome = qEnvironmentVariable(parentHomeVariable);
+        // It outlives the application: what the tests keep for the whole process (a shared chat
+        // server) ends with the application, and its files with it, before the folder goes.
         QTemporaryDir home(parentHome.isEmpty() ? temporaryFolder() + QStringLiteral("/TovrinTests-XXXXXX")
                                                 : parentHome + QStringLiteral("/child-XXXXXX"));
         if (parentHome.isEmpty()) qputenv(parentHomeVariable, home.path().toLocal8Bit());
         // Every temporary file and folder of the tests, and of the servers they start, goes inside.
         qputenv("TMPDIR", home.path().toLocal8Bit());
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("TovrinTests"));
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
         tovrin::test::runUntil([] { return !soundsStillLoading(); });

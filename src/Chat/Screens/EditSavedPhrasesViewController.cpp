@@ -60,7 +60,8 @@ void EditSavedPhrasesViewController::viewDidLoad() {
                                                                 self->cancelButtonTapped();
                                                         });
     cancelButton_->setAccessibilityIdentifier(QStringLiteral("Cancel Edit Saved Phrases"));
-    cancelButton_->setTintColor(tovrinGray4Color());
+    // In the bar's white: grey on the dark bar is how a disabled button looks, as Delete does.
+    cancelButton_->setTintColor(Qt::white);
     deleteButton_ = std::make_shared<ui::BarButtonItem>(localizedString("Delete"),
                                                         ui::BarButtonItem::Style::Done, [weak] {
                                                             if (const auto self = weak.lock())

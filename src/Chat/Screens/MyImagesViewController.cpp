@@ -153,12 +153,15 @@ void MyImagesViewController::viewWillLayoutSubviews() {
     }
 }
 
+double MyImagesViewController::topOffsetToFirstCell() const {
+    return layout_->headerReferenceSize().height() + layout_->sectionInset().top;
+}
+
 void MyImagesViewController::viewDidLayoutSubviews() {
-    const double topOffsetToFirstCell = layout_->headerReferenceSize().height() + layout_->sectionInset().top;
     const double height = view()->bounds().height();
-    layout_->setMinimumContentHeight(float(height + topOffsetToFirstCell));
+    layout_->setMinimumContentHeight(float(height + topOffsetToFirstCell()));
     if (adjustContentOffsetInLayout_ && height > 0) {
-        imagesCollectionView_->setContentOffset(QPointF(0, topOffsetToFirstCell), false);
+        imagesCollectionView_->setContentOffset(QPointF(0, topOffsetToFirstCell()), false);
         adjustContentOffsetInLayout_ = false;
     }
 }
@@ -341,9 +344,24 @@ void MyImagesViewController::didUploadImageHash(const QString& imageHash) {
     reloadWithImageHashes(listed);
     if (!imagesCollectionView_) return;
     const qsizetype index = std::max<qsizetype>(0, imageHashes_.indexOf(imageHash));
-    imagesCollectionView_->selectItem(ui::IndexPath{0, int(index + 1)}, true,
-                                      ui::CollectionView::ScrollPosition::Bottom);
+    const ui::IndexPath indexPath{0, int(index + 1)};
+    imagesCollectionView_->selectItem(indexPath, true);
+    scrollItemToBottomEdge(indexPath);
     transitionSendButtonTriggeredBySelection();
+}
+
+// The photo's row at the grid's bottom edge, but the grid never goes up past its first row for it: a
+// photo in the first rows leaves the header out of sight, where the member left it.
+void MyImagesViewController::scrollItemToBottomEdge(const ui::IndexPath& indexPath) {
+    imagesCollectionView_->layoutIfNeeded();
+    const auto attributes = layout_->layoutAttributesForItem(indexPath);
+    if (!attributes) return;
+    const double bottomEdge = attributes->frame.bottom() - imagesCollectionView_->bounds().height() +
+                              imagesCollectionView_->contentInset().bottom;
+    const double top = topOffsetToFirstCell();
+    const double y =
+        std::clamp(bottomEdge, top, std::max(top, imagesCollectionView_->maximumContentOffset().y()));
+    imagesCollectionView_->setContentOffset(QPointF(imagesCollectionView_->contentOffset().x(), y), true);
 }
 
 int MyImagesViewController::numberOfItemsInSection(ui::CollectionView&, int) {

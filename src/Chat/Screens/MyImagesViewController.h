@@ -118,6 +118,9 @@ protected:
 private:
     void presentPickerWithSourceType(ui::ImagePickerController::SourceType sourceType);
     void didUploadImageHash(const QString& imageHash);
+    // The top of the first row: the grid's offset with the header just out of sight above.
+    double topOffsetToFirstCell() const;
+    void scrollItemToBottomEdge(const ui::IndexPath& indexPath);
     void reloadWithImageHashes(const QStringList& imageHashes);
     void transitionSendButtonTriggeredBySelection();
     void transitionSendButtonTriggeredByDeselection();

@@ -3,7 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+// GCC names AddressSanitizer with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TOVRIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVRIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TOVRIN_ADDRESS_SANITIZER)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -21,7 +30,7 @@ QString Error::description() const {
 
 void fatalError(const char* file, int line, const QString& message) {
     std::fprintf(stderr, "Fatal error at %s:%d: %s\n", file, line, qUtf8Printable(message));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVRIN_ADDRESS_SANITIZER)
     // Under the sanitizers a fatal error in a test says where it came from.
     __sanitizer_print_stack_trace();
 #endif

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QTextEdit>
 
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/Screens/ChatScreenTestWorld.h"
@@ -277,6 +278,32 @@ TEST_F(ChatInputBarTest, AClickOnThePlaceholderStartsTyping) {
     EXPECT_TRUE(w.window.keyboard().isVisible());
 }
 
+// With the keyboard up its band lies over the text row; a click in the text still places the caret,
+// and typing goes there.
+TEST_F(ChatInputBarTest, AClickInTheTextWhileTypingMovesTheCaretThere) {
+    open();
+    ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    w.settle();
+    test::typeText("Meet me by the river");
+    auto* editor = bar().textView()->findChild<QTextEdit*>();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->textCursor().position(), 20);
+    const auto pointAt = [&](int position) {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(position);
+        return QPointF(editor->viewport()->mapTo(bar().textView(), editor->cursorRect(cursor).center()));
+    };
+    ASSERT_TRUE(window().keyboard().hostView()->geometry().contains(
+        bar().textView()->mapTo(&window(), pointAt(5).toPoint())));
+    test::tap(bar().textView(), pointAt(5));
+    w.settle();
+    EXPECT_EQ(editor->textCursor().position(), 5);
+    EXPECT_TRUE(bar().textView()->isFirstResponder());
+    EXPECT_TRUE(window().keyboard().isVisible());
+    test::typeText("up with ");
+    EXPECT_EQ(bar().text(), "Meet up with me by the river");
+}
+
 TEST_F(ChatInputBarTest, TheSelectedTextButtonOnlyBringsTheKeyboardUp) {
     open();
     EXPECT_EQ(bar().selectedButton(), bar().textButton());
@@ -450,12 +477,14 @@ TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowA
     }
 }
 
-// The bar's main states over a short conversation, at the usual width and the narrowest phone's, to
-// look at.
+// The bar's main states over a short conversation, at the usual width, the narrowest phone's and a
+// large phone's, to look at.
 class ChatInputBarScreenshotsTest : public testing::TestWithParam<int> {
 protected:
     std::unique_ptr<test::NarrowestPhone> narrow =
         GetParam() == 320 ? std::make_unique<test::NarrowestPhone>() : nullptr;
+    std::unique_ptr<PhoneOfSize> large =
+        GetParam() == 414 ? std::make_unique<PhoneOfSize>(QSizeF(414, 736)) : nullptr;
     std::unique_ptr<test::ChatScreenTestWorld> w = std::make_unique<test::ChatScreenTestWorld>();
 
     void shoot(const QString& state) {
@@ -487,9 +516,19 @@ TEST_P(ChatInputBarScreenshotsTest, LoweredWithTheKeyboardAndWithAHundredPointsO
     w->settle();
     EXPECT_DOUBLE_EQ(bar.textView()->frame().height(), ChatInputBarViewController::MaximumTextHeight);
     shoot("tall-text");
+    // The photos pane in the keys' place, its header out of sight above the first row.
+    test::tap(bar.imageButton());
+    w->settle();
+    const auto photos =
+        std::dynamic_pointer_cast<MyImagesViewController>(bar.currentExpandedViewController());
+    ASSERT_TRUE(photos);
+    ui::CollectionView* grid = photos->imagesCollectionView();
+    ASSERT_TRUE(grid->cellForItemAtIndexPath({0, 0}));
+    EXPECT_DOUBLE_EQ(grid->contentOffset().y(), grid->cellForItemAtIndexPath({0, 0})->frame().top());
+    shoot("photos");
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, ChatInputBarScreenshotsTest, testing::Values(375, 320));
+INSTANTIATE_TEST_SUITE_P(Widths, ChatInputBarScreenshotsTest, testing::Values(375, 320, 414));
 
 }  // namespace
 }  // namespace tovrin
@@ -555,4 +594,3 @@ TEST_F(KeyboardTrackingTest, ItReportsTheMovesOfTheOneHostItIsInWithItsFrameInTh
 
 }  // namespace
 }  // namespace tovrin
-

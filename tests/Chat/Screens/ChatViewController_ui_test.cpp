@@ -13,6 +13,7 @@
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/FailedToSendImageMessage.h"
 #include "Chat/SavedPhrasesManager.h"
+#include "Chat/Screens/ChatInputBarViewController.h"
 #include "Chat/Screens/ChatScreenTestWorld.h"
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/FixedLocationViewController.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/text/TextView.h"
 #include "support/FakeClock.h"
 #include "support/ManualDeferredBlockExecutor.h"
 
@@ -548,6 +551,69 @@ TEST_F(ChatScreenTest, ALongPressOffersDeleteAndSavingATextOnlyDeleteOtherwiseAn
     w.settle();
     EXPECT_TRUE(w.inbox->requests.contains("delete nowhere"));
     EXPECT_EQ(w.rows(), 2);
+}
+
+// While the member types, a sheet shows over everything: the keyboard goes down first, as on a
+// phone. A message's menu shows over the keyboard, also where a tall message puts it at the bottom.
+TEST_F(ChatScreenTest, WhileTypingASheetLowersTheKeyboardAndAMessagesMenuShowsOverIt) {
+    w.open();
+    w.conversation->addMessage(failedText());
+    w.settle();
+    ui::TextView* text = w.chat->chatInputBarViewController()->textView();
+    // Shown on top: a click at its middle reaches it.
+    const auto onTop = [&](ui::View* view) {
+        QWidget* reached = w.window.childAt(view->mapTo(&w.window, view->rect().center()));
+        return reached == view || view->isAncestorOf(reached);
+    };
+    const auto type = [&] {
+        ASSERT_TRUE(test::showKeyboard(text));
+        w.settle();
+        ASSERT_TRUE(w.window.keyboard().isVisible());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"options", [&] { test::tap(test::findViewByLabel(&w.window, "Options")); }},
+        {"failed", [&] { test::tap(w.cellAt<SentMessageCell>(0)->failureButton()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        type();
+        c.open();
+        w.settle();
+        ASSERT_TRUE(presented());
+        EXPECT_FALSE(w.window.keyboard().isVisible());
+        EXPECT_FALSE(text->isFirstResponder());
+        ui::View* cancel = test::findViewByLabel(presented()->view(), "Cancel");
+        ASSERT_TRUE(cancel);
+        EXPECT_TRUE(onTop(cancel));
+        test::saveScreenshot(&w.window, QStringLiteral("chat-sheet-while-typing-%1").arg(c.name));
+        choose("Cancel");
+        EXPECT_FALSE(presented());
+    }
+
+    // A tall message's top is out of sight: its menu goes below it, at the window's bottom.
+    QStringList lines;
+    for (int line = 1; line <= 30; ++line) lines << QStringLiteral("Line %1").arg(line);
+    w.conversation->addMessage(theirs("tall", Date::now(), lines.join('\n')));
+    w.settle();
+    type();
+    w.list()->scrollToItem(ui::IndexPath{0, 1}, ui::CollectionView::ScrollPosition::Bottom, false);
+    w.settle();
+    ui::View* tall = w.cellAt<ReceivedMessageCell>(1)->messageMediaContainer();
+    const QPoint inWindow(tall->mapTo(&w.window, tall->rect().center()).x(), 200);
+    ASSERT_TRUE(test::longPress(tall, QPointF(tall->mapFrom(&w.window, inWindow))));
+    ui::MenuController& menu = ui::MenuController::sharedMenuController();
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_TRUE(w.window.keyboard().isVisible());
+    EXPECT_TRUE(menu.menuView()->frame().intersects(w.window.keyboard().frame()));
+    EXPECT_TRUE(onTop(menu.menuView()));
+    test::saveScreenshot(&w.window, "chat-menu-while-typing");
+    test::tap(test::findViewByLabel(menu.menuView(), "Delete"));
+    w.settle();
+    EXPECT_TRUE(w.inbox->requests.contains("delete tall"));
 }
 
 // ----- Blocking

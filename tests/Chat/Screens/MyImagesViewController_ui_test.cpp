@@ -267,6 +267,8 @@ TEST_F(MyImagesTest, AnUploadedPhotoIsSelectedFirstWithTheEarlierSelectionKept) 
     EXPECT_EQ(std::set<ui::IndexPath>(selected.begin(), selected.end()),
               (std::set<ui::IndexPath>{{0, 1}, {0, 3}}));
     EXPECT_EQ(pane->sendImagesButton()->currentTitle(), "Send 2 photos");
+    // The new photo in the first row: the header stays out of sight.
+    EXPECT_DOUBLE_EQ(grid()->contentOffset().y(), grid()->cellForItemAtIndexPath({0, 1})->frame().top());
     // Scaled to fit 2048 × 2048 and registered as a chat photo.
     ASSERT_EQ(uploads().size(), 1);
     EXPECT_EQ(QImage::fromData(uploads()[0].body, "JPG").size(), QSize(2048, 1024));

@@ -14,6 +14,7 @@
 #include "UserInterface/ToggleButton.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextBlock.h"
 
@@ -144,7 +145,12 @@ TEST_F(SavedPhrasesTest, DeleteIsEnabledOnlyWhileAPhraseIsSelectedAndCancelChang
     ASSERT_TRUE(edit->deleteButton() && edit->cancelButton());
     EXPECT_FALSE(edit->deleteButton()->isEnabled());
     EXPECT_EQ(edit->deleteButton()->tintColor(), tovrinDestructiveActionColor());
-    EXPECT_EQ(edit->cancelButton()->tintColor(), tovrinGray4Color());
+    // Cancel looks as enabled as it is: the bar's white, not the grey of a disabled button.
+    const auto cancel = [&] { return test::find<ui::Button>(&w.window, "Cancel Edit Saved Phrases"); };
+    ASSERT_TRUE(cancel());
+    EXPECT_TRUE(cancel()->isEnabled());
+    EXPECT_EQ(cancel()->tintColor(), QColor(Qt::white));
+    EXPECT_EQ(cancel()->accessibilityLabel(), "Cancel");
     ui::CollectionView* editList = edit->savedPhrasesCollectionView();
     test::tap(cell(editList, 2));
     w.settle();
@@ -158,7 +164,7 @@ TEST_F(SavedPhrasesTest, DeleteIsEnabledOnlyWhileAPhraseIsSelectedAndCancelChang
 
     test::tap(cell(editList, 0));
     w.settle();
-    edit->cancelButtonTapped();
+    test::tap(cancel());
     ASSERT_TRUE(test::runUntil([&] { return !w.navigation->presentedViewController(); }));
     EXPECT_EQ(manager->savedPhrases(), phrases);
     EXPECT_EQ(pane->savedPhrases(), phrases);

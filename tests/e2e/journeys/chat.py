@@ -7,8 +7,8 @@ def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
     send arrives as a row; the member types and sends a text, a saved phrase, a picture from the
     pictures folder and the own position through the input bar and its panes, each answered; a
-    place of theirs opens its map, their profile's chat button comes back to the chat; blocking
-    them, at once, goes back to the grid."""
+    place of theirs opens its map, their profile's chat button comes back to the chat; a saved phrase
+    is deleted in the edit screen; blocking them, at once, goes back to the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -88,6 +88,25 @@ def chat(s):
     s.tap(send_position)
     s.wait_until(lambda tree: _mine(tree, "location"), "the position sent", 60)
     s.wait_until(lambda tree: _last_row(tree) == "Received message, location", "the member's position", 60)
+
+    # A saved phrase deleted in the edit screen, which the pane's header opens once pulled into sight;
+    # the service no longer lists it.
+    s.tap(s.wait_for(None, "Saved Phrases"))
+    phrases = s.wait_still("list", "Saved phrases", 60)
+    x, y, width, height = phrases.extents()
+    s.x.wheel_up(x + width / 2, y + height / 2, 5)
+    s.tap(s.wait_still("push button", "Edit Saved Phrases", 60))
+    s.wait_still("push button", "Cancel", 60)
+    s.check_screen("edit saved phrases")
+    gone = s.admin("GET", f"/members/{demo_id}")["phrases"][1]["text"]
+    s.tap(s.wait_until(lambda tree: _in_the_edit_screen(tree, gone), f"{gone} in the edit screen", 60))
+    s.check_screen("edit saved phrases with a selection")
+    s.tap(s.wait_until(lambda tree: _enabled(tree.find("push button", "Delete selected phrases")),
+                       "Delete for the selection", 60))
+    s.wait_until(lambda tree: tree.find("push button", "Cancel") is None, "the edit screen to close", 60)
+    s.wait_until(lambda tree: gone not in [p["text"] for p in s.admin("GET", f"/members/{demo_id}")["phrases"]],
+                 "the phrase deleted on the service", 60)
+    s.tap(s.wait_for(None, "Keyboard"))
     _lower_the_keyboard(s)
 
     # Blocking them, at once, goes back to the grid.
@@ -134,6 +153,13 @@ def _lower_the_keyboard(s):
     s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
     s.wait_until(lambda tree: tree.find(None, "space") is None, "the keyboard to go", 60)
     s.wait_still("push button", "Keyboard")
+
+
+def _in_the_edit_screen(tree, phrase):
+    """The phrase's row in the edit screen, not the one of the pane it covers: the edit screen's
+    list is the higher of the two."""
+    lists = tree.find_all("list", "Saved phrases")
+    return min(lists, key=lambda node: node.extents()[1]).find(None, phrase) if lists else None
 
 
 def _last_row(tree):

@@ -17,7 +17,7 @@ using test::ScriptedXMPPServer;
 const XMPPJID own = *XMPPJID::jidWithString("7@tovrin.test");
 const XMPPJID partner = *XMPPJID::jidWithString("42@tovrin.test");
 
-XMPPMessage parse(const QString& xml) {
+XMPPMessage messageFromXML(const QString& xml) {
     return XMPPMessage(XMPPParser::elementWithXMLString(xml));
 }
 
@@ -80,7 +80,7 @@ TEST(DeletionMarker, ReadsTheFirstElementInItsNamespaceWhateverItsName) {
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const XMPPMessage message = parse("<message>" + testCase.children + "</message>");
+        const XMPPMessage message = messageFromXML("<message>" + testCase.children + "</message>");
         EXPECT_EQ(isDeletionMessage(message), testCase.isDeletion);
         EXPECT_EQ(deletionMarkerElement(message).isNull(), !testCase.isDeletion);
         EXPECT_EQ(deletedMessageIDs(message), testCase.ids);
@@ -100,7 +100,7 @@ TEST(ChatMarkerMessage, CarriesOnlyTheMarkerAndAStoreHint) {
     XMPPMessage hinted = displayed;
     addStoreHint(hinted);
     EXPECT_EQ(hinted.elementsForXmlns(XMPPProcessingHintsNamespace).size(), 1);
-    EXPECT_FALSE(hasStoreHint(parse("<message><store/></message>")));
+    EXPECT_FALSE(hasStoreHint(messageFromXML("<message><store/></message>")));
 }
 
 // What the server reads of each outgoing kind, through a signed-in stream.

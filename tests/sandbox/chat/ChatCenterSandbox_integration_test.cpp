@@ -244,13 +244,12 @@ TEST_F(ChatCenterSandboxTest, ATextReachesThePeerAndTheServerAcknowledgesIt) {
 }
 
 TEST_F(ChatCenterSandboxTest, ReceivedAndDisplayedMarkersRoundTrip) {
-    const std::unique_ptr<test::ChatConnection> peer = signInPeer();
-    ASSERT_TRUE(peer);
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const std::unique_ptr<test::ChatConnection>& peer = pair->peer;
     const QString peerID = peerID_;
-    const test::SignedInMember demo = signInAsDemoMember();
-    ASSERT_TRUE(waitUntilSignedIn());
-    const auto reports = std::make_shared<Reports>();
-    center->setMessageSourceDelegate(reports);
+    const test::SignedInMember& demo = pair->member;
+    const std::shared_ptr<Reports>& reports = pair->reports;
 
     const QString incoming = peer->send(demo.profileID, "text", "Hi");
     ASSERT_TRUE(runUntil([&] { return reports->lines.size() >= 1; }, sandboxPatience));

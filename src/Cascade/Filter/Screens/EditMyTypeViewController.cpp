@@ -332,7 +332,8 @@ void EditMyTypeViewController::filterCellBodyWasTapped(FilterCell& cell) {
     didShowIntentionToDismissKeyboard();
     focusedCell_ = nullptr;
     if (!helper) return;
-    if (typeid(*helper) == typeid(ToggleFilterCellHelper)) {
+    const FilterCellHelper& tappedHelper = *helper;
+    if (typeid(tappedHelper) == typeid(ToggleFilterCellHelper)) {
         cell.setSelected(!cell.isSelected());
         return;
     }

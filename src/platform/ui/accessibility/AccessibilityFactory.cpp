@@ -22,9 +22,10 @@ void installFactory() {
 
 // Qt asks about every object, among them the web engine's own, whose type information its library
 // keeps hidden: the sanitizer's dynamic-type check cannot follow them and would report a fault that
-// is not there.
+// is not there. Clang checks inside QObject's inline members too, so a foreign object meets only
+// calls made here and Qt's compiled meta-object code.
 __attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
+    if (!object || !object->metaObject()->inherits(&QWidget::staticMetaObject)) return nullptr;
     if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
     if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);
     // A scroll view with a role of its own (a picker's wheel) says its own value, not its position.
@@ -34,7 +35,7 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QS
         return new AccessibleScrollView(scrollView);
     if (auto* view = qobject_cast<View*>(object))
         return view->accessibilityRole() == QAccessible::SpinBox ? new AccessibleSpinView(view)
-                                                                  : new AccessibleView(view);
+                                                                 : new AccessibleView(view);
     auto* widget = static_cast<QWidget*>(object);
     QObject* owner = widget->parent();
     const bool fieldEditor = qobject_cast<QLineEdit*>(object) && qobject_cast<TextField*>(owner);

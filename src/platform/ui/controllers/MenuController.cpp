@@ -133,7 +133,8 @@ void MenuController::show(bool animated) {
     }
     visibleActions_ = actions;
     menuView_ = callout;
-    targetView_->window()->presentationContainer()->addSubview(callout);
+    // Over everything the window holds, the keyboard too, as the phone's menu is.
+    targetView_->window()->addSubview(callout);
     place();
     qApp->installEventFilter(this);
     if (animated) {

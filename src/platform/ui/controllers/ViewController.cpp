@@ -211,6 +211,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         qWarning() << "A view controller whose view is not in a window cannot present";
         return;
     }
+    window->lowerKeyboardForPresentation();
     host->presented_ = controller;
     controller->presenting_ = host;
     controller->beingPresented_ = true;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTouchEvent>
 #include <QWindow>
 
@@ -93,6 +94,8 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
+            // What it forwards itself goes straight on.
+            if (forwarding_) return false;
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleMouse(widget, static_cast<QMouseEvent*>(event));
             }
@@ -123,6 +126,15 @@ void TouchDispatcher::begin(Window* window, QWidget* receiver, const QPointF& wi
     sequence_->hitView = hit;
     // Plain Qt leaves (text editors) handle their own clicks; views get touches only.
     sequence_->passToWidget = hit && !qobject_cast<View*>(receiver) && enclosingView(receiver) == hit;
+    // A view that lets touches through (the keyboard's accessory band) may lie over a text editor,
+    // which still takes its own clicks: the caret goes where one lands, as it does uncovered.
+    if (hit && qobject_cast<View*>(receiver) && receiver != hit && !hit->isAncestorOf(receiver)) {
+        QWidget* leaf = hit->childAt(hit->mapFrom(window, windowLocation).toPoint());
+        if (leaf && !qobject_cast<View*>(leaf) && enclosingView(leaf) == hit) {
+            sequence_->coveredLeaf = leaf;
+            sequence_->passToWidget = true;
+        }
+    }
     sequence_->recognizers = recognizersFor(hit);
     // Recognizers still waiting from a previous sequence (a tap waiting for its second tap) but not
     // on this touch's way fail now.
@@ -158,8 +170,20 @@ bool TouchDispatcher::handleMouse(QWidget* receiver, QMouseEvent* event) {
         touch.phase = Touch::Phase::Ended;
     }
     const bool passToWidget = sequence_->passToWidget;
+    const QPointer<QWidget> coveredLeaf = sequence_->coveredLeaf;
     deliver({touch});
-    return !passToWidget;
+    if (!coveredLeaf || !passToWidget) return !passToWidget;
+    forward(coveredLeaf, *event);
+    return true;
+}
+
+void TouchDispatcher::forward(QWidget* leaf, const QMouseEvent& event) {
+    const QPointF global = event.globalPosition();
+    QMouseEvent copy(event.type(), leaf->mapFromGlobal(global), leaf->window()->mapFromGlobal(global), global,
+                     event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    copy.setTimestamp(event.timestamp());
+    const QScopedValueRollback forwarding(forwarding_, true);
+    QCoreApplication::sendEvent(leaf, &copy);
 }
 
 bool TouchDispatcher::handleOrphanedMouse(QMouseEvent* event) {

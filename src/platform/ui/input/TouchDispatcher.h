@@ -19,7 +19,8 @@ class Window;
 
 // Turns mouse and touch events inside our windows into touches: the hit view (by the toolkit's own
 // hit test) and the gesture recognizers on it and its superviews receive them. Events over a plain
-// Qt leaf widget (the editor inside a text field) also go on to that widget.
+// Qt leaf widget (the editor inside a text field) also go on to that widget, also where a view that
+// lets touches through lies over it.
 class TouchDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ private:
         QPointer<View> hitView;
         bool passToWidget = false;
         bool deliverToView = true;
+        // The hit view's leaf under a view that let the touch through: the mouse events go on to it.
+        QPointer<QWidget> coveredLeaf;
         // The widget the mouse was pressed on. Once it has been hidden (a row scrolled out of sight
         // and recycled), Qt gives the moves and the release to no widget: the window's own events
         // carry them on.
@@ -48,6 +51,7 @@ private:
 
     bool handleMouse(QWidget* receiver, QMouseEvent* event);
     bool handleOrphanedMouse(QMouseEvent* event);
+    void forward(QWidget* leaf, const QMouseEvent& event);
     bool handleTouch(QWidget* receiver, QTouchEvent* event);
     void begin(Window* window, QWidget* receiver, const QPointF& windowLocation);
     // Lifted fingers a recognizer that delays them holds back from their view until it settles.
@@ -65,6 +69,7 @@ private:
 
     std::unique_ptr<Sequence> sequence_;
     std::vector<HeldEnd> held_;
+    bool forwarding_ = false;
 };
 
 }  // namespace tovrin::ui

@@ -252,6 +252,14 @@ void Window::forceResignFirstResponder() {
     scheduleKeyboardUpdate();
 }
 
+void Window::lowerKeyboardForPresentation() {
+    if (!firstResponder_ && !keyboard_->isVisible()) return;
+    forceResignFirstResponder();
+    keyboard_->hide();
+    presentationContainer_->raise();
+    statusBar_->raise();
+}
+
 void Window::forgetFirstResponder() {
     firstResponder_ = nullptr;
     scheduleKeyboardUpdate();

@@ -48,6 +48,9 @@ public:
     // The first responder is going away; no callbacks to it.
     void forgetFirstResponder();
     Keyboard& keyboard() const { return *keyboard_; }
+    // Before a presentation: the first responder resigns and the keyboard goes down beneath what is
+    // presented, as on a phone, so that no sheet or screen shows under it.
+    void lowerKeyboardForPresentation();
     // Tab and Shift+Tab: the next (or previous) text input of the frontmost screen in reading order,
     // which is the order a form's Return keys move through; false when there is none to go to.
     bool moveToNextTextInput(View* from, bool forward);
