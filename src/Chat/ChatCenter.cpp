@@ -705,11 +705,14 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
     const auto partner = jidForProfileID(profileID);
     // Never connected: no address to ask about. The id stays unanswered, as for a lost query.
     if (!partner) return xmpp::XMPPStream::generateUUID();
-    // An empty id asks for the newest page (older) or the oldest (newer).
+    // An empty id asks for the newest page (older) or the oldest (newer). The server gives no page
+    // for an empty "after": the oldest page is asked for with no position, or a conversation that
+    // never had a page (and so a relaunch's catch-up) would never get past it.
     const QString id = resultID.value_or(QString());
     const xmpp::XMPPResultSet resultSet =
-        fetchingOlder ? xmpp::XMPPResultSet::resultSetWithMaxBefore(ArchivePageSize, id)
-                      : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
+        fetchingOlder  ? xmpp::XMPPResultSet::resultSetWithMaxBefore(ArchivePageSize, id)
+        : id.isEmpty() ? xmpp::XMPPResultSet(ArchivePageSize, std::nullopt, std::nullopt)
+                       : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
 }
 

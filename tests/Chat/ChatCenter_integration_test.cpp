@@ -688,12 +688,13 @@ TEST_F(ChatCenterTest, APageQueryAsksForFiftyExchangedWithThePartnerBeforeOrAfte
     struct Case {
         bool older;
         std::optional<QString> resultID;
-        const char* boundary;
+        const char* boundary;  // none: the oldest page, from no position
         const char* text;
     };
     const Case cases[] = {
         {true, std::nullopt, "before", ""},
-        {false, std::nullopt, "after", ""},
+        {false, std::nullopt, nullptr, ""},
+        {false, QString(), nullptr, ""},
         {true, QStringLiteral("r7"), "before", "r7"},
         {false, QStringLiteral("r7"), "after", "r7"},
     };
@@ -702,7 +703,7 @@ TEST_F(ChatCenterTest, APageQueryAsksForFiftyExchangedWithThePartnerBeforeOrAfte
     EXPECT_EQ(world.injector.get<ChatMessageRetriever>(),
               std::static_pointer_cast<ChatMessageRetriever>(center));
     for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.boundary);
+        SCOPED_TRACE(testCase.boundary ? testCase.boundary : "no boundary");
         const QString queryID =
             testCase.older
                 ? center->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
@@ -722,6 +723,10 @@ TEST_F(ChatCenterTest, APageQueryAsksForFiftyExchangedWithThePartnerBeforeOrAfte
         EXPECT_EQ(fields, (QStringList{"FORM_TYPE=urn:xmpp:mam:0", "with=8@tovrin.test"}));
         const xmpp::XMLElement set = query.elementForName("set");
         EXPECT_EQ(set.elementForName("max").stringValue(), "50");
+        if (!testCase.boundary) {
+            EXPECT_EQ(set.children().size(), 1);
+            continue;
+        }
         ASSERT_FALSE(set.elementForName(testCase.boundary).isNull());
         EXPECT_EQ(set.elementForName(testCase.boundary).stringValue(), testCase.text);
         EXPECT_EQ(set.children().size(), 2);

@@ -320,5 +320,73 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     EXPECT_EQ(relaunched->numberOfMessages(), history.size() + live.size());
 }
 
+// A relaunch after the program went mid-conversation: what reached it unstored and what the server
+// gave to nobody exist only in the archive. The screen's catch-up (the store, the newest page, then
+// every newer page from where the store's history ends, here from no position at all) brings each
+// message into the conversation and the store once.
+TEST_F(ConversationEndToEndTest, ARelaunchWithoutArchivePositionsCatchesUpOnEveryMessageOnlyTheArchiveHolds) {
+    constexpr int liveCount = 3;
+    constexpr int awayCount = 60;  // more than one page
+    demo = signInAsDemoMember();
+    ASSERT_FALSE(demo.profileID.isEmpty());
+    peerID = quietPeer();
+    ASSERT_FALSE(peerID.isEmpty());
+    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(signInPeer());
+
+    // The chat opened on an empty history: no archive position is stored.
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    const auto screen = std::make_shared<WatchingChatScreen>();
+    conversation->setDelegate(screen);
+    conversation->retrieveOlderMessages();
+    ASSERT_TRUE(runUntil([&] { return screen->exhausted; }, sandboxPatience));
+    QStringList sent;
+    for (int number = 1; number <= liveCount; ++number)
+        sent << peer->send(demo.profileID, "text", QStringLiteral("Live %1").arg(number));
+    ASSERT_TRUE(runUntil([&] { return rowIDs(*conversation) == sent; }, sandboxPatience));
+    ASSERT_TRUE(runUntil([&] { return storedIDs().size() == liveCount; }, sandboxPatience));
+
+    // The program goes; what the peer sends meanwhile is held for nobody (as for a stream that
+    // died with it unacknowledged): only the archive has it.
+    world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience));
+    for (int number = 1; number <= awayCount; ++number)
+        sent << peer->send(demo.profileID, "text", QStringLiteral("Away %1").arg(number));
+    ASSERT_TRUE(test::waitFor(sandbox->context()->chat->discardOfflineMessages(demo.profileID, awayCount),
+                              sandboxPatience));
+    ASSERT_EQ(chatServerNumber("get_offline_count", demo.profileID, "value"), 0);
+
+    UserSession::clearSession();
+    const auto session = world->launch();
+    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                              sandboxPatience));
+    ASSERT_TRUE(chatConnected());
+    const auto relaunched = session->inbox()->conversationWithTargetProfileID(peerID);
+    const auto pager = std::make_shared<WatchingChatScreen>();
+    relaunched->setDelegate(pager);
+    // As the chat screen opens: the store (too few rows: the newest archive page), then newer pages.
+    const Promise<quint64> fromStore = relaunched->retrievePersistedMessages();
+    ASSERT_TRUE(test::waitFor(fromStore, sandboxPatience));
+    EXPECT_EQ(*fromStore.value(), quint64(liveCount));
+    relaunched->retrieveOlderMessages();
+    relaunched->retrieveNewerMessages();
+
+    QStringList everything = sent;
+    everything.sort();
+    EXPECT_TRUE(runUntil(
+        [&] {
+            QStringList rows = rowIDs(*relaunched);
+            rows.sort();
+            return rows == everything;
+        },
+        sandboxPatience))
+        << rowIDs(*relaunched).size() << " of " << everything.size() << " messages in the conversation";
+    EXPECT_TRUE(runUntil([&] { return storedIDs() == everything; }, sandboxPatience))
+        << storedIDs().size() << " of " << everything.size() << " messages in the store";
+    EXPECT_EQ(pager->failures, 0);
+}
+
 }  // namespace
 }  // namespace tovrin
