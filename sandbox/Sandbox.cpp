@@ -239,6 +239,18 @@ Promise<void> Sandbox::reset(quint64 seed) {
         });
 }
 
+Promise<void> Sandbox::restartChatServer() {
+    if (context_->chat->server().isRunning())
+        return Promise<void>::rejected(failure("The chat server is running"));
+    // Their connections went with the server.
+    stopAnsweringMembers();
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    return context_->chat->server().start().then([weakSelf] {
+        const std::shared_ptr<Sandbox> self = weakSelf.lock();
+        return self ? self->startAnsweringMembers() : Promise<void>::rejected(failure("The sandbox stopped"));
+    });
+}
+
 Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content) {
     const xmpp::XMPPMessage message =
         ChatStanzas::chatMessage(makeUUIDString(), senderID, targetID, chatDomain(), content);

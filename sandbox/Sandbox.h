@@ -42,6 +42,9 @@ public:
     void stop();
     // A new world from the seed, with an empty chat server.
     Promise<void> reset(quint64 seed);
+    // The chat server again after it stopped or was killed, with its accounts, archives and stored
+    // messages, and the answering members signed in again; fails while it runs.
+    Promise<void> restartChatServer();
 
     QUrl webURL() const;
     QUrl mediaURL() const;

@@ -5,6 +5,7 @@
 
 #include "sandbox/Sandbox.h"
 #include "sandbox/chat/ChatServer.h"
+#include "sandbox/chat/ConversationLog.h"
 #include "sandbox/service/Moderator.h"
 #include "sandbox/service/ServiceContext.h"
 #include "sandbox/service/ServiceError.h"
@@ -130,6 +131,21 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                    const std::shared_ptr<Sandbox> running = sandbox.lock();
                    return running ? sendMessage(*running, member, request) : sandboxGone();
                }));
+    host.route("GET", "/admin/members/{}/messages",
+               forMember(context, [context](Member& member, const HTTPRequest& request) {
+                   const QString peerID = request.queryValue("with").value_or(QString());
+                   if (!context->world->member(peerID)) return errorReply(ServiceError::InvalidRequest);
+                   QJsonArray messages;
+                   for (const LoggedChatMessage& message :
+                        context->conversations->messagesBetween(member.profileID, peerID)) {
+                       messages.append(QJsonObject{{"messageId", message.messageID},
+                                                   {"from", message.senderID},
+                                                   {"to", message.targetID},
+                                                   {"type", message.type},
+                                                   {"body", message.body}});
+                   }
+                   return HTTPReply::json(QJsonObject{{"messages", messages}});
+               }));
 }
 
 void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<Sandbox>& sandbox,
@@ -188,6 +204,17 @@ void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<
     });
     host.route("POST", "/admin/broadcasts",
                [context](const HTTPRequest& request) { return addBroadcast(*context, request); });
+    host.routeDeferred("POST", "/admin/chat-server/start", [sandbox](const HTTPRequest&) {
+        const std::shared_ptr<Sandbox> running = sandbox.lock();
+        if (!running) return Promise<HTTPReply>::resolved(sandboxGone());
+        if (running->chatServerProcessID() != 0) {
+            return Promise<HTTPReply>::resolved(
+                HTTPReply::json(QJsonObject{{"code", 0}, {"message", "The chat server is running."}}, 409));
+        }
+        return running->restartChatServer().then([] { return done(); }).catchError([](const Error& error) {
+            return HTTPReply::json(QJsonObject{{"code", 0}, {"message", error.description()}}, 500);
+        });
+    });
     host.routeDeferred("POST", "/admin/reset", [sandbox](const HTTPRequest& request) {
         const std::shared_ptr<Sandbox> running = sandbox.lock();
         if (!running) return Promise<HTTPReply>::resolved(sandboxGone());
@@ -208,7 +235,10 @@ HTTPReply AdminEndpoints::overview(Sandbox& sandbox) {
                             {"admin", sandbox.adminURL().toString()},
                             {"outside", sandbox.outsideURL().toString()},
                             {"map", sandbox.mapURL().toString()}};
-    const QJsonObject chat{{"host", sandbox.chatHost()}, {"port", 5222}, {"domain", sandbox.chatDomain()}};
+    const QJsonObject chat{{"host", sandbox.chatHost()},
+                           {"port", 5222},
+                           {"domain", sandbox.chatDomain()},
+                           {"processId", sandbox.chatServerProcessID()}};
     const QJsonObject demo{{"email", WorldSeed::demoEmail}, {"password", WorldSeed::memberPassword}};
     return HTTPReply::json(QJsonObject{{"hosts", hosts},
                                        {"chat", chat},

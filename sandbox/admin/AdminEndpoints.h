@@ -11,7 +11,11 @@ struct Member;
 struct ServiceContext;
 
 // The admin interface (JSON on loopback, for tests and demos):
-//   GET    /admin                                  the hosts, the chat server and the demo member
+//   GET    /admin                                  the hosts, the chat server (with its "processId",
+//                                                   0 while it is down) and the demo member
+//   POST   /admin/chat-server/start                the chat server again after it was stopped or
+//                                                   killed, with its accounts and archives (409 while
+//                                                   it runs); answered once it takes connections
 //   GET    /admin/members?email=ADDRESS            {"profileId"} of the member with that e-mail
 //   GET    /admin/members/ID                       what the service keeps of a member
 //   POST   /admin/members/ID/ban | unban
@@ -21,6 +25,9 @@ struct ServiceContext;
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text",
 //                                                   "position": false (a "map" without a readable
 //                                                   position)}
+//   GET    /admin/members/ID/messages?with=PEER    {"messages": [{"messageId", "from", "to", "type",
+//                                                   "body"}]}: the chat messages the chat server took
+//                                                   between the two, in order of arrival
 //   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
 //                                                   texts in turn, answered once all are sent
 //   POST   /admin/members/ID/conversations        {"count"}: that many members who have exchanged

@@ -126,6 +126,14 @@ std::optional<LoggedChatMessage> ConversationLog::lastMessageBetween(const QStri
     return std::nullopt;
 }
 
+QList<LoggedChatMessage> ConversationLog::messagesBetween(const QString& first, const QString& second) const {
+    QList<LoggedChatMessage> between;
+    for (const LoggedChatMessage& message : messages_) {
+        if (isBetween(message, first, second)) between.append(message);
+    }
+    return between;
+}
+
 QSet<QString> ConversationLog::peersOf(const QString& profileID) const {
     QSet<QString> peers;
     for (const LoggedChatMessage& message : messages_) {

@@ -45,6 +45,8 @@ public:
     QList<ConversationSummary> conversationsFor(const QString& viewerID) const;
     // The newest chat message between the two, whoever sent it.
     std::optional<LoggedChatMessage> lastMessageBetween(const QString& first, const QString& second) const;
+    // Every chat message between the two, whoever sent it, in order of arrival.
+    QList<LoggedChatMessage> messagesBetween(const QString& first, const QString& second) const;
     // Everyone the member exchanged messages with.
     QSet<QString> peersOf(const QString& profileID) const;
     void forget(const QString& profileID);

@@ -309,6 +309,7 @@ bool Conversation::removeFailedMessage(const std::shared_ptr<ChatMessage>& messa
     std::erase_if(allMessages_, [&messageID](const auto& held) { return held->messageID() == messageID; });
     messagesByID_.remove(messageID);
     recalculateMessageCaches();
+    if (const auto inbox = inbox_.lock()) inbox->forgetFailedMessage(message);
     if (!row) return false;
     if (const auto delegate = delegate_.lock())
         delegate->conversationDidRemoveMessagesAtIndices(*this, {*row});

@@ -68,6 +68,9 @@ public:
                                                       const std::shared_ptr<Conversation>& conversation) = 0;
     virtual void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& messages,
                                 const std::shared_ptr<Conversation>& conversation) = 0;
+    // A failed message the conversation took away leaves the store too: its content goes again as
+    // a new message, and the next launch must not show both.
+    virtual void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) = 0;
     // Markers go to the message's sender.
     virtual void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) = 0;
     virtual void displayMessage(const std::shared_ptr<ChatMessage>& message) = 0;

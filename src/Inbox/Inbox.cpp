@@ -137,6 +137,10 @@ void Inbox::deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& mess
     sender->deleteMessages(messages, *peer);
 }
 
+void Inbox::forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) {
+    if (message) tovrinPersistence_->removeFailedChatMessageWithID(message->messageID());
+}
+
 void Inbox::acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) {
     const auto sender = chatMessageSender_.lock();
     if (!message || !sender) return;

@@ -85,6 +85,7 @@ public:
                                               const std::shared_ptr<Conversation>& conversation) override;
     void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& messages,
                         const std::shared_ptr<Conversation>& conversation) override;
+    void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override;
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) override;
     void displayMessage(const std::shared_ptr<ChatMessage>& message) override;
     Promise<quint64> retrievePersistedMessagesForConversation(

@@ -61,19 +61,25 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::getAcknowledgementPS,
      "SELECT acknowledgedMessageID FROM ChatMessageAcknowledgements WHERE acknowledgedMessageID = ? AND type = 1;"},
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
+    {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
+    // A message the member deleted stays deleted after a restart: the deletion rows are read with
+    // the messages, since a conversation learns of deletions only from the chat connection.
     {Statement::getChatMessagesPS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages "
      "WHERE exchangedWithProfileID = ? AND didReceiveFromXMPP = 1 AND sentTimestamp < ? "
+     "AND messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
      "ORDER BY sentTimestamp DESC LIMIT ?;"},
-    // The newest message of each peer, picked explicitly (ties by insertion order); the index on
-    // (exchangedWithProfileID, sentTimestamp) finds it in one step per conversation.
+    // The newest message of each peer that was not deleted, picked explicitly (ties by insertion
+    // order); the index on (exchangedWithProfileID, sentTimestamp) finds it in one step per
+    // conversation.
     {Statement::getConversationSummariesPS,
      "SELECT c.messageID, c.senderProfileID, c.targetProfileID, c.sentTimestamp, c.status, c.text, c.imageHash, "
      "c.locationString, c.didReceiveFromXMPP, Conversations.unreadMessages, Conversations.unreadPhoto "
      "FROM Conversations JOIN ChatMessages c ON c.rowid = (SELECT newest.rowid FROM ChatMessages newest "
      "WHERE newest.exchangedWithProfileID = Conversations.profileID "
+     "AND newest.messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
      "ORDER BY newest.sentTimestamp DESC, newest.rowid DESC LIMIT 1) "
      "WHERE c.sentTimestamp < ? ORDER BY c.sentTimestamp DESC LIMIT ?;"},
     {Statement::removeAllConversationSummariesPS, "DELETE FROM Conversations;"},
@@ -464,6 +470,16 @@ TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderTh
 Promise<bool> TovrinPersistence::removeAllConversationSummaries() {
     return executeWithDatabase<bool>(
         [this] { return executeWrite(Statement::removeAllConversationSummariesPS); });
+}
+
+Promise<bool> TovrinPersistence::removeFailedChatMessageWithID(QString messageID) {
+    return executeWithDatabase<bool>([this, messageID = std::move(messageID)] {
+        // What hangs on the message (its deletions and acknowledgements) goes with it.
+        database_->executeSQLBatch(QStringLiteral("PRAGMA foreign_keys = ON;"));
+        const bool removed = executeWrite(Statement::removeFailedChatMessagePS, {messageID});
+        database_->executeSQLBatch(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+        return removed;
+    });
 }
 
 Promise<bool> TovrinPersistence::removeConversationForProfileID(QString profileID) {

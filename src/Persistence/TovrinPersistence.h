@@ -70,6 +70,7 @@ public:
         saveAcknowledgementPS,
         getAcknowledgementPS,
         removeOldDirectedMessagesPS,
+        removeFailedChatMessagePS,
         getMostRecentChatMessagePS,
         getChatMessagesPS,
         getConversationSummariesPS,
@@ -128,6 +129,8 @@ public:
     // Chat messages, deletions and acknowledgements.
     Promise<bool> saveDirectedMessages(std::vector<std::shared_ptr<DirectedMessage>> messages);
     Promise<bool> removeDirectedMessagesSentBeforeDate(Date date);
+    // The message of that id, only while it is marked failed (its content went again as a new one).
+    Promise<bool> removeFailedChatMessageWithID(QString messageID);
     Promise<bool> hasChatMessageBeenAcknowledgedWithMessageID(QString messageID);
     Promise<std::shared_ptr<ChatMessage>> getMostRecentChatMessage();
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(

@@ -73,6 +73,9 @@ public:
     void deleteMessages(const Messages& messages, const std::shared_ptr<Conversation>&) override {
         for (const auto& message : messages) requests.append("delete " + message->messageID());
     }
+    void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override {
+        requests.append("forget " + message->messageID());
+    }
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) override {
         requests.append("received " + message->messageID());
     }
@@ -297,13 +300,16 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
         bool removed;
         QStringList rows;
         QStringList events;
+        // The store forgets a failed message that leaves the conversation, a row or not.
+        bool forgotten;
     };
     const std::vector<Case> cases = {
         {"a failed row",
          [](Conversation& c) { return c.messageAtIndex(1); },
          true,
          {"a", "c"},
-         {"remove [1]"}},
+         {"remove [1]"},
+         true},
         {"a stale object of a failed row",
          [](Conversation& c) {
              const auto stale = c.messageAtIndex(1);
@@ -312,7 +318,8 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
          },
          true,
          {"a", "c"},
-         {"update [1]", "remove [1]"}},
+         {"update [1]", "remove [1]"},
+         true},
         {"a failed message no longer held",
          [](Conversation& c) {
              const auto failed = c.messageAtIndex(1);
@@ -321,7 +328,8 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
          },
          false,
          {"a", "c"},
-         {"remove [1]"}},
+         {"remove [1]"},
+         false},
         {"a failed message hidden by a deletion",
          [](Conversation& c) {
              c.reportMessagesWithIDsAsDeleted({"f"});
@@ -329,13 +337,20 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
          },
          false,
          {"a", "c"},
-         {"remove [1]"}},
-        {"a sent message", [](Conversation& c) { return c.messageAtIndex(0); }, false, {"a", "f", "c"}, {}},
+         {"remove [1]"},
+         true},
+        {"a sent message",
+         [](Conversation& c) { return c.messageAtIndex(0); },
+         false,
+         {"a", "f", "c"},
+         {},
+         false},
         {"a received message",
          [](Conversation& c) { return c.messageAtIndex(2); },
          false,
          {"a", "f", "c"},
-         {}},
+         {},
+         false},
     };
     for (const Case& removal : cases) {
         SCOPED_TRACE(removal.name);
@@ -345,10 +360,13 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
         forget();
 
         const auto message = removal.messageToRemove(*conversation);
+        inbox->requests.clear();
 
         EXPECT_EQ(conversation->removeFailedMessage(message), removal.removed);
         EXPECT_EQ(rowIDs(), removal.rows);
         EXPECT_EQ(delegate->events, removal.events);
+        EXPECT_EQ(inbox->requests.filter("forget"),
+                  removal.forgotten ? QStringList{"forget f"} : QStringList());
     }
 }
 

@@ -27,6 +27,7 @@ public:
     }
     void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
                         const std::shared_ptr<Conversation>&) override {}
+    void forgetFailedMessage(const std::shared_ptr<ChatMessage>&) override {}
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
     void displayMessage(const std::shared_ptr<ChatMessage>&) override {}
     Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {

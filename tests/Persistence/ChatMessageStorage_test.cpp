@@ -163,6 +163,17 @@ TEST_F(ChatMessageStorageTest, HistoryIsTheNewestPageOfChatConnectionMessagesBef
     EXPECT_TRUE(history("nobody", 55).empty());
 }
 
+TEST_F(ChatMessageStorageTest, DeletedMessagesStayOutOfTheHistoryAndTheSummaries) {
+    ASSERT_TRUE(save({text("1", "peer", 1), text("2", "peer", 2), text("3", "peer", 3),
+                      std::make_shared<ChatMessageDeletion>(QStringList{"3", "2"}, "peer")}));
+    QStringList shown;
+    for (const auto& message : history("peer", 100)) shown << message->messageID();
+    EXPECT_EQ(shown, QStringList{"1"});
+    const auto summaries = await(store->getConversationSummariesOlderThan(std::nullopt, 10));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0]->mostRecentMessage()->messageID(), "1");
+}
+
 TEST_F(ChatMessageStorageTest, TheMostRecentMessageSkipsFailedOnes) {
     EXPECT_EQ(await(store->getMostRecentChatMessage()), nullptr);
     ASSERT_TRUE(save({text("failed", "peer", 5, true, ChatMessageStatusFailed)}));
@@ -193,6 +204,19 @@ TEST_F(ChatMessageStorageTest, PruningTakesDeletionsAndAcknowledgementsOfRemoved
         auto cursor = store->database()->executeSQL(QStringLiteral("PRAGMA foreign_keys;"));
         return cursor->nextObject()->intForColumn(0) == 0;
     })));
+}
+
+// Try Again sends a failed message's content as a new message: the failed one leaves the store,
+// with what hangs on it; a message of that id that went is never taken.
+TEST_F(ChatMessageStorageTest, OnlyAFailedMessageIsRemovedByItsId) {
+    ASSERT_TRUE(save({text("failed", "peer", 1, true, ChatMessageStatusFailed),
+                      text("sent", "peer", 2, true, ChatMessageStatusSent), text("received", "peer", 3),
+                      acknowledgement("failed", 0)}));
+    for (const char* id : {"failed", "sent", "received", "never stored"})
+        EXPECT_TRUE(await(store->removeFailedChatMessageWithID(QString::fromLatin1(id)))) << id;
+    EXPECT_EQ(column("SELECT messageID FROM ChatMessages ORDER BY sentTimestamp;"),
+              QStringList({"sent", "received"}));
+    EXPECT_EQ(column("SELECT count(*) FROM ChatMessageAcknowledgements;"), QStringList{"0"});
 }
 
 TEST_F(ChatMessageStorageTest, SummariesListEachConversationByItsNewestMessage) {

@@ -157,5 +157,46 @@ TEST_F(SandboxTest, AResetMakesANewWorldAndForgetsEverySession) {
     EXPECT_FALSE(fresh.waitForChatMessage("100002", "text").isNull());
 }
 
+// As a test kills it by its process id: the admin interface starts it again, with what it kept.
+TEST_F(SandboxTest, AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    {
+        test::ChatConnection connection(*sandbox, demo.profileID);
+        ASSERT_TRUE(connection.signIn(demo.xmppToken));
+        connection.send("100002", "text", "Before the kill");
+        ASSERT_FALSE(connection.waitForChatMessage("100002", "text").isNull());
+    }
+    EXPECT_EQ(admin("POST", "/admin/chat-server/start").first, 409);
+    const qint64 killed =
+        admin("GET", "/admin").second.value("chat").toObject().value("processId").toInteger();
+    ASSERT_EQ(killed, sandbox->chatServerProcessID());
+    ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+    ASSERT_TRUE(test::runUntil([&] { return sandbox->chatServerProcessID() == 0; }, test::sandboxPatience));
+
+    ASSERT_EQ(admin("POST", "/admin/chat-server/start").first, 200);
+    const qint64 started =
+        admin("GET", "/admin").second.value("chat").toObject().value("processId").toInteger();
+    EXPECT_NE(started, 0);
+    EXPECT_NE(started, killed);
+    // The member's account and archive outlived the kill, and the members the sandbox runs answer.
+    test::ChatConnection again(*sandbox, demo.profileID);
+    ASSERT_TRUE(again.signIn(demo.xmppToken));
+    EXPECT_FALSE(again.archive("100002").isEmpty());
+    again.send("100002", "text", "After the restart");
+    EXPECT_FALSE(again.waitForChatMessage("100002", "text").isNull());
+
+    // What the chat server took between the two, in order, each once.
+    const QJsonArray messages = admin("GET", "/admin/members/" + demo.profileID + "/messages?with=100002")
+                                    .second.value("messages")
+                                    .toArray();
+    QStringList mine;
+    for (const QJsonValue& message : messages) {
+        if (message.toObject().value("from").toString() == demo.profileID)
+            mine << message.toObject().value("body").toString();
+    }
+    EXPECT_EQ(mine, QStringList({"Before the kill", "After the restart"}));
+    EXPECT_EQ(admin("GET", "/admin/members/" + demo.profileID + "/messages?with=0").first, 400);
+}
+
 }  // namespace
 }  // namespace tovrin

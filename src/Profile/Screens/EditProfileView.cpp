@@ -93,6 +93,8 @@ void EditProfileView::setupRows() {
     editInstagramView_ =
         handleRow(localizedString("Instagram"), localizedString("your instagram username"), 50);
     editTwitterView_ = handleRow(localizedString("Twitter@"), localizedString("your twitter handle"), 15);
+    // The "@" belongs to the handle typed after the title, not to the network's name.
+    editTwitterView_->setAccessibilityLabel(localizedString("Twitter"));
     editFacebookView_ = handleRow(localizedString("Facebook"), localizedString("your facebook username"), 50);
     const std::pair<ui::View*, const char*> identified[] = {
         {editNameView_, "EditNameView"},
@@ -139,6 +141,14 @@ void EditProfileView::setupLayout() {
     icons_ = {buildSocialNetworkIcon(QStringLiteral("fa-instagram"), instagramColor()),
               buildSocialNetworkIcon(QStringLiteral("fa-twitter"), twitterColor()),
               buildSocialNetworkIcon(QStringLiteral("fa-facebook-square"), facebookBlueColor())};
+    // A logo's glyph lies in the icon font's private range, which a screen reader cannot say: each
+    // is heard as the picture of its network.
+    const QString networks[] = {localizedString("Instagram"), localizedString("Twitter"),
+                                localizedString("Facebook")};
+    for (size_t index = 0; index < icons_.size(); ++index) {
+        icons_[index]->setAccessibilityRole(QAccessible::Graphic);
+        icons_[index]->setAccessibilityLabel(networks[index]);
+    }
     using Kind = Item::Kind;
     const auto row = [](ui::View* view) { return Item{view, Kind::Row, nullptr}; };
     const auto line = [] { return Item{new EditProfileSpacerView(), Kind::Line, nullptr}; };

@@ -148,8 +148,8 @@ void LabelledTextView::updatePlaceholderView() {
 }
 
 QString LabelledTextView::accessibilityLabel() const {
-    const QString title = label();
-    return title.isEmpty() ? ui::Control::accessibilityLabel() : title;
+    const QString given = ui::Control::accessibilityLabel();
+    return given.isEmpty() ? label() : given;
 }
 
 QString LabelledTextView::accessibilityValue() const {
@@ -199,8 +199,10 @@ void LabelledTextView::layoutSubviews() {
         QRectF(width - accessory.width(), baseline - accessoryAscent, accessory.width(), accessory.height()));
 
     const double textTop = titleHeight + TitleToTextSpacing;
+    // Measured at the row's width: the text area's own size may still be an earlier, narrower one,
+    // whose wrapped lines would leave it reaching below the row.
     const double textHeight =
-        std::max(textView_->intrinsicContentSize().height(), bounds().height() - textTop);
+        std::max(textView_->sizeThatFits(QSizeF(width, 0)).height(), bounds().height() - textTop);
     textView_->setFrame(QRectF(0, textTop, width, textHeight));
     placeholderLabel_->setFrame(
         QRectF(0, textTop, width, placeholderLabel_->sizeThatFits(QSizeF(width, 0)).height()));

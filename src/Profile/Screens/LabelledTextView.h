@@ -62,7 +62,8 @@ public:
     // Shows the placeholder exactly while the text is empty.
     void updatePlaceholderView();
 
-    // The title, or while there is none the name the owner gave the row.
+    // The name the owner gave the row (a title drawn with more than the name, "Twitter@"), or else
+    // the title.
     QString accessibilityLabel() const override;
     // The text, or the placeholder while it is empty.
     QString accessibilityValue() const override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPointer>
+
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/ScrollView+Zoom.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/IconFont.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -77,6 +80,25 @@ ui::Button* networkButton(const QString& iconName, const QColor& color) {
     button->setTitleColor(color);
     return button;
 }
+
+// The header: a hand's tap bounces the sheet (the page's recognizer), a hint that it scrolls. A
+// screen reader's press, which has no use for that hint, brings the details up to read, and a
+// second press takes them down again.
+class ProfileDetailsBar : public ui::View {
+public:
+    explicit ProfileDetailsBar(ui::ScrollView* sheet) : sheet_(sheet) {}
+
+    bool accessibilityActivate() override {
+        if (!sheet_) return false;
+        // At rest as the bounce counts it: within four points of the top.
+        const bool atRest = sheet_->contentOffset().y() <= 4;
+        sheet_->setContentOffset(atRest ? sheet_->maximumContentOffset() : QPointF(0, 0), true);
+        return true;
+    }
+
+private:
+    QPointer<ui::ScrollView> sheet_;
+};
 
 }  // namespace
 
@@ -213,7 +235,7 @@ void ProfileView::buildSubviews() {
     scrollView_->setAlwaysBounceVertical(true);
     chromeContainer_->addSubview(scrollView_);
 
-    tapTargetView_ = new ui::View();
+    tapTargetView_ = new ProfileDetailsBar(scrollView_);
     scrollView_->addSubview(tapTargetView_);
     favoriteButton_ = imageButton(QStringLiteral("profile-fave-star"));
     favoriteButton_->setImage(ui::Image::named(QStringLiteral("profile-fave-star-on")),
@@ -351,11 +373,11 @@ void ProfileView::awakeFromNib() {
     displayAgeLabel_->setText(QString());
     watermarkImageView_->setImage(ui::Image::named(QStringLiteral("profile-watermark")));
     watermarkImageView_->setAlpha(0);
-    // A tap on the header bounces the sheet: heard as a button, so the audit and a screen reader
-    // can reach it.
+    // Heard as a button, so the audit and a screen reader can reach it.
     tapTargetView_->setAccessibilityIdentifier(QStringLiteral("ProfileDetails"));
     tapTargetView_->setAccessibilityRole(QAccessible::Button);
     tapTargetView_->setAccessibilityLabel(localizedString("Profile details"));
+    tapTargetView_->setAccessibilityHint(localizedString("Shows or hides the profile's details"));
 }
 
 void ProfileView::setShowsOwnProfileActionButtons(bool shows) {

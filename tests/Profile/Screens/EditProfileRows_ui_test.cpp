@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextEdit>
 
 #include "Profile/Screens/BasicEditProfileAttributeView.h"
 #include "Profile/Screens/EditProfileAttributeToggle.h"
 #include "Profile/Screens/EditProfileSpacerView.h"
 #include "Profile/Screens/EditProfileView.h"
+#include "Profile/Screens/LabelledTextViewWithCharacterLimit.h"
 #include "Profile/Screens/NonPasteableTextField.h"
 #include "Profile/Screens/ProfileAttributePicker.h"
 #include "Profile/Screens/SelectableOptionsViewController.h"
@@ -295,6 +300,37 @@ TEST_F(EditProfileFormTest, TheLogosAreEquallyWideAndStandAboveTheirRows) {
         EXPECT_FALSE(icons[index]->text().isEmpty());
     }
     test::saveScreenshot(form, "EditProfile-form-bottom");
+}
+
+// What a screen reader says of the handle rows and their logos: the networks' names, never a
+// glyph of the icon font's private range nor the "@" drawn after a title.
+TEST_F(EditProfileFormTest, TheHandleRowsAndTheirLogosAreHeardByTheNetworksNames) {
+    const auto privateGlyph = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
+    };
+    struct Case {
+        LabelledTextViewWithCharacterLimit* row;
+        const char* name;
+    };
+    const Case cases[] = {{form->editInstagramView(), "Instagram"},
+                          {form->editTwitterView(), "Twitter"},
+                          {form->editFacebookView(), "Facebook"}};
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(cases[index].row->textView()->findChild<QTextEdit*>());
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(QAccessible::Name), cases[index].name);
+        QAccessibleInterface* logo =
+            QAccessible::queryAccessibleInterface(form->socialNetworkIcons()[index].data());
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->role(), QAccessible::Graphic);
+        EXPECT_EQ(logo->text(QAccessible::Name), cases[index].name);
+        EXPECT_FALSE(privateGlyph(logo->text(QAccessible::Name)));
+    }
+    // The drawn title keeps its "@".
+    EXPECT_EQ(form->editTwitterView()->label(), "Twitter@");
 }
 
 TEST(EditProfileFormLocalizationTest, OnlyTheLocalizedTitlesFollowTheLanguage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -117,6 +118,25 @@ TEST_F(LabelledTextViewTest, TheCounterReadsTheCountedLengthAgainstTheLimit) {
     EXPECT_EQ(row->accessoryLabel()->text(), "4/15");
     EXPECT_EQ(row->accessibilityLabel(), "My Name");
     EXPECT_EQ(row->accessibilityIdentifier(), "My Name");
+}
+
+// A row first laid out narrow (its text wrapped) and then at its width: the text area, and the
+// editor a screen reader reports, end within the row, where a tap on them lands.
+TEST_F(LabelledTextViewTest, TheTextAreaFitsTheRowAfterTheRowWidens) {
+    row->setLabel(QStringLiteral("My Name"));
+    row->setText(QStringLiteral("Leon Leon"));
+    row->setFrame(QRectF(10, 100, 20, row->sizeThatFits(QSizeF(20, 0)).height()));
+    row->layoutIfNeeded();
+    row->setFrame(QRectF(10, 100, 300, row->sizeThatFits(QSizeF(300, 0)).height()));
+    row->layoutIfNeeded();
+    test::drainAnimations();
+    EXPECT_LE(row->textView()->frame().bottom(), row->bounds().bottom() + 0.5);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(editor());
+    ASSERT_NE(face, nullptr);
+    const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+    EXPECT_TRUE(rowOnScreen.contains(face->rect()))
+        << "the editor at " << face->rect().y() << "+" << face->rect().height() << ", the row at "
+        << rowOnScreen.y() << "+" << rowOnScreen.height();
 }
 
 TEST_F(LabelledTextViewTest, EditsFollowTheLengthNewlineAndSpaceRules) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QAccessible>
+
 #include "Analytics/AnalyticsEvents.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/Screens/ProfileAttributeView.h"
@@ -129,6 +131,28 @@ TEST_F(ProfilePageMotionTest, ATapOnTheHeaderBouncesTheSheetOnlyWhileItRestsWith
     }
     EXPECT_EQ(constants, (std::vector<double>{-30, 0, 0, 0}));
     EXPECT_EQ(view->scrollView()->frame().top(), 0);
+}
+
+// The bounce is a hint for the eyes; a screen reader's press on the header brings the details up
+// to read instead, and a second press takes them down.
+TEST_F(ProfilePageMotionTest, AScreenReadersPressOnTheHeaderShowsAndHidesTheDetails) {
+    show();
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(view->tapTargetView());
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->actionInterface(), nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    const struct {
+        const char* state;
+        double offset;
+    } steps[] = {{"brought up", view->scrollView()->maximumContentOffset().y()}, {"taken down", 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.state);
+        header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        worlds.settle();
+        EXPECT_NEAR(view->scrollView()->contentOffset().y(), step.offset, 0.5);
+        EXPECT_EQ(view->scrollViewTopConstraint()->constant(), 0);
+    }
+    EXPECT_GT(view->scrollView()->maximumContentOffset().y(), view->tapTargetView()->frame().height() / 2);
 }
 
 TEST_F(ProfilePageMotionTest, HidingTheChromeShowsThePhotoAloneFittedAndShowingItBringsBackTheDimming) {

@@ -119,9 +119,14 @@ class Program:
     def check_screen(self, screen):
         """The audit at a screen the journey reached."""
         screen = self._prefix() + screen
-        # A reading the program changed under (an object gone mid-walk) is taken again.
-        faults = wait_until(lambda: [accessibility_audit.audit(self.tree(), self.session.secrets)],
-                            f"a whole reading of the {screen} screen", 30)[0]
+        # A reading the program changed under (an object gone mid-walk) is taken again, and a fault
+        # counts only when the next reading finds it too: an object read as it goes away loses its name.
+        def reading():
+            return accessibility_audit.audit(self.tree(), self.session.secrets)
+        faults = wait_until(lambda: [reading()], f"a whole reading of the {screen} screen", 30)[0]
+        if faults:
+            again = wait_until(lambda: [reading()], f"a whole reading of the {screen} screen", 30)[0]
+            faults = [fault for fault in faults if fault in again]
         if faults:
             raise StepFailed(f"the accessibility audit of the {screen} screen:\n  " + "\n  ".join(faults))
         self.session.screens.append(screen)
@@ -205,8 +210,8 @@ class Program:
 
     # The world, as the journey's steps reach it through a program.
 
-    def admin(self, method, path, body=None):
-        return self.session.admin(method, path, body)
+    def admin(self, method, path, body=None, seconds=60):
+        return self.session.admin(method, path, body, seconds)
 
     def member_id(self, email):
         return self.session.member_id(email)

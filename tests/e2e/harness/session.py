@@ -12,7 +12,7 @@ import traceback
 import urllib.request
 
 from .program import Program
-from .waiting import StepFailed, wait_until
+from .waiting import StepFailed, deadline, wait_until
 from .xinput import XDisplay
 
 SCREEN_SIZE = "375x667x24"
@@ -97,12 +97,13 @@ class Session:
         self.admin_url = wait_until(lambda: os.path.exists(self.info) and admin_address(),
                                     "the sandbox to be ready", 120)
 
-    def admin(self, method, path, body=None):
-        """A request to the sandbox's admin interface; its JSON answer."""
+    def admin(self, method, path, body=None, seconds=60):
+        """A request to the sandbox's admin interface; its JSON answer. `seconds`: how long the
+        answer may take (a chat server's start, scaled as every deadline)."""
         data = json.dumps(body).encode() if body is not None else None
         request = urllib.request.Request(self.admin_url + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=60) as answer:
+        with urllib.request.urlopen(request, timeout=deadline(seconds)) as answer:
             content = answer.read()
         return json.loads(content) if content else None
 

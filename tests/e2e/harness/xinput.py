@@ -38,6 +38,14 @@ class XDisplay:
         self.last_click = time.monotonic()
         return None
 
+    def press(self, x, y):
+        """Holds the button down there; `release` lets go: a long press lasts until what it brings
+        up has shown."""
+        self._xdotool("mousemove", str(int(x)), str(int(y)), "mousedown", "1")
+
+    def release(self):
+        self._xdotool("mouseup", "1")
+
     def type(self, text):
         # A small delay per key: Qt reads each press and release as a person's typing.
         self._xdotool("type", "--delay", "25", "--", text)

@@ -1,5 +1,5 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, edit_profile, faults, grid, inbox, members, profile, service, settings
+from . import account, chat, edit_profile, faults, grid, inbox, meeting, members, profile, service, settings
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -18,4 +18,7 @@ JOURNEYS = {
     "coming_back": members.coming_back,
     "service_faults": faults.service_faults,
     "killed_mid_burst": faults.killed_mid_burst,
+    "meeting": meeting.meeting,
+    "deleting_and_blocking": meeting.deleting_and_blocking,
+    "chat_server_stopped": faults.chat_server_stopped,
 }

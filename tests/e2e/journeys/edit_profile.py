@@ -65,7 +65,9 @@ def send_new_photo(s):
         return found
     s.wait_until(photo, "the photo", 60)
     s.tap(s.wait_still("push button", "Profile photo"))
-    s.tap(s.wait_still("push button", "Photo Library"))
+    library = s.wait_still("push button", "Photo Library")
+    s.check_screen("photo source sheet")
+    s.tap(library)
     picture = s.wait_for(None, "1 Portrait", 60)
     s.check_screen("image picker")
     s.tap(picture)
@@ -94,9 +96,9 @@ def text_field(s, title):
 
 
 def replace_text(s, field, lines):
-    # On the first line of text: the field's box reaches below its row, where the next row takes taps.
-    x, y, width, _ = s.resting_extents(field)
-    s.x.click(x + width / 2, y + 10)
+    # Tapped where it rests: the form may still be moving from the wheel that brought it up.
+    field = s.wait_still(field.role, field.name)
+    s.tap(field)
     s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
     s.x.key("ctrl+a", "BackSpace")
     for index, line in enumerate(lines):

@@ -1,13 +1,15 @@
-"""Faults on the way: the service failing, a session expiring mid-chat, the program killed."""
+"""Faults on the way: the service failing, a session expiring mid-chat, the program killed, the chat
+server killed."""
 import os
 import re
+import signal
 import threading
 
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
 from .inbox import rows
-from .members import members, open_chat, signed_in
+from .members import chat_rows, chat_texts, members, open_chat, send_text, signed_in
 from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
 
 CONVERSATIONS = "/v3/me/conversations"
@@ -32,7 +34,9 @@ def service_faults(s):
     s.admin("POST", f"/members/{demo['profileId']}/expire-sessions")
     seen = len(_requests(s))
     s.tap(s.wait_for("push button", "Options"))
-    s.tap(s.wait_still("push button", "View Profile"))
+    view_profile = s.wait_still("push button", "View Profile")
+    s.check_screen("chat options")
+    s.tap(view_profile)
     # The star asks the service: the first call after the expiry.
     s.tap(s.wait_still("push button", "User is a favorite", 60))
     s.wait_until(lambda tree: _still_signed_in(tree) and tree.find("push button", "User is not a favorite"),
@@ -53,14 +57,15 @@ def service_faults(s):
     remembered_on_the_grid(s)
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
-    retry = s.wait_still("push button", "Retry", 120)
+    s.wait_still("push button", "Retry", 120)
     s.wait_for(None, lambda name: name.startswith(RETRY_TEXT), 30)
     expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)),
            "no conversation list was refused")
     s.check_screen("inbox with the retry message")
     s.admin("DELETE", "/server-errors")
     seen = len(_requests(s, CONVERSATIONS))
-    s.tap(retry)
+    # Where the button rests now: the rows above it may have moved it since.
+    s.tap(s.wait_still("push button", "Retry", 60))
     s.wait_until(lambda tree: any(line.endswith("→ 200") for line in _requests(s, CONVERSATIONS)[seen:]),
                  "the conversation list asked again and answered", 60)
     s.wait_until(lambda tree: not tree.find(None, lambda name: name.startswith(RETRY_TEXT)),
@@ -116,6 +121,69 @@ def killed_mid_burst(s):
     store.close()
     wrong = {text: counts.get(text, 0) for text in texts if counts.get(text, 0) != 1}
     expect(not wrong, f"the store holds these messages other than once: {wrong}")
+
+
+def chat_server_stopped(s):
+    """A's chat with B open, a text sent → while A types the next one the chat server is killed by
+    its process id: sent, it is marked not sent → the server started again on the admin interface:
+    the chat connects again → Try Again on the failed text sends it, once → a text after it goes →
+    A's window, what the chat server took between the two (B's side) and A's store file hold each
+    text once and in order, none marked failed."""
+    s.start()
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+    before, during, after = "Before the stop", "While the server is down", "After the restart"
+    send_text(s, before)
+    s.wait_until(lambda tree: chat_rows(tree)[-1] == f"Your message, sent, {before}", "the first text sent", 60)
+
+    s.type_into(s.wait_for(None, "Message", 60), during)
+    killed = s.admin("GET", "")["chat"]["processId"]
+    expect(killed, "the sandbox names no chat server process")
+    os.kill(killed, signal.SIGKILL)
+    s.wait_until(lambda tree: s.admin("GET", "")["chat"]["processId"] == 0, "the sandbox to see its chat server gone",
+                 60)
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_for("list item", f"Your message, not sent, {during}", 60)
+    s.check_screen("chat with a text not sent")
+
+    s.admin("POST", "/chat-server/start", seconds=300)
+    s.wait_until(lambda tree: not tree.find("label", "Connecting…"), "the chat to connect again", 180)
+    # Try Again sends the text again as a new message, at the conversation's end. The sheet comes up
+    # under the keyboard, where no finger reaches it: it is pressed through the tree.
+    row = s.wait_for("list item", f"Your message, not sent, {during}", 30)
+    s.tap(row.find("push button", "Resend options"))
+    try_again = s.wait_still("push button", "Try Again", 30)
+    s.check_screen("resend options")
+    try_again.do_action("Press")
+    s.wait_until(lambda tree: chat_rows(tree)[-1] == f"Your message, sent, {during}", "the failed text sent again", 60)
+    send_text(s, after)
+    texts = [before, during, after]
+    s.wait_until(lambda tree: chat_texts(tree, mine=True) == texts and
+                 not any(name.startswith("Your message, not sent, ") for name in chat_rows(tree)),
+                 f"A's texts once each, in order and none failed: {texts}", 60)
+    s.check_screen("chat after the chat server came back")
+
+    # B's side: the chat server took each once.
+    taken = s.admin("GET", f"/members/{demo['profileId']}/messages?with={peer['profileId']}")["messages"]
+    sent = [message["body"] for message in taken if message["from"] == demo["profileId"]]
+    expect(sent == texts, f"the chat server took {sent} from A")
+    s.quit()
+
+    store = s.store()
+    expect(store is not None, "no store file")
+    with store:
+        stored = store.execute(
+            "SELECT text, status FROM ChatMessages WHERE exchangedWithProfileID = ? AND senderProfileID = ? "
+            "ORDER BY sentTimestamp", (peer["profileId"], demo["profileId"])).fetchall()
+    store.close()
+    expect([text for text, _ in stored] == texts, f"A's store holds {stored}")
+    expect(all(status != STATUS_FAILED for _, status in stored), f"A's store keeps a failed text: {stored}")
+
+
+# The store's mark of a message that did not go (the others: 0 sent, 2 received).
+STATUS_FAILED = 1
 
 
 def say(s, peer, demo, text):

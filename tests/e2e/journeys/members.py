@@ -103,10 +103,7 @@ def editing(s):
     a.wait_for("push button", "Options", 60)
     b.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner over B's profile to go", 60)
     back_to_grid(b)
-    b.tap(b.wait_until(lambda tree: next((node for node in tiles(tree)[1:]
-                                          if display_name(node) == demo["displayName"]), None), "A's tile", 120))
-    b.tap(b.wait_still("push button", "Chat", 60))
-    b.wait_for("push button", "Options", 60)
+    open_chat_from_grid(b, demo)
     s.print_memory("with the grid and a chat open")
     a.quit()
     b.quit()
@@ -114,8 +111,8 @@ def editing(s):
 
 def switching_members(s):
     """A (the demo member: its conversations, favourites and Online Now) signs out in the settings:
-    A's store file leaves the profile folder → B's credentials typed into A's program: B's own grid,
-    inbox, favourites and filter, none of A's."""
+    A's store file leaves the profile folder → B's credentials typed into A's program: B's own grid
+    (B's photo on the own tile, not A's), inbox, favourites and filter, none of A's."""
     s.start()
     demo, peer = members(s)
     writer = s.admin("GET", f"/members/{int(demo['profileId']) + 40}")
@@ -134,6 +131,7 @@ def switching_members(s):
     expect(os.path.exists(os.path.join(s.profile, STORE)), "A's store file is not in the profile folder")
 
     s.tap(tab(s, "Cascade"))
+    a_photo = s.x.pixels(*tile_photo_box(wait_for_tiles(s, 1)[0]))
     open_settings(s)
     log_out(s)
     s.wait_until(lambda tree: not os.path.exists(os.path.join(s.profile, STORE)),
@@ -141,6 +139,17 @@ def switching_members(s):
     signed_in(s, peer["email"], first=False)
     own = wait_for_tiles(s, 1)[0]
     expect(display_name(own) == peer["displayName"], f"the own tile is {display_name(own)}'s, not B's")
+    # The own tile's photo, once it stands still, is not A's.
+    shown = {"pixels": None, "since": 0.0}
+
+    def settled_photo(tree):
+        pixels = s.x.pixels(*tile_photo_box(tiles(tree)[0]))
+        if pixels != shown["pixels"]:
+            shown.update(pixels=pixels, since=time.monotonic())
+            return None
+        return pixels if time.monotonic() - shown["since"] >= 1 else None
+    expect(s.wait_until(settled_photo, "the own tile's photo to stand still", 60) != a_photo,
+           "B's own tile shows A's photo")
     expand_filter_bar(s)
     expect(not is_on(s.wait_for(None, "Online Now")), "A's Online Now is on for B")
     s.check_screen("B's grid in A's program")
@@ -164,26 +173,44 @@ def switching_members(s):
 
 
 def coming_back(s):
-    """A and B have talked (six texts in turn, through the admin interface) and A has read them →
-    A quits → B sends two texts (the admin interface, as B) → A relaunches: the grid without the
-    sign-in screen, B's conversation with 2 unread, its chat with the eight texts once each and in
-    order; A's store file holds each once."""
+    """A and B, each in a program of its own, talk (four texts in turn through the input bar) until
+    A's last text reads delivered → both quit → B's program, launched again, sends two texts while A's
+    is closed, and quits → A's program launched again: the grid without the sign-in screen, B's
+    conversation in the inbox with 2 unread, its chat with every earlier text once and in order, the
+    delivered mark on A's last, and the two new ones; A's store file holds each once."""
     s.start()
+    a, b = s.programs[0], s.add_program("B")
     demo, peer = members(s)
-    s.launch()
-    signed_in(s, DEMO_EMAIL)
-    earlier = [f"Message {number} of 6" for number in range(1, 7)]
-    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": 6})
-    open_chat(s, peer)
-    s.wait_until(lambda tree: _chat_texts(tree) == earlier, "the six texts in order", 120)
-    s.quit()
+    a.launch()
+    b.launch()
+    signed_in(a, DEMO_EMAIL)
+    signed_in(b, peer["email"])
+    open_chat(a, peer)
+    open_chat_from_grid(b, demo)
+    earlier = ["Hello B", "Hello A", "Coffee later?", "Yes at four."]
+    for index, text in enumerate(earlier):
+        writer, reader = (a, b) if index % 2 == 0 else (b, a)
+        send_text(writer, text)
+        reader.wait_for("list item", f"Received message, {text}", 60)
+    # B's program has read A's texts: A's last carries the delivered mark.
+    a.wait_for("list item", f"Your message, delivered, {earlier[-2]}", 120)
+    a.quit()
+    b.quit()
 
     later = ["Are you there?", "Call me back."]
+    b.launch()
+    remembered_on_the_grid(b)
+    open_chat_from_grid(b, demo)
     for text in later:
-        s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
-    s.launch()
-    remembered_on_the_grid(s)
-    s.tap(tab(s, INBOX_TAB))
+        send_text(b, text)
+    # Taken by the chat server before B's program goes.
+    b.wait_until(lambda tree: chat_rows(tree)[-1] == f"Your message, sent, {later[-1]}", "B's last text sent", 60)
+    b.check_screen("chat with an absent member")
+    b.quit()
+
+    a.launch()
+    remembered_on_the_grid(a)
+    a.tap(tab(a, INBOX_TAB))
 
     def b_row(tree):
         return next((node for node in rows(tree) if node.description.startswith(f"Display Name: {peer['displayName']},")
@@ -198,16 +225,18 @@ def coming_back(s):
             settled.update(extents=extents, since=time.monotonic())
             return None
         return row if row and time.monotonic() - settled["since"] >= 1 else None
-    row = s.wait_until(b_row_at_rest, "B's conversation with the last text, at rest", 120)
+    row = a.wait_until(b_row_at_rest, "B's conversation with the last text, at rest", 120)
     expect(". 2 unread messages." in row.description, f"B's conversation reads {row.description!r}")
-    s.check_screen("inbox after coming back")
-    s.tap(row)
-    s.wait_for(None, lambda name: name.endswith(f" - {peer['displayName']}"), 60)
-    s.wait_until(lambda tree: _chat_texts(tree) == earlier + later, "the eight texts once each, in order", 120)
-    s.check_screen("chat after coming back")
-    s.quit()
+    a.check_screen("inbox after coming back")
+    a.tap(row)
+    a.wait_for(None, lambda name: name.endswith(f" - {peer['displayName']}"), 60)
+    a.wait_until(lambda tree: chat_texts(tree) == earlier + later, "the six texts once each, in order", 120)
+    marked = [name for name in chat_rows(a.tree()) if name.startswith("Your message, delivered, ")]
+    expect(marked == [f"Your message, delivered, {earlier[-2]}"], f"the delivered marks read {marked}")
+    a.check_screen("chat after coming back")
+    a.quit()
 
-    store = s.store()
+    store = a.store()
     expect(store is not None, "no store file after the relaunch")
     with store:
         stored = [text for (text,) in store.execute(
@@ -217,11 +246,36 @@ def coming_back(s):
     expect(stored == earlier + later, f"the store holds {stored}")
 
 
-def _chat_texts(tree):
-    """The texts of the chat's rows, top to bottom."""
-    shown = [node for node in tree.find_all("list item") if ", " in node.name and
-             node.name.split(", ")[0] in ("Received message", "Your message")]
-    return [node.name.rsplit(", ", 1)[1] for node in sorted(shown, key=lambda node: node.extents()[1])]
+def chat_rows(tree):
+    """The names of the chat's rows of texts, top to bottom: "Your message[, mark], TEXT" and
+    "Received message, TEXT"."""
+    shown = [node for node in tree.find_all("list item")
+             if node.name.startswith(("Received message, ", "Your message, "))]
+    return [node.name for node in sorted(shown, key=lambda node: node.extents()[1])]
+
+
+def chat_texts(tree, mine=False):
+    """The texts of the chat's rows, top to bottom (each without ", "); with `mine`, the member's
+    own alone."""
+    return [name.rsplit(", ", 1)[1] for name in chat_rows(tree) if not mine or name.startswith("Your message, ")]
+
+
+def send_text(s, text):
+    """Types the text into the chat's field and sends it; waits until it shows as sent, not failed."""
+    s.type_into(s.wait_for(None, "Message", 60), text)
+    s.tap(s.wait_still("push button", "Send"))
+    s.wait_until(lambda tree: any(name.endswith(", " + text) and name.startswith("Your message, ") and
+                                  not name.startswith("Your message, not sent, ") for name in chat_rows(tree)),
+                 f"{text!r} sent", 60)
+
+
+def open_chat_from_grid(s, member):
+    """The member's tile on the grid (not the own one) → the profile → its chat."""
+    s.tap(s.wait_until(lambda tree: next((node for node in tiles(tree)[1:]
+                                          if display_name(node) == member["displayName"]), None),
+                       f"{member['displayName']}'s tile", 120))
+    s.tap(s.wait_still("push button", "Chat", 60))
+    s.wait_for("push button", "Options", 60)
 
 
 def open_from_favourites(s, name):
@@ -269,6 +323,12 @@ def profile_details(s):
             "about": about.name if about else None,
             "attributes": attributes,
             "instagram": instagram.description if instagram else None}
+
+
+def tile_photo_box(tile):
+    """The upper middle of a tile's photo, clear of the name and marks drawn over its foot."""
+    x, y, width, height = tile.extents()
+    return int(x + width / 4), int(y + height / 6), int(width / 2), int(height / 3)
 
 
 def photo_box(s, tree=None):

@@ -24,11 +24,12 @@ def profile(s):
     s.tap(first)
     s.wait_for("push button", "User is not a favorite", 60)
     s.check_screen("another member's profile")
+    details_by_the_tree_alone(s)
     # The service names the member favourited: the one of the tile.
     member_id = favourite(s, demo_id)
     _is_member(s, member_id, display_name(first))
 
-    _report_with_a_comment(s, demo_id, member_id)
+    report_with_a_comment(s, demo_id, member_id)
 
     # A single tap on the photo hides the chrome; a swipe up brings the grid's next member.
     s.x.click(*PHOTO)
@@ -59,7 +60,22 @@ def profile(s):
     s.quit()
 
 
-def _report_with_a_comment(s, demo_id, member_id):
+def details_by_the_tree_alone(s):
+    """The header's Press, as a screen reader gives it, brings the details below it up to read; a
+    second Press takes them down again."""
+    top = s.wait_still("push button", "Profile details").extents()[1]
+    for moved, what in ((lambda y: y < top - 100, "up"), (lambda y: abs(y - top) <= 1, "down")):
+        s.tree().find("push button", "Profile details").do_action("Press")
+        s.wait_until(lambda tree: moved(tree.find("push button", "Profile details").extents()[1]),
+                     f"the details to come {what}", 30)
+        s.wait_still("push button", "Profile details")
+        if what == "up":
+            s.check_screen("another member's profile, its details")
+
+
+def report_with_a_comment(s, reporter_id, reported_id):
+    """From the profile of the member reported: Offensive content → Abusive user with a comment; the
+    service keeps the report."""
     _choose_user_action(s, "Report")
     s.check_screen("report: reasons")
     s.tap(s.wait_for("list item", "Offensive content"))
@@ -74,8 +90,8 @@ def _report_with_a_comment(s, demo_id, member_id):
     s.check_screen("report: comment")
     s.tap(submit)
     s.wait_for(None, "Thank you for your report.", 60)
-    reports = s.admin("GET", "/members/" + demo_id)["reports"]
-    expect({"profileId": member_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
+    reports = s.admin("GET", "/members/" + reporter_id)["reports"]
+    expect({"profileId": reported_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
            f"the report is not on the service: {reports}")
     expect(comment is not None, "no comment field")
 

@@ -159,13 +159,17 @@ def _unit_row_reads(tree, text):
     return row is not None and text in (row.name + " " + (row.value() or "") + " " + (row.text() or ""))
 
 
-def log_out(s):
-    """Scrolls the settings down with the wheel until Log Out shows, then taps it."""
-    def log_out_shown(tree):
-        button = tree.find("push button", "Log Out")
-        if button is None:
+def scrolled_to(s, role, name):
+    """Scrolls the settings down with the wheel until that control shows; answers it at rest."""
+    def shown(tree):
+        found = tree.find(role, name)
+        if found is None:
             s.x.wheel_down(187, 400, 5)
-        return button
-    s.wait_until(log_out_shown, "the Log Out button", 60)
-    s.tap(s.wait_still("push button", "Log Out"))
+        return found
+    s.wait_until(shown, f"a {role} named {name!r} in the settings", 60)
+    return s.wait_still(role, name)
+
+
+def log_out(s):
+    s.tap(scrolled_to(s, "push button", "Log Out"))
     s.wait_for("push button", "Log In", 60)

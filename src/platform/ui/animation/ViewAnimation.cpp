@@ -1,9 +1,11 @@
 #include "platform/ui/animation/ViewAnimation.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/views/View.h"
@@ -70,9 +72,37 @@ void complete(const std::shared_ptr<Group>& group) {
     end(group, true);
 }
 
+bool quitting = false;
+
+// An animation still running when the application quits would stay with Qt's animation timer, which
+// outlives everything: each goes with the application, its completion unrun, and one asked for
+// while it winds down (a timer's last firing) takes effect at once.
+void stopRunningAtQuit() {
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || watched == application) return;
+    watched = application;
+    quitting = false;
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] {
+        quitting = true;
+        const std::vector<std::shared_ptr<Group>> groups = std::exchange(running(), {});
+        for (const auto& group : groups) {
+            group->ended = true;
+            group->completion = nullptr;
+            if (group->driver) {
+                group->driver->disconnect();
+                group->driver->stop();
+                delete group->driver.data();
+            }
+        }
+    });
+}
+
 void start(const std::shared_ptr<Group>& group) {
     const double total = group->options.delay + group->options.duration;
-    if (immediateMode || total <= 0 || (group->tracks.empty() && !group->hasGuard)) {
+    stopRunningAtQuit();
+    if (immediateMode || quitting || QCoreApplication::closingDown() || total <= 0 ||
+        (group->tracks.empty() && !group->hasGuard)) {
         complete(group);
         return;
     }
