@@ -42,6 +42,17 @@ protected:
         return ids;
     }
 
+    // The chat token of a sign-in over the client's signed-out endpoint: the client's own chat stays
+    // out of it. Where the client signs in as a member, its chat is a second phone of that member,
+    // and the server hands what it kept to whichever phone is present first.
+    QString chatTokenOf(const QString& email) {
+        return answerOf(send(TovrinAPIRequest::POSTRequestWithPath(
+                            "/v3/sessions", std::nullopt,
+                            QJsonObject{{"email", email}, {"password", sandbox::WorldSeed::memberPassword}})))
+            .value("xmppToken")
+            .toString();
+    }
+
     // Waits until the service has seen what the member's connection sent.
     bool waitForConversation(const QString& peerID, const std::function<bool(const QJsonObject&)>& holds) {
         return test::runUntil([&] { return holds(conversationWith(conversations(), peerID)); },
@@ -96,16 +107,18 @@ TEST_F(ChatServerTest, AMemberWhoWasAwayFindsTheMessagesUnreadAndReadsThem) {
         << "the chat server keeps " << chatServerNumber("get_offline_count", "100010", "value")
         << " messages for the peer";
 
-    const test::SignedInMember peer = signIn("member100010@tovrin.test");
+    // The peer's phone is present before the client signs in as the peer (see `chatTokenOf`).
+    ChatConnection peerConnection(*sandbox, "100010");
+    ASSERT_TRUE(peerConnection.signIn(chatTokenOf("member100010@tovrin.test")));
+    signIn("member100010@tovrin.test");
     const QJsonObject item = conversationWith(conversations(), demo.profileID);
     EXPECT_EQ(item.value("unread"), 2);
     EXPECT_EQ(item.value("unreadPhoto"), true);
     EXPECT_EQ(lastMessageIDs(item), QStringList({second, first}));
     EXPECT_EQ(item.value("lastMessages").toArray()[0].toObject().value("type"), "image");
 
-    ChatConnection peerConnection(*sandbox, peer.profileID);
-    ASSERT_TRUE(peerConnection.signIn(peer.xmppToken));
-    ASSERT_FALSE(peerConnection.waitForChatMessage(demo.profileID, "image").isNull());
+    ASSERT_FALSE(peerConnection.waitForChatMessage(demo.profileID, "image").isNull())
+        << "the kept photo never reached the peer's phone";
     peerConnection.markDisplayed(demo.profileID, second);
     EXPECT_TRUE(waitForConversation(demo.profileID,
                                     [](const QJsonObject& item) { return item.value("unread") == 0; }));
@@ -133,9 +146,8 @@ TEST_F(ChatServerTest, AMessageToAMemberWhoNeverSignedInWaitsForTheAccountHoweve
         << "the chat server keeps " << chatServerNumber("get_offline_count", "100010", "value")
         << " messages for the recipient";
 
-    const test::SignedInMember peer = signIn("member100010@tovrin.test");
-    ChatConnection peerConnection(*sandbox, peer.profileID);
-    ASSERT_TRUE(peerConnection.signIn(peer.xmppToken));
+    ChatConnection peerConnection(*sandbox, "100010");
+    ASSERT_TRUE(peerConnection.signIn(chatTokenOf("member100010@tovrin.test")));
     const xmpp::XMLElement text = peerConnection.waitForChatMessage(demo.profileID, "text");
     ASSERT_FALSE(text.isNull()) << "the message never reached its recipient";
     EXPECT_EQ(test::chatBodyOf(text).value("body"), "Are you around?");
