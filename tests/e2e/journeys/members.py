@@ -35,6 +35,17 @@ def signed_in(program, email, first=True):
     wait_for_tiles(program, 2)
 
 
+def both_signed_in(s):
+    """A in the first program and B in a second one, each launched and on the grid."""
+    a, b = s.programs[0], s.add_program("B")
+    demo, peer = members(s)
+    a.launch()
+    b.launch()
+    signed_in(a, DEMO_EMAIL)
+    signed_in(b, peer["email"])
+    return a, b, demo, peer
+
+
 def editing(s):
     """A and B each sign in in a program of their own → A opens B's profile from the favourites →
     B edits the own profile (name, about-me, height, an Instagram handle) and saves → a new photo
@@ -43,12 +54,7 @@ def editing(s):
     height and handle, and another photo → each opens a chat with the other (the memory of each
     program printed)."""
     s.start(["--moderation-delay", "-1"])
-    a, b = s.programs[0], s.add_program("B")
-    demo, peer = members(s)
-    a.launch()
-    b.launch()
-    signed_in(a, DEMO_EMAIL)
-    signed_in(b, peer["email"])
+    a, b, demo, peer = both_signed_in(s)
 
     open_from_favourites(a, peer["displayName"])
     photo_before = a.x.pixels(*photo_box(a))
@@ -179,12 +185,7 @@ def coming_back(s):
     conversation in the inbox with 2 unread, its chat with every earlier text once and in order, the
     delivered mark on A's last, and the two new ones; A's store file holds each once."""
     s.start()
-    a, b = s.programs[0], s.add_program("B")
-    demo, peer = members(s)
-    a.launch()
-    b.launch()
-    signed_in(a, DEMO_EMAIL)
-    signed_in(b, peer["email"])
+    a, b, demo, peer = both_signed_in(s)
     open_chat(a, peer)
     open_chat_from_grid(b, demo)
     earlier = ["Hello B", "Hello A", "Coffee later?", "Yes at four."]
