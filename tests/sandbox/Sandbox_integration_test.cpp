@@ -158,9 +158,8 @@ TEST_F(SandboxTest, AResetMakesANewWorldAndForgetsEverySession) {
 }
 
 // As a test kills it by its process id: the admin interface starts it again, with what it kept.
-// Off for now: the chat server writes its database up to two seconds late, so a kill that soon after
-// the member's message loses the account or the message; the test waits for no such write yet.
-TEST_F(SandboxTest, DISABLED_AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
+// Killed at once after the answer: what the server confirmed (the account, both messages) is kept.
+TEST_F(SandboxTest, AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
     const test::SignedInMember demo = signInAsDemoMember();
     {
         test::ChatConnection connection(*sandbox, demo.profileID);

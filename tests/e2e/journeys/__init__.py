@@ -20,6 +20,5 @@ JOURNEYS = {
     "killed_mid_burst": faults.killed_mid_burst,
     "meeting": meeting.meeting,
     "deleting_and_blocking": meeting.deleting_and_blocking,
-    # "chat_server_stopped" is off until it waits for the chat server to write what it took: the
-    # server writes its database up to two seconds late, and a kill sooner loses the last message.
+    "chat_server_stopped": faults.chat_server_stopped,
 }
