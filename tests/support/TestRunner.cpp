@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -42,17 +41,6 @@ struct ThreadSettler {
     }
 } threadSettler;
 
-// Qt Multimedia loads a sound effect's file on a thread of its own, which ends once nothing is left
-// to load; a process that ends while it still loads leaves its objects to the leak check.
-bool soundsStillLoading() {
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QSampleCache")) return true;
-    }
-    return false;
-}
-
 // Where the tests' homes go: a file system in memory when the machine has a roomy one, since a disk
 // busy with other work (a parallel build's links) can hold a single file sync for seconds.
 QString temporaryFolder() {
@@ -90,7 +78,6 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         QApplication::setApplicationName(QStringLiteral("TovrinTests"));
         tovrin::FileManager::defaultManager().setHomeDirectory(home.path());
         result = RUN_ALL_TESTS();
-        tovrin::test::runUntil([] { return !soundsStillLoading(); });
         // An animation a test left running ends now, so its driver and completion go with the rest.
         tovrin::ui::ViewAnimation::finishAll();
         // The shared pool's threads (background queues, image scaling) end here, and what they

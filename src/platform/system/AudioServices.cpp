@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/PluginLibrary.h"
@@ -48,28 +49,34 @@ QString localPath(const QUrl& url) {
     return {};
 }
 
-// A RIFF "WAVE" file whose format chunk says PCM, and which has data.
-bool isPCMWave(const QByteArray& data) {
-    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") return false;
-    bool pcm = false;
+// The samples of a RIFF "WAVE" file whose format chunk says PCM in a sample size Qt's audio takes,
+// and which has data.
+std::optional<PCMSamples> readPCMWave(const QByteArray& data) {
+    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") return std::nullopt;
+    std::optional<PCMSamples> samples;
     qsizetype offset = 12;
     while (offset + 8 <= data.size()) {
         const QByteArray chunk = data.mid(offset, 4);
         const quint32 size = qFromLittleEndian<quint32>(data.constData() + offset + 4);
         const qsizetype body = offset + 8;
-        if (size > quint32(data.size() - body)) return false;
+        if (size > quint32(data.size() - body)) return std::nullopt;
         if (chunk == "fmt ") {
-            if (size < 16) return false;
+            if (size < 16) return std::nullopt;
             const quint16 format = qFromLittleEndian<quint16>(data.constData() + body);
             const quint16 channels = qFromLittleEndian<quint16>(data.constData() + body + 2);
+            const quint32 rate = qFromLittleEndian<quint32>(data.constData() + body + 4);
             const quint16 bits = qFromLittleEndian<quint16>(data.constData() + body + 14);
-            pcm = format == 1 && channels > 0 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            samples.reset();
+            if (format == 1 && channels > 0 && rate > 0 && (bits == 8 || bits == 16 || bits == 32))
+                samples = PCMSamples{{}, int(rate), int(channels), bits};
         } else if (chunk == "data") {
-            return pcm && size > 0;
+            if (!samples || size == 0) return std::nullopt;
+            samples->data = data.mid(body, size);
+            return samples;
         }
         offset = body + size + (size & 1);
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,9 +85,11 @@ SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
     const QString path = localPath(soundURL);
     if (path.isEmpty()) return 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !isPCMWave(file.read(16 * 1024 * 1024))) return 0;
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const std::optional<PCMSamples> samples = readPCMWave(file.read(16 * 1024 * 1024));
+    if (!samples) return 0;
 
-    std::unique_ptr<Sound> effect(soundPlugin().makeSound(soundURL));
+    std::unique_ptr<Sound> effect(soundPlugin().makeSound(*samples));
     SoundRegistry& sounds = registry();
     const SystemSoundID soundID = sounds.nextID++;
     sounds.sounds.emplace(soundID, std::move(effect));

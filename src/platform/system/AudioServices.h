@@ -8,10 +8,11 @@ namespace tovrin {
 // The platform's number for a loaded system sound; 0 is none.
 using SystemSoundID = quint32;
 
-// Short system sounds: load a WAV file once, play it by id, vibrate. Over Qt Multimedia's sound
-// effects, in a plugin opened with the first sound; without an audio device a sound plays silently, and this machine has no vibrator, so
-// vibrating only logs. Main thread only. The loaded sounds belong to the process, as the phone's
-// system-sound service keeps them: this class has no state and any instance reaches them.
+// Short system sounds: load a WAV file once, play it by id, vibrate. The file's samples are kept
+// and played through Qt Multimedia's audio output, in a plugin opened with the first sound; without
+// an audio device a sound plays silently, and this machine has no vibrator, so vibrating only logs. Main
+// thread only. The loaded sounds belong to the process, as the phone's system-sound service keeps them: this
+// class has no state and any instance reaches them.
 class AudioServices {
 public:
     virtual ~AudioServices() = default;

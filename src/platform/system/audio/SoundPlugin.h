@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QUrl>
+#include <QByteArray>
 
 namespace tovrin {
 
@@ -13,10 +13,17 @@ public:
     virtual void play() = 0;
 };
 
+// Interleaved little-endian PCM samples, as a WAV file's "data" chunk holds them.
+struct PCMSamples {
+    QByteArray data;
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;  // 8 (unsigned), 16 or 32 (signed)
+};
+
 // What the plugin's one exported function answers.
 struct SoundPlugin {
-    // A sound over the file (a local file or a "qrc:" resource), already checked to be PCM WAV.
-    Sound* (*makeSound)(const QUrl& source);
+    Sound* (*makeSound)(const PCMSamples& samples);
 };
 
 using SoundPluginEntry = const SoundPlugin* (*)();
