@@ -97,7 +97,9 @@ def killed_mid_burst(s):
     sender.start()
     shown = s.wait_until(lambda tree: _shown(tree, texts) if len(_shown(tree, texts)) >= 5 else None,
                          "some of the burst in the chat", 120)
+    before_the_kill = _burst_rows(s.tree())
     s.kill()
+    expect(before_the_kill == sorted(before_the_kill), f"the burst shows out of order: {before_the_kill}")
     print(f"e2e: killed with {len(shown)} of {BURST} shown: {', '.join(sorted(shown))}", flush=True)
     sender.join(timeout=300)
     expect(not sender.is_alive() and not failures, f"the burst was not sent whole: {failures}")
@@ -108,6 +110,8 @@ def killed_mid_burst(s):
     s.wait_for("list item", f"Received message, {texts[-1]}", 120)
     visible = [node.name for node in s.tree().find_all("list item") if node.name.startswith("Received message, Burst")]
     expect(len(visible) == len(set(visible)), f"the chat shows messages twice: {visible}")
+    in_rows = _burst_rows(s.tree())
+    expect(in_rows == sorted(in_rows), f"the burst shows out of order after the relaunch: {in_rows}")
     s.check_screen("chat after the relaunch")
     s.print_memory("with the grid and a chat open")
     s.quit()
@@ -118,9 +122,19 @@ def killed_mid_burst(s):
         counts = dict(store.execute(
             "SELECT text, COUNT(*) FROM ChatMessages WHERE exchangedWithProfileID = ? AND text LIKE 'Burst %' "
             "GROUP BY text", (peer["profileId"],)).fetchall())
+        # The order the chat reads them back in: by the time stamp they were sent with.
+        stored = [text for (text,) in store.execute(
+            "SELECT text FROM ChatMessages WHERE exchangedWithProfileID = ? AND text LIKE 'Burst %' "
+            "ORDER BY sentTimestamp, rowid", (peer["profileId"],)).fetchall()]
     store.close()
     wrong = {text: counts.get(text, 0) for text in texts if counts.get(text, 0) != 1}
     expect(not wrong, f"the store holds these messages other than once: {wrong}")
+    expect(stored == texts, f"the store holds the burst out of order: {stored}")
+
+
+def _burst_rows(tree):
+    """The burst's texts the chat shows, top to bottom."""
+    return [text for text in chat_texts(tree) if text.startswith("Burst ")]
 
 
 def chat_server_stopped(s):
