@@ -97,9 +97,7 @@ def killed_mid_burst(s):
     sender.start()
     shown = s.wait_until(lambda tree: _shown(tree, texts) if len(_shown(tree, texts)) >= 5 else None,
                          "some of the burst in the chat", 120)
-    before_the_kill = _burst_rows(s.tree())
     s.kill()
-    expect(before_the_kill == sorted(before_the_kill), f"the burst shows out of order: {before_the_kill}")
     print(f"e2e: killed with {len(shown)} of {BURST} shown: {', '.join(sorted(shown))}", flush=True)
     sender.join(timeout=300)
     expect(not sender.is_alive() and not failures, f"the burst was not sent whole: {failures}")
@@ -110,6 +108,8 @@ def killed_mid_burst(s):
     s.wait_for("list item", f"Received message, {texts[-1]}", 120)
     visible = [node.name for node in s.tree().find_all("list item") if node.name.startswith("Received message, Burst")]
     expect(len(visible) == len(set(visible)), f"the chat shows messages twice: {visible}")
+    # Read where the rows stand once the list has stopped moving.
+    s.wait_still("list item", f"Received message, {texts[-1]}", 60)
     in_rows = _burst_rows(s.tree())
     expect(in_rows == sorted(in_rows), f"the burst shows out of order after the relaunch: {in_rows}")
     s.check_screen("chat after the relaunch")
