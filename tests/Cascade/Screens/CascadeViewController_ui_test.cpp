@@ -541,7 +541,9 @@ TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrd
             ASSERT_TRUE(grids.prompter->pending);
         } else {
             grids.show(grid);
-            ASSERT_TRUE(test::runUntil([&] { return bool(grids.prompter->pending); }));
+            // The grid's own first refresh asks too (the announcements may ask first).
+            ASSERT_TRUE(test::runUntil(
+                [&] { return grids.prompter->pending && grid->refreshControl()->isRefreshing(); }));
         }
         c.play(grids, *grid);
         if (c.askedBeforeTheGrid) {
@@ -554,7 +556,9 @@ TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrd
         }));
         grids.settle();
         grid->refreshNearbyUsers();
-        ASSERT_TRUE(test::runUntil([&] { return !locator->hasOngoingPromise(); }));
+        // Nothing waits for a position and the spinner has stopped.
+        ASSERT_TRUE(test::runUntil(
+            [&] { return !locator->hasOngoingPromise() && !grid->refreshControl()->isRefreshing(); }));
         grids.settle();
         EXPECT_EQ(grids.statusMessages->texts.last(), "LOCATION PERMISSION DENIED");
         const QStringList& notices = grids.statusMessages->texts;
@@ -562,7 +566,6 @@ TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrd
             << notices.join(" | ").toStdString();
         EXPECT_TRUE(grids.pageRequests().isEmpty());
         EXPECT_EQ(grids.prompter->questions, 1);
-        EXPECT_FALSE(grid->refreshControl()->isRefreshing());
     }
 }
 
