@@ -1,6 +1,7 @@
 #include "Chat/ChatCenter.h"
 
 #include <QDebug>
+#include <algorithm>
 
 #include "API/AuthenticatedURLService.h"
 #include "API/TovrinServiceError.h"
@@ -23,6 +24,7 @@
 #include "Helpers/UUIDProvider.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/di/Injector.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
@@ -703,8 +705,14 @@ QString ChatCenter::retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessa
 QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
                                  const std::optional<QString>& resultID) {
     const auto partner = jidForProfileID(profileID);
-    // Never connected: no address to ask about. The id stays unanswered, as for a lost query.
-    if (!partner) return xmpp::XMPPStream::generateUUID();
+    if (!partner) {
+        // Never connected: no address to ask about. The caller hears so once it holds the id.
+        const QString queryID = xmpp::XMPPStream::generateUUID();
+        MainQueue::async([weak = weakSelf(), queryID] {
+            if (const auto self = weak.lock()) self->informDelegateOfFailedQuery(queryID);
+        });
+        return queryID;
+    }
     // An empty id asks for the newest page (older) or the oldest (newer). The server gives no page
     // for an empty "after": the oldest page is asked for with no position, or a conversation that
     // never had a page (and so a relaunch's catch-up) would never get past it.
@@ -727,12 +735,14 @@ Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     std::weak_ptr<Conversation> weakConversation = conversation;
     return tovrinPersistence
         ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize)
-        .then([weakSelf = weakSelf(),
-               weakConversation](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+        .then([weakSelf = weakSelf(), weakConversation](std::vector<std::shared_ptr<ChatMessage>> messages) {
             const auto self = weakSelf.lock();
             const auto conversation = weakConversation.lock();
             const auto delegate = self ? self->messageSourceDelegate_.lock() : nullptr;
             if (delegate && conversation) {
+                // Oldest first, as live messages and archive pages come: messages of the same
+                // millisecond keep the order they arrived in.
+                std::reverse(messages.begin(), messages.end());
                 delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
             }
             return static_cast<quint64>(messages.size());
@@ -766,6 +776,19 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
         delegate->messageSourceDidReceiveArchivedDirectedMessages(
             *this, directedMessages, queryID, hasExhaustedHistory, resultIDs, queryFetchingDirection);
     }
+}
+
+// A refused query (an error answer), one that could not be sent or one a disconnection cut short
+// brings no page: the caller goes on at once instead of waiting for its time-out.
+void ChatCenter::messageArchiveManagementDidFailQuery(xmpp::XMPPMessageArchiveManagement&,
+                                                      const QString& queryID, const Error& error) {
+    qDebug() << "ChatCenter: archive query" << queryID << "failed:" << error.code();
+    informDelegateOfFailedQuery(queryID);
+}
+
+void ChatCenter::informDelegateOfFailedQuery(const QString& queryID) {
+    if (auto delegate = messageSourceDelegate_.lock())
+        delegate->messageSourceDidFailToRetrieveArchivedMessages(*this, queryID);
 }
 
 std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMessage(

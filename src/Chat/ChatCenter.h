@@ -162,6 +162,8 @@ public:
                                                     const std::optional<QString>& oldestResultID,
                                                     const std::optional<QString>& newestResultID,
                                                     quint32 queryFetchingDirection) override;
+    void messageArchiveManagementDidFailQuery(xmpp::XMPPMessageArchiveManagement& sender,
+                                              const QString& queryID, const Error& error) override;
 
     // The sent chat stanzas the server has not acknowledged yet, by id.
     const QHash<QString, xmpp::XMPPMessage>& unacknowledgedChatMessages() const {
@@ -206,6 +208,7 @@ private:
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
+    void informDelegateOfFailedQuery(const QString& queryID);
     // An archived stanza as a directed message; null for what no conversation reads.
     std::shared_ptr<DirectedMessage> directedMessageFromArchivedXMPPMessage(
         const xmpp::XMPPMessage& message) const;

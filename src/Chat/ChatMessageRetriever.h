@@ -12,7 +12,9 @@ class Conversation;
 
 // How conversations page their history. A query's page arrives later, on the main thread, through
 // the message source's `messageSourceDidReceiveArchivedDirectedMessages` under the query id
-// returned here; a query that fails reports nothing (the caller guards it with a time-out).
+// returned here; a query the server refuses, that cannot be sent or that a disconnection cuts short
+// reports `messageSourceDidFailToRetrieveArchivedMessages` instead, never inside the call. A server
+// that never answers reports nothing: the caller guards the query with a time-out.
 class ChatMessageRetriever {
 public:
     virtual ~ChatMessageRetriever() = default;
@@ -25,7 +27,8 @@ public:
     virtual QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) = 0;
     // Up to 50 stored chat messages with the conversation's peer, sent before its oldest row (before
-    // now without rows), handed to the message source's delegate; resolves with how many were read.
+    // now without rows), handed to the message source's delegate oldest first; resolves with how many
+    // were read.
     virtual Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) = 0;
 };

@@ -31,6 +31,10 @@ public:
         ChatMessageSource& source, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
         const QString& queryID, bool hasExhaustedHistory,
         const ArchiveMessageResultIDs& archiveMessageResultIDs, quint32 queryFetchingDirection) = 0;
+    // The archive query of that id ended without a page: the server refused it, it could not be
+    // sent, or the connection went first. Its caller stops waiting for it.
+    virtual void messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource& source,
+                                                                const QString& queryID) {}
     // Chat messages read back from the local store for the conversation that asked.
     virtual void messageSourceDidReceivePersistedChatMessages(
         ChatMessageSource& source, const std::vector<std::shared_ptr<ChatMessage>>& messages,

@@ -37,6 +37,10 @@ public:
                 queryFetchingDirection);
         }
     }
+    void messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource&, const QString& queryID) override {
+        if (const auto next = messageSourceDelegate())
+            next->messageSourceDidFailToRetrieveArchivedMessages(*this, queryID);
+    }
     void messageSourceDidReceivePersistedChatMessages(
         ChatMessageSource&, const std::vector<std::shared_ptr<ChatMessage>>& messages,
         const std::shared_ptr<Conversation>& conversation) override {

@@ -115,7 +115,7 @@ public:
     // One archive page; `queryFetchingDirection` as in `ArchiveQueryFetchingDirection`.
     virtual void addArchivedMessages(const std::vector<std::shared_ptr<DirectedMessage>>& messages,
                                      bool hasExhaustedHistory, quint32 queryFetchingDirection) = 0;
-    // The archive query timed out.
+    // An older archive query ended without a page: refused, cut short or timed out.
     virtual void didFailToAddArchivedMessages() = 0;
 };
 

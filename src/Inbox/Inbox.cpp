@@ -170,7 +170,8 @@ void Inbox::retrieveOlderMessagesForConversation(const std::shared_ptr<Conversat
     const QString queryID =
         retriever->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(*peer,
                                                                                               resultID);
-    associateConversationWithArchivedMessagesQueryID(conversation, queryID);
+    associateConversationWithArchivedMessagesQueryID(conversation, queryID,
+                                                     ArchiveQueryFetchingDirectionOlder);
 }
 
 void Inbox::retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
@@ -183,12 +184,15 @@ void Inbox::retrieveNewerMessagesForConversation(const std::shared_ptr<Conversat
     const QString queryID =
         retriever->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(*peer,
                                                                                               resultID);
-    associateConversationWithArchivedMessagesQueryID(conversation, queryID);
+    associateConversationWithArchivedMessagesQueryID(conversation, queryID,
+                                                     ArchiveQueryFetchingDirectionNewer);
 }
 
 void Inbox::associateConversationWithArchivedMessagesQueryID(
-    const std::shared_ptr<Conversation>& conversation, const QString& queryID) {
+    const std::shared_ptr<Conversation>& conversation, const QString& queryID,
+    quint32 queryFetchingDirection) {
     queryIDToConversation_.insert(queryID, conversation);
+    queryIDToDirection_.insert(queryID, queryFetchingDirection);
     std::weak_ptr<Inbox> weakSelf = weak_from_this();
     auto timer = timerFactory_->timerOnMainRunLoopWithInterval(
         archiveQueryTimeout,
@@ -203,19 +207,31 @@ void Inbox::associateConversationWithArchivedMessagesQueryID(
 
 void Inbox::clearTimerForQueryID(const QString& queryID) {
     queryIDToConversation_.remove(queryID);
+    queryIDToDirection_.remove(queryID);
     retreivingOlderMessages_ = false;
     retreivingNewerMessages_ = false;
     if (auto timer = queryIDToTimer_.take(queryID)) timer->invalidate();
 }
 
 void Inbox::archivedMessageTimerFired(Timer& timer) {
-    const QString queryID = timer.userInfo().toMap().value(queryIDKey).toString();
+    // The timer has fired and is invalid; dropping it here is safe inside its own action.
+    archiveQueryEndedWithoutPage(timer.userInfo().toMap().value(queryIDKey).toString());
+}
+
+void Inbox::messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource&, const QString& queryID) {
+    if (queryIDToConversation_.contains(queryID)) archiveQueryEndedWithoutPage(queryID);
+}
+
+// Only the member's scroll to the top waits for an older page, and only its failure is worth a word:
+// a newer run (the catch-up) ends quietly and goes again at the next connection or appearance.
+void Inbox::archiveQueryEndedWithoutPage(const QString& queryID) {
     const std::shared_ptr<Conversation> conversation = queryIDToConversation_.take(queryID);
+    const quint32 direction = queryIDToDirection_.take(queryID);
     retreivingOlderMessages_ = false;
     retreivingNewerMessages_ = false;
-    // The timer has fired and is invalid; dropping it here is safe inside its own action.
-    queryIDToTimer_.remove(queryID);
-    if (conversation) conversation->didFailToAddArchivedMessages();
+    if (auto timer = queryIDToTimer_.take(queryID)) timer->invalidate();
+    if (conversation && direction == ArchiveQueryFetchingDirectionOlder)
+        conversation->didFailToAddArchivedMessages();
 }
 
 void Inbox::messageSourceDidReceiveArchivedDirectedMessages(

@@ -39,7 +39,7 @@ inline const QString InboxDidReceiveOfflineMessagesNotification =
 // The member's conversations, one per peer for the session, and their way to the chat client: every
 // request of a conversation goes out through the inbox, and everything the chat client reports comes
 // back through it, routed to the conversation and the inbox list. It runs the archive queries (one
-// per direction at a time, each watched for 10 s), catches up when the chat connects and sends the
+// per direction at a time, each watched for 30 s), catches up when the chat connects and sends the
 // received markers of the messages the inbox list fetched. The last delegate of the message-source
 // chain. Made by `create`; main thread only.
 class Inbox : public ConversationInbox,
@@ -49,7 +49,9 @@ class Inbox : public ConversationInbox,
               public ChatMessageSourceDelegate,
               public std::enable_shared_from_this<Inbox> {
 public:
-    static constexpr double archiveQueryTimeout = 10.0;
+    // Refusals, unsent queries and disconnections are reported at once; the time-out only guards
+    // against a server that never answers, so a slow page on a busy machine is not taken for one.
+    static constexpr double archiveQueryTimeout = 30.0;
 
     // Becomes the delegate of the connector, the message source and the presenter's acknowledgement
     // pool; loads nothing.
@@ -113,6 +115,9 @@ public:
     void messageSourceDidReceivePersistedChatMessages(
         ChatMessageSource& source, const std::vector<std::shared_ptr<ChatMessage>>& messages,
         const std::shared_ptr<Conversation>& conversation) override;
+    // The query ended without a page: as its time-out would, but at once.
+    void messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource& source,
+                                                        const QString& queryID) override;
 
     // Posts the unvisited notification when the newest unread summary is newer than the last-seen marker.
     void checkForNewUnvisitedMessageInfos();
@@ -148,9 +153,12 @@ private:
     void handleBlockMessage(const ChatMessage& message);
 
     void associateConversationWithArchivedMessagesQueryID(const std::shared_ptr<Conversation>& conversation,
-                                                          const QString& queryID);
+                                                          const QString& queryID,
+                                                          quint32 queryFetchingDirection);
     void clearTimerForQueryID(const QString& queryID);
     void archivedMessageTimerFired(Timer& timer);
+    // The query brought no page: its mark goes, and an older query's conversation hears of it.
+    void archiveQueryEndedWithoutPage(const QString& queryID);
     void updateConversationsWithArchivedMessages(
         const std::vector<std::shared_ptr<DirectedMessage>>& messages, bool hasExhaustedHistory,
         const ArchiveMessageResultIDs& archiveMessageResultIDs, quint32 queryFetchingDirection);
@@ -176,6 +184,7 @@ private:
     QHash<QString, std::shared_ptr<Conversation>> profileIDToConversation_;
     QHash<QString, std::shared_ptr<Conversation>> queryIDToConversation_;
     QHash<QString, std::shared_ptr<Timer>> queryIDToTimer_;
+    QHash<QString, quint32> queryIDToDirection_;
     std::vector<std::shared_ptr<ChatMessage>> acknowledgementPool_;
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
     // Shared by all conversations: one older and one newer query at a time.

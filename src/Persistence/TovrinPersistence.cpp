@@ -65,12 +65,13 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
-    // the messages, since a conversation learns of deletions only from the chat connection.
+    // the messages, since a conversation learns of deletions only from the chat connection. Messages
+    // sent in the same millisecond come newest saved first, as they arrived.
     {Statement::getChatMessagesPS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages "
      "WHERE exchangedWithProfileID = ? AND didReceiveFromXMPP = 1 AND sentTimestamp < ? "
      "AND messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
-     "ORDER BY sentTimestamp DESC LIMIT ?;"},
+     "ORDER BY sentTimestamp DESC, rowid DESC LIMIT ?;"},
     // The newest message of each peer that was not deleted, picked explicitly (ties by insertion
     // order); the index on (exchangedWithProfileID, sentTimestamp) finds it in one step per
     // conversation.

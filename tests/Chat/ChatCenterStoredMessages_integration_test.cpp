@@ -98,6 +98,18 @@ TEST_F(ChatCenterStoredMessagesTest, PagesFiftyStoredChatMessagesOlderThanTheOld
     EXPECT_EQ(delegate->deliveries, 3);
 }
 
+// A burst can send several messages within one millisecond: read back, they keep the order they
+// were saved in, which is the order they arrived in.
+TEST_F(ChatCenterStoredMessagesTest, MessagesOfTheSameMillisecondComeBackInTheOrderTheyWereSaved) {
+    for (const QString& id : {"b1", "b2", "b3", "b4"})
+        ASSERT_TRUE(test::await(store->saveDirectedMessages({chatMessage(id, 7)})));
+    ASSERT_TRUE(
+        test::await(store->saveDirectedMessages({chatMessage("later", 8), chatMessage("earlier", 6)})));
+
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 6u);
+    EXPECT_EQ(rowIDs(), (QStringList{"earlier", "b1", "b2", "b3", "b4", "later"}));
+}
+
 TEST_F(ChatCenterStoredMessagesTest, AConversationWhoseInboxIsGoneReadsNothing) {
     inbox.reset();
     EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 0u);

@@ -72,8 +72,12 @@ public:
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
                                                       const std::vector<std::shared_ptr<ChatMessage>>&,
                                                       const std::shared_ptr<Conversation>&) override {}
+    void messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource&, const QString& queryID) override {
+        failedQueries.append(queryID);
+    }
     QStringList reports;
     QList<DeliveredPage> pages;
+    QStringList failedQueries;
 };
 
 // One archived stanza as the server forwards it for the query.
@@ -838,6 +842,45 @@ TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnE
     EXPECT_EQ(delivered.direction, 0u);
     EXPECT_EQ(delivered.oldestResultID, std::nullopt);
     EXPECT_EQ(delivered.newestResultID, std::nullopt);
+    EXPECT_EQ(sourceDelegate->failedQueries, QStringList{queryID});
+}
+
+// A query that brings no page is reported at once, before any time-out of its caller could run (the
+// test's timers never fire), and once.
+TEST(ChatCenter, AQueryRefusedCutShortOrWithoutAServerIsReportedAsFailedAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(ChatCenterTest&, const QString& iqID)> end;
+    };
+    const Case cases[] = {
+        {"an error answer",
+         [](ChatCenterTest& t, const QString& iqID) {
+             t.server.inject(QStringLiteral("<iq type='error' id='%1'><error type='cancel'><item-not-found "
+                                            "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                                 .arg(iqID));
+         }},
+        {"the connection dropped", [](ChatCenterTest& t, const QString&) { t.server.dropConnection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneCase t;
+        t.signInMember();
+        const auto [iqID, queryID] = t.queryArchive(true, QStringLiteral("r7"));
+        c.end(t, iqID);
+        ASSERT_TRUE(runUntil([&] { return !t.sourceDelegate->failedQueries.isEmpty(); }));
+        test::drainMainQueue();
+        EXPECT_EQ(t.sourceDelegate->failedQueries, QStringList{queryID});
+        EXPECT_TRUE(t.sourceDelegate->pages.isEmpty());
+    }
+
+    // Never connected, there is no address to ask about: the id is answered later, never inside the call.
+    OneCase t;
+    const QString queryID =
+        t.center->retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID("8",
+                                                                                             std::nullopt);
+    EXPECT_TRUE(t.sourceDelegate->failedQueries.isEmpty());
+    ASSERT_TRUE(runUntil([&] { return !t.sourceDelegate->failedQueries.isEmpty(); }));
+    EXPECT_EQ(t.sourceDelegate->failedQueries, QStringList{queryID});
 }
 
 TEST(ChatCenter, ReconnectsAfterADisconnectionOnlyForAKnownMemberNotBannedAndNotInTheBackground) {

@@ -117,6 +117,10 @@ public:
         if (auto delegate = sourceDelegate_.lock())
             delegate->messageSourceDidReceivePersistedChatMessages(*this, messages, conversation);
     }
+    void fail(const QString& queryID) {
+        if (auto delegate = sourceDelegate_.lock())
+            delegate->messageSourceDidFailToRetrieveArchivedMessages(*this, queryID);
+    }
     void connect() {
         connected = true;
         if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
@@ -367,7 +371,7 @@ TEST_F(InboxTest, OneQueryPerDirectionAtATimeAndAPageClearsBoth) {
     second->retrieveNewerMessages();
     EXPECT_EQ(client->calls, QStringList({"older 41 r10", "newer 42 s20"}));
     ASSERT_EQ(timers->scheduledTimers().size(), 2u);
-    EXPECT_EQ(timers->scheduledTimers()[0]->timeInterval(), 10.0);
+    EXPECT_EQ(timers->scheduledTimers()[0]->timeInterval(), Inbox::archiveQueryTimeout);
     EXPECT_EQ(timers->scheduledTimers()[0]->userInfo().toMap(), QVariantMap({{"queryID", "q1"}}));
     EXPECT_FALSE(timers->scheduledTimers()[0]->repeats());
 
@@ -419,30 +423,73 @@ TEST_F(InboxTest, AnEmptyPageReachesTheConversationOfItsQueryWhileTheMarksAreSti
 }
 
 TEST_F(InboxTest, ATimedOutQueryIsReportedAndItsLatePageStillMerged) {
+    const double timeout = Inbox::archiveQueryTimeout;
     const auto conversation = conversationWith("41");
     conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r10", "r20"));
-    conversation->retrieveNewerMessages();
-    EXPECT_TRUE(inbox->isRetrievingNewerMessages());
+    conversation->retrieveOlderMessages();
+    EXPECT_TRUE(inbox->isRetrievingOlderMessages());
 
-    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 1);
+    EXPECT_EQ(timers->fireTimersWithInterval(timeout), 1);
     EXPECT_EQ(conversationDelegate->events, QStringList{"failed"});
-    EXPECT_FALSE(inbox->isRetrievingNewerMessages());
+    EXPECT_FALSE(inbox->isRetrievingOlderMessages());
     EXPECT_TRUE(timers->scheduledTimers().empty());
 
     // Accepted again; the late page of the first query then clears the new query's mark as well.
-    conversation->retrieveOlderMessages();
-    EXPECT_EQ(client->calls, QStringList({"newer 41 r20", "older 41 r10"}));
+    conversation->retrieveNewerMessages();
+    EXPECT_EQ(client->calls, QStringList({"older 41 r10", "newer 41 r20"}));
     conversationDelegate->events.clear();
-    client->deliverPage("q1", {receivedText("late", "41", inboxDate(25))},
-                        ArchiveMessageResultIDs("r21", "r21"), ArchiveQueryFetchingDirectionNewer);
+    client->deliverPage("q1", {receivedText("late", "41", inboxDate(5))},
+                        ArchiveMessageResultIDs("r9", "r9"));
     EXPECT_EQ(rowsOf("41"), QStringList{"late"});
     EXPECT_EQ(conversationDelegate->events, QStringList{"archived 0"});
+    EXPECT_FALSE(inbox->isRetrievingNewerMessages());
+    // The page brought a chat message, so the older run goes on from its oldest id.
+    EXPECT_EQ(client->calls.last(), "older 41 r9");
+    // Both time-outs still count; only the older query's is a failure the member hears of.
+    EXPECT_EQ(timers->fireTimersWithInterval(timeout), 2);
+    EXPECT_EQ(conversationDelegate->events, QStringList({"archived 0", "failed"}));
     EXPECT_FALSE(inbox->isRetrievingOlderMessages());
-    // The page brought a chat message, so the catch-up goes on from its newest id.
-    EXPECT_EQ(client->calls.last(), "newer 41 r21");
-    // The older query's time-out still counts and reports, beside the new one's.
-    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 2);
-    EXPECT_EQ(conversationDelegate->events, QStringList({"archived 0", "failed", "failed"}));
+    EXPECT_FALSE(inbox->isRetrievingNewerMessages());
+}
+
+// The chat client reports a refused or cut-short query at once: the inbox does what the time-out
+// would, without the wait, and a report of a query it does not wait for changes nothing.
+TEST_F(InboxTest, AQueryThatFailsEndsAtOnceAndOnlyAnOlderOneIsReported) {
+    struct Case {
+        const char* name;
+        quint32 direction;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"older", ArchiveQueryFetchingDirectionOlder, {"failed"}},
+        {"newer", ArchiveQueryFetchingDirectionNewer, {}},
+    };
+    const auto conversation = conversationWith("41");
+    conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r10", "r20"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conversationDelegate->events.clear();
+        const bool older = c.direction == ArchiveQueryFetchingDirectionOlder;
+        older ? conversation->retrieveOlderMessages() : conversation->retrieveNewerMessages();
+        const QString queryID = QStringLiteral("q%1").arg(client->calls.size());
+        ASSERT_EQ(timers->scheduledTimers().size(), 1u);
+
+        client->fail("unknown");
+        EXPECT_TRUE(older ? inbox->isRetrievingOlderMessages() : inbox->isRetrievingNewerMessages());
+        EXPECT_EQ(timers->scheduledTimers().size(), 1u);
+
+        client->fail(queryID);
+        EXPECT_EQ(conversationDelegate->events, c.events);
+        EXPECT_FALSE(inbox->isRetrievingOlderMessages());
+        EXPECT_FALSE(inbox->isRetrievingNewerMessages());
+        EXPECT_TRUE(timers->scheduledTimers().empty());
+        // Told once: a second report of the same query is nobody's.
+        client->fail(queryID);
+        EXPECT_EQ(conversationDelegate->events, c.events);
+    }
+    // The next page is asked for from the same place.
+    conversation->retrieveOlderMessages();
+    EXPECT_EQ(client->calls, QStringList({"older 41 r10", "newer 41 r20", "older 41 r10"}));
 }
 
 TEST(InboxCatchUpTest, TheFirstConnectionTellsOfMessagesThatCameWhileOffline) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -91,5 +92,7 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         tovrin::UserDefaults::resetStandard();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The threads of queues a test ended from inside a block of their own are still finishing.
+    tovrin::DispatchQueue::joinEndedQueues();
     return result;
 }

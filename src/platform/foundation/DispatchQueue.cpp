@@ -1,8 +1,52 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include <vector>
+
 #include "platform/foundation/Error.h"
 
 namespace tovrin {
+
+namespace {
+
+// The threads of queues ended from inside themselves, until someone waits for them; the last
+// waiting is done as the process exits.
+struct EndedQueueThreads {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+
+    ~EndedQueueThreads() {
+        joinAll();
+        for (std::thread& thread : threads) thread.detach();  // only the calling thread's own
+    }
+
+    void add(std::thread thread) {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::move(thread));
+    }
+    // A thread ending may end another queue from inside: the waiting goes on until none is left.
+    void joinAll() {
+        for (;;) {
+            std::vector<std::thread> ending;
+            std::vector<std::thread> own;
+            {
+                std::lock_guard lock(mutex);
+                for (std::thread& thread : threads)
+                    (thread.get_id() == std::this_thread::get_id() ? own : ending)
+                        .push_back(std::move(thread));
+                threads = std::move(own);
+            }
+            if (ending.empty()) return;
+            for (std::thread& thread : ending) thread.join();
+        }
+    }
+};
+
+EndedQueueThreads& endedQueueThreads() {
+    static EndedQueueThreads threads;
+    return threads;
+}
+
+}  // namespace
 
 DispatchQueue::DispatchQueue(QString label) : label_(std::move(label)) {
     thread_ = std::thread([state = state_] { run(state); });
@@ -23,12 +67,16 @@ DispatchQueue::~DispatchQueue() {
     }
     state_->wake.notify_one();
     // The last owner may let go from inside one of the queue's own blocks; the thread then
-    // finishes the remaining blocks on its own.
+    // finishes the remaining blocks on its own and is waited for later.
     if (isCurrent()) {
-        thread_.detach();
+        endedQueueThreads().add(std::move(thread_));
     } else {
         thread_.join();
     }
+}
+
+void DispatchQueue::joinEndedQueues() {
+    endedQueueThreads().joinAll();
 }
 
 void DispatchQueue::async(Block block) {

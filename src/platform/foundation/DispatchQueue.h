@@ -31,6 +31,12 @@ public:
     bool isMain() const { return isMain_; }
     const QString& label() const { return label_; }
 
+    // A queue whose last owner let go inside one of its blocks cannot wait for its own thread, which
+    // finishes the blocks left on its own. This waits for every such thread: the process calls it
+    // (and does once more as it exits) so that no thread is still ending when the leak check stops
+    // them all. Not from a queue's own block.
+    static void joinEndedQueues();
+
 private:
     struct MainTag {};
     explicit DispatchQueue(MainTag);

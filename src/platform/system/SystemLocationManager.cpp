@@ -91,7 +91,8 @@ void SystemLocationManager::settingsChanged() {
     MainQueue::async([weak, status] {
         auto self = weak.lock();
         if (!self) return;
-        if (auto delegate = self->delegate()) delegate->locationManagerDidChangeAuthorizationStatus(*self, status);
+        if (auto delegate = self->delegate())
+            delegate->locationManagerDidChangeAuthorizationStatus(*self, status);
     });
 }
 
@@ -142,7 +143,14 @@ void SystemLocationManager::answer(std::optional<bool> allowed) {
 }
 
 void SystemLocationManager::startUpdatingLocation() {
-    if (updating_) return;
+    if (updating_) {
+        // Updates kept through a permission taken away would otherwise leave this start unanswered.
+        const LocationAuthorizationStatus status = authorizationStatus();
+        if (status == LocationAuthorizationStatus::Denied ||
+            status == LocationAuthorizationStatus::Restricted)
+            failLater(LocationErrorDenied);
+        return;
+    }
     updating_ = true;
     ++run_;
     beginUpdates();

@@ -484,6 +484,91 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     EXPECT_EQ(grids.prompter->questions, 1);
 }
 
+// The member's answer to the question, the locator's failure and the grid's refreshes can come in
+// any order: a denial always ends with the denied notice and nothing after it, and no request is
+// left waiting for a position.
+TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrder) {
+    using Play = std::function<void(GridTestWorld&, CascadeViewController&)>;
+    const auto answer = [](GridTestWorld& grids, bool allowed) {
+        ASSERT_TRUE(grids.prompter->pending);
+        auto pending = std::exchange(grids.prompter->pending, {});
+        pending(allowed);
+    };
+    struct Case {
+        const char* name;
+        bool askedBeforeTheGrid;
+        Play play;
+    };
+    const Case cases[] = {
+        {"the answer alone", false,
+         [&](GridTestWorld& grids, CascadeViewController&) { answer(grids, false); }},
+        {"a refresh while the question is up", false,
+         [&](GridTestWorld& grids, CascadeViewController& grid) {
+             grid.refreshNearbyUsers();
+             grids.settle();
+             answer(grids, false);
+         }},
+        {"a refresh in the turn of the answer", false,
+         [&](GridTestWorld& grids, CascadeViewController& grid) {
+             answer(grids, false);
+             grid.refreshNearbyUsers();
+         }},
+        {"a refresh once the answer is in", false,
+         [&](GridTestWorld& grids, CascadeViewController& grid) {
+             answer(grids, false);
+             test::drainMainQueue();
+             grid.refreshNearbyUsers();
+         }},
+        {"the grid's expiry while the question is up", false,
+         [&](GridTestWorld& grids, CascadeViewController& grid) {
+             grid.expirationNotifier()->didExpire();
+             grids.settle();
+             answer(grids, false);
+         }},
+        {"asked by another before the grid, answered before its first refresh", true,
+         [&](GridTestWorld& grids, CascadeViewController&) { answer(grids, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridTestWorld grids(GridTestWorld::Locations::System);
+        grids.world.route(grids.nearbyRequest(), test::page({"11", "12", "13"}));
+        ASSERT_TRUE(test::waitFor(grids.session->fetchConfigurationRules()));
+        const auto locator = grids.world.injector.get<UserLocator>();
+        auto grid = grids.makeGrid<CascadeViewController>();
+        if (c.askedBeforeTheGrid) {
+            locator->getUserLocation();
+            grids.settle();
+            ASSERT_TRUE(grids.prompter->pending);
+        } else {
+            grids.show(grid);
+            // The grid's own first refresh asks too (the announcements may ask first).
+            ASSERT_TRUE(test::runUntil(
+                [&] { return grids.prompter->pending && grid->refreshControl()->isRefreshing(); }));
+        }
+        c.play(grids, *grid);
+        if (c.askedBeforeTheGrid) {
+            grids.settle();
+            grids.show(grid);
+        }
+        ASSERT_TRUE(test::runUntil([&] {
+            return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED") &&
+                   !locator->hasOngoingPromise();
+        }));
+        grids.settle();
+        grid->refreshNearbyUsers();
+        // Nothing waits for a position and the spinner has stopped.
+        ASSERT_TRUE(test::runUntil(
+            [&] { return !locator->hasOngoingPromise() && !grid->refreshControl()->isRefreshing(); }));
+        grids.settle();
+        EXPECT_EQ(grids.statusMessages->texts.last(), "LOCATION PERMISSION DENIED");
+        const QStringList& notices = grids.statusMessages->texts;
+        EXPECT_EQ(QSet<QString>(notices.begin(), notices.end()).size(), 1)
+            << notices.join(" | ").toStdString();
+        EXPECT_TRUE(grids.pageRequests().isEmpty());
+        EXPECT_EQ(grids.prompter->questions, 1);
+    }
+}
+
 TEST_F(CascadeGridTest, ADoubleTapOnAMembersTileOpensTheChatWithThemAndOnTheOwnTileNothing) {
     test::RouterTestDoubles doubles;
     doubles.bind(grids.world.injector);

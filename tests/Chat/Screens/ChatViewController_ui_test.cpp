@@ -18,8 +18,10 @@
 #include "Chat/Screens/ChatTitleView.h"
 #include "Chat/Screens/FixedLocationViewController.h"
 #include "Chat/Screens/LoadingMessagesCell.h"
+#include "Chat/Screens/MessageCellWithMarkers.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SentMessageCell.h"
+#include "Chat/TextMessage.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Profile/Screens/OtherProfileViewController.h"
@@ -261,6 +263,48 @@ TEST_F(ChatScreenTest, ALiveMessageIsInsertedScrolledToAndMarkedDisplayed) {
     ASSERT_TRUE(w.cellAt<ReceivedMessageCell>(30));
     EXPECT_EQ(w.cellAt<ReceivedMessageCell>(30)->text(), "Are you there?");
     EXPECT_TRUE(w.inbox->requests.contains("displayed live"));
+}
+
+// A burst of live messages, each handed over before the list caught up with the one before: every
+// row the list shows, and every message cell a screen reader can reach, reads as the conversation's
+// message of that row, once each and in order.
+TEST_F(ChatScreenTest, ABurstOfLiveMessagesShowsEachRowOnceAndInOrderAtEveryStep) {
+    w.storeMessages(history(3, localDate(14, 11)));
+    w.open();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const ui::IndexPath& path : w.list()->indexPathsForVisibleItems()) {
+            const auto* cell = qobject_cast<MessageCellWithMarkers*>(w.list()->cellForItemAtIndexPath(path));
+            ASSERT_TRUE(cell) << path.item;
+            const auto* message = dynamic_cast<const TextMessage*>(
+                w.conversation->messageAtIndex(std::size_t(path.item)).get());
+            ASSERT_TRUE(message);
+            EXPECT_EQ(cell->text(), message->text().value_or(QString()));
+        }
+        QMap<double, QString> reachable;
+        for (auto* cell : w.list()->findChildren<MessageCellWithMarkers*>()) {
+            if (!cell->isVisibleTo(w.list())) continue;
+            EXPECT_FALSE(reachable.values().contains(cell->accessibilityLabel()))
+                << cell->accessibilityLabel().toStdString();
+            reachable.insert(cell->mapTo(w.list(), QPoint(0, 0)).y(), cell->accessibilityLabel());
+        }
+        QList<int> burst;
+        for (const QString& label : reachable) {
+            const QString text = label.section(", ", -1);
+            if (text.startsWith("Burst ")) burst << text.mid(6).toInt();
+        }
+        EXPECT_TRUE(std::is_sorted(burst.begin(), burst.end()))
+            << reachable.values().join(" | ").toStdString();
+    };
+    for (int index = 1; index <= 14; ++index) {
+        w.conversation->addMessage(theirs(QStringLiteral("burst-%1").arg(index), localDate(14, 12, 0, index),
+                                          QStringLiteral("Burst %1").arg(index)));
+        if (index % 2) test::drainMainQueue();
+        check("during the burst");
+    }
+    w.settle();
+    check("after the burst");
+    EXPECT_TRUE(w.cellAt<ReceivedMessageCell>(w.rows() - 1));
 }
 
 enum class OlderCondition { AtTopIdleVisible, NotAtTop, LoadingAlready, Exhausted, Covered };

@@ -108,6 +108,10 @@ def killed_mid_burst(s):
     s.wait_for("list item", f"Received message, {texts[-1]}", 120)
     visible = [node.name for node in s.tree().find_all("list item") if node.name.startswith("Received message, Burst")]
     expect(len(visible) == len(set(visible)), f"the chat shows messages twice: {visible}")
+    # Read where the rows stand once the list has stopped moving.
+    s.wait_still("list item", f"Received message, {texts[-1]}", 60)
+    in_rows = _burst_rows(s.tree())
+    expect(in_rows == sorted(in_rows), f"the burst shows out of order after the relaunch: {in_rows}")
     s.check_screen("chat after the relaunch")
     s.print_memory("with the grid and a chat open")
     s.quit()
@@ -118,9 +122,19 @@ def killed_mid_burst(s):
         counts = dict(store.execute(
             "SELECT text, COUNT(*) FROM ChatMessages WHERE exchangedWithProfileID = ? AND text LIKE 'Burst %' "
             "GROUP BY text", (peer["profileId"],)).fetchall())
+        # The order the chat reads them back in: by the time stamp they were sent with.
+        stored = [text for (text,) in store.execute(
+            "SELECT text FROM ChatMessages WHERE exchangedWithProfileID = ? AND text LIKE 'Burst %' "
+            "ORDER BY sentTimestamp, rowid", (peer["profileId"],)).fetchall()]
     store.close()
     wrong = {text: counts.get(text, 0) for text in texts if counts.get(text, 0) != 1}
     expect(not wrong, f"the store holds these messages other than once: {wrong}")
+    expect(stored == texts, f"the store holds the burst out of order: {stored}")
+
+
+def _burst_rows(tree):
+    """The burst's texts the chat shows, top to bottom."""
+    return [text for text in chat_texts(tree) if text.startswith("Burst ")]
 
 
 def chat_server_stopped(s):

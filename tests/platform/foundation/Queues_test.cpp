@@ -139,6 +139,25 @@ TEST(DispatchQueue, TheLastOwnerMayLetGoFromInsideABlock) {
     ASSERT_TRUE(runUntil([&] { return finished && weak.expired(); }));
 }
 
+// Such a queue's thread is not left to end at any time: waiting for the ended queues waits for the
+// blocks it still held and for the thread itself.
+TEST(DispatchQueue, AQueueEndedFromInsideABlockIsWaitedForWithTheBlocksItHeld) {
+    auto queue = std::make_shared<DispatchQueue>(QStringLiteral("self-releasing"));
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto lastRan = std::make_shared<std::atomic<bool>>(false);
+    queue->async([held = queue, ended]() mutable {
+        held.reset();
+        *ended = true;  // the queue object has gone, on this thread
+    });
+    queue->async([lastRan] { *lastRan = true; });
+    queue.reset();
+    ASSERT_TRUE(runUntil([&] { return bool(*ended); }));
+    DispatchQueue::joinEndedQueues();
+    EXPECT_TRUE(*lastRan);
+    // Nothing is left to wait for.
+    DispatchQueue::joinEndedQueues();
+}
+
 TEST(DispatchQueue, TheMainQueueRunsBlocksLaterOnTheMainThreadInOrder) {
     const std::shared_ptr<DispatchQueue> main = DispatchQueue::main();
     EXPECT_TRUE(main->isMain());

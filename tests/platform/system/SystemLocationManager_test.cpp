@@ -5,6 +5,7 @@
 #include "fixtures/location/LocationTestDoubles.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/SystemSettings.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -178,6 +179,25 @@ TEST_F(SystemLocationManagerTest, AFixedPositionIsDeliveredAtEachStartWithItsAcc
         test::drainMainQueue();
         EXPECT_EQ(delegate->locations.size(), 2u);
     }
+}
+
+// The permission taken away in the system's settings ends the running updates but keeps them asked
+// for; a start then is answered with the denied failure, as a first start would be.
+TEST_F(SystemLocationManagerTest, AStartAfterThePermissionWasTakenAwayFailsAsDenied) {
+    auto manager = makeManager(allowed({{SystemLocationManager::FixedLocationInfoKey,
+                                         QVariantMap{{"latitude", 52.52}, {"longitude", 13.405}}}}));
+    manager->startUpdatingLocation();
+    ASSERT_TRUE(test::runUntil([&] { return !delegate->locations.empty(); }));
+    SystemSettings(defaults, std::make_shared<Bundle>(QVariantMap()))
+        .setLocationAuthorizationStatus(Status::Denied);
+    ASSERT_TRUE(test::runUntil([&] { return !delegate->statuses.empty(); }));
+    EXPECT_EQ(delegate->statuses, std::vector<Status>{Status::Denied});
+    EXPECT_TRUE(delegate->failures.empty());
+
+    manager->startUpdatingLocation();
+    ASSERT_TRUE(test::runUntil([&] { return !delegate->failures.empty(); }));
+    EXPECT_EQ(delegate->failures, std::vector<Error>{Error(LocationErrorDomain, LocationErrorDenied)});
+    EXPECT_EQ(delegate->locations.size(), 1u);
 }
 
 TEST_F(SystemLocationManagerTest, StoppedUpdatesDeliverNothingMore) {
