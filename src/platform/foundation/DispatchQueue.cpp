@@ -9,35 +9,51 @@ namespace tovrin {
 namespace {
 
 // The threads of queues ended from inside themselves, until someone waits for them; the last
-// waiting is done as the process exits.
+// waiting is done as the process exits. Those that have finished are joined whenever another
+// comes, so a long run does not keep every ended thread's stack.
 struct EndedQueueThreads {
+    struct Ended {
+        std::thread thread;
+        std::shared_ptr<const std::atomic<bool>> finished;
+    };
     std::mutex mutex;
-    std::vector<std::thread> threads;
+    std::vector<Ended> threads;
 
     ~EndedQueueThreads() {
         joinAll();
-        for (std::thread& thread : threads) thread.detach();  // only the calling thread's own
+        for (Ended& ended : threads) ended.thread.detach();  // only the calling thread's own
     }
 
-    void add(std::thread thread) {
-        std::lock_guard lock(mutex);
-        threads.push_back(std::move(thread));
+    void add(Ended ended) {
+        std::vector<Ended> done;
+        {
+            std::lock_guard lock(mutex);
+            done = take([](const Ended& each) { return each.finished->load(); });
+            threads.push_back(std::move(ended));
+        }
+        for (Ended& each : done) each.thread.join();
     }
     // A thread ending may end another queue from inside: the waiting goes on until none is left.
     void joinAll() {
         for (;;) {
-            std::vector<std::thread> ending;
-            std::vector<std::thread> own;
+            std::vector<Ended> ending;
             {
                 std::lock_guard lock(mutex);
-                for (std::thread& thread : threads)
-                    (thread.get_id() == std::this_thread::get_id() ? own : ending)
-                        .push_back(std::move(thread));
-                threads = std::move(own);
+                ending = take(
+                    [](const Ended& each) { return each.thread.get_id() != std::this_thread::get_id(); });
             }
             if (ending.empty()) return;
-            for (std::thread& thread : ending) thread.join();
+            for (Ended& each : ending) each.thread.join();
         }
+    }
+    // Moves the threads that match out of the list; under the mutex.
+    template <typename Predicate>
+    std::vector<Ended> take(Predicate matches) {
+        std::vector<Ended> taken;
+        std::vector<Ended> kept;
+        for (Ended& each : threads) (matches(each) ? taken : kept).push_back(std::move(each));
+        threads = std::move(kept);
+        return taken;
     }
 };
 
@@ -69,7 +85,8 @@ DispatchQueue::~DispatchQueue() {
     // The last owner may let go from inside one of the queue's own blocks; the thread then
     // finishes the remaining blocks on its own and is waited for later.
     if (isCurrent()) {
-        endedQueueThreads().add(std::move(thread_));
+        endedQueueThreads().add(
+            {std::move(thread_), std::shared_ptr<const std::atomic<bool>>(state_, &state_->finished)});
     } else {
         thread_.join();
     }
@@ -117,7 +134,10 @@ void DispatchQueue::run(const std::shared_ptr<State>& state) {
         {
             std::unique_lock lock(state->mutex);
             state->wake.wait(lock, [&] { return state->stopping || !state->blocks.empty(); });
-            if (state->blocks.empty()) return;
+            if (state->blocks.empty()) {
+                state->finished = true;
+                return;
+            }
             block = std::move(state->blocks.front());
             state->blocks.pop_front();
         }

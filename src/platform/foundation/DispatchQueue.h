@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -47,6 +48,8 @@ private:
         std::condition_variable wake;
         std::deque<Block> blocks;
         bool stopping = false;
+        // Set by the thread as it leaves, so an ended queue's thread can be joined without waiting.
+        std::atomic<bool> finished = false;
     };
     static void run(const std::shared_ptr<State>& state);
 
