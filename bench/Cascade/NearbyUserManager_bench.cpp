@@ -95,9 +95,13 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
     QCoreApplication::processEvents();
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // As the store's connections: the store just closed may still hold the file for a moment, and
+    // without a wait the statement would fail to prepare and nothing would be written.
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO Profiles VALUES (?, ?, ?, ?);", -1, &insert, nullptr);
+    bool allSaved = insert != nullptr;
     NearbyUserJSONMapper mapper(deviceClock());
     PageMaker pages;
     run(state, [&] {
@@ -118,10 +122,11 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
             sqlite3_reset(insert);
         }
         saved = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && saved;
-        benchmark::DoNotOptimize(saved);
+        allSaved = allSaved && saved;
     });
     sqlite3_finalize(insert);
     sqlite3_close_v2(db);
+    if (!allSaved) state.SkipWithError("the raw writes failed");
 }
 
 const bool registered = [] {

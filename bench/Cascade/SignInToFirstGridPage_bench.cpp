@@ -163,7 +163,7 @@ public:
         // Un-timed: the sandbox's first answers (its world, the chat server's first session) and the
         // client's first-use work would otherwise be most of the first measured sign-in.
         webSession->start();
-        signInToFirstPage();
+        firstSignInSeconds = signInToFirstPage();
         webSession->recording = false;
         loggedRun() = {webSession->requests, webSession->token};
     }
@@ -223,6 +223,9 @@ public:
 
     Injector injector;
     std::shared_ptr<RecordingURLSession> webSession;
+    // The untimed first sign-in's, with the work each process does once (plugins opened, caches
+    // filled): what a member's first sign-in after a launch takes.
+    double firstSignInSeconds = -1;
 
 private:
     QTemporaryDir folder_;
@@ -266,6 +269,7 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
         state.SetIterationTime(seconds);
         loggedRun() = {world.webSession->requests, world.webSession->token};
     }
+    state.counters["first_sign_in_ms"] = world.firstSignInSeconds * 1000;
 }
 
 // The requests of `run` one after another; seconds.

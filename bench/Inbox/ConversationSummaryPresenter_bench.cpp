@@ -96,6 +96,9 @@ class RawWrites {
 public:
     explicit RawWrites(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        // As the store's connections: the store just closed may still hold the file for a moment,
+        // and without a wait every statement would fail to prepare and nothing would be written.
+        sqlite3_busy_timeout(db_, 5000);
         sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
                      nullptr);
         insertConversation_ = prepare(
@@ -110,12 +113,17 @@ public:
         sqlite3_close_v2(db_);
     }
 
+    // Whether every statement prepared and every write so far was made.
+    bool allWritten() const { return allWritten_; }
+
     void write(const ConversationSummary& summary) {
         const auto& message = *summary.mostRecentMessage();
         const QString peer = summary.profileID();
         sqlite3_exec(db_, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
         bindText(insertConversation_, 1, peer);
-        run(insertConversation_);
+        // Refused on the unique peer when the conversation has its row, as the store's is.
+        const int inserted = run(insertConversation_);
+        allWritten_ = allWritten_ && (inserted == SQLITE_DONE || inserted == SQLITE_CONSTRAINT);
         bindText(insertMessage_, 1, message.messageID());
         bindText(insertMessage_, 2, peer);
         bindText(insertMessage_, 3, message.senderProfileID());
@@ -126,18 +134,18 @@ public:
         sqlite3_bind_null(insertMessage_, 8);
         sqlite3_bind_null(insertMessage_, 9);
         sqlite3_bind_int64(insertMessage_, 10, 0);
-        run(insertMessage_);
-        sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+        allWritten_ = run(insertMessage_) == SQLITE_DONE && allWritten_;
+        allWritten_ = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && allWritten_;
         bindText(updateConversation_, 1, peer);
         sqlite3_bind_int64(updateConversation_, 2, summary.unread());
         sqlite3_bind_int64(updateConversation_, 3, summary.unreadPhoto() ? 1 : 0);
-        run(updateConversation_);
+        allWritten_ = run(updateConversation_) == SQLITE_DONE && allWritten_;
     }
 
 private:
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) allWritten_ = false;
         return statement;
     }
     static void bindText(sqlite3_stmt* statement, int position, const QString& text) {
@@ -145,12 +153,14 @@ private:
         sqlite3_bind_text64(statement, position, utf8.constData(), utf8.size(), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
     }
-    static void run(sqlite3_stmt* statement) {
-        benchmark::DoNotOptimize(sqlite3_step(statement));
+    static int run(sqlite3_stmt* statement) {
+        const int result = sqlite3_step(statement);
         sqlite3_reset(statement);
+        return result;
     }
 
     sqlite3* db_ = nullptr;
+    bool allWritten_ = true;
     sqlite3_stmt* insertConversation_ = nullptr;
     sqlite3_stmt* insertMessage_ = nullptr;
     sqlite3_stmt* updateConversation_ = nullptr;
@@ -193,6 +203,7 @@ void InboxMerge_baseline(benchmark::State& state) {
         std::stable_sort(rows.begin(), rows.end(), byDateNewestFirst);
         benchmark::DoNotOptimize(rows.data());
     }
+    if (!writes.allWritten()) state.SkipWithError("the raw writes failed");
 }
 
 const bool registered = [] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include "Authentication/SessionTestWorld.h"
@@ -14,6 +15,7 @@
 #include "Chat/SoundManager.h"
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Preferences/LocalPreferences.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/system/AudioServices.h"
 
 namespace tovrin {
@@ -171,6 +173,37 @@ TEST(AudioServicesTest, ABundledToneLoadsAndPlaysWithoutAnAudioDevice) {
                              "SendPhoto", "SendLocation", "Refresh"}) {
         EXPECT_NE(sounds.soundIDFromSoundName(name), 0u) << name;
     }
+}
+
+bool multimediaIsMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+// Its own suite, so that no earlier sound in the process has mapped Qt Multimedia.
+TEST(SoundsDuringASignInTest, QtMultimediaIsOpenedOnlyOnceTheFirstPageIsPainted) {
+    if (multimediaIsMapped()) GTEST_SKIP() << "an earlier test in this process opened Qt Multimedia";
+    AudioServices audio;
+    FirstPageFrame::expect();
+
+    // The grid's first refresh sounds while the page is awaited.
+    const SystemSoundID tone = audio.systemSoundIDFromSoundURL(QUrl("qrc:/sounds/Refresh.wav"));
+    ASSERT_NE(tone, 0u);
+    EXPECT_TRUE(AudioServices::isLoaded(tone));
+    audio.playSystemSound(tone);
+    test::drainMainQueue();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(multimediaIsMapped());
+
+    FirstPageFrame::shown();
+    FirstPageFrame::painted();
+    EXPECT_TRUE(test::runUntil([] { return multimediaIsMapped(); }));
+
+    // Later sounds go straight to the audio thread.
+    audio.playSystemSound(tone);
+    audio.disposeSystemSoundID(tone);
+    EXPECT_FALSE(AudioServices::isLoaded(tone));
+    test::drainMainQueue();
 }
 
 }  // namespace

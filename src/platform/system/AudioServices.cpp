@@ -3,13 +3,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
 #include <QtEndian>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/PluginLibrary.h"
 #include "platform/system/audio/SoundPlugin.h"
 
@@ -19,28 +23,100 @@ namespace {
 // Debug lines are off unless QT_LOGGING_RULES asks for "tovrin.audio.debug=true".
 Q_LOGGING_CATEGORY(audioLog, "tovrin.audio", QtInfoMsg)
 
-// The sounds of the process by id, as the platform's service would keep them.
-struct SoundRegistry {
-    std::map<SystemSoundID, std::unique_ptr<Sound>> sounds;
-    SystemSoundID nextID = 1;
-};
-
-SoundRegistry& registry() {
+void assertMainThread() {
     const QCoreApplication* application = QCoreApplication::instance();
     TVR_ASSERT(!application || QThread::currentThread() == application->thread(),
                "system sounds are used on the main thread");
-    // Never destroyed: a sound effect must not outlive the application object's teardown order.
-    static auto* instance = new SoundRegistry;
-    return *instance;
 }
 
-// Opened with the first sound: Qt Multimedia maps the sound server's libraries (13), which a
-// launch does not need.
+// Opened with the first sound, on the audio thread: Qt Multimedia maps the sound server's
+// libraries (13), which a launch does not need.
 const SoundPlugin& soundPlugin() {
     static const SoundPlugin* const plugin = reinterpret_cast<SoundPluginEntry>(
         openPluginEntry(QStringLiteral(TOVRIN_AUDIO_PLUGIN), QStringLiteral(TOVRIN_AUDIO_PLUGIN_NAME),
                         SoundPluginEntryName))();
     return *plugin;
+}
+
+// The sounds made from the plugin by id; the audio thread's alone.
+using SoundMap = std::map<SystemSoundID, std::unique_ptr<Sound>>;
+
+// Qt Multimedia lives on a thread of its own: opening the plugin, asking the sound server for its
+// device and starting a sink take milliseconds that a sign-in's first page must not wait for. The
+// main thread hands it its jobs in order; while a sign-in awaits the grid's first page, they wait
+// for the frame that shows it, so that they do not compete with it for a core either.
+class AudioThread {
+public:
+    // Started with the first sound; stopped while the application object is being destroyed, its
+    // sounds destroyed on the thread before Qt goes.
+    static AudioThread& shared() {
+        static AudioThread* const instance = [] {
+            auto* made = new AudioThread;
+            qAddPostRoutine([] { instance->stop(); });
+            return made;
+        }();
+        return *instance;
+    }
+
+    using Job = std::function<void(SoundMap&)>;
+
+    // In order, on the audio thread. Main thread only.
+    void perform(Job job) {
+        if (!context_) return;
+        if (held_.empty() && !FirstPageFrame::isAwaited()) {
+            post(std::move(job));
+            return;
+        }
+        if (held_.empty()) FirstPageFrame::performAfter([this] { release(); });
+        held_.push_back(std::move(job));
+    }
+
+private:
+    AudioThread() {
+        thread_.setObjectName(QStringLiteral("Audio"));
+        context_ = new QObject;
+        context_->moveToThread(&thread_);
+        thread_.start();
+    }
+
+    void post(Job job) {
+        if (!context_) return;
+        QMetaObject::invokeMethod(
+            context_, [this, job = std::move(job)] { job(sounds_); }, Qt::QueuedConnection);
+    }
+
+    void release() {
+        for (Job& job : std::exchange(held_, {})) post(std::move(job));
+    }
+
+    void stop() {
+        if (!context_) return;
+        held_.clear();
+        // The sinks still playing go with their sounds, on the thread they belong to.
+        QMetaObject::invokeMethod(
+            context_, [this] { sounds_.clear(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        delete context_;
+        context_ = nullptr;
+    }
+
+    QThread thread_;
+    QObject* context_ = nullptr;
+    std::vector<Job> held_;  // main thread
+    SoundMap sounds_;        // audio thread
+};
+
+// The ids the process has given out and not taken back, as the platform's service would keep them.
+struct SoundRegistry {
+    std::set<SystemSoundID> loaded;
+    SystemSoundID nextID = 1;
+};
+
+SoundRegistry& registry() {
+    assertMainThread();
+    static auto* instance = new SoundRegistry;
+    return *instance;
 }
 
 QString localPath(const QUrl& url) {
@@ -86,21 +162,23 @@ SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
     if (path.isEmpty()) return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 0;
-    const std::optional<PCMSamples> samples = readPCMWave(file.read(16 * 1024 * 1024));
+    std::optional<PCMSamples> samples = readPCMWave(file.read(16 * 1024 * 1024));
     if (!samples) return 0;
 
-    std::unique_ptr<Sound> effect(soundPlugin().makeSound(*samples));
     SoundRegistry& sounds = registry();
     const SystemSoundID soundID = sounds.nextID++;
-    sounds.sounds.emplace(soundID, std::move(effect));
+    sounds.loaded.insert(soundID);
+    AudioThread::shared().perform([soundID, samples = std::move(*samples)](SoundMap& made) {
+        made.emplace(soundID, std::unique_ptr<Sound>(soundPlugin().makeSound(samples)));
+    });
     return soundID;
 }
 
 void AudioServices::playSystemSound(SystemSoundID soundID) {
-    SoundRegistry& sounds = registry();
-    const auto found = sounds.sounds.find(soundID);
-    if (found == sounds.sounds.end()) return;
-    found->second->play();
+    if (registry().loaded.count(soundID) == 0) return;
+    AudioThread::shared().perform([soundID](SoundMap& made) {
+        if (const auto found = made.find(soundID); found != made.end()) found->second->play();
+    });
 }
 
 void AudioServices::vibrate() {
@@ -108,16 +186,12 @@ void AudioServices::vibrate() {
 }
 
 void AudioServices::disposeSystemSoundID(SystemSoundID soundID) {
-    auto& sounds = registry().sounds;
-    const auto found = sounds.find(soundID);
-    if (found == sounds.end()) return;
-    // Once the application object is gone, its audio objects may no longer be destroyed.
-    if (!QCoreApplication::instance()) (void)found->second.release();
-    sounds.erase(found);
+    if (registry().loaded.erase(soundID) == 0) return;
+    AudioThread::shared().perform([soundID](SoundMap& made) { made.erase(soundID); });
 }
 
 bool AudioServices::isLoaded(SystemSoundID soundID) {
-    return registry().sounds.count(soundID) > 0;
+    return registry().loaded.count(soundID) > 0;
 }
 
 }  // namespace tovrin

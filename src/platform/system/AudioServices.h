@@ -9,10 +9,12 @@ namespace tovrin {
 using SystemSoundID = quint32;
 
 // Short system sounds: load a WAV file once, play it by id, vibrate. The file's samples are kept
-// and played through Qt Multimedia's audio output, in a plugin opened with the first sound; without
-// an audio device a sound plays silently, and this machine has no vibrator, so vibrating only logs. Main
-// thread only. The loaded sounds belong to the process, as the phone's system-sound service keeps them: this
-// class has no state and any instance reaches them.
+// and played through Qt Multimedia's audio output, in a plugin opened with the first sound on a
+// thread of its own, which makes and plays the sounds in the order asked, so no call waits for the
+// sound server; while a sign-in awaits the grid's first page, that thread's work waits for the
+// frame showing it. Without an audio device a sound plays silently, and this machine has no
+// vibrator, so vibrating only logs. Main thread only. The loaded sounds belong to the process, as
+// the phone's system-sound service keeps them: this class has no state and any instance reaches them.
 class AudioServices {
 public:
     virtual ~AudioServices() = default;

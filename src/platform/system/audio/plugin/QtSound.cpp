@@ -8,7 +8,9 @@
 namespace {
 
 // The samples stay in memory and each play streams them to a sink of its own, so nothing is read
-// or loaded later (Qt's sound effects load on a thread that the process's end can cut short).
+// or loaded later (Qt's sound effects load on a thread that the process's end can cut short). A
+// sink still playing goes with its sound. Made, played and destroyed on one thread, the one whose
+// event loop feeds the sinks.
 class QtSound : public tovrin::Sound {
 public:
     explicit QtSound(const tovrin::PCMSamples& samples) : samples_(samples.data) {
@@ -23,7 +25,7 @@ public:
     void play() override {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull() || !device.isFormatSupported(format_)) return;
-        auto* sink = new QAudioSink(device, format_);
+        auto* sink = new QAudioSink(device, format_, &playing_);
         auto* buffer = new QBuffer(sink);
         buffer->setData(samples_);
         buffer->open(QIODevice::ReadOnly);
@@ -36,6 +38,7 @@ public:
 private:
     QByteArray samples_;
     QAudioFormat format_;
+    QObject playing_;
 };
 
 tovrin::Sound* makeSound(const tovrin::PCMSamples& samples) {
