@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ namespace {
 
 // Debug lines are off unless QT_LOGGING_RULES asks for "tovrin.audio.debug=true".
 Q_LOGGING_CATEGORY(audioLog, "tovrin.audio", QtInfoMsg)
+
+constexpr qint64 MaximumSoundFileBytes = 16 * 1024 * 1024;
 
 // The sounds of the process by id, as the platform's service would keep them.
 struct SoundRegistry {
@@ -86,7 +89,9 @@ SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
     if (path.isEmpty()) return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 0;
-    const std::optional<PCMSamples> samples = readPCMWave(file.read(16 * 1024 * 1024));
+    // Reading asks for a buffer of the size given, whatever the file holds.
+    const std::optional<PCMSamples> samples =
+        readPCMWave(file.read(std::min(file.size(), MaximumSoundFileBytes)));
     if (!samples) return 0;
 
     std::unique_ptr<Sound> effect(soundPlugin().makeSound(*samples));
