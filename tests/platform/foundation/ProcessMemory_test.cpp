@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,11 +33,11 @@ void* touchedBlock(std::size_t bytes) {
 }
 
 // A photo of a few megabytes freed used to move every later block below its size into the heaps;
-// each block at least LargeBlockBytes now comes and goes as a mapping of its own.
-TEST(ProcessMemory, LargeBlocksAreMappedAndGivenBackEvenAfterALargerOneWasFreed) {
-#if defined(TOVRIN_TEST_OWN_ALLOCATOR) || !defined(__GLIBC__)
-    GTEST_SKIP() << "the sanitizers' allocator maps blocks its own way";
-#else
+// each block at least LargeBlockBytes now comes and goes as a mapping of its own. Heaps with room
+// to spare would serve it without a mapping, so the count is taken where only the start has used
+// them and no other thread allocates: a process of its own. Answers the cases that went otherwise.
+int casesNotMapped() {
+#if defined(__GLIBC__)
     keepLargeBlocksMapped();
     std::free(touchedBlock(16 * 1024 * 1024));
 
@@ -50,14 +51,29 @@ TEST(ProcessMemory, LargeBlocksAreMappedAndGivenBackEvenAfterALargerOneWasFreed)
         {8 * 1024 * 1024, true},
         {LargeBlockBytes / 4, false},
     };
+    int failed = 0;
     for (const Case& c : cases) {
         const struct mallinfo2 before = mallinfo2();
         void* block = touchedBlock(c.bytes);
-        const struct mallinfo2 during = mallinfo2();
-        EXPECT_EQ(during.hblks - before.hblks, c.mapped ? 1u : 0u) << c.bytes << " bytes";
+        const bool mapped = mallinfo2().hblks == before.hblks + 1;
         std::free(block);
-        EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << c.bytes << " bytes, freed";
+        const bool givenBack = mallinfo2().hblkhd == before.hblkhd;
+        if (mapped != c.mapped || !givenBack) {
+            std::fprintf(stderr, "%zu bytes: mapped %d, given back %d\n", c.bytes, mapped, givenBack);
+            ++failed;
+        }
     }
+    return failed;
+#else
+    return 0;
+#endif
+}
+
+TEST(ProcessMemory, LargeBlocksAreMappedAndGivenBackEvenAfterALargerOneWasFreed) {
+#if defined(TOVRIN_TEST_OWN_ALLOCATOR) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizers' allocator maps blocks its own way";
+#else
+    EXPECT_EXIT(std::exit(casesNotMapped()), testing::ExitedWithCode(0), "");
 #endif
 }
 
