@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 // GCC names AddressSanitizer with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVRIN_TEST_OWN_ALLOCATOR 1
@@ -19,9 +15,15 @@
 #endif
 #endif
 
+#if defined(__GLIBC__) && !defined(TOVRIN_TEST_OWN_ALLOCATOR)
+#define TOVRIN_TEST_GLIBC_ALLOCATOR 1
+#include <malloc.h>
+#endif
+
 namespace tovrin {
 namespace {
 
+#if defined(TOVRIN_TEST_GLIBC_ALLOCATOR)
 // Where a block's address goes, so the compiler cannot leave out its allocation.
 void* volatile escapedBlock = nullptr;
 
@@ -37,7 +39,6 @@ void* touchedBlock(std::size_t bytes) {
 // to spare would serve it without a mapping, so the count is taken where only the start has used
 // them and no other thread allocates: a process of its own. Answers the cases that went otherwise.
 int casesNotMapped() {
-#if defined(__GLIBC__)
     keepLargeBlocksMapped();
     std::free(touchedBlock(16 * 1024 * 1024));
 
@@ -64,13 +65,11 @@ int casesNotMapped() {
         }
     }
     return failed;
-#else
-    return 0;
-#endif
 }
+#endif
 
 TEST(ProcessMemory, LargeBlocksAreMappedAndGivenBackEvenAfterALargerOneWasFreed) {
-#if defined(TOVRIN_TEST_OWN_ALLOCATOR) || !defined(__GLIBC__)
+#if !defined(TOVRIN_TEST_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "the sanitizers' allocator maps blocks its own way";
 #else
     EXPECT_EXIT(std::exit(casesNotMapped()), testing::ExitedWithCode(0), "");
