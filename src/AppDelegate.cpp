@@ -178,13 +178,13 @@ void AppDelegate::applicationWillTerminate() {
     if (const auto& navigation = router_->navigationController()) navigation->setViewControllers({}, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // The store runs its work in call order: a last, empty block settles once everything queued
-    // before it has been written. Something may still hold the store, so its lifetime says nothing.
+    // The store runs its work in call order: the wait settles once everything queued before it
+    // has been written. Something may still hold the store, so its lifetime says nothing.
     const auto drained = std::make_shared<bool>(true);
     if (const auto session = UserSession::sharedSession()) {
         if (const auto store = session->tovrinPersistence()) {
             *drained = false;
-            store->executeOnSqlQueue<bool>([] { return true; }).then([drained](bool) { *drained = true; });
+            store->waitForQueuedWork().then([drained](bool) { *drained = true; });
         }
     }
     UserSession::clearSession();

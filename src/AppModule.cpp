@@ -328,10 +328,11 @@ void AppModule::configureMemberSession(Injector& injector) const {
         Scope::PerMember);
 }
 
-// Each store gets its own connection and its own serial queue.
+// Each store gets its own connection, opened on its own serial queue at its first work.
 void AppModule::configurePersistence(Injector& injector) const {
     injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [](Injector&, const Arguments&) {
-        return std::make_shared<Database>(tovrinSupportDirectory() + QStringLiteral("/tovrin.sqlite"));
+        return std::make_shared<Database>(tovrinSupportDirectory() + QStringLiteral("/tovrin.sqlite"),
+                                          Database::Opening::Later);
     });
     injector.bindFactory<ThreadTrampoline>(
         InjectorKeyPersistenceThreadTrampoline, [](Injector&, const Arguments&) {

@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FirstFrame.h"
+#include "platform/foundation/ProcessMemory.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
 #include "platform/ui/views/Window.h"
@@ -68,6 +69,7 @@ private:
 // The `tovrin` program: the phone client in a phone-sized window.
 //   tovrin [--info FILE] [--host URL] [--profile DIR] [--quit-after-first-frame]
 int main(int argc, char** argv) {
+    tovrin::keepLargeBlocksMapped();
     // The web engine's process settings must precede the application object.
     tovrin::ui::prepareWebEngineProcess();
     // One step above the ads library's most severe level: it writes nothing.

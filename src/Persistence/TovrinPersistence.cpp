@@ -194,6 +194,8 @@ void TovrinPersistence::setUpOnQueue(bool buildsFile) {
 
 void TovrinPersistence::bootstrapDatabase(bool reopen) {
     DatabaseFileRegistry& registry = DatabaseFileRegistry::shared();
+    // The container's connection is opened here, on the queue (a test's may be open already).
+    if (!reopen) database_->open();
     // A deletion that finished after the connection was opened leaves it on a removed file.
     if (reopen || database_->hasMoved()) {
         database_->close();
@@ -287,6 +289,15 @@ bool TovrinPersistence::runTransaction(const std::function<bool()>& block) {
     if (block() && database_->executeSQLBatch(QStringLiteral("COMMIT;"))) return true;
     database_->executeSQLBatch(QStringLiteral("ROLLBACK;"));
     return false;
+}
+
+Promise<bool> TovrinPersistence::waitForQueuedWork() {
+    flushProfileBatch();
+    auto [promise, resolver] = Promise<bool>::pending();
+    // Holds the store, as a queued block does, until the queue reaches it.
+    threadTrampoline_->executeBackgroundThreadBlock(
+        [self = shared_from_this()] {}, [resolver = std::move(resolver)] { resolver.fulfill(true); });
+    return promise;
 }
 
 Promise<bool> TovrinPersistence::deleteDatabase() {

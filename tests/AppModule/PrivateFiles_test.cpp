@@ -80,6 +80,8 @@ protected:
                FileManager::defaultManager().preferencesDirectory() + QStringLiteral("/VendorIdentifier"))
             .identifierForVendor();
         launch.store = launch.injector->get<Database>(InjectorKeyTovrinDatabase);
+        // The container leaves opening to the store's queue; here the test uses the connection.
+        launch.store->open();
         launch.imageCache = launch.injector->get<net::URLSession>(InjectorKeyImageLoadingURLSession)
                                 ->configuration()
                                 .URLCache;

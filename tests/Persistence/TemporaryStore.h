@@ -43,16 +43,18 @@ public:
 
     QString path() const { return directory_.filePath(QStringLiteral("tovrin.sqlite")); }
 
-    std::shared_ptr<TovrinPersistence> make(std::shared_ptr<DeviceCurrentDateProvider> clock = nullptr) {
-        auto store = makeAt(path(), clock ? clock : std::make_shared<FakeClock>());
+    std::shared_ptr<TovrinPersistence> make(std::shared_ptr<DeviceCurrentDateProvider> clock = nullptr,
+                                            Database::Opening opening = Database::Opening::Now) {
+        auto store = makeAt(path(), clock ? clock : std::make_shared<FakeClock>(), opening);
         made_.push_back(store);
         return store;
     }
 
     static std::shared_ptr<TovrinPersistence> makeAt(const QString& path,
-                                                     std::shared_ptr<DeviceCurrentDateProvider> clock) {
+                                                     std::shared_ptr<DeviceCurrentDateProvider> clock,
+                                                     Database::Opening opening = Database::Opening::Now) {
         return std::make_shared<TovrinPersistence>(
-            std::make_shared<Database>(path), std::make_shared<NearbyUserJSONMapper>(clock),
+            std::make_shared<Database>(path, opening), std::make_shared<NearbyUserJSONMapper>(clock),
             std::make_shared<FilterJSONMapper>(), std::make_shared<CascadeFilterJSONMapper>(),
             std::make_shared<RulesJSONMapper>(), std::make_shared<LastSeenMessageInfoJSONMapper>(), clock,
             std::make_shared<ThreadTrampoline>(

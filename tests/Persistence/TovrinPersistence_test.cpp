@@ -152,6 +152,33 @@ TEST_F(TovrinPersistenceTest, MakingAStoreRunsNoSQLUntilItsQueueSetsTheFileUp) {
     }
 }
 
+// As the container makes it: signed out, a store is made and never used, and the launch's quit
+// waits for its queue. Neither may leave a file, and the first work opens it off the main thread.
+TEST_F(TovrinPersistenceTest, AStoreWhoseConnectionOpensLaterTouchesNoFileBeforeItsFirstWork) {
+    auto store = files.make(nullptr, Database::Opening::Later);
+    EXPECT_FALSE(QFile::exists(files.path()));
+    EXPECT_TRUE(await(store->waitForQueuedWork()));
+    EXPECT_FALSE(QFile::exists(files.path()));
+
+    const auto firstLook = await(store->executeOnSqlQueue<std::pair<bool, int>>(
+        [&] { return std::pair(MainQueue::isMainThread(), store->database()->userVersion()); }));
+    EXPECT_FALSE(firstLook.first);
+    EXPECT_EQ(firstLook.second, 21);
+    EXPECT_EQ(query("PRAGMA user_version;"), QStringList{"21"});
+}
+
+TEST_F(TovrinPersistenceTest, WaitingForQueuedWorkSettlesAfterEverythingQueuedBefore) {
+    auto store = files.make();
+    std::vector<QString> settled;
+    store->executeOnSqlQueue<bool>([] { return true; }).then([&](bool) { settled.push_back("block"); });
+    store->executeTransactionOnSqlQueue([] { return true; }).then([&](bool) {
+        settled.push_back("transaction");
+    });
+    store->waitForQueuedWork().then([&](bool) { settled.push_back("wait"); });
+    EXPECT_TRUE(test::runUntil([&] { return settled.size() == 3; }));
+    EXPECT_EQ(settled, (std::vector<QString>{"block", "transaction", "wait"}));
+}
+
 TEST_F(TovrinPersistenceTest, NoSQLRunsOnTheMainThreadAfterConstruction) {
     auto store = files.make();
     EXPECT_TRUE(await(store->executeOnSqlQueue<bool>([&] {

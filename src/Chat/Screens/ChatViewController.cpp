@@ -370,7 +370,12 @@ void ChatViewController::setUpCellWithMediaFromMessage(MessageCellWithMarkers& c
             cell.setImage(ui::Image());
             cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(photo->imageSize()));
             if (mediaService_) {
-                auto request = mediaService_->chatImageForMediaHash(photo->imageMediaHash());
+                // The peer's photo fetched for the viewer serves its row too: one decode of it. The row
+                // gets a promise of its own, whose cancelling (a reused cell) leaves the fetch going.
+                const auto pending = receivedImageRequests_.constFind(photo->messageID());
+                auto request = pending != receivedImageRequests_.constEnd()
+                                   ? pending->then([](const QImage& image) { return image; })
+                                   : mediaService_->chatImageForMediaHash(photo->imageMediaHash());
                 request.then(weakSelf<ChatViewController>(),
                              [photo](ChatViewController& self, const QImage& image) {
                                  self.photoDidArrive(*photo, image);
@@ -402,7 +407,8 @@ void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QI
         message.setImageSize(QSizeF(image.size()));
         if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
     }
-    if (receivedImageMessageIDs_.contains(message.messageID()))
+    // Kept even before the peer's photos were listed, so the viewer's fetch finds it in hand.
+    if (message.status() == ChatMessageStatusReceived)
         receivedImagesByMessageID_.insert(message.messageID(), image);
 }
 

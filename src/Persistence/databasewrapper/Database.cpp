@@ -18,7 +18,7 @@ namespace {
 
 constexpr int busyTimeoutMilliseconds = 5000;
 
-int open(const QString& path, int flags, sqlite3** database) {
+int openConnection(const QString& path, int flags, sqlite3** database) {
     const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), database, flags, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(*database);
@@ -47,13 +47,19 @@ int countCommit(void* commits) {
 
 }  // namespace
 
-Database::Database(QString path) : path_(std::move(path)) {
-    if (open(path_, SQLITE_OPEN_READWRITE, &database_) == SQLITE_OK) {
+Database::Database(QString path, Opening opening) : path_(std::move(path)) {
+    if (opening == Opening::Now) open();
+}
+
+void Database::open() {
+    if (isOpened_ || isClosed_) return;
+    isOpened_ = true;
+    if (openConnection(path_, SQLITE_OPEN_READWRITE, &database_) == SQLITE_OK) {
         restrictDatabaseFilesToOwner(path_);
         sqlite3_commit_hook(database_, countCommit, &commitCount_);
         return;
     }
-    const int result = open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &database_);
+    const int result = openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &database_);
     if (result == SQLITE_OK) {
         wasCreated_ = true;
         restrictDatabaseFilesToOwner(path_);
@@ -83,6 +89,7 @@ void Database::close() {
 }
 
 void Database::assertUsable() const {
+    TVR_ASSERT(isOpened_, "SQL on a database not opened yet: " + path_);
     TVR_ASSERT(!isClosed_, "SQL on a closed database: " + path_);
     TVR_ASSERT(!(mainThreadForbidden_ && MainQueue::isMainThread()),
                "SQL on the main thread for a database that belongs to a background queue");

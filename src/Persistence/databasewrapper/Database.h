@@ -21,10 +21,14 @@ class PreparedStatement;
 // stop the process.
 class Database : public std::enable_shared_from_this<Database> {
 public:
+    // Now, or by `open()` on the thread that will use the connection: a store made for nobody
+    // (signed out) then touches no file.
+    enum class Opening { Now, Later };
+
     // Opens the file read-write, creating it when missing, and makes it and its side files
     // ("-journal", "-wal", "-shm") owner-only. When it can be neither opened nor created the
     // database stays closed and `openError` says why.
-    explicit Database(QString path);
+    explicit Database(QString path, Opening opening = Opening::Now);
     ~Database();
 
     Database(const Database&) = delete;
@@ -36,6 +40,8 @@ public:
     bool isClosed() const { return isClosed_; }
     const std::optional<Error>& openError() const { return openError_; }
 
+    // Opens the file as the constructor describes, once: nothing after an open or a close.
+    void open();
     // Finalizes every statement made through this database that is still alive, whoever holds it,
     // and closes the connection. A second call does nothing.
     void close();
@@ -64,8 +70,8 @@ public:
 
     // A database handed to a background queue refuses to run SQL on the main thread from then on.
     void setMainThreadForbidden(bool forbidden) { mainThreadForbidden_ = forbidden; }
-    // Stops the process when SQL is about to run where it must not (closed, or on the main thread
-    // while forbidden).
+    // Stops the process when SQL is about to run where it must not (not opened yet, closed, or on
+    // the main thread while forbidden).
     void assertUsable() const;
 
 private:
@@ -75,6 +81,7 @@ private:
     const QString path_;
     sqlite3* database_ = nullptr;
     bool wasCreated_ = false;
+    bool isOpened_ = false;
     bool isClosed_ = false;
     std::optional<Error> openError_;
     std::atomic<bool> mainThreadForbidden_ = false;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ namespace {
 
 // Debug lines are off unless QT_LOGGING_RULES asks for "tovrin.audio.debug=true".
 Q_LOGGING_CATEGORY(audioLog, "tovrin.audio", QtInfoMsg)
+
+constexpr qint64 MaximumSoundFileBytes = 16 * 1024 * 1024;
 
 void assertMainThread() {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -162,7 +165,8 @@ SystemSoundID AudioServices::systemSoundIDFromSoundURL(const QUrl& soundURL) {
     if (path.isEmpty()) return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 0;
-    std::optional<PCMSamples> samples = readPCMWave(file.read(16 * 1024 * 1024));
+    // Reading asks for a buffer of the size given, whatever the file holds.
+    std::optional<PCMSamples> samples = readPCMWave(file.read(std::min(file.size(), MaximumSoundFileBytes)));
     if (!samples) return 0;
 
     SoundRegistry& sounds = registry();

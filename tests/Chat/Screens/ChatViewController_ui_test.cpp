@@ -894,6 +894,22 @@ TEST_F(ChatScreenTest, ATappedPhotoOpensThePeersPhotosAtItsPlaceOrTheMembersOwnA
     EXPECT_EQ(QColor(viewer->images()[0].image().pixel(5, 5)), QColor(Qt::yellow));
 }
 
+// A photo of a few megabytes decoded once: the row shows the very copy the viewer keeps.
+TEST_F(ChatScreenTest, APeersPhotoIsFetchedOnceForItsRowAndTheViewer) {
+    w.servePhoto("r1", QSize(200, 100), Qt::red);
+    w.open();
+    w.conversation->addMessages({photo("m1", localDate(14, 9), "r1", true, QSizeF(200, 100))}, true);
+    w.settle();
+    ReceivedMessageCell* row = nullptr;
+    ASSERT_TRUE(test::runUntil([&] {
+        row = w.cellAt<ReceivedMessageCell>(0);
+        return row && !row->image().isNull() && w.chat->receivedImages().size() == 1 &&
+               QColor(w.chat->receivedImages()[0].image().pixel(5, 5)) == QColor(Qt::red);
+    }));
+    EXPECT_EQ(w.chat->receivedImages()[0].image().cacheKey(), row->image().image().cacheKey());
+    EXPECT_EQ(w.world.requestsTo("GET /tovrin/chat/r1").size(), 1);
+}
+
 TEST_F(ChatScreenTest, ViewProfileAndTheTitlesPhotoPopBackToTheProfileTheChatWasOpenedFrom) {
     w.open();
     auto profile = std::make_shared<ui::ViewController>();

@@ -45,6 +45,22 @@ TEST_F(DatabaseTest, OpeningCreatesAMissingFileOnlyOnce) {
     EXPECT_EQ(again->path(), path);
 }
 
+TEST_F(DatabaseTest, AConnectionOpenedLaterTouchesNoFileUntilOpenedAndRefusesSQLBefore) {
+    const QString later = directory.filePath(QStringLiteral("later.sqlite"));
+    Database database(later, Database::Opening::Later);
+    EXPECT_FALSE(QFile::exists(later));
+    EXPECT_FALSE(database.isClosed());
+    EXPECT_DEATH(database.executeSQLBatch(QStringLiteral("SELECT 1;")), "not opened yet");
+
+    database.open();
+    EXPECT_TRUE(QFile::exists(later));
+    EXPECT_TRUE(database.wasCreated());
+    EXPECT_EQ(database.userVersion(), 0);
+    database.close();
+    database.open();
+    EXPECT_TRUE(database.isClosed());
+}
+
 TEST_F(DatabaseTest, AFileInAMissingFolderCannotBeOpenedAndSaysWhy) {
     Database missing(directory.filePath(QStringLiteral("no/such/folder/test.sqlite")));
     EXPECT_TRUE(missing.isClosed());
