@@ -109,7 +109,7 @@ function(tovrin_speed_up target)
     target_precompile_headers(${target} PRIVATE ${headers})
     # Large batches: the templates a batch's files share are compiled once per batch.
     if(NOT ARG_BATCH)
-        set(ARG_BATCH 48)
+        set(ARG_BATCH 24)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
 endfunction()

@@ -14,7 +14,7 @@ QJsonValue valueOrNull(const std::optional<T>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue profileTextOrNull(const QString& text) {
+QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
@@ -47,7 +47,7 @@ QJsonObject ProfileJSON::nearbyUser(const Member& member, const Member& viewer, 
     return {
         {"profileId", member.profileID.toLongLong()},
         {"displayName", member.displayName},
-        {"profileImageMediaHash", profileTextOrNull(member.mediaHash)},
+        {"profileImageMediaHash", textOrNull(member.mediaHash)},
         {"age", age},
         {"seen", std::round(lastSeen.millisecondsSince1970())},
         {"distance", distance},
@@ -57,7 +57,7 @@ QJsonObject ProfileJSON::nearbyUser(const Member& member, const Member& viewer, 
 
 QJsonObject ProfileJSON::fullProfile(const Member& member, const Member& viewer, Date now) {
     QJsonObject profile = nearbyUser(member, viewer, now);
-    profile.insert("aboutMe", profileTextOrNull(member.aboutMe));
+    profile.insert("aboutMe", textOrNull(member.aboutMe));
     profile.insert("showAge", member.showAge);
     profile.insert("showDistance", member.showDistance);
     profile.insert("height", valueOrNull(member.heightInCm));

@@ -7,7 +7,7 @@ namespace tovrin {
 
 namespace {
 
-std::optional<QString> optionalTextForKey(const QJsonObject& dictionary, const QString& key) {
+std::optional<QString> textForKey(const QJsonObject& dictionary, const QString& key) {
     const std::optional<QJsonValue> value = objectOrNilForKey(dictionary, key);
     if (!value || !value->isString()) return std::nullopt;
     return value->toString();
@@ -20,7 +20,7 @@ std::optional<Date> dateForKey(const QJsonObject& dictionary, const QString& key
 }
 
 std::optional<QUrl> webAddressForKey(const QJsonObject& dictionary, const QString& key) {
-    const std::optional<QString> text = optionalTextForKey(dictionary, key);
+    const std::optional<QString> text = textForKey(dictionary, key);
     if (!text || text->isEmpty()) return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -34,13 +34,12 @@ std::optional<QUrl> webAddressForKey(const QJsonObject& dictionary, const QStrin
 
 BroadcastMessage BroadcastMessageJSONMapper::broadcastMessageWithJSONDictionary(
     const QJsonObject& dictionary) const {
-    return BroadcastMessage(optionalTextForKey(dictionary, QStringLiteral("messageId")),
-                            optionalTextForKey(dictionary, QStringLiteral("title")),
-                            optionalTextForKey(dictionary, QStringLiteral("body")),
-                            optionalTextForKey(dictionary, QStringLiteral("actionTitle")),
-                            optionalTextForKey(dictionary, QStringLiteral("dismissTitle")),
-                            dateForKey(dictionary, QStringLiteral("expirationDate")),
-                            webAddressForKey(dictionary, QStringLiteral("url")));
+    return BroadcastMessage(
+        textForKey(dictionary, QStringLiteral("messageId")), textForKey(dictionary, QStringLiteral("title")),
+        textForKey(dictionary, QStringLiteral("body")), textForKey(dictionary, QStringLiteral("actionTitle")),
+        textForKey(dictionary, QStringLiteral("dismissTitle")),
+        dateForKey(dictionary, QStringLiteral("expirationDate")),
+        webAddressForKey(dictionary, QStringLiteral("url")));
 }
 
 }  // namespace tovrin

@@ -16,7 +16,7 @@ namespace {
 constexpr double titleGap = 8;
 constexpr double indicatorSide = 8;
 constexpr double indicatorGap = 4;
-constexpr double titleNameHeight = 20;
+constexpr double nameHeight = 20;
 constexpr double distanceHeight = 16;
 
 QString localizedIdentifier(const char* identifier) {
@@ -170,14 +170,14 @@ void ChatTitleView::layoutSubviews() {
     const double textLeft = area.left() + ThumbnailSide + titleGap;
     const double textWidth = std::max(0.0, area.right() - textLeft);
     const bool hasDistance = !distanceLabel_->text().isEmpty();
-    const double textTop = area.center().y() - (titleNameHeight + (hasDistance ? distanceHeight : 0)) / 2;
+    const double textTop = area.center().y() - (nameHeight + (hasDistance ? distanceHeight : 0)) / 2;
     onlineIndicator_->setFrame(
-        QRectF(textLeft, textTop + (titleNameHeight - indicatorSide) / 2, indicatorSide, indicatorSide));
+        QRectF(textLeft, textTop + (nameHeight - indicatorSide) / 2, indicatorSide, indicatorSide));
     const double nameLeft = textLeft + indicatorSide + indicatorGap;
     displayNameLabel_->setFrame(
-        QRectF(nameLeft, textTop, std::max(0.0, area.right() - nameLeft), titleNameHeight));
+        QRectF(nameLeft, textTop, std::max(0.0, area.right() - nameLeft), nameHeight));
     distanceLabel_->setFrame(
-        QRectF(textLeft, textTop + titleNameHeight, textWidth, hasDistance ? distanceHeight : 0));
+        QRectF(textLeft, textTop + nameHeight, textWidth, hasDistance ? distanceHeight : 0));
 }
 
 }  // namespace tovrin

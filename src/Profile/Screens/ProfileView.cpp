@@ -27,7 +27,7 @@ namespace tovrin {
 
 namespace {
 
-constexpr double ProfileMargin = 20;
+constexpr double Margin = 20;
 constexpr double TopBarButtonSize = 44;
 constexpr double StatusBarHeight = 20;
 constexpr double TopShadeHeight = 120;
@@ -37,7 +37,7 @@ constexpr double BounceReach = 30;
 constexpr double FavoriteButtonSize = 40;
 constexpr double ChatButtonSize = 56;
 constexpr double ChatGlowSize = 100;
-constexpr double ProfileEditButtonHeight = 34;
+constexpr double EditButtonHeight = 34;
 constexpr double EditButtonImageGap = 6;
 constexpr double IndicatorSide = 8;
 constexpr double NetworkButtonHeight = 44;
@@ -255,7 +255,7 @@ void ProfileView::buildSubviews() {
     editProfileButton_->setImageEdgeInsets(
         ui::EdgeInsets{0, -EditButtonImageGap / 2, 0, EditButtonImageGap / 2});
     editProfileButton_->setBorder(1, tovrinGoldenRodColor());
-    editProfileButton_->setCornerRadius(ProfileEditButtonHeight / 2);
+    editProfileButton_->setCornerRadius(EditButtonHeight / 2);
     chatButtonGlowImage_ = new ui::ImageView();
     chatButtonGlowImage_->setUserInteractionEnabled(false);
     chatButton_ = imageButton(QStringLiteral("profile-chat"));
@@ -323,11 +323,11 @@ void ProfileView::buildSubviews() {
     favoriteToDisplayNameSpacingConstraint_ =
         constraint(this, 4, OtherProfilePriority, QStringLiteral("favoriteToDisplayNameSpacing"));
     displayNameLeadingSpaceConstraint_ =
-        constraint(this, ProfileMargin, AlternativePriority, QStringLiteral("displayNameLeadingSpace"));
+        constraint(this, Margin, AlternativePriority, QStringLiteral("displayNameLeadingSpace"));
     lastSeenBottomSpaceConstraint_ =
-        constraint(this, ProfileMargin, OtherProfilePriority, QStringLiteral("lastSeenBottomSpace"));
+        constraint(this, Margin, OtherProfilePriority, QStringLiteral("lastSeenBottomSpace"));
     editButtonBottomSpaceConstraint_ =
-        constraint(this, ProfileMargin, AlternativePriority, QStringLiteral("editButtonBottomSpace"));
+        constraint(this, Margin, AlternativePriority, QStringLiteral("editButtonBottomSpace"));
     imageTopSpaceConstraint_ = constraint(this, 0, KeptPriority, QStringLiteral("imageTopSpace"));
     imageBottomSpaceConstraint_ = constraint(this, 0, KeptPriority, QStringLiteral("imageBottomSpace"));
     imageLeadingSpaceConstraint_ = constraint(this, 0, KeptPriority, QStringLiteral("imageLeadingSpace"));
@@ -558,9 +558,9 @@ void ProfileView::layoutSubviews() {
     layoutProfileImage();
     dimmingView_->setFrame(area);
     const QSizeF watermark = watermarkImageView_->intrinsicContentSize().expandedTo(QSizeF(0, 0));
-    watermarkImageView_->setFrame(QRectF(area.right() - ProfileMargin - watermark.width(),
-                                         area.bottom() - ProfileMargin - watermark.height(),
-                                         watermark.width(), watermark.height()));
+    watermarkImageView_->setFrame(QRectF(area.right() - Margin - watermark.width(),
+                                         area.bottom() - Margin - watermark.height(), watermark.width(),
+                                         watermark.height()));
     chromeContainer_->setFrame(area);
     topGradientBackground_->setFrame(QRectF(0, 0, area.width(), TopShadeHeight));
     const double shade = std::round(area.height() * BottomShadeShare);
@@ -592,12 +592,12 @@ void ProfileView::layoutSubviews() {
 void ProfileView::layoutSheet() {
     const double width = bounds().width();
     const double height = bounds().height();
-    const double inner = std::max(0.0, width - 2 * ProfileMargin);
+    const double inner = std::max(0.0, width - 2 * Margin);
 
     // The header: name and age, the distance, the last-seen line, and the own profile's edit button
     // or another member's chat button on the right.
     const bool chatShown = !chatButton_->isHidden();
-    const double rightReserve = chatShown ? ChatButtonSize + 16 + 8 : ProfileMargin;
+    const double rightReserve = chatShown ? ChatButtonSize + 16 + 8 : Margin;
     const bool favoriteSpacingWins =
         ui::LayoutConstraint::winner(favoriteToDisplayNameSpacingConstraint_.get(),
                                      displayNameLeadingSpaceConstraint_.get()) ==
@@ -618,22 +618,22 @@ void ProfileView::layoutSheet() {
     displayNameLabel_->setFrame(QRectF(nameLeft, nameTop, nameWidth, nameHeight));
     displayAgeLabel_->setFrame(QRectF(nameLeft + nameWidth + ageGap, nameTop, ageWidth, nameHeight));
 
-    const double textRoom = std::max(0.0, width - rightReserve - ProfileMargin);
+    const double textRoom = std::max(0.0, width - rightReserve - Margin);
     double y = nameTop + nameHeight + 2;
     if (!distanceLabel_->isHidden()) {
         const double distanceHeight = distanceLabel_->sizeThatFits(QSizeF(textRoom, 0)).height();
-        distanceLabel_->setFrame(QRectF(ProfileMargin, y, textRoom, distanceHeight));
+        distanceLabel_->setFrame(QRectF(Margin, y, textRoom, distanceHeight));
         y += distanceHeight + 2;
     }
     const double seenHeight =
         std::max(lastSeenLabel_->sizeThatFits(QSizeF(textRoom, 0)).height(), IndicatorSide);
     indicatorImageView_->setFrame(
-        QRectF(ProfileMargin, y + (seenHeight - IndicatorSide) / 2, IndicatorSide, IndicatorSide));
-    const double seenLeft = ProfileMargin + IndicatorSide + 6;
+        QRectF(Margin, y + (seenHeight - IndicatorSide) / 2, IndicatorSide, IndicatorSide));
+    const double seenLeft = Margin + IndicatorSide + 6;
     lastSeenLabel_->setFrame(QRectF(seenLeft, y, std::max(0.0, textRoom - IndicatorSide - 6), seenHeight));
     const double lastSeenBottom = y + seenHeight;
     const double editWidth = editProfileButton_->sizeThatFits(QSizeF()).width();
-    const QRectF edit(ProfileMargin, lastSeenBottom + 14, editWidth, ProfileEditButtonHeight);
+    const QRectF edit(Margin, lastSeenBottom + 14, editWidth, EditButtonHeight);
     editProfileButton_->setFrame(edit);
     const bool lastSeenSpaceWins = ui::LayoutConstraint::winner(lastSeenBottomSpaceConstraint_.get(),
                                                                 editButtonBottomSpaceConstraint_.get()) ==
@@ -654,14 +654,14 @@ void ProfileView::layoutSheet() {
     const double aboutHeight =
         aboutMeLabel_->isHidden() ? 0 : aboutMeLabel_->sizeThatFits(QSizeF(inner, 0)).height();
     y += aboutMeVerticalSpacingConstraint_->constant();
-    aboutMeLabel_->setFrame(QRectF(ProfileMargin, y, inner, aboutHeight));
+    aboutMeLabel_->setFrame(QRectF(Margin, y, inner, aboutHeight));
     y += aboutHeight + attributesVSpacingConstraint_->constant();
     const double rowsHeight = attributesContainer_->sizeThatFits(QSizeF(inner, 0)).height();
-    attributesContainer_->setFrame(QRectF(ProfileMargin, y, inner, rowsHeight));
+    attributesContainer_->setFrame(QRectF(Margin, y, inner, rowsHeight));
     attributesContainer_->layoutIfNeeded();
     y += rowsHeight;
     const double networksHeight = socialNetworksView_->sizeThatFits(QSizeF(inner, 0)).height();
-    socialNetworksView_->setFrame(QRectF(ProfileMargin, y, inner, networksHeight));
+    socialNetworksView_->setFrame(QRectF(Margin, y, inner, networksHeight));
     y += networksHeight + SheetBottomSpace;
     // However short the details, the header can always rise to the compact bar.
     const double contentHeight = std::max(y, headerTop + height - NavigationViewHeight);

@@ -10,7 +10,7 @@
 namespace tovrin::ui {
 namespace {
 
-constexpr double CellMargin = 15;
+constexpr double Margin = 15;
 constexpr double AccessoryWidth = 20;
 
 }  // namespace
@@ -89,7 +89,7 @@ void TableViewCell::layoutSubviews() {
     const QRectF area = bounds();
     contentView()->setFrame(area.translated(editingOffset_, 0));
     deleteButton_->setFrame(QRectF(area.right() + editingOffset_, 0, -editingOffset_, area.height()));
-    double right = area.width() - CellMargin;
+    double right = area.width() - Margin;
     if (accessoryView_) {
         const QSizeF size = accessoryView_->frame().size().isEmpty()
                                 ? accessoryView_->sizeThatFits(area.size())
@@ -100,11 +100,11 @@ void TableViewCell::layoutSubviews() {
     } else if (accessoryType_ != AccessoryType::None) {
         right -= AccessoryWidth;
     }
-    double left = CellMargin;
+    double left = Margin;
     if (!imageView_->image().isNull()) {
         const QSizeF size = imageView_->image().size().boundedTo(QSizeF(area.height(), area.height()));
         imageView_->setFrame(QRectF(left, (area.height() - size.height()) / 2, size.width(), size.height()));
-        left += size.width() + CellMargin;
+        left += size.width() + Margin;
     } else {
         imageView_->setFrame(QRectF());
     }
@@ -127,7 +127,7 @@ void TableViewCell::layoutSubviews() {
 
 void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
     if (accessoryType_ != AccessoryType::None && !accessoryView_) {
-        const QPointF mid(rect.right() - CellMargin - AccessoryWidth / 2 + editingOffset_, rect.center().y());
+        const QPointF mid(rect.right() - Margin - AccessoryWidth / 2 + editingOffset_, rect.center().y());
         painter.setPen(
             QPen(accessoryType_ == AccessoryType::Checkmark ? tintColor() : QColor(199, 199, 204), 2));
         if (accessoryType_ == AccessoryType::DisclosureIndicator) {
