@@ -260,13 +260,13 @@ TEST_F(RouterTest, AnotherMembersProfilePagesThroughTheGridAndIsReportedWithWher
     }
 }
 
-struct AdsCase {
+struct RouterAdsCase {
     const char* name;
     std::optional<QJsonValue> adsEnabled;  // nothing: the member is left out of "app"
     bool expected;
 };
 
-class RouterAdsTest : public RouterTest, public testing::WithParamInterface<AdsCase> {};
+class RouterAdsTest : public RouterTest, public testing::WithParamInterface<RouterAdsCase> {};
 
 TEST_P(RouterAdsTest, TheMembersSwitchIsAppliedOnEnteringTheMainScreen) {
     world.route("GET /v3/bootstrap", ScriptedResponse::json(200, bootstrapWithAds(GetParam().adsEnabled)));
@@ -281,11 +281,11 @@ TEST_P(RouterAdsTest, TheMembersSwitchIsAppliedOnEnteringTheMainScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, RouterAdsTest,
-                         testing::Values(AdsCase{"On", QJsonValue(true), true},
-                                         AdsCase{"Off", QJsonValue(false), false},
-                                         AdsCase{"Absent", std::nullopt, false},
-                                         AdsCase{"Null", QJsonValue(QJsonValue::Null), false},
-                                         AdsCase{"NotABoolean", QJsonValue(1), false}),
+                         testing::Values(RouterAdsCase{"On", QJsonValue(true), true},
+                                         RouterAdsCase{"Off", QJsonValue(false), false},
+                                         RouterAdsCase{"Absent", std::nullopt, false},
+                                         RouterAdsCase{"Null", QJsonValue(QJsonValue::Null), false},
+                                         RouterAdsCase{"NotABoolean", QJsonValue(1), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RouterTest, TheMembersSwitchPutsTheRootContainersBannerOnScreenUntilTheSignOut) {

@@ -27,7 +27,7 @@ namespace {
 
 // An account form as the sign-in screen builds it: a field whose keyboard carries the Done bar,
 // loaded from its nib at the first request and kept.
-class AccountForm : public ui::ViewController, public KeyboardAccessoryViewDelegate {
+class FormWithAccessory : public ui::ViewController, public KeyboardAccessoryViewDelegate {
 public:
     ui::TextField* email = nullptr;
     int doneCount = 0;
@@ -38,7 +38,8 @@ public:
             ++nibLoads;
             auto* bar = qobject_cast<KeyboardAccessoryView*>(
                 loadNibNamed(QStringLiteral("KeyboardAccessoryView")).front());
-            bar->setDelegate(std::const_pointer_cast<AccountForm>(sharedSelf<const AccountForm>()));
+            bar->setDelegate(
+                std::const_pointer_cast<FormWithAccessory>(sharedSelf<const FormWithAccessory>()));
             accessory_ = ui::sharedWidget(bar);
         }
         return accessory_;
@@ -105,7 +106,7 @@ protected:
 };
 
 TEST_F(KeyboardViewsTest, DoneOnTheBarAboveTheKeysReachesTheFormOnceAndTheBarIsKept) {
-    auto form = std::make_shared<AccountForm>();
+    auto form = std::make_shared<FormWithAccessory>();
     window.setRootViewController(form);
     window.makeKeyAndVisible();
     ASSERT_TRUE(test::showKeyboard(form->email));
@@ -144,7 +145,7 @@ TEST_F(KeyboardViewsTest, ABarWhoseDelegateIsGoneDoesNothing) {
     window.addSubview(bar);
     window.makeKeyAndVisible();
     {
-        auto form = std::make_shared<AccountForm>();
+        auto form = std::make_shared<FormWithAccessory>();
         bar->setDelegate(form);
     }
     EXPECT_EQ(bar->delegate(), nullptr);

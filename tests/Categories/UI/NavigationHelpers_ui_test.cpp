@@ -20,9 +20,9 @@ namespace {
 using ui::ViewController;
 
 // A screen whose root view is made by the given builder.
-class Screen : public ViewController {
+class BuiltScreen : public ViewController {
 public:
-    explicit Screen(std::function<ui::View*()> builder = {}) : builder_(std::move(builder)) {}
+    explicit BuiltScreen(std::function<ui::View*()> builder = {}) : builder_(std::move(builder)) {}
 
 protected:
     void loadView() override {
@@ -57,7 +57,7 @@ TEST_F(NavigationHelpersTest, TheAccountNavigationControllerHasAnOpaqueDarkBarWi
 }
 
 TEST_F(NavigationHelpersTest, TheDarkModalNavigationControllerShowsALightStatusBar) {
-    auto page = std::make_shared<Screen>();
+    auto page = std::make_shared<BuiltScreen>();
     auto navigation = tvr_darkModalNavigationControllerWithRootViewController(page);
     EXPECT_EQ(navigation->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
     ui::NavigationBar* bar = navigation->navigationBar();
@@ -67,7 +67,7 @@ TEST_F(NavigationHelpersTest, TheDarkModalNavigationControllerShowsALightStatusB
     EXPECT_FALSE(bar->isTranslucent());
     EXPECT_EQ(navigation->viewControllers().front(), page);
 
-    auto root = std::make_shared<Screen>();
+    auto root = std::make_shared<BuiltScreen>();
     window.setRootViewController(root);
     window.show();
     EXPECT_EQ(window.statusBarStyle(), ui::StatusBarStyle::Default);
@@ -79,14 +79,14 @@ TEST_F(NavigationHelpersTest, TheDarkModalNavigationControllerShowsALightStatusB
 class UnwindTest : public NavigationHelpersTest {
 protected:
     std::shared_ptr<ui::NavigationController> navigation = std::make_shared<ui::NavigationController>();
-    std::vector<std::shared_ptr<Screen>> screens;
+    std::vector<std::shared_ptr<BuiltScreen>> screens;
     QStringList calls;
 
     void SetUp() override {
         window.setRootViewController(navigation);
         window.show();
         for (int index = 0; index < 4; ++index) {
-            auto screen = std::make_shared<Screen>();
+            auto screen = std::make_shared<BuiltScreen>();
             screens.push_back(screen);
             navigation->pushViewController(screen, false);
         }
@@ -129,8 +129,8 @@ protected:
         window.addSubview(host);
         window.show();
     }
-    std::shared_ptr<Screen> screenWith(ui::View* view) {
-        auto screen = std::make_shared<Screen>([view] { return view; });
+    std::shared_ptr<BuiltScreen> screenWith(ui::View* view) {
+        auto screen = std::make_shared<BuiltScreen>([view] { return view; });
         view->setFrame(QRectF(0, 50, 375, 500));
         host->addSubview(screen->view());
         return screen;
@@ -177,7 +177,7 @@ TEST_F(OverlayTest, AScrollViewInsideAScrollViewGetsNoOverlay) {
     auto* outer = new ui::ScrollView();
     outer->setFrame(QRectF(0, 0, 375, 667));
     host->addSubview(outer);
-    auto screen = std::make_shared<Screen>([] { return new ui::ScrollView(); });
+    auto screen = std::make_shared<BuiltScreen>([] { return new ui::ScrollView(); });
     outer->addSubview(screen->view());
     EXPECT_FALSE(tvr_presentModalActivityView(*screen));
     EXPECT_EQ(screen->associatedObject(MODALACTIVITYVIEWKEY), nullptr);
@@ -199,7 +199,7 @@ TEST_F(OverlayTest, ASecondOverlayReplacesTheFirst) {
 }
 
 TEST_F(NavigationHelpersTest, AnAdjustableSheetStartsWithNoHeightAndFollowsTheNumberOnceLoaded) {
-    auto sheet = std::make_shared<AdjustableHeightNavigationController>(std::make_shared<Screen>());
+    auto sheet = std::make_shared<AdjustableHeightNavigationController>(std::make_shared<BuiltScreen>());
     sheet->setTvr_height(360);
     EXPECT_FLOAT_EQ(sheet->tvr_height(), 360);
     EXPECT_EQ(sheet->heightConstraint(), nullptr);
@@ -212,7 +212,7 @@ TEST_F(NavigationHelpersTest, AnAdjustableSheetStartsWithNoHeightAndFollowsTheNu
     EXPECT_DOUBLE_EQ(sheet->heightConstraint()->constant(), 120.0);
     auto inside = sheet->viewControllers().front();
     EXPECT_EQ(adjustableHeightNavigationController(*inside), sheet);
-    EXPECT_EQ(adjustableHeightNavigationController(Screen()), nullptr);
+    EXPECT_EQ(adjustableHeightNavigationController(BuiltScreen()), nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace tovrin::ui {
 namespace {
 
 // Two sections of named rows; deleting by swipe removes the row from the model and the table.
-class Rows : public TableViewDataSource, public TableViewDelegate {
+class EditableRows : public TableViewDataSource, public TableViewDelegate {
 public:
     std::vector<QStringList> sections{{}, {}};
     std::vector<IndexPath> selected;
@@ -62,7 +62,7 @@ class TableViewTest : public testing::Test {
 protected:
     ImmediateAnimations immediate;
     Window window{nullptr};
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<EditableRows> rows = std::make_shared<EditableRows>();
     TableView* table = new TableView();
 
     void SetUp() override {
