@@ -75,6 +75,20 @@ std::shared_ptr<TapGestureRecognizer> accessibility::tapRecognizer(const View* v
     return nullptr;
 }
 
+bool accessibility::offersPress(View* view) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleActionInterface* actions = interface ? interface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+bool accessibility::press(View* view) {
+    if (view->accessibilityActivate()) return true;
+    auto tap = tapRecognizer(view);
+    if (!tap) return false;
+    tap->recognizeWithoutTouches();
+    return true;
+}
+
 AccessibleView::AccessibleView(View* view) : QAccessibleWidget(view) {}
 
 View* AccessibleView::view() const {
@@ -169,9 +183,7 @@ QStringList AccessibleView::actionNames() const {
 
 void AccessibleView::doAction(const QString& actionName) {
     if (actionName == pressAction() && isPressable()) {
-        // A view without a press of its own is pressed through the tap a hand would make.
-        if (!view()->accessibilityActivate())
-            if (auto tap = accessibility::tapRecognizer(view())) tap->recognizeWithoutTouches();
+        accessibility::press(view());
     } else if (actionName == increaseAction() && isAdjustable()) {
         view()->accessibilityIncrement();
     } else if (actionName == decreaseAction() && isAdjustable()) {

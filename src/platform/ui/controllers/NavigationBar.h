@@ -47,6 +47,8 @@ public:
     Label* titleLabel() const { return titleLabel_; }
     // The buttons shown now, left to right, the back button first.
     std::vector<Button*> buttons() const;
+    // The back button shown now, if any.
+    Button* backButton() const { return backButton_; }
 
 protected:
     void layoutSubviews() override;

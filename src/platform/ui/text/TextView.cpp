@@ -7,6 +7,7 @@
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 
@@ -162,6 +163,14 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // Tab moves on, as in a field, rather than typing a tab.
+                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
+                if (Window* owner = window();
+                    owner && (key->modifiers() & Qt::ControlModifier || !owner->moveToNextTextInput(this, !backwards)))
+                    owner->moveFocus(!backwards);
+                return true;
+            }
             const QTextCursor cursor = editor_->textCursor();
             std::optional<TextEdit> edit;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
