@@ -255,8 +255,8 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
                 // Tab follows the form's fields as Return does; Ctrl+Tab, or Tab in a lone field, goes
                 // on to the screen's other controls.
                 const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window();
-                    owner && (key->modifiers() & Qt::ControlModifier || !owner->moveToNextTextInput(this, !backwards)))
+                if (Window* owner = window(); owner && (key->modifiers() & Qt::ControlModifier ||
+                                                        !owner->moveToNextTextInput(this, !backwards)))
                     owner->moveFocus(!backwards);
                 return true;
             }

@@ -166,8 +166,8 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
             if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
                 // Tab moves on, as in a field, rather than typing a tab.
                 const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window();
-                    owner && (key->modifiers() & Qt::ControlModifier || !owner->moveToNextTextInput(this, !backwards)))
+                if (Window* owner = window(); owner && (key->modifiers() & Qt::ControlModifier ||
+                                                        !owner->moveToNextTextInput(this, !backwards)))
                     owner->moveFocus(!backwards);
                 return true;
             }

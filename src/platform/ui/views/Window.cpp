@@ -185,7 +185,9 @@ bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window
 // starts it while its middle lies within that one's height, so a row's buttons of different
 // heights stay one row.
 void sortInReadingOrder(std::vector<View*>& views, const Window* window) {
-    const auto place = [window](const View* view) { return QRect(view->mapTo(window, QPoint(0, 0)), view->size()); };
+    const auto place = [window](const View* view) {
+        return QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+    };
     std::stable_sort(views.begin(), views.end(), [&](const View* a, const View* b) {
         const QRect p = place(a);
         const QRect q = place(b);
@@ -195,7 +197,8 @@ void sortInReadingOrder(std::vector<View*>& views, const Window* window) {
         const QRect leader = place(*row);
         auto end = std::next(row);
         while (end != views.end() && place(*end).center().y() <= leader.bottom()) ++end;
-        std::stable_sort(row, end, [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
+        std::stable_sort(row, end,
+                         [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
         row = end;
     }
 }
@@ -351,7 +354,8 @@ bool Window::moveFocus(bool forward) {
         if (found != order.end()) index = found - order.begin();
     }
     const auto count = std::ptrdiff_t(order.size());
-    const std::ptrdiff_t next = index < 0 ? (forward ? 0 : count - 1) : ((index + (forward ? 1 : -1)) % count + count) % count;
+    const std::ptrdiff_t next =
+        index < 0 ? (forward ? 0 : count - 1) : ((index + (forward ? 1 : -1)) % count + count) % count;
     View* view = order[size_t(next)];
     if (view->isTextInput()) {
         keyboardFocused_ = view;
@@ -364,8 +368,8 @@ bool Window::moveFocus(bool forward) {
     // A control partly scrolled away comes wholly into sight.
     for (QWidget* part = view->parentWidget(); part && part != this; part = part->parentWidget()) {
         if (auto* scrollView = qobject_cast<ScrollView*>(part)) {
-            scrollView->scrollRectToVisible(view->convertRect(QRectF(QPointF(0, 0), view->frame().size()), scrollView),
-                                            true);
+            scrollView->scrollRectToVisible(
+                view->convertRect(QRectF(QPointF(0, 0), view->frame().size()), scrollView), true);
             break;
         }
     }
@@ -398,7 +402,8 @@ void Window::focusDidChange(QWidget* now) {
 
 void Window::updateFocusRing() {
     View* target = keyboardFocused_;
-    if (!target || target->window() != this || !target->isVisibleTo(this) || accessibility::isClippedAway(target)) {
+    if (!target || target->window() != this || !target->isVisibleTo(this) ||
+        accessibility::isClippedAway(target)) {
         if (focusRing_ && !focusRing_->isHidden()) focusRing_->hide();
         return;
     }

@@ -101,7 +101,8 @@ TEST_F(KeyboardFocusTest, TabGoesThroughTheShownControlsInReadingOrderRoundTheEn
 TEST_F(KeyboardFocusTest, OnlyTheScreenInFrontIsReachedNotTheOneUnderAnAlert) {
     button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44));
     EXPECT_EQ(tabs(1), QStringList({"Beneath"}));
-    auto alert = std::make_shared<AlertController>(QStringLiteral("Sure?"), QString(), AlertController::Style::Alert);
+    auto alert =
+        std::make_shared<AlertController>(QStringLiteral("Sure?"), QString(), AlertController::Style::Alert);
     alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel));
     alert->addAction(std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::Default));
     root->presentViewController(alert, true);
@@ -127,7 +128,8 @@ TEST_F(KeyboardFocusTest, SpaceAndReturnPressTheFocusedControlAsATapDoes) {
     auto* tappable = new Label(QStringLiteral("Tappable"), root->view());
     tappable->setAccessibilityIdentifier(QStringLiteral("Tappable"));
     tappable->setFrame(QRectF(20, 300, 200, 30));
-    tappable->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++recognized; }));
+    tappable->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++recognized; }));
 
     struct Case {
         const char* name;
@@ -169,7 +171,9 @@ TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {
             cell->setAccessibilityIdentifier(QStringLiteral("Row %1").arg(indexPath.row()));
             return cell;
         }
-        void didSelectRow(TableView&, const IndexPath& indexPath) override { selected.push_back(indexPath.row()); }
+        void didSelectRow(TableView&, const IndexPath& indexPath) override {
+            selected.push_back(indexPath.row());
+        }
     };
     auto rows = std::make_shared<Rows>();
     auto* table = new TableView();
@@ -210,8 +214,8 @@ TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus
     EXPECT_FALSE(around.contains(ring->geometry()));
     test::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring"));
     const QImage shot = window.grab().toImage();
-    const QColor onTheRing = shot.pixelColor(QPoint(ring->geometry().center().x(), ring->geometry().top() + 2) *
-                                             shot.devicePixelRatio());
+    const QColor onTheRing = shot.pixelColor(
+        QPoint(ring->geometry().center().x(), ring->geometry().top() + 2) * shot.devicePixelRatio());
     EXPECT_LT(onTheRing.red(), 60) << onTheRing.name().toStdString();
     EXPECT_GT(onTheRing.blue(), 200) << onTheRing.name().toStdString();
     // The ring follows its control.
@@ -243,9 +247,11 @@ TEST_F(KeyboardFocusTest, EscapeCancelsAnAlertOrSheetByItsCancelAction) {
         auto alert = std::make_shared<AlertController>(QStringLiteral("Sure?"), QString(), c.style);
         QStringList ran;
         if (c.withCancel)
-            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel,
-                                                           [&](AlertAction& action) { ran << action.title(); }));
-        alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::Destructive,
+            alert->addAction(
+                std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel,
+                                              [&](AlertAction& action) { ran << action.title(); }));
+        alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"),
+                                                       AlertAction::Style::Destructive,
                                                        [&](AlertAction& action) { ran << action.title(); }));
         root->presentViewController(alert, true);
         test::drainAnimations();
@@ -299,9 +305,8 @@ TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
     second->setAccessibilityIdentifier(QStringLiteral("Second"));
     second->setFrame(QRectF(20, 150, 335, 30));
     int taps = 0;
-    button(QStringLiteral("Submit"), QRectF(20, 200, 335, 44))->addTarget(Control::TouchUpInside, [&](Control&) {
-        ++taps;
-    });
+    button(QStringLiteral("Submit"), QRectF(20, 200, 335, 44))
+        ->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
     EXPECT_EQ(tabs(3), QStringList({"First", "Second", "First"}));
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(window.firstResponder(), second);
