@@ -129,6 +129,8 @@ QString AccessibleView::text(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     if (view()->alpha() <= 0 || accessibility::isClippedAway(view())) state.invisible = true;
+    // The hardware keyboard's focus rests on views whatever their focus policy.
+    if (view()->hasFocus()) state.focused = true;
     addStates(state, view()->accessibilityState());
     return state;
 }
