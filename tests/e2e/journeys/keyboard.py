@@ -47,7 +47,7 @@ def keyboard(s):
     s.check_screen("chat")
     s.tab_to(None, "Message")
     s.x.type(SAID_BY_KEYS)
-    s.tab_to("push button", "Send", most=3)
+    s.tab_to("push button", "Send", most=6)
     s.press_key("Return")
     s.wait_for("list item", re.compile(re.escape(SAID_BY_KEYS)), 60)
     s.check_screen("chat after sending")
@@ -68,7 +68,7 @@ def keyboard(s):
     s.press_key("Return")
     s.tab_to("push button", "Settings")
     s.press_key("space")
-    s.wait_for("check box", re.compile("Distance"), 60)
+    s.wait_for("check box", "Show distance", 60)
     s.check_screen("settings")
     s.press_key("Escape")
     s.wait_for("push button", "Edit Profile", 60)
@@ -100,7 +100,7 @@ def by_the_tree_alone(s):
     s.wait_for("page tab", "Cascade", 60).do_action("Press")
     s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0].do_action("Press")
     s.wait_for("push button", "Settings", 60).do_action("Press")
-    s.wait_for("check box", re.compile("Distance"), 60)
+    s.wait_for("check box", "Show distance", 60)
     s.check_screen("settings by the tree")
 
 

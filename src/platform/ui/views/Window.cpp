@@ -181,13 +181,17 @@ bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window
     return accessibility::offersPress(view);
 }
 
+// The scroll view a control moves with (none for one fixed on the screen).
+ScrollView* enclosingScrollView(const QWidget* view, const QWidget* screen) {
+    for (QWidget* part = view->parentWidget(); part && part != screen; part = part->parentWidget())
+        if (auto* scrollView = qobject_cast<ScrollView*>(part)) return scrollView;
+    return nullptr;
+}
+
 // Reading order: rows from the top, each row left to right. A control joins the row of the one that
 // starts it while its middle lies within that one's height, so a row's buttons of different
 // heights stay one row.
-void sortInReadingOrder(std::vector<View*>& views, const Window* window) {
-    const auto place = [window](const View* view) {
-        return QRect(view->mapTo(window, QPoint(0, 0)), view->size());
-    };
+void sortInRows(std::vector<View*>& views, const std::function<QRect(const View*)>& place) {
     std::stable_sort(views.begin(), views.end(), [&](const View* a, const View* b) {
         const QRect p = place(a);
         const QRect q = place(b);
@@ -197,9 +201,47 @@ void sortInReadingOrder(std::vector<View*>& views, const Window* window) {
         const QRect leader = place(*row);
         auto end = std::next(row);
         while (end != views.end() && place(*end).center().y() <= leader.bottom()) ++end;
-        std::stable_sort(row, end,
-                         [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
+        std::stable_sort(row, end, [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
         row = end;
+    }
+}
+
+// The controls of a scroll view are read together, in their own reading order, where the first of
+// them stands among the screen's fixed controls: a grid's tiles before the bars over its lower
+// edge, a list's rows after the navigation bar above it.
+void sortInReadingOrder(std::vector<View*>& views, const QWidget* screen, const Window* window) {
+    const auto place = [window](const View* view) { return QRect(view->mapTo(window, QPoint(0, 0)), view->size()); };
+    std::vector<View*> fixed;
+    std::vector<std::pair<ScrollView*, std::vector<View*>>> groups;
+    for (View* view : views) {
+        ScrollView* scrollView = enclosingScrollView(view, screen);
+        if (!scrollView) {
+            fixed.push_back(view);
+            continue;
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == scrollView; });
+        if (group == groups.end()) {
+            groups.emplace_back(scrollView, std::vector<View*>());
+            group = std::prev(groups.end());
+        }
+        group->second.push_back(view);
+    }
+    // Each group stands in for its controls by its first one.
+    std::vector<View*> leaders = fixed;
+    for (auto& [scrollView, members] : groups) {
+        sortInRows(members, place);
+        leaders.push_back(members.front());
+    }
+    sortInRows(leaders, place);
+    views.clear();
+    for (View* leader : leaders) {
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.second.front() == leader; });
+        if (group == groups.end()) {
+            views.push_back(leader);
+        } else {
+            views.insert(views.end(), group->second.begin(), group->second.end());
+        }
     }
 }
 
@@ -337,7 +379,7 @@ std::vector<View*> Window::keyboardFocusOrder() const {
     if (!screen) return controls;
     for (View* view : screen->findChildren<View*>())
         if (isKeyboardFocusable(view, screen, this)) controls.push_back(view);
-    sortInReadingOrder(controls, this);
+    sortInReadingOrder(controls, screen, this);
     return controls;
 }
 
@@ -382,12 +424,34 @@ bool Window::focusNextPrevChild(bool next) {
     // with it, and the next Tab starts from the top of the screen in front.
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != this && isAncestorOf(focus) && !focus->isVisibleTo(this)) {
+        // A cell a list took back as it reloaded hands the focus on to the one shown in its place.
+        const bool hadRing = keyboardFocused_ == focus;
+        const QRect place(focus->mapTo(this, QPoint(0, 0)), focus->size());
+        QPointer<ScrollView> list = enclosingScrollView(focus, this);
         focus->clearFocus();
         keyboardFocused_ = nullptr;
         updateFocusRing();
+        if (hadRing && list) {
+            MainQueue::async([self = QPointer<Window>(this), place, list] {
+                if (self && list) self->refocus(place, list);
+            });
+        }
         return true;
     }
     return moveFocus(next);
+}
+
+void Window::refocus(const QRect& place, ScrollView* list) {
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) return;
+    for (View* view : keyboardFocusOrder()) {
+        if (QRect(view->mapTo(this, QPoint(0, 0)), view->size()) == place &&
+            enclosingScrollView(view, this) == list) {
+            keyboardFocused_ = view;
+            view->setFocus(Qt::OtherFocusReason);
+            updateFocusRing();
+            return;
+        }
+    }
 }
 
 void Window::focusDidChange(QWidget* now) {

@@ -99,6 +99,8 @@ private:
     // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost.
     Responder* escapeStart() const;
     void focusDidChange(QWidget* now);
+    // Gives the focus to the control of the list shown at the place, while nothing else has it.
+    void refocus(const QRect& place, ScrollView* list);
     void updateFocusRing();
     void updateApplicationState();
     void scheduleKeyboardUpdate();

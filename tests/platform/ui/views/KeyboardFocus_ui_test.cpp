@@ -195,6 +195,47 @@ TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {
     EXPECT_LE(shown.bottom(), table->bounds().bottom() + 0.5);
 }
 
+TEST_F(KeyboardFocusTest, AListIsReadWholeWhereItsFirstRowStandsAndKeepsTheFocusAcrossAReload) {
+    class Rows : public TableViewDataSource {
+    public:
+        int numberOfRowsInSection(TableView&, int) override { return 12; }
+        TableViewCell* cellForRowAtIndexPath(TableView& view, const IndexPath& indexPath) override {
+            TableViewCell* cell = view.dequeueReusableCell(QStringLiteral("row"), indexPath);
+            cell->textLabel()->setText(QStringLiteral("Row %1").arg(indexPath.row()));
+            cell->setAccessibilityIdentifier(QStringLiteral("Row %1").arg(indexPath.row()));
+            return cell;
+        }
+    };
+    auto rows = std::make_shared<Rows>();
+    // A list under a bar at the top, with a tab bar over its lower rows.
+    auto* table = new TableView();
+    table->setFrame(QRectF(0, 0, 375, 667));
+    table->setContentInset(EdgeInsets{64, 0, 0, 0});
+    table->registerCell(QStringLiteral("row"), [] { return new TableViewCell(); });
+    root->view()->addSubview(table);
+    table->setDataSource(rows);
+    table->setContentOffset(QPointF(0, -64));
+    table->layoutIfNeeded();
+    button(QStringLiteral("Top"), QRectF(10, 20, 60, 44));
+    button(QStringLiteral("TabLeft"), QRectF(0, 618, 187, 49));
+    button(QStringLiteral("TabRight"), QRectF(188, 618, 187, 49));
+    const QStringList order = tabs(15);
+    EXPECT_EQ(order.first(), "Top");
+    EXPECT_EQ(order.at(1), "Row 0");
+    EXPECT_EQ(order.mid(order.indexOf("TabLeft"), 2), QStringList({"TabLeft", "TabRight"}));
+    EXPECT_EQ(order.filter(QStringLiteral("Row")).size(), order.indexOf("TabLeft") - 1);
+    // A reload takes the cells back: the row shown in the focused one's place takes the focus.
+    tabs(3);
+    View* focused = window.keyboardFocusedView();
+    ASSERT_NE(focused, nullptr);
+    const QString name = focused->accessibilityIdentifier();
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_TRUE(test::runUntil([&] { return window.keyboardFocusedView() != nullptr; }));
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), name);
+    EXPECT_TRUE(window.keyboardFocusedView()->hasFocus());
+}
+
 TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus) {
     Button* go = button(QStringLiteral("Go"), QRectF(120, 300, 135, 44));
     go->setBackgroundColor(QColor(0, 122, 255));
