@@ -153,11 +153,6 @@ public:
     // Blocks the peer at once; the answer keeps the screen until it has run.
     void blockAlertAction();
     void didTapBackButton();
-    // Escape goes back as the bar's own back button does.
-    bool accessibilityPerformEscape() override {
-        didTapBackButton();
-        return true;
-    }
 
     // ConversationDelegate
     void conversationDidInsertMessagesAtIndices(Conversation& conversation,

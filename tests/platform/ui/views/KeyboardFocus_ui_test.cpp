@@ -5,6 +5,8 @@
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
@@ -329,6 +331,20 @@ TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     // At the root nothing is left to go back to.
     key(Qt::Key_Escape);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // A screen's own back item in the bar's place is pressed as the bar's would be.
+    auto own = std::make_shared<ViewController>();
+    int pressed = 0;
+    auto item = std::make_shared<BarButtonItem>(QStringLiteral("Close"), BarButtonItem::Style::Plain, [&] {
+        ++pressed;
+        navigation->popViewControllerAnimated(false);
+    });
+    item->setBackItem(true);
+    own->navigationItem().setLeftBarButtonItem(item);
+    navigation->pushViewController(own, false);
+    test::drainAnimations();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(pressed, 1);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     // A hidden bar shows no back button to go by.
     push();
