@@ -425,15 +425,12 @@ bool Window::focusNextPrevChild(bool next) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != this && isAncestorOf(focus) && !focus->isVisibleTo(this)) {
         // A cell a list took back as it reloaded hands the focus on to the one shown in its place.
-        const bool hadRing = keyboardFocused_ == focus;
-        const QRect place(focus->mapTo(this, QPoint(0, 0)), focus->size());
-        QPointer<ScrollView> list = enclosingScrollView(focus, this);
         focus->clearFocus();
         keyboardFocused_ = nullptr;
         updateFocusRing();
-        if (hadRing && list) {
-            MainQueue::async([self = QPointer<Window>(this), place, list] {
-                if (self && list) self->refocus(place, list);
+        if (focusList_) {
+            MainQueue::async([self = QPointer<Window>(this)] {
+                if (self) self->followLostFocus();
             });
         }
         return true;
@@ -441,11 +438,24 @@ bool Window::focusNextPrevChild(bool next) {
     return moveFocus(next);
 }
 
-void Window::refocus(const QRect& place, ScrollView* list) {
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) return;
+// A list reuses its cells: when the focused one is taken back, hidden, deleted or moved out of
+// sight (a reload, a scroll by the keys), the control shown now in its place takes the focus.
+void Window::followLostFocus() {
+    if (!focusList_) return;
+    if (!focusList_->isVisibleTo(this)) {
+        focusList_ = nullptr;
+        return;
+    }
+    View* lost = keyboardFocused_;
+    if (lost && lost->isVisibleTo(this) && !accessibility::isClippedAway(lost)) return;
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus != this && focus != lost && isAncestorOf(focus)) {
+        focusList_ = nullptr;
+        return;
+    }
     for (View* view : keyboardFocusOrder()) {
-        if (QRect(view->mapTo(this, QPoint(0, 0)), view->size()) == place &&
-            enclosingScrollView(view, this) == list) {
+        if (view != lost && QRect(view->mapTo(this, QPoint(0, 0)), view->size()) == focusPlace_ &&
+            enclosingScrollView(view, this) == focusList_) {
             keyboardFocused_ = view;
             view->setFocus(Qt::OtherFocusReason);
             updateFocusRing();
@@ -460,6 +470,7 @@ void Window::focusDidChange(QWidget* now) {
     if (keyboardFocused_ && now && (now == this || isAncestorOf(now)) && now != keyboardFocused_ &&
         !keyboardFocused_->isAncestorOf(now)) {
         keyboardFocused_ = nullptr;
+        focusList_ = nullptr;
     }
     updateFocusRing();
 }
@@ -471,6 +482,8 @@ void Window::updateFocusRing() {
         if (focusRing_ && !focusRing_->isHidden()) focusRing_->hide();
         return;
     }
+    focusPlace_ = QRect(target->mapTo(this, QPoint(0, 0)), target->size());
+    focusList_ = enclosingScrollView(target, this);
     if (!focusRing_) focusRing_ = new FocusRingView(this);
     auto* ring = static_cast<FocusRingView*>(focusRing_.data());
     const double outset = FocusRingView::Outset;
@@ -525,6 +538,7 @@ void Window::lowerKeyboardForPresentation() {
     if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) {
         focus->clearFocus();
         keyboardFocused_ = nullptr;
+        focusList_ = nullptr;
         updateFocusRing();
     }
     if (!firstResponder_ && !keyboard_->isVisible()) return;
@@ -674,7 +688,10 @@ bool Window::event(QEvent* event) {
         return true;
     }
     // The ring follows its control through slides and scrolls: placed before each frame is painted.
-    if (event->type() == QEvent::UpdateRequest && keyboardFocused_) updateFocusRing();
+    if (event->type() == QEvent::UpdateRequest && (keyboardFocused_ || focusList_)) {
+        followLostFocus();
+        updateFocusRing();
+    }
     // Scrolling keys no focused editor took.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         if (ScrollView* view = frontmostScrollView();

@@ -99,8 +99,7 @@ private:
     // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost.
     Responder* escapeStart() const;
     void focusDidChange(QWidget* now);
-    // Gives the focus to the control of the list shown at the place, while nothing else has it.
-    void refocus(const QRect& place, ScrollView* list);
+    void followLostFocus();
     void updateFocusRing();
     void updateApplicationState();
     void scheduleKeyboardUpdate();
@@ -115,6 +114,10 @@ private:
     QPointer<View> firstResponder_;
     QPointer<View> keyboardFocused_;
     QPointer<View> focusRing_;
+    // Where the focused control stands and the list it moves with, to follow it when the list
+    // takes its cell back.
+    QRect focusPlace_;
+    QPointer<ScrollView> focusList_;
     std::unique_ptr<Keyboard> keyboard_;
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
