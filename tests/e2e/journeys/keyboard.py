@@ -1,7 +1,7 @@
 """The main path by the hardware keyboard alone, then by the accessibility tree alone."""
 import re
 
-from .steps import DEMO_EMAIL, INBOX_TAB, PASSWORD, expect, tiles
+from .steps import DEMO_EMAIL, INBOX_TAB, PASSWORD, display_name, expect, tiles
 
 SAID_BY_KEYS = "Typed with the keys"
 SAID_BY_TREE = "Written through the tree"
@@ -38,12 +38,12 @@ def keyboard(s):
     s.tab_to(member.role, member.name)
     s.press_key("space")
 
-    s.wait_for("push button", "User is not a favorite", 60)
+    s.wait_still("push button", "User is not a favorite", 60)
     s.check_screen("a member's profile")
     s.tab_to("push button", "Chat")
     s.press_key("space")
 
-    s.wait_for("push button", "Options", 60)
+    s.wait_still("push button", "Options", 60)
     s.check_screen("chat")
     s.tab_to(None, "Message")
     s.x.type(SAID_BY_KEYS)
@@ -53,7 +53,7 @@ def keyboard(s):
     s.check_screen("chat after sending")
     # Escape goes back where a back button would: the profile the chat came from.
     s.press_key("Escape")
-    s.wait_for("push button", "User is not a favorite", 60)
+    s.wait_still("push button", "User is not a favorite", 60)
     s.press_key("Escape")
     s.wait_until(lambda tree: len(tiles(tree)) >= 4, "the grid again", 60)
 
@@ -63,15 +63,17 @@ def keyboard(s):
     s.check_screen("inbox")
     s.tab_to("page tab", "Cascade", backwards=True)
     s.press_key("space")
-    own = s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0]
-    s.tab_to(own.role, own.name)
+    own = display_name(s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0])
+    s.tab_to("list item", lambda name: name.startswith(f"Display Name: {own},"))
     s.press_key("Return")
+    # Keys wait for the screen they are meant for, as a person's eyes do.
+    s.wait_still("push button", "Settings", 60)
     s.tab_to("push button", "Settings")
     s.press_key("space")
     s.wait_for("check box", "Show distance", 60)
     s.check_screen("settings")
     s.press_key("Escape")
-    s.wait_for("push button", "Edit Profile", 60)
+    s.wait_still("push button", "Edit Profile", 60)
     s.press_key("Escape")
     s.wait_until(lambda tree: len(tiles(tree)) >= 4, "the grid again", 60)
 

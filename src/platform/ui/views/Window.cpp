@@ -439,7 +439,8 @@ bool Window::focusNextPrevChild(bool next) {
 }
 
 // A list reuses its cells: when the focused one is taken back, hidden, deleted or moved out of
-// sight (a reload, a scroll by the keys), the control shown now in its place takes the focus.
+// sight (a reload, a refresh, a scroll by the keys), the list's control shown now in its place,
+// or the nearest to it, takes the focus.
 void Window::followLostFocus() {
     if (!focusList_) return;
     if (!focusList_->isVisibleTo(this)) {
@@ -453,15 +454,22 @@ void Window::followLostFocus() {
         focusList_ = nullptr;
         return;
     }
+    // The list's control nearest the place (the very place unless the list moved meanwhile).
+    View* nearest = nullptr;
+    double shortest = 0;
     for (View* view : keyboardFocusOrder()) {
-        if (view != lost && QRect(view->mapTo(this, QPoint(0, 0)), view->size()) == focusPlace_ &&
-            enclosingScrollView(view, this) == focusList_) {
-            keyboardFocused_ = view;
-            view->setFocus(Qt::OtherFocusReason);
-            updateFocusRing();
-            return;
+        if (view == lost || enclosingScrollView(view, this) != focusList_) continue;
+        const QPoint apart = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).center() - focusPlace_.center();
+        const double distance = std::hypot(apart.x(), apart.y());
+        if (!nearest || distance < shortest) {
+            nearest = view;
+            shortest = distance;
         }
     }
+    if (!nearest) return;
+    keyboardFocused_ = nearest;
+    nearest->setFocus(Qt::OtherFocusReason);
+    updateFocusRing();
 }
 
 void Window::focusDidChange(QWidget* now) {
