@@ -201,7 +201,8 @@ void sortInRows(std::vector<View*>& views, const std::function<QRect(const View*
         const QRect leader = place(*row);
         auto end = std::next(row);
         while (end != views.end() && place(*end).center().y() <= leader.bottom()) ++end;
-        std::stable_sort(row, end, [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
+        std::stable_sort(row, end,
+                         [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
         row = end;
     }
 }
@@ -210,7 +211,9 @@ void sortInRows(std::vector<View*>& views, const std::function<QRect(const View*
 // them stands among the screen's fixed controls: a grid's tiles before the bars over its lower
 // edge, a list's rows after the navigation bar above it.
 void sortInReadingOrder(std::vector<View*>& views, const QWidget* screen, const Window* window) {
-    const auto place = [window](const View* view) { return QRect(view->mapTo(window, QPoint(0, 0)), view->size()); };
+    const auto place = [window](const View* view) {
+        return QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+    };
     std::vector<View*> fixed;
     std::vector<std::pair<ScrollView*, std::vector<View*>>> groups;
     for (View* view : views) {
@@ -219,7 +222,8 @@ void sortInReadingOrder(std::vector<View*>& views, const QWidget* screen, const 
             fixed.push_back(view);
             continue;
         }
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == scrollView; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == scrollView; });
         if (group == groups.end()) {
             groups.emplace_back(scrollView, std::vector<View*>());
             group = std::prev(groups.end());
@@ -459,7 +463,8 @@ void Window::followLostFocus() {
     double shortest = 0;
     for (View* view : keyboardFocusOrder()) {
         if (view == lost || enclosingScrollView(view, this) != focusList_) continue;
-        const QPoint apart = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).center() - focusPlace_.center();
+        const QPoint apart =
+            QRect(view->mapTo(this, QPoint(0, 0)), view->size()).center() - focusPlace_.center();
         const double distance = std::hypot(apart.x(), apart.y());
         if (!nearest || distance < shortest) {
             nearest = view;
