@@ -210,14 +210,14 @@ class Program:
                  if node.focused and node.showing and node.role not in ("frame", "application", "filler")]
         return found[-1] if found else None
 
-    def tab_to(self, role, name, most=25, backwards=False):
-        """Presses Tab (Shift+Tab) until the focus rests on the object of that role and name: after
-        each press the tree must show the focus on another object than before; at most `most`
-        presses. Answers the object."""
+    def tab_to(self, role, name, most=25, backwards=False, key=None):
+        """Presses Tab (Shift+Tab, or the key given: Ctrl+Tab leaves a text view) until the focus
+        rests on the object of that role and name: after each press the tree must show the focus on
+        another object than before; at most `most` presses. Answers the object."""
         before = self.focused()
         passed = []
         for _ in range(most):
-            self.x.key("shift+Tab" if backwards else "Tab")
+            self.x.key(key or ("shift+Tab" if backwards else "Tab"))
             now = wait_until(lambda: _moved(self.focused(), before),
                              f"{self._prefix()}the focus to move on from {before and before.label()}", 30)
             passed.append(now.label())

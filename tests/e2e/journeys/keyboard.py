@@ -10,7 +10,7 @@ SAID_BY_TREE = "Written through the tree"
 def keyboard(s):
     """With no pointer at all: Tab to the e-mail field, the password, Return signs in → Tab to
     "Allow While Using App", Space → Tab to a member's tile, Space: the profile → Tab to Chat,
-    Space → Tab to the message field, a text typed, Tab to Send, Space → Escape back → Tab to the
+    Space → Tab to the message field, a text typed, Ctrl+Tab to Send, Return → Escape back → Tab to the
     Inbox tab, Space → the Cascade tab, the own tile, Settings. After every Tab the tree shows the
     focus on the next object, and each screen is audited. Then the same path's second half with
     the tree's actions alone, no key and no pointer: Press on tiles, buttons and tabs, the message
@@ -47,7 +47,8 @@ def keyboard(s):
     s.check_screen("chat")
     s.tab_to(None, "Message")
     s.x.type(SAID_BY_KEYS)
-    s.tab_to("push button", "Send", most=6)
+    # The message field keeps Tab for itself; Ctrl+Tab goes on.
+    s.tab_to("push button", "Send", most=6, key="ctrl+Tab")
     s.press_key("Return")
     s.wait_for("list item", re.compile(re.escape(SAID_BY_KEYS)), 60)
     s.check_screen("chat after sending")

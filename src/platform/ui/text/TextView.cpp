@@ -166,12 +166,11 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                // Tab moves on, as in a field, rather than typing a tab.
+            // Tab types a tab here; Ctrl+Tab goes on to the screen's other controls.
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                key->modifiers() & Qt::ControlModifier) {
                 const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window(); owner && (key->modifiers() & Qt::ControlModifier ||
-                                                        !owner->moveToNextTextInput(this, !backwards)))
-                    owner->moveFocus(!backwards);
+                if (Window* owner = window()) owner->moveFocus(!backwards);
                 return true;
             }
             const QTextCursor cursor = editor_->textCursor();

@@ -705,6 +705,16 @@ bool Window::event(QEvent* event) {
         followLostFocus();
         updateFocusRing();
     }
+    // Ctrl+Tab moves the focus from anywhere, also out of the editors that keep Tab for themselves.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers() & Qt::ControlModifier) {
+            moveFocus(!(key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier));
+            event->accept();
+            return true;
+        }
+    }
     // Scrolling keys no focused editor took.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         if (ScrollView* view = frontmostScrollView();

@@ -15,6 +15,7 @@
 #include "platform/ui/scrolling/TableView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -371,6 +372,18 @@ TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
     EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Submit");
     key(Qt::Key_Space);
     EXPECT_EQ(taps, 1);
+    // A text view types a tab; Ctrl+Tab leaves it, and on a button goes on as well.
+    auto* notes = new TextView(root->view());
+    notes->setAccessibilityIdentifier(QStringLiteral("Notes"));
+    notes->setFrame(QRectF(20, 300, 335, 100));
+    button(QStringLiteral("Send"), QRectF(20, 420, 335, 44));
+    EXPECT_EQ(tabs(1), QStringList({"Notes"}));
+    test::typeText(QStringLiteral("a\tb"));
+    EXPECT_EQ(notes->text(), QStringLiteral("a\tb"));
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Send");
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "First");
 }
 
 }  // namespace
