@@ -424,11 +424,11 @@ bool Window::moveFocus(bool forward) {
 }
 
 bool Window::focusNextPrevChild(bool next) {
-    // Qt asks this too when the focused control goes out of sight with its screen: the focus goes
-    // with it, and the next Tab starts from the top of the screen in front.
+    // Qt asks this too when the focused control goes out of sight: the focus goes with it (with its
+    // screen, the next Tab starts from the top of the one in front), and a cell a list took back
+    // hands it on to the one shown in its place.
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != this && isAncestorOf(focus) && !focus->isVisibleTo(this)) {
-        // A cell a list took back as it reloaded hands the focus on to the one shown in its place.
         focus->clearFocus();
         keyboardFocused_ = nullptr;
         updateFocusRing();
