@@ -58,9 +58,6 @@ TextField::TextField(const QFont& font, QWidget* parent) : Control(parent), edit
     editor_->setFocusPolicy(Qt::ClickFocus);
     editor_->setMaxLength(1 << 24);
     editor_->installEventFilter(this);
-    // Made inside a shown view the field shows at once, and its editor must too: Qt leaves a child
-    // made inside a shown widget hidden, where it could neither be seen nor take the keys.
-    editor_->show();
     setTextColor(Qt::black);
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
 }

@@ -21,9 +21,6 @@ TextView::TextView(QWidget* parent)
     editor_->setFocusPolicy(Qt::ClickFocus);
     editor_->document()->setDocumentMargin(0);
     editor_->installEventFilter(this);
-    // Made inside a shown view the text view shows at once, and its editor must too: Qt leaves a
-    // child made inside a shown widget hidden, where it could neither be seen nor take the keys.
-    editor_->show();
     setFont(Font::systemFont(17));
     connect(editor_, &QTextEdit::textChanged, this, [this] { contentsChanged(); });
 }

@@ -244,7 +244,8 @@ TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus
     go->setBackgroundColor(QColor(0, 122, 255));
     go->setTitleColor(Qt::white);
     go->setCornerRadius(6);
-    auto* field = new TextField(root->view());
+    auto* field = new TextField();
+    root->view()->addSubview(field);
     field->setFrame(QRectF(20, 100, 335, 30));
     root->view()->setBackgroundColor(Qt::white);
     tabs(2);
@@ -356,10 +357,12 @@ TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
 }
 
 TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
-    auto* first = new TextField(root->view());
+    auto* first = new TextField();
+    root->view()->addSubview(first);
     first->setAccessibilityIdentifier(QStringLiteral("First"));
     first->setFrame(QRectF(20, 100, 335, 30));
-    auto* second = new TextField(root->view());
+    auto* second = new TextField();
+    root->view()->addSubview(second);
     second->setAccessibilityIdentifier(QStringLiteral("Second"));
     second->setFrame(QRectF(20, 150, 335, 30));
     int taps = 0;
@@ -373,7 +376,8 @@ TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
     key(Qt::Key_Space);
     EXPECT_EQ(taps, 1);
     // A text view types a tab; Ctrl+Tab leaves it, and on a button goes on as well.
-    auto* notes = new TextView(root->view());
+    auto* notes = new TextView();
+    root->view()->addSubview(notes);
     notes->setAccessibilityIdentifier(QStringLiteral("Notes"));
     notes->setFrame(QRectF(20, 300, 335, 100));
     button(QStringLiteral("Send"), QRectF(20, 420, 335, 44));
