@@ -276,13 +276,16 @@ Window::Window(std::shared_ptr<Application> application,
     statusBar_ = new StatusBarView(this, application_);
     static_cast<StatusBarView*>(statusBar_.data())->scheduleTick();
     keyboard_ = std::make_unique<Keyboard>(this, notificationCenter_);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusDidChange(now); });
+    focusChanged_ = connect(qApp, &QApplication::focusChanged, this,
+                            [this](QWidget*, QWidget* now) { focusDidChange(now); });
     layoutSubviews();
     // Placed by the window manager, or centred on the screen by Qt: never asked for 0,0.
     setAttribute(Qt::WA_Moved, false);
 }
 
 Window::~Window() {
+    // The widgets going with the window move the focus: the window no longer follows it.
+    disconnect(focusChanged_);
     if (keyWindowPointer() == this) keyWindowPointer() = nullptr;
     firstResponder_ = nullptr;
     keyboard_.reset();

@@ -116,6 +116,7 @@ private:
     QPointer<View> focusRing_;
     // Where the focused control stands and the list it moves with, to follow it when the list
     // takes its cell back.
+    QMetaObject::Connection focusChanged_;
     QRect focusPlace_;
     QPointer<ScrollView> focusList_;
     std::unique_ptr<Keyboard> keyboard_;
