@@ -72,6 +72,7 @@ std::shared_ptr<ui::BarButtonItem> AccountForm::makeBackButton(std::weak_ptr<ui:
                                                     });
     // Only a chevron shows; a screen reader says what it does.
     item->setAccessibilityLabel(localizedString("Back"));
+    item->setBackItem(true);
     return item;
 }
 

@@ -47,6 +47,7 @@ void SwipeableImageViewController::viewDidLoad() {
                                                     });
     back->setAccessibilityIdentifier(QStringLiteral("Back"));
     back->setAccessibilityLabel(localizedString("Back"));
+    back->setBackItem(true);
     navigationItem().setLeftBarButtonItem(back);
     updateNavigationTitleWithIndex(startingIndex_);
 }

@@ -211,6 +211,7 @@ void ChatViewController::configureNavigationBar() {
                                                     });
     back->setAccessibilityLabel(localizedString("Back"));
     back->setAccessibilityIdentifier(QStringLiteral("ChatBackButton"));
+    back->setBackItem(true);
     navigationItem().setLeftBarButtonItem(back);
     navigationItem().setHidesBackButton(true);
 }

@@ -232,6 +232,7 @@ void EditProfileViewController::viewDidLoad() {
                                                         if (auto self = weak.lock()) self->popSelf();
                                                     });
     back->setAccessibilityLabel(localizedString("Back"));
+    back->setBackItem(true);
     back->setAccessibilityIdentifier(QStringLiteral("BackButton"));
     navigationItem().setLeftBarButtonItem(back);
 

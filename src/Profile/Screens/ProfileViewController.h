@@ -122,6 +122,11 @@ public:
     void displayURL(const QUrl& url);
     void webViewControllerCloseButtonTapped();
     void didTapBackButton();
+    // Escape goes back as the profile's own back button does.
+    bool accessibilityPerformEscape() override {
+        didTapBackButton();
+        return true;
+    }
     // The photo scaled to the backdrop's size in device pixels and blurred by the blur radius there.
     QImage blurredVersionOfImage(const QImage& image) const;
 

@@ -36,6 +36,7 @@ void SelectableOptionsViewController::viewDidLoad() {
                                                         if (auto self = weak.lock()) self->popSelf();
                                                     });
     back->setAccessibilityLabel(localizedString("Back"));
+    back->setBackItem(true);
     back->setAccessibilityIdentifier(QStringLiteral("BackButton"));
     navigationItem().setLeftBarButtonItem(back);
     tableView_->reloadData();

@@ -7,7 +7,7 @@ import sqlite3
 import time
 
 from . import audit as accessibility_audit
-from .tree import find_application, read_tree
+from .tree import find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
 # Where the program keeps the signed-in member's store, inside its profile folder.
@@ -204,6 +204,31 @@ class Program:
         wait_until(lambda: "focused" in node.current_states(), f"{node.label()} to take the keyboard", 30)
         self.x.type(text)
 
+    def focused(self, tree=None):
+        """The showing object the keyboard's focus rests on (AT-SPI state "focused"), or None."""
+        found = [node for node in (tree or self.tree()).walk()
+                 if node.focused and node.showing and node.role not in ("frame", "application", "filler")]
+        return found[-1] if found else None
+
+    def tab_to(self, role, name, most=25, backwards=False, key=None):
+        """Presses Tab (Shift+Tab, or the key given: Ctrl+Tab leaves a text view) until the focus
+        rests on the object of that role and name: after each press the tree must show the focus on
+        another object than before; at most `most` presses. Answers the object."""
+        before = self.focused()
+        passed = []
+        for _ in range(most):
+            self.x.key(key or ("shift+Tab" if backwards else "Tab"))
+            now = wait_until(lambda: _moved(self.focused(), before),
+                             f"{self._prefix()}the focus to move on from {before and before.label()}", 30)
+            passed.append(now.label())
+            if (role is None or now.role == role) and matches(now.name, name):
+                return now
+            before = now
+        raise StepFailed(f"{self._prefix()}no {role} named {name!r} in {most} presses of Tab: {passed}")
+
+    def press_key(self, *names):
+        self.x.key(*names)
+
     def clear_field(self, node):
         self.tap(node)
         self.x.key("ctrl+a", "BackSpace")
@@ -234,6 +259,14 @@ class Program:
         if self.running:
             with open(os.path.join(folder, f"tree{self.tag}.txt"), "w") as file:
                 file.write(self.tree().dump() + "\n")
+
+
+def _moved(now, before):
+    if now is None:
+        return None
+    if before is None or (now.path, now.name) != (before.path, before.name):
+        return now
+    return None
 
 
 def _descendants(pid, command):

@@ -120,6 +120,16 @@ class Node:
             return None
         return self._call("org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)))[0]
 
+    def set_text(self, text):
+        """Replaces the text through the editable-text interface, as a screen reader's own entry does."""
+        if "org.a11y.atspi.EditableText" not in self._interfaces():
+            raise AssertionError(f"{self.path} has no editable text")
+        return self._call("org.a11y.atspi.EditableText", "SetTextContents", GLib.Variant("(s)", (text,)))[0]
+
+    @property
+    def focused(self):
+        return "focused" in self.states
+
     def value(self):
         if "org.a11y.atspi.Value" not in self._interfaces():
             return None
@@ -133,7 +143,7 @@ class Node:
 
     def find_all(self, role=None, name=None, showing=True):
         return [node for node in self.walk()
-                if (role is None or node.role == role) and _matches(node.name, name) and
+                if (role is None or node.role == role) and matches(node.name, name) and
                 (not showing or node.showing)]
 
     def find(self, role=None, name=None, showing=True):
@@ -162,7 +172,7 @@ class Node:
         return "\n".join([line] + [child.dump(depth + 1) for child in self.children])
 
 
-def _matches(value, pattern):
+def matches(value, pattern):
     if pattern is None:
         return True
     if isinstance(pattern, re.Pattern):

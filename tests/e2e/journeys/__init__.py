@@ -1,5 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import account, chat, edit_profile, faults, grid, inbox, meeting, members, profile, service, settings
+from . import (account, chat, edit_profile, faults, grid, inbox, keyboard, meeting, members, profile, service,
+               settings)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -21,4 +22,5 @@ JOURNEYS = {
     "meeting": meeting.meeting,
     "deleting_and_blocking": meeting.deleting_and_blocking,
     "chat_server_stopped": faults.chat_server_stopped,
+    "keyboard": keyboard.keyboard,
 }

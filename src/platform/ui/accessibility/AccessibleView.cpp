@@ -75,6 +75,20 @@ std::shared_ptr<TapGestureRecognizer> accessibility::tapRecognizer(const View* v
     return nullptr;
 }
 
+bool accessibility::offersPress(View* view) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleActionInterface* actions = interface ? interface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+bool accessibility::press(View* view) {
+    if (view->accessibilityActivate()) return true;
+    auto tap = tapRecognizer(view);
+    if (!tap) return false;
+    tap->recognizeWithoutTouches();
+    return true;
+}
+
 AccessibleView::AccessibleView(View* view) : QAccessibleWidget(view) {}
 
 View* AccessibleView::view() const {
@@ -115,6 +129,8 @@ QString AccessibleView::text(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     if (view()->alpha() <= 0 || accessibility::isClippedAway(view())) state.invisible = true;
+    // The hardware keyboard's focus rests on views whatever their focus policy.
+    if (view()->hasFocus()) state.focused = true;
     addStates(state, view()->accessibilityState());
     return state;
 }
@@ -169,9 +185,7 @@ QStringList AccessibleView::actionNames() const {
 
 void AccessibleView::doAction(const QString& actionName) {
     if (actionName == pressAction() && isPressable()) {
-        // A view without a press of its own is pressed through the tap a hand would make.
-        if (!view()->accessibilityActivate())
-            if (auto tap = accessibility::tapRecognizer(view())) tap->recognizeWithoutTouches();
+        accessibility::press(view());
     } else if (actionName == increaseAction() && isAdjustable()) {
         view()->accessibilityIncrement();
     } else if (actionName == decreaseAction() && isAdjustable()) {

@@ -19,6 +19,13 @@ bool isClippedAway(const QWidget* widget);
 // accessibility element one on what it holds. A view with one is something a person presses.
 std::shared_ptr<TapGestureRecognizer> tapRecognizer(const View* view);
 
+// Whether assistive technology is offered "Press" on the view (what the hardware keyboard's focus
+// also stops at).
+bool offersPress(View* view);
+// What "Press" (and Space or Return on the focused view) does: the view's own activation, else the
+// single tap a hand would make; false when neither applies.
+bool press(View* view);
+
 }  // namespace accessibility
 
 // What assistive technology reads of a toolkit view: the role, label, hint, value and states the

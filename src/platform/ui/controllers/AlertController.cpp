@@ -221,6 +221,15 @@ void AlertController::viewDidLayoutSubviews() {
     box_->setFrame(QRectF(SheetMargin, bottom - y, width, y));
 }
 
+bool AlertController::accessibilityPerformEscape() {
+    for (const auto& action : actions_) {
+        if (action->style() != AlertAction::Style::Cancel || !action->isEnabled()) continue;
+        choose(action);
+        return true;
+    }
+    return false;
+}
+
 void AlertController::choose(const std::shared_ptr<AlertAction>& action) {
     if (chosen_ || !action->isEnabled()) return;
     chosen_ = true;

@@ -61,6 +61,9 @@ public:
         return presentingViewController().get();
     }
 
+    // Escape chooses the cancel action, as a tap on it does; an alert without one stays.
+    bool accessibilityPerformEscape() override;
+
     std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(
         const std::shared_ptr<ViewController>& presented,
         const std::shared_ptr<ViewController>& presenting) override;

@@ -51,6 +51,9 @@ public:
     void setAccessibilityIdentifier(const QString& identifier) { accessibilityIdentifier_ = identifier; }
     QString accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(const QString& label) { accessibilityLabel_ = label; }
+    // A screen's own back item, shown in place of the bar's back button: the bar's back for Escape.
+    bool isBackItem() const { return backItem_; }
+    void setBackItem(bool back) { backItem_ = back; }
 
     // The bar showing the item redraws it when it changes.
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
@@ -73,6 +76,7 @@ private:
     QString accessibilityIdentifier_;
     QString accessibilityLabel_;
     std::function<void()> changed_;
+    bool backItem_ = false;
 };
 
 // The button a bar shows for the item (not a custom view's), owned by `bar`: a tap runs the item's

@@ -98,6 +98,7 @@ void NavigationBar::setItems(NavigationItem* top, NavigationItem* previous, std:
 
 void NavigationBar::clearButtons() {
     backButton_ = nullptr;
+    screenBackButton_ = nullptr;
     backTitles_.clear();
     for (auto* list : {&left_, &right_}) {
         for (auto& view : *list) {
@@ -162,7 +163,9 @@ void NavigationBar::refresh() {
             addSubview(item->customView().get());
             left_.push_back(item->customView().get());
         } else {
-            left_.push_back(makeButton(item));
+            Button* button = makeButton(item);
+            left_.push_back(button);
+            if (item->isBackItem() && !screenBackButton_) screenBackButton_ = button;
         }
     }
     for (const auto& item : top_->rightBarButtonItems()) {

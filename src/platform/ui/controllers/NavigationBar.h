@@ -47,6 +47,9 @@ public:
     Label* titleLabel() const { return titleLabel_; }
     // The buttons shown now, left to right, the back button first.
     std::vector<Button*> buttons() const;
+    // The back button shown now, the bar's own or a screen's back item in its place; none when
+    // neither shows.
+    Button* backButton() const { return backButton_ ? backButton_.data() : screenBackButton_.data(); }
 
 protected:
     void layoutSubviews() override;
@@ -73,6 +76,7 @@ private:
     std::function<void()> back_;
     std::shared_ptr<class BarButtonItem> backItem_;
     QPointer<Button> backButton_;
+    QPointer<Button> screenBackButton_;
     QStringList backTitles_;
     Label* titleLabel_;
     QPointer<View> titleView_;

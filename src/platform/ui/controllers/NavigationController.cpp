@@ -5,6 +5,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
@@ -64,6 +65,13 @@ NavigationBar* NavigationController::navigationBar() {
 StatusBarStyle NavigationController::preferredStatusBarStyle() const {
     const bool blackBar = bar_ && !barHidden_ && bar_->barStyle() == NavigationBar::BarStyle::Black;
     return blackBar ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+}
+
+bool NavigationController::accessibilityPerformEscape() {
+    if (barHidden_ || !bar_) return false;
+    Button* back = bar_->backButton();
+    if (!back || !back->isVisibleTo(bar_) || !back->isEnabled()) return false;
+    return back->accessibilityActivate();
 }
 
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const {

@@ -59,6 +59,8 @@ public:
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     // As on the phone: a shown black bar gives light status-bar content, whatever the screens prefer.
     StatusBarStyle preferredStatusBarStyle() const override;
+    // Escape goes back as the bar's back button does, while one shows.
+    bool accessibilityPerformEscape() override;
     // The area screens are shown in, in the navigation controller's view.
     QRectF contentFrame() const;
 

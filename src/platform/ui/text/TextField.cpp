@@ -252,8 +252,12 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // Tab follows the form's fields as Return does; Ctrl+Tab, or Tab in a lone field, goes
+                // on to the screen's other controls.
                 const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window()) owner->moveToNextTextInput(this, !backwards);
+                if (Window* owner = window(); owner && (key->modifiers() & Qt::ControlModifier ||
+                                                        !owner->moveToNextTextInput(this, !backwards)))
+                    owner->moveFocus(!backwards);
                 return true;
             }
             const auto edit =

@@ -7,6 +7,7 @@
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 
@@ -162,6 +163,13 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Tab types a tab here; Ctrl+Tab goes on to the screen's other controls.
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                key->modifiers() & Qt::ControlModifier) {
+                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
+                if (Window* owner = window()) owner->moveFocus(!backwards);
+                return true;
+            }
             const QTextCursor cursor = editor_->textCursor();
             std::optional<TextEdit> edit;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

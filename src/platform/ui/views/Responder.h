@@ -58,6 +58,11 @@ public:
     // What the drawn keys offer a text input: their layout and the return key's label.
     virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
     virtual ReturnKeyType returnKeyType() const { return ReturnKeyType::Default; }
+
+    // The accessibility escape gesture (the Escape key here), offered along the chain from the
+    // focused view until a responder answers true: a view closing what it opened, an alert its
+    // cancel action, a navigation its back button.
+    virtual bool accessibilityPerformEscape() { return false; }
 };
 
 }  // namespace tovrin::ui

@@ -598,14 +598,22 @@ void View::showEvent(QShowEvent* event) {
 
 bool View::offerEscape(Responder* start) {
     for (Responder* responder = start; responder; responder = responder->nextResponder()) {
-        auto* view = dynamic_cast<View*>(responder);
-        if (view && view->accessibilityPerformEscape()) return true;
+        if (responder->accessibilityPerformEscape()) return true;
     }
     return false;
 }
 
 void View::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape) {
+    const int key = event->key();
+    // The control the keyboard's focus rests on is pressed as a tap would.
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && hasFocus() &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && accessibility::press(this)) {
+            event->accept();
+            return;
+        }
+    }
+    if (key != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -144,9 +144,6 @@ public:
     // An adjustable view (a wheel) moves one step.
     virtual void accessibilityIncrement() {}
     virtual void accessibilityDecrement() {}
-    // The accessibility escape gesture (the Escape key here), offered by the window along the
-    // responder chain from the focused view until one answers true.
-    virtual bool accessibilityPerformEscape() { return false; }
     // Offers the escape gesture from `start` up its responder chain; true when a view took it.
     static bool offerEscape(Responder* start);
     void setIsAccessibilityElement(bool element) { isAccessibilityElement_ = element; }

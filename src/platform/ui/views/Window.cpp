@@ -1,5 +1,6 @@
 #include "platform/ui/views/Window.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -127,6 +129,126 @@ private:
     QFont font_ = Font::boldSystemFont(12);
 };
 
+// The outline of the control the hardware keyboard's focus rests on: a ring in the tint a little
+// outside the control, on a white edge so that it reads on a photo or a tinted button too. It lies
+// above the screens and the keyboard, under the status bar, and takes no touches.
+class FocusRingView : public View {
+public:
+    static constexpr double Outset = 4;
+    static constexpr double LineWidth = 3;
+
+    explicit FocusRingView(QWidget* parent) : View(parent) {
+        setUserInteractionEnabled(false);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibilityIdentifier(QStringLiteral("FocusRing"));
+        hide();
+    }
+    void setRadius(double radius) {
+        if (radius == radius_) return;
+        radius_ = radius;
+        update();
+    }
+
+protected:
+    void drawRect(QPainter& painter, const QRectF&) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        const double inset = LineWidth / 2 + 1;
+        const QRectF line = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        painter.setPen(QPen(Qt::white, LineWidth + 2));
+        painter.drawRoundedRect(line, radius_, radius_);
+        painter.setPen(QPen(tintColor(), LineWidth));
+        painter.drawRoundedRect(line, radius_, radius_);
+    }
+
+private:
+    double radius_ = 6;
+};
+
+// Whether the hardware keyboard's focus stops at the view: shown, enabled, taking touches, heard on
+// its own (not inside an element read as one), and either a text input or something assistive
+// technology can press.
+bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window) {
+    if (!view->isVisibleTo(window) || !view->isEnabled() || accessibility::isClippedAway(view)) return false;
+    for (QWidget* part = view; part; part = part->parentWidget()) {
+        if (auto* partView = qobject_cast<View*>(part)) {
+            if (partView->alpha() <= 0 || !partView->isUserInteractionEnabled()) return false;
+            if (partView != view && partView->isAccessibilityElement()) return false;
+        }
+        if (part == screen) break;
+    }
+    if (view->isTextInput()) return view->canBecomeFirstResponder();
+    return accessibility::offersPress(view);
+}
+
+// The scroll view a control moves with (none for one fixed on the screen).
+ScrollView* enclosingScrollView(const QWidget* view, const QWidget* screen) {
+    for (QWidget* part = view->parentWidget(); part && part != screen; part = part->parentWidget())
+        if (auto* scrollView = qobject_cast<ScrollView*>(part)) return scrollView;
+    return nullptr;
+}
+
+// Reading order: rows from the top, each row left to right. A control joins the row of the one that
+// starts it while its middle lies within that one's height, so a row's buttons of different
+// heights stay one row.
+void sortInRows(std::vector<View*>& views, const std::function<QRect(const View*)>& place) {
+    std::stable_sort(views.begin(), views.end(), [&](const View* a, const View* b) {
+        const QRect p = place(a);
+        const QRect q = place(b);
+        return p.top() != q.top() ? p.top() < q.top() : p.left() < q.left();
+    });
+    for (auto row = views.begin(); row != views.end();) {
+        const QRect leader = place(*row);
+        auto end = std::next(row);
+        while (end != views.end() && place(*end).center().y() <= leader.bottom()) ++end;
+        std::stable_sort(row, end,
+                         [&](const View* a, const View* b) { return place(a).left() < place(b).left(); });
+        row = end;
+    }
+}
+
+// The controls of a scroll view are read together, in their own reading order, where the first of
+// them stands among the screen's fixed controls: a grid's tiles before the bars over its lower
+// edge, a list's rows after the navigation bar above it.
+void sortInReadingOrder(std::vector<View*>& views, const QWidget* screen, const Window* window) {
+    const auto place = [window](const View* view) {
+        return QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+    };
+    std::vector<View*> fixed;
+    std::vector<std::pair<ScrollView*, std::vector<View*>>> groups;
+    for (View* view : views) {
+        ScrollView* scrollView = enclosingScrollView(view, screen);
+        if (!scrollView) {
+            fixed.push_back(view);
+            continue;
+        }
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == scrollView; });
+        if (group == groups.end()) {
+            groups.emplace_back(scrollView, std::vector<View*>());
+            group = std::prev(groups.end());
+        }
+        group->second.push_back(view);
+    }
+    // Each group stands in for its controls by its first one.
+    std::vector<View*> leaders = fixed;
+    for (auto& [scrollView, members] : groups) {
+        sortInRows(members, place);
+        leaders.push_back(members.front());
+    }
+    sortInRows(leaders, place);
+    views.clear();
+    for (View* leader : leaders) {
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.second.front() == leader; });
+        if (group == groups.end()) {
+            views.push_back(leader);
+        } else {
+            views.insert(views.end(), group->second.begin(), group->second.end());
+        }
+    }
+}
+
 // A responder with only an input accessory brings that up alone.
 bool wantsKeyboard(View* responder) {
     return responder &&
@@ -154,12 +276,16 @@ Window::Window(std::shared_ptr<Application> application,
     statusBar_ = new StatusBarView(this, application_);
     static_cast<StatusBarView*>(statusBar_.data())->scheduleTick();
     keyboard_ = std::make_unique<Keyboard>(this, notificationCenter_);
+    focusChanged_ = connect(qApp, &QApplication::focusChanged, this,
+                            [this](QWidget*, QWidget* now) { focusDidChange(now); });
     layoutSubviews();
     // Placed by the window manager, or centred on the screen by Qt: never asked for 0,0.
     setAttribute(Qt::WA_Moved, false);
 }
 
 Window::~Window() {
+    // The widgets going with the window move the focus: the window no longer follows it.
+    disconnect(focusChanged_);
     if (keyWindowPointer() == this) keyWindowPointer() = nullptr;
     firstResponder_ = nullptr;
     keyboard_.reset();
@@ -242,7 +368,178 @@ bool Window::moveToNextTextInput(View* from, bool forward) {
     const std::ptrdiff_t index = current == inputs.end() ? (forward ? -1 : 0) : current - inputs.begin();
     const std::ptrdiff_t count = std::ptrdiff_t(inputs.size());
     View* next = inputs[size_t(((index + (forward ? 1 : -1)) % count + count) % count)];
-    return next->becomeFirstResponder();
+    // Only Tab comes here: the ring goes along.
+    keyboardFocused_ = next;
+    if (next->becomeFirstResponder()) return true;
+    keyboardFocused_ = nullptr;
+    return false;
+}
+
+QWidget* Window::frontmostScreen() const {
+    const auto top = topViewController();
+    return top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
+}
+
+std::vector<View*> Window::keyboardFocusOrder() const {
+    std::vector<View*> controls;
+    QWidget* screen = frontmostScreen();
+    if (!screen) return controls;
+    for (View* view : screen->findChildren<View*>())
+        if (isKeyboardFocusable(view, screen, this)) controls.push_back(view);
+    sortInReadingOrder(controls, screen, this);
+    return controls;
+}
+
+bool Window::moveFocus(bool forward) {
+    const std::vector<View*> order = keyboardFocusOrder();
+    if (order.empty()) return false;
+    // Where the focus is now: the control holding Qt's focus (a text field's editor counts as its
+    // field), else the first responder.
+    std::ptrdiff_t index = -1;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) focus = firstResponder_;
+    for (QWidget* part = focus; part && part != this && index < 0; part = part->parentWidget()) {
+        const auto found = std::find(order.begin(), order.end(), part);
+        if (found != order.end()) index = found - order.begin();
+    }
+    const auto count = std::ptrdiff_t(order.size());
+    const std::ptrdiff_t next =
+        index < 0 ? (forward ? 0 : count - 1) : ((index + (forward ? 1 : -1)) % count + count) % count;
+    View* view = order[size_t(next)];
+    if (view->isTextInput()) {
+        keyboardFocused_ = view;
+        if (!view->becomeFirstResponder()) keyboardFocused_ = nullptr;
+    } else if (!firstResponder_ || firstResponder_ == view || firstResponder_->resignFirstResponder()) {
+        keyboardFocused_ = view;
+        view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    if (keyboardFocused_ != view) return true;
+    // A control partly scrolled away comes wholly into sight.
+    for (QWidget* part = view->parentWidget(); part && part != this; part = part->parentWidget()) {
+        if (auto* scrollView = qobject_cast<ScrollView*>(part)) {
+            scrollView->scrollRectToVisible(
+                view->convertRect(QRectF(QPointF(0, 0), view->frame().size()), scrollView), true);
+            break;
+        }
+    }
+    updateFocusRing();
+    return true;
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    // Qt asks this too when the focused control goes out of sight: the focus goes with it (with its
+    // screen, the next Tab starts from the top of the one in front), and a cell a list took back
+    // hands it on to the one shown in its place.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && isAncestorOf(focus) && !focus->isVisibleTo(this)) {
+        focus->clearFocus();
+        keyboardFocused_ = nullptr;
+        updateFocusRing();
+        if (focusList_) {
+            MainQueue::async([self = QPointer<Window>(this)] {
+                if (self) self->followLostFocus();
+            });
+        }
+        return true;
+    }
+    return moveFocus(next);
+}
+
+// A list reuses its cells: when the focused one is taken back, hidden, deleted or moved out of
+// sight (a reload, a refresh, a scroll by the keys), the list's control shown now in its place,
+// or the nearest to it, takes the focus.
+void Window::followLostFocus() {
+    if (!focusList_) return;
+    if (!focusList_->isVisibleTo(this)) {
+        focusList_ = nullptr;
+        return;
+    }
+    View* lost = keyboardFocused_;
+    if (lost && lost->isVisibleTo(this) && !accessibility::isClippedAway(lost)) return;
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus != this && focus != lost && isAncestorOf(focus)) {
+        focusList_ = nullptr;
+        return;
+    }
+    // The list's control nearest the place (the very place unless the list moved meanwhile).
+    View* nearest = nullptr;
+    double shortest = 0;
+    for (View* view : keyboardFocusOrder()) {
+        if (view == lost || enclosingScrollView(view, this) != focusList_) continue;
+        const QPoint apart =
+            QRect(view->mapTo(this, QPoint(0, 0)), view->size()).center() - focusPlace_.center();
+        const double distance = std::hypot(apart.x(), apart.y());
+        if (!nearest || distance < shortest) {
+            nearest = view;
+            shortest = distance;
+        }
+    }
+    if (!nearest) return;
+    keyboardFocused_ = nearest;
+    nearest->setFocus(Qt::OtherFocusReason);
+    updateFocusRing();
+}
+
+void Window::focusDidChange(QWidget* now) {
+    // Focus moved by other means (a tap in a field, another screen) takes the ring away; a window
+    // losing the focus keeps it for its return.
+    if (keyboardFocused_ && now && (now == this || isAncestorOf(now)) && now != keyboardFocused_ &&
+        !keyboardFocused_->isAncestorOf(now)) {
+        keyboardFocused_ = nullptr;
+        focusList_ = nullptr;
+    }
+    updateFocusRing();
+}
+
+void Window::updateFocusRing() {
+    View* target = keyboardFocused_;
+    if (!target || target->window() != this || !target->isVisibleTo(this) ||
+        accessibility::isClippedAway(target)) {
+        if (focusRing_ && !focusRing_->isHidden()) focusRing_->hide();
+        return;
+    }
+    focusPlace_ = QRect(target->mapTo(this, QPoint(0, 0)), target->size());
+    focusList_ = enclosingScrollView(target, this);
+    if (!focusRing_) focusRing_ = new FocusRingView(this);
+    auto* ring = static_cast<FocusRingView*>(focusRing_.data());
+    const double outset = FocusRingView::Outset;
+    const QRectF area = QRectF(QPointF(target->mapTo(this, QPoint(0, 0))), QSizeF(target->size()))
+                            .adjusted(-outset, -outset, outset, outset)
+                            .intersected(QRectF(rect()));
+    if (ring->frame() != area) ring->setFrame(area);
+    ring->setTintColor(target->tintColor());
+    ring->setRadius(target->cornerRadius() > 0 ? target->cornerRadius() + outset : 6);
+    if (ring->isHidden()) ring->show();
+    // Above everything but the status bar, restacked only when something came above it.
+    const QObjectList& siblings = children();
+    const auto at = siblings.indexOf(ring);
+    for (auto index = at + 1; index < siblings.size(); ++index) {
+        if (siblings.at(index) != statusBar_.data() && siblings.at(index)->isWidgetType()) {
+            ring->raise();
+            statusBar_->raise();
+            break;
+        }
+    }
+}
+
+Responder* Window::escapeStart() const {
+    if (firstResponder_) return firstResponder_;
+    auto controller = topViewController();
+    if (!controller) return nullptr;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        const auto& children = controller->childViewControllers();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            const View* view = (*child)->viewIfLoaded();
+            if (view && view->isVisibleTo(this)) {
+                controller = *child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    if (View* view = controller->viewIfLoaded()) return view;
+    return controller.get();
 }
 
 void Window::forceResignFirstResponder() {
@@ -253,6 +550,13 @@ void Window::forceResignFirstResponder() {
 }
 
 void Window::lowerKeyboardForPresentation() {
+    // The hardware keyboard's focus does not stay on a control beneath what comes.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) {
+        focus->clearFocus();
+        keyboardFocused_ = nullptr;
+        focusList_ = nullptr;
+        updateFocusRing();
+    }
     if (!firstResponder_ && !keyboard_->isVisible()) return;
     forceResignFirstResponder();
     keyboard_->hide();
@@ -392,11 +696,27 @@ void Window::setWindowShown(bool shown) {
 }
 
 bool Window::event(QEvent* event) {
-    // An Escape sent to the window itself (nothing focused) starts at the first responder.
+    // An Escape sent to the window itself (nothing focused) starts at the first responder, else at
+    // the innermost screen shown in front.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (firstResponder_) offerEscape(firstResponder_);
+        if (Responder* start = escapeStart()) offerEscape(start);
         event->accept();
         return true;
+    }
+    // The ring follows its control through slides and scrolls: placed before each frame is painted.
+    if (event->type() == QEvent::UpdateRequest && (keyboardFocused_ || focusList_)) {
+        followLostFocus();
+        updateFocusRing();
+    }
+    // Ctrl+Tab moves the focus from anywhere, also out of the editors that keep Tab for themselves.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers() & Qt::ControlModifier) {
+            moveFocus(!(key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier));
+            event->accept();
+            return true;
+        }
     }
     // Scrolling keys no focused editor took.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {

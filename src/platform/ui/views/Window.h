@@ -54,6 +54,16 @@ public:
     // Tab and Shift+Tab: the next (or previous) text input of the frontmost screen in reading order,
     // which is the order a form's Return keys move through; false when there is none to go to.
     bool moveToNextTextInput(View* from, bool forward);
+    // The hardware keyboard's focus: the visible, enabled controls of the frontmost screen (what
+    // assistive technology can press, and the text inputs) in reading order, top to bottom and left
+    // to right. `moveFocus` goes to the next (or previous) one after the focused control, round
+    // the end; false when the screen has none.
+    std::vector<View*> keyboardFocusOrder() const;
+    bool moveFocus(bool forward);
+    // The control the keyboard moved the focus to and the ring outlines; none once the focus went
+    // elsewhere by other means.
+    View* keyboardFocusedView() const { return keyboardFocused_; }
+    View* focusRing() const { return focusRing_; }
     void reloadKeyboard();
 
     // The scroll view a desktop's scrolling keys and the status bar's tap act on: the largest shown
@@ -81,8 +91,16 @@ public:
 protected:
     void layoutSubviews() override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The screen the keyboard acts in: the top of the presentation stack, else the root.
+    QWidget* frontmostScreen() const;
+    // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost.
+    Responder* escapeStart() const;
+    void focusDidChange(QWidget* now);
+    void followLostFocus();
+    void updateFocusRing();
     void updateApplicationState();
     void scheduleKeyboardUpdate();
     void setWindowShown(bool shown);
@@ -94,6 +112,13 @@ private:
     QPointer<View> presentationContainer_;
     QPointer<View> statusBar_;
     QPointer<View> firstResponder_;
+    QPointer<View> keyboardFocused_;
+    QPointer<View> focusRing_;
+    // Where the focused control stands and the list it moves with, to follow it when the list
+    // takes its cell back.
+    QMetaObject::Connection focusChanged_;
+    QRect focusPlace_;
+    QPointer<ScrollView> focusList_;
     std::unique_ptr<Keyboard> keyboard_;
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Switch.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/scrolling/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/views/Window.h"
+#include "support/TestSupport.h"
+#include "support/UITestSupport.h"
+
+namespace tovrin::ui {
+namespace {
+
+// A hardware key to whatever has the keyboard's focus (the window itself while nothing has).
+void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : QApplication::activeWindow(), pressed, modifiers);
+    test::drainAnimations();
+}
+
+class KeyboardFocusTest : public testing::Test {
+protected:
+    ImmediateAnimations immediate;
+    Window window{nullptr};
+    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+
+    void SetUp() override {
+        window.setRootViewController(root);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(test::runUntil([&] { return window.isActiveWindow(); }));
+    }
+
+    Button* button(const QString& name, const QRectF& frame, View* in = nullptr) {
+        auto* made = new Button(Button::Type::System);
+        made->setTitle(name);
+        made->setAccessibilityIdentifier(name);
+        made->setAccessibilityLabel(name);
+        made->setFrame(frame);
+        (in ? in : root->view())->addSubview(made);
+        return made;
+    }
+    // Where the focus is after each of `presses` Tabs (Shift+Tab when backwards), by identifier.
+    QStringList tabs(int presses, bool backwards = false) {
+        QStringList visited;
+        for (int press = 0; press < presses; ++press) {
+            key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            View* focused = window.keyboardFocusedView();
+            visited << (focused ? focused->accessibilityIdentifier() : QStringLiteral("none"));
+        }
+        return visited;
+    }
+};
+
+TEST_F(KeyboardFocusTest, TabGoesThroughTheShownControlsInReadingOrderRoundTheEnd) {
+    // Made out of order; a row's controls of different heights stay one row.
+    button(QStringLiteral("Bottom"), QRectF(20, 500, 100, 44));
+    button(QStringLiteral("TopRight"), QRectF(250, 30, 100, 30));
+    button(QStringLiteral("TopLeft"), QRectF(20, 24, 100, 44));
+    auto* field = new TextField();
+    field->setAccessibilityIdentifier(QStringLiteral("Field"));
+    field->setFrame(QRectF(20, 200, 300, 30));
+    root->view()->addSubview(field);
+    auto* tappable = new Label(QStringLiteral("Tappable"));
+    tappable->setAccessibilityIdentifier(QStringLiteral("Tappable"));
+    tappable->setFrame(QRectF(20, 300, 200, 30));
+    tappable->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+    root->view()->addSubview(tappable);
+    // None of these is reached: hidden, disabled, faded out, not taking touches, nothing to press,
+    // inside an element heard as one.
+    button(QStringLiteral("Hidden"), QRectF(20, 100, 100, 30))->setHidden(true);
+    button(QStringLiteral("Disabled"), QRectF(20, 130, 100, 30))->setEnabled(false);
+    button(QStringLiteral("Faded"), QRectF(20, 160, 100, 30))->setAlpha(0);
+    button(QStringLiteral("Untouchable"), QRectF(20, 400, 100, 30))->setUserInteractionEnabled(false);
+    (new Label(QStringLiteral("Words"), root->view()))->setFrame(QRectF(20, 440, 100, 30));
+    auto* element = new View(root->view());
+    element->setIsAccessibilityElement(true);
+    element->setAccessibilityLabel(QStringLiteral("Element"));
+    element->setFrame(QRectF(150, 500, 200, 60));
+    button(QStringLiteral("InsideElement"), QRectF(0, 0, 100, 40), element);
+
+    EXPECT_EQ(tabs(6), QStringList({"TopLeft", "TopRight", "Field", "Tappable", "Bottom", "TopLeft"}));
+    EXPECT_EQ(tabs(3, true), QStringList({"Bottom", "Tappable", "Field"}));
+    // A text input reached by Tab is the first responder, with the keys up.
+    EXPECT_EQ(window.firstResponder(), field);
+    // A lone field hands Tab on to the other controls, and leaving it lowers the keyboard.
+    EXPECT_EQ(tabs(1), QStringList({"Tappable"}));
+    EXPECT_EQ(window.firstResponder(), nullptr);
+    EXPECT_TRUE(tappable->hasFocus());
+}
+
+TEST_F(KeyboardFocusTest, OnlyTheScreenInFrontIsReachedNotTheOneUnderAnAlert) {
+    button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44));
+    EXPECT_EQ(tabs(1), QStringList({"Beneath"}));
+    auto alert =
+        std::make_shared<AlertController>(QStringLiteral("Sure?"), QString(), AlertController::Style::Alert);
+    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel));
+    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::Default));
+    root->presentViewController(alert, true);
+    test::drainAnimations();
+    // The focus does not stay beneath what came.
+    EXPECT_EQ(window.keyboardFocusedView(), nullptr);
+    EXPECT_EQ(tabs(3), QStringList({"Cancel", "OK", "Cancel"}));
+}
+
+TEST_F(KeyboardFocusTest, SpaceAndReturnPressTheFocusedControlAsATapDoes) {
+    int taps = 0;
+    button(QStringLiteral("Go"), QRectF(20, 100, 100, 44))->addTarget(Control::TouchUpInside, [&](Control&) {
+        ++taps;
+    });
+    auto* toggle = new Switch();
+    toggle->setAccessibilityIdentifier(QStringLiteral("Switch"));
+    toggle->setAccessibilityLabel(QStringLiteral("Switch"));
+    toggle->setFrame(QRectF(20, 200, 51, 31));
+    root->view()->addSubview(toggle);
+    int flips = 0;
+    toggle->addTarget(Control::ValueChanged, [&](Control&) { ++flips; });
+    int recognized = 0;
+    auto* tappable = new Label(QStringLiteral("Tappable"), root->view());
+    tappable->setAccessibilityIdentifier(QStringLiteral("Tappable"));
+    tappable->setFrame(QRectF(20, 300, 200, 30));
+    tappable->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++recognized; }));
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        int tabsToIt;
+        int* presses;
+    };
+    const Case cases[] = {
+        {"Space on a button", Qt::Key_Space, 1, &taps},
+        {"Return on a button", Qt::Key_Return, 0, &taps},
+        {"Enter on a button", Qt::Key_Enter, 0, &taps},
+        {"Space on a switch", Qt::Key_Space, 1, &flips},
+        {"Return on a switch", Qt::Key_Return, 0, &flips},
+        {"Space on a tappable view", Qt::Key_Space, 1, &recognized},
+        {"Return on a tappable view", Qt::Key_Return, 0, &recognized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs(c.tabsToIt);
+        const int before = *c.presses;
+        key(c.key);
+        EXPECT_EQ(*c.presses, before + 1);
+    }
+    EXPECT_FALSE(toggle->isOn());  // flipped twice
+    // Other keys press nothing.
+    key(Qt::Key_A);
+    EXPECT_EQ(recognized, 2);
+    EXPECT_EQ(taps, 3);
+}
+
+TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {
+    class Rows : public TableViewDataSource, public TableViewDelegate {
+    public:
+        std::vector<int> selected;
+        int numberOfRowsInSection(TableView&, int) override { return 40; }
+        TableViewCell* cellForRowAtIndexPath(TableView& view, const IndexPath& indexPath) override {
+            TableViewCell* cell = view.dequeueReusableCell(QStringLiteral("row"), indexPath);
+            cell->textLabel()->setText(QStringLiteral("Row %1").arg(indexPath.row()));
+            cell->setAccessibilityIdentifier(QStringLiteral("Row %1").arg(indexPath.row()));
+            return cell;
+        }
+        void didSelectRow(TableView&, const IndexPath& indexPath) override {
+            selected.push_back(indexPath.row());
+        }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto* table = new TableView();
+    table->setFrame(QRectF(0, 20, 375, 647));
+    table->registerCell(QStringLiteral("row"), [] { return new TableViewCell(); });
+    root->view()->addSubview(table);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->layoutIfNeeded();
+    EXPECT_EQ(tabs(2), QStringList({"Row 0", "Row 1"}));
+    key(Qt::Key_Return);
+    EXPECT_EQ(rows->selected, std::vector<int>{1});
+    // Back round the end: the last row shown, scrolled wholly into sight.
+    tabs(2, true);
+    View* last = window.keyboardFocusedView();
+    ASSERT_NE(last, nullptr);
+    const QRectF shown = last->convertRect(last->bounds(), table);
+    EXPECT_GE(shown.top(), table->bounds().top());
+    EXPECT_LE(shown.bottom(), table->bounds().bottom() + 0.5);
+}
+
+TEST_F(KeyboardFocusTest, AListIsReadWholeWhereItsFirstRowStandsAndKeepsTheFocusAcrossAReload) {
+    class Rows : public TableViewDataSource {
+    public:
+        int numberOfRowsInSection(TableView&, int) override { return 12; }
+        TableViewCell* cellForRowAtIndexPath(TableView& view, const IndexPath& indexPath) override {
+            TableViewCell* cell = view.dequeueReusableCell(QStringLiteral("row"), indexPath);
+            cell->textLabel()->setText(QStringLiteral("Row %1").arg(indexPath.row()));
+            cell->setAccessibilityIdentifier(QStringLiteral("Row %1").arg(indexPath.row()));
+            return cell;
+        }
+    };
+    auto rows = std::make_shared<Rows>();
+    // A list under a bar at the top, with a tab bar over its lower rows.
+    auto* table = new TableView();
+    table->setFrame(QRectF(0, 0, 375, 667));
+    table->setContentInset(EdgeInsets{64, 0, 0, 0});
+    table->registerCell(QStringLiteral("row"), [] { return new TableViewCell(); });
+    root->view()->addSubview(table);
+    table->setDataSource(rows);
+    table->setContentOffset(QPointF(0, -64));
+    table->layoutIfNeeded();
+    button(QStringLiteral("Top"), QRectF(10, 20, 60, 44));
+    button(QStringLiteral("TabLeft"), QRectF(0, 618, 187, 49));
+    button(QStringLiteral("TabRight"), QRectF(188, 618, 187, 49));
+    const QStringList order = tabs(15);
+    EXPECT_EQ(order.first(), "Top");
+    EXPECT_EQ(order.at(1), "Row 0");
+    EXPECT_EQ(order.mid(order.indexOf("TabLeft"), 2), QStringList({"TabLeft", "TabRight"}));
+    EXPECT_EQ(order.filter(QStringLiteral("Row")).size(), order.indexOf("TabLeft") - 1);
+    // A reload takes the cells back: the row shown in the focused one's place takes the focus.
+    tabs(3);
+    View* focused = window.keyboardFocusedView();
+    ASSERT_NE(focused, nullptr);
+    const QString name = focused->accessibilityIdentifier();
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_TRUE(test::runUntil([&] { return window.keyboardFocusedView() != nullptr; }));
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), name);
+    EXPECT_TRUE(window.keyboardFocusedView()->hasFocus());
+}
+
+TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus) {
+    Button* go = button(QStringLiteral("Go"), QRectF(120, 300, 135, 44));
+    go->setBackgroundColor(QColor(0, 122, 255));
+    go->setTitleColor(Qt::white);
+    go->setCornerRadius(6);
+    auto* field = new TextField();
+    root->view()->addSubview(field);
+    field->setFrame(QRectF(20, 100, 335, 30));
+    root->view()->setBackgroundColor(Qt::white);
+    tabs(2);
+    ASSERT_EQ(window.keyboardFocusedView(), go);
+    View* ring = window.focusRing();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(ring->isVisible());
+    // Around the button, a little outside it, drawn over the screen in the tint.
+    const QRect around = QRect(go->mapTo(&window, QPoint(0, 0)), go->size());
+    EXPECT_TRUE(ring->geometry().contains(around));
+    EXPECT_FALSE(around.contains(ring->geometry()));
+    test::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring"));
+    const QImage shot = window.grab().toImage();
+    const QColor onTheRing = shot.pixelColor(
+        QPoint(ring->geometry().center().x(), ring->geometry().top() + 2) * shot.devicePixelRatio());
+    EXPECT_LT(onTheRing.red(), 60) << onTheRing.name().toStdString();
+    EXPECT_GT(onTheRing.blue(), 200) << onTheRing.name().toStdString();
+    // The ring follows its control.
+    go->setFrame(QRectF(120, 400, 135, 44));
+    EXPECT_TRUE(test::runUntil(
+        [&] { return ring->geometry().contains(QRect(go->mapTo(&window, QPoint(0, 0)), go->size())); }));
+    // A tap in a field moves the focus by other means: no ring.
+    test::tap(field);
+    test::drainAnimations();
+    EXPECT_EQ(window.keyboardFocusedView(), nullptr);
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(KeyboardFocusTest, EscapeCancelsAnAlertOrSheetByItsCancelAction) {
+    struct Case {
+        const char* name;
+        AlertController::Style style;
+        bool withCancel;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"alert, nothing focused", AlertController::Style::Alert, true, false},
+        {"alert, its button focused", AlertController::Style::Alert, true, true},
+        {"sheet", AlertController::Style::ActionSheet, true, false},
+        {"alert without a cancel action", AlertController::Style::Alert, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = std::make_shared<AlertController>(QStringLiteral("Sure?"), QString(), c.style);
+        QStringList ran;
+        if (c.withCancel)
+            alert->addAction(
+                std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel,
+                                              [&](AlertAction& action) { ran << action.title(); }));
+        alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Delete"),
+                                                       AlertAction::Style::Destructive,
+                                                       [&](AlertAction& action) { ran << action.title(); }));
+        root->presentViewController(alert, true);
+        test::drainAnimations();
+        if (c.focused) tabs(2);
+        key(Qt::Key_Escape);
+        if (c.withCancel) {
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+            EXPECT_EQ(ran, QStringList({"Cancel"}));
+        } else {
+            EXPECT_EQ(root->presentedViewController(), alert);
+            EXPECT_TRUE(ran.isEmpty());
+            root->dismissViewController(false);
+            test::drainAnimations();
+        }
+    }
+}
+
+TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
+    auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window.setRootViewController(navigation);
+    const auto push = [&] {
+        auto screen = std::make_shared<ViewController>();
+        button(QStringLiteral("Inside"), QRectF(20, 200, 100, 44), screen->view());
+        navigation->pushViewController(screen, false);
+        test::drainAnimations();
+    };
+    // From a focused control of the pushed screen, and with nothing focused.
+    push();
+    EXPECT_EQ(tabs(2), QStringList({"Back", "Inside"}));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    push();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // At the root nothing is left to go back to.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // A screen's own back item in the bar's place is pressed as the bar's would be.
+    auto own = std::make_shared<ViewController>();
+    int pressed = 0;
+    auto item = std::make_shared<BarButtonItem>(QStringLiteral("Close"), BarButtonItem::Style::Plain, [&] {
+        ++pressed;
+        navigation->popViewControllerAnimated(false);
+    });
+    item->setBackItem(true);
+    own->navigationItem().setLeftBarButtonItem(item);
+    navigation->pushViewController(own, false);
+    test::drainAnimations();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // A hidden bar shows no back button to go by.
+    push();
+    navigation->setNavigationBarHidden(true, false);
+    test::drainAnimations();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
+    auto* first = new TextField();
+    root->view()->addSubview(first);
+    first->setAccessibilityIdentifier(QStringLiteral("First"));
+    first->setFrame(QRectF(20, 100, 335, 30));
+    auto* second = new TextField();
+    root->view()->addSubview(second);
+    second->setAccessibilityIdentifier(QStringLiteral("Second"));
+    second->setFrame(QRectF(20, 150, 335, 30));
+    int taps = 0;
+    button(QStringLiteral("Submit"), QRectF(20, 200, 335, 44))
+        ->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
+    EXPECT_EQ(tabs(3), QStringList({"First", "Second", "First"}));
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.firstResponder(), second);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Submit");
+    key(Qt::Key_Space);
+    EXPECT_EQ(taps, 1);
+    // A text view types a tab; Ctrl+Tab leaves it, and on a button goes on as well.
+    auto* notes = new TextView();
+    root->view()->addSubview(notes);
+    notes->setAccessibilityIdentifier(QStringLiteral("Notes"));
+    notes->setFrame(QRectF(20, 300, 335, 100));
+    button(QStringLiteral("Send"), QRectF(20, 420, 335, 44));
+    EXPECT_EQ(tabs(1), QStringList({"Notes"}));
+    test::typeText(QStringLiteral("a\tb"));
+    EXPECT_EQ(notes->text(), QStringLiteral("a\tb"));
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Send");
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "First");
+}
+
+}  // namespace
+}  // namespace tovrin::ui
