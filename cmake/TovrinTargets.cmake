@@ -53,7 +53,9 @@ function(tovrin_add_test_area)
                 tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
                     CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} ISOLATED ${ARG_ISOLATED})
             else()
-                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}")
+                # Short tests: suites share a process up to a few dozen tests.
+                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
+                    GROUP ${TOVRIN_${label}_SUITE_GROUP})
             endif()
         endif()
     endforeach()
@@ -63,13 +65,21 @@ endfunction()
 # own for each of the many short tests cost more than the tests, and each integration test's own
 # chat server cost more still. The suites are listed when CTest starts
 # (cmake/TovrinTestSuites.cmake), as test discovery does.
-# CHUNK: at most that many tests per CTest test (0: whole suites); ISOLATED: suites ("Suite") and
-# tests ("Suite.Test") each of whose tests runs in a process of its own.
+# CHUNK: at most that many tests per CTest test (0: whole suites); GROUP: suites that follow one
+# another share a process until it holds that many tests (0: a process per suite; a process's start
+# and end under the sanitizers cost about 0.7 CPU-s, more than most suites of unit and screen
+# tests); ISOLATED: suites ("Suite") and tests ("Suite.Test") each of whose tests runs in a process
+# of its own.
 set(TOVRIN_INTEGRATION_SUITE_PART 6)
+set(TOVRIN_unit_SUITE_GROUP 40)
+set(TOVRIN_ui_SUITE_GROUP 20)
 function(tovrin_add_test_suites target)
-    cmake_parse_arguments(ARG "" "CHUNK" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})
+    cmake_parse_arguments(ARG "" "CHUNK;GROUP" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})
     if(NOT ARG_CHUNK)
         set(ARG_CHUNK 0)
+    endif()
+    if(NOT ARG_GROUP)
+        set(ARG_GROUP 0)
     endif()
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -79,6 +89,7 @@ set(LABELS [==[${ARG_LABELS}]==])
 set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(TIMEOUT 600)
 set(CHUNK ${ARG_CHUNK})
+set(GROUP ${ARG_GROUP})
 set(ISOLATED [==[${ARG_ISOLATED}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TovrinTestSuites.cmake]==])
 ")
