@@ -16,7 +16,8 @@ endfunction()
 # Every *_test.cpp under the directories (but not under the excluded ones) joins one of three
 # executables by its suffix: *_integration_test.cpp (label integration), *_ui_test.cpp (label ui),
 # otherwise label unit. SOURCES join every executable of the area. CTest runs the tests suite by
-# suite, one process per suite (the integration tests' long suites in parts), except the ISOLATED
+# suite, one process per suite (the integration tests' long suites in parts, the unit and screen
+# tests' short suites several to a process), except the ISOLATED
 # integration suites ("Suite") and tests ("Suite.Test"), each of whose tests has a process of its own.
 function(tovrin_add_test_area)
     cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES;ISOLATED" ${ARGN})
