@@ -49,10 +49,12 @@ function(tovrin_add_test_area)
             target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
             set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 16)
             if(label STREQUAL "integration")
-                # A suite's tests share the process's chat server (each a sandbox of its own); parts
-                # of a few tests let CTest spread the long suites over the cores.
+                # A process's tests share its chat server (each a sandbox of its own); parts of a few
+                # tests let CTest spread the long suites over the cores, and short suites share a
+                # process (and its chat server's start) up to as many tests.
                 tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
-                    CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} ISOLATED ${ARG_ISOLATED})
+                    CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} GROUP ${TOVRIN_INTEGRATION_SUITE_PART}
+                    ISOLATED ${ARG_ISOLATED})
             else()
                 # Short tests: suites share a process up to a few dozen tests.
                 tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
