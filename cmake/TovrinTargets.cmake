@@ -16,7 +16,8 @@ endfunction()
 # Every *_test.cpp under the directories (but not under the excluded ones) joins one of three
 # executables by its suffix: *_integration_test.cpp (label integration), *_ui_test.cpp (label ui),
 # otherwise label unit. SOURCES join every executable of the area. CTest runs the tests suite by
-# suite, one process per suite (the integration tests' long suites in parts), except the ISOLATED
+# suite, one process per suite (the integration tests' long suites in parts, the unit and screen
+# tests' short suites several to a process), except the ISOLATED
 # integration suites ("Suite") and tests ("Suite.Test"), each of whose tests has a process of its own.
 function(tovrin_add_test_area)
     cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;LIBS;SOURCES;ISOLATED" ${ARGN})
@@ -48,12 +49,16 @@ function(tovrin_add_test_area)
             target_precompile_headers(${target} REUSE_FROM tovrin_test_support)
             set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVRIN_UNITY} UNITY_BUILD_BATCH_SIZE 40)
             if(label STREQUAL "integration")
-                # A suite's tests share the process's chat server (each a sandbox of its own); parts
-                # of a few tests let CTest spread the long suites over the cores.
+                # A process's tests share its chat server (each a sandbox of its own); parts of a few
+                # tests let CTest spread the long suites over the cores, and short suites share a
+                # process (and its chat server's start) up to as many tests.
                 tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
-                    CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} ISOLATED ${ARG_ISOLATED})
+                    CHUNK ${TOVRIN_INTEGRATION_SUITE_PART} GROUP ${TOVRIN_INTEGRATION_SUITE_PART}
+                    ISOLATED ${ARG_ISOLATED})
             else()
-                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}")
+                # Short tests: suites share a process up to a few dozen tests.
+                tovrin_add_test_suites(${target} LABELS ${label} ENVIRONMENT "${TOVRIN_TEST_ENVIRONMENT}"
+                    GROUP ${TOVRIN_${label}_SUITE_GROUP})
             endif()
         endif()
     endforeach()
@@ -63,13 +68,21 @@ endfunction()
 # own for each of the many short tests cost more than the tests, and each integration test's own
 # chat server cost more still. The suites are listed when CTest starts
 # (cmake/TovrinTestSuites.cmake), as test discovery does.
-# CHUNK: at most that many tests per CTest test (0: whole suites); ISOLATED: suites ("Suite") and
-# tests ("Suite.Test") each of whose tests runs in a process of its own.
+# CHUNK: at most that many tests per CTest test (0: whole suites); GROUP: suites that follow one
+# another share a process until it holds that many tests (0: a process per suite; a process's start
+# and end under the sanitizers cost about 0.7 CPU-s, more than most suites of unit and screen
+# tests); ISOLATED: suites ("Suite") and tests ("Suite.Test") each of whose tests runs in a process
+# of its own.
 set(TOVRIN_INTEGRATION_SUITE_PART 6)
+set(TOVRIN_unit_SUITE_GROUP 40)
+set(TOVRIN_ui_SUITE_GROUP 20)
 function(tovrin_add_test_suites target)
-    cmake_parse_arguments(ARG "" "CHUNK" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})
+    cmake_parse_arguments(ARG "" "CHUNK;GROUP" "LABELS;ENVIRONMENT;ISOLATED" ${ARGN})
     if(NOT ARG_CHUNK)
         set(ARG_CHUNK 0)
+    endif()
+    if(NOT ARG_GROUP)
+        set(ARG_GROUP 0)
     endif()
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -79,6 +92,7 @@ set(LABELS [==[${ARG_LABELS}]==])
 set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 set(TIMEOUT 600)
 set(CHUNK ${ARG_CHUNK})
+set(GROUP ${ARG_GROUP})
 set(ISOLATED [==[${ARG_ISOLATED}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TovrinTestSuites.cmake]==])
 ")

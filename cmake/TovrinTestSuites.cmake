@@ -3,14 +3,17 @@
 # A suite of more than CHUNK tests is split into parts ("Suite/part1", ...) of at most CHUNK tests,
 # so that CTest can spread a long suite over the cores. ISOLATED names suites ("Suite") and tests
 # ("Suite.Test") that need a process of their own: each of their tests is a CTest test alone in its
-# process ("Suite.Test"). The list is made again only when the
-# executable (or this script) is newer than it.
+# process ("Suite.Test"). With GROUP, whole suites that follow one another share a process until it
+# holds at least GROUP tests ("FirstSuite..LastSuite"; a suite alone keeps its name): a process's
+# start and end under the sanitizers cost more than most suites of short tests. The list is made
+# again only when the executable (or this script, or the file with the variables) is newer than it.
 #
 # Variables: EXECUTABLE, SUITES_FILE, LABELS, ENVIRONMENT, TIMEOUT, CHUNK (0: whole suites),
-# ISOLATED (suite and test names).
+# GROUP (0: a process per suite), ISOLATED (suite and test names).
 
 if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
-   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_FILE}")
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_FILE}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_FILE}")
     execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
         OUTPUT_VARIABLE listing
         ERROR_VARIABLE listing_errors
@@ -62,6 +65,17 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
                 list(JOIN filter ":" joined)
                 add_suite_test("${suite}/part${part}" "${joined}")
             endif()
+        elseif(grouped_count EQUAL count AND GROUP GREATER 0)
+            # Whole suites gather until the process has enough tests.
+            if(NOT group_first)
+                set(group_first "${suite}")
+            endif()
+            set(group_last "${suite}")
+            list(APPEND group_filter "${suite}.*")
+            math(EXPR group_count "${group_count} + ${count}")
+            if(group_count GREATER_EQUAL GROUP)
+                add_group_test()
+            endif()
         elseif(grouped_count EQUAL count)
             add_suite_test("${suite}" "${suite}.*")
         else()
@@ -70,7 +84,33 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
             add_suite_test("${suite}" "${joined}")
         endif()
         set(content "${content}" PARENT_SCOPE)
+        set(group_first "${group_first}" PARENT_SCOPE)
+        set(group_last "${group_last}" PARENT_SCOPE)
+        set(group_filter "${group_filter}" PARENT_SCOPE)
+        set(group_count "${group_count}" PARENT_SCOPE)
     endfunction()
+    # The suites gathered so far, as one CTest test.
+    macro(add_group_test)
+        if(group_filter)
+            list(JOIN group_filter ":" joined)
+            if(group_first STREQUAL group_last)
+                add_suite_test("${group_first}" "${joined}")
+            else()
+                add_suite_test("${group_first}..${group_last}" "${joined}")
+            endif()
+        endif()
+        set(group_first "")
+        set(group_last "")
+        set(group_filter "")
+        set(group_count 0)
+    endmacro()
+    if(NOT GROUP)
+        set(GROUP 0)
+    endif()
+    set(group_first "")
+    set(group_last "")
+    set(group_filter "")
+    set(group_count 0)
 
     if(NOT listed EQUAL 0)
         # A test that fails with the reason, rather than no tests at all.
@@ -95,6 +135,7 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
         if(suite)
             add_suite("${suite}" "${tests}")
         endif()
+        add_group_test()
     endif()
     file(WRITE "${SUITES_FILE}" "${content}")
 endif()

@@ -383,7 +383,7 @@ TEST(ComposedAccessibility, ThePullToRefreshIsAButtonWhosePressRefreshesOnce) {
     scroll->setFrame(QRectF(0, 0, 375, 600));
     window.addSubview(scroll);
     auto* refresh = new ui::RefreshControl();
-    scroll->setRefreshControl(refresh);
+    scroll->addSubview(refresh);
     window.show();
     int refreshes = 0;
     refresh->addTarget(ui::Control::ValueChanged, [&](ui::Control&) { ++refreshes; });

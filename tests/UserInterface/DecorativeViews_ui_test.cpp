@@ -290,9 +290,8 @@ TEST(ModeratedImageView, TheOverlayCoversAnOffsetImageAndFollowsItsSizeWithTheMa
 }
 
 TEST(KitNibs, EachNibBuildsItsViewAndItsPrototypeCellShowsAHairline) {
-    EXPECT_NE(
-        qobject_cast<KeyboardAccessoryView*>(loadNibNamed(QStringLiteral("KeyboardAccessoryView")).front()),
-        nullptr);
+    const std::unique_ptr<ui::View> bar(loadNibNamed(QStringLiteral("KeyboardAccessoryView")).front());
+    EXPECT_NE(qobject_cast<KeyboardAccessoryView*>(bar.get()), nullptr);
     auto cells = loadNibNamed(QStringLiteral("ItemCell"));
     ASSERT_EQ(cells.size(), 1u);
     auto* cell = qobject_cast<ItemCell*>(cells.front());

@@ -58,8 +58,10 @@ class Session:
 
     def _start_display(self):
         read_end, write_end = os.pipe()
+        # No auto-repeat (-r): on a busy machine a typed key's release can come later than the
+        # repeat delay, and the key would be typed twice.
         xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN_SIZE,
-                            "-nolisten", "tcp", "-noreset"], "xvfb.log", pass_fds=(write_end,))
+                            "-nolisten", "tcp", "-noreset", "-r"], "xvfb.log", pass_fds=(write_end,))
         os.close(write_end)
         os.set_blocking(read_end, False)
         received = bytearray()

@@ -164,7 +164,7 @@ def run_journey(name, options):
 
 def main(argv):
     sys.path.insert(0, HERE)
-    from journeys import JOURNEYS
+    from journeys import JOURNEYS, SECONDS
     parser = argparse.ArgumentParser(description="Runs the end-to-end journeys.")
     parser.add_argument("--client", help="the tovrin program")
     parser.add_argument("--sandbox", help="the tovrin-sandbox program")
@@ -177,10 +177,13 @@ def main(argv):
     parser.add_argument("--deadline-scale", type=float, default=1.0,
                         help="a factor for every step's deadline")
     parser.add_argument("--list", action="store_true", help="list the journeys")
+    parser.add_argument("--seconds", action="store_true",
+                        help="with --list: each journey's usual seconds beside its name")
     parser.add_argument("journeys", nargs="*", metavar="JOURNEY")
     options = parser.parse_args(argv)
     if options.list:
-        print("\n".join(JOURNEYS))
+        for name in JOURNEYS:
+            print(f"{name} {SECONDS.get(name, 30)}" if options.seconds else name)
         return 0
     if options.build:
         options.client = options.client or os.path.join(options.build, "src", "tovrin")

@@ -24,3 +24,19 @@ JOURNEYS = {
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
 }
+
+# About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the
+# longest first (its COST), so that a run does not end waiting for a long journey started last.
+# A journey not named here counts as a short one.
+SECONDS = {
+    "editing": 129,
+    "settings": 95,
+    "chat": 91,
+    "deleting_and_blocking": 90,
+    "coming_back": 89,
+    "meeting": 84,
+    "first_launch": 71,
+    "edit_profile": 57,
+    "switching_members": 57,
+    "chat_server_stopped": 57,
+}

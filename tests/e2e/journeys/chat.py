@@ -1,4 +1,6 @@
 """The chat screen, opened from the grid."""
+import time
+
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
                     wait_for_tiles)
 
@@ -147,11 +149,22 @@ def _tap_until(s, button, shown):
 
 
 def _lower_the_keyboard(s):
-    """Drags the message list down over the keyboard, which follows the finger and goes."""
+    """Drags the message list down over the keyboard, which follows the finger and goes. On a busy
+    machine a drag can land while the list still settles (a row just added) and leave the keyboard
+    up: the list is dragged again every few seconds until it has gone."""
     messages = s.wait_for("list", "Messages")
-    x, y, width, height = messages.extents()
-    s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
-    s.wait_until(lambda tree: tree.find(None, "space") is None, "the keyboard to go", 60)
+    dragged = [None]
+
+    def gone(tree):
+        if tree.find(None, "space") is None:
+            return True
+        if dragged[0] is None or time.monotonic() - dragged[0] >= 5:
+            x, y, width, height = messages.extents()
+            s.x.drag((x + width / 2, y + 80), (x + width / 2, y + height - 4), 30)
+            dragged[0] = time.monotonic()
+        return False
+
+    s.wait_until(gone, "the keyboard to go", 60)
     s.wait_still("push button", "Keyboard")
 
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/Reconnect/XMPPReconnect.h"
@@ -130,12 +132,33 @@ struct Client {
     std::shared_ptr<Accidents> accidents = std::make_shared<Accidents>();
 };
 
+std::unique_ptr<sandbox::EjabberdServer>& processServer() {
+    static std::unique_ptr<sandbox::EjabberdServer> server;
+    return server;
+}
+
+// One server per process, emptied for each next test: a start costs seconds of CPU, emptying a
+// fraction of that. It goes while the application exists, before the tests' temporary folder.
+sandbox::EjabberdServer& sharedServer() {
+    std::unique_ptr<sandbox::EjabberdServer>& server = processServer();
+    if (!server) {
+        server = std::make_unique<sandbox::EjabberdServer>(QStringLiteral("tovrin.test"),
+                                                           test::testServerCertificateChain());
+        qAddPostRoutine([] { processServer().reset(); });
+    }
+    return *server;
+}
+
 class XMPPIntegrationTest : public testing::Test {
 protected:
     void SetUp() override {
-        Promise<void> started = server.start();
-        ASSERT_TRUE(waitFor(started, 60000));
-        ASSERT_TRUE(started.isFulfilled()) << started.error()->description().toStdString();
+        // Fresh accounts on a running server: none of an earlier test's accounts, sessions, stored
+        // messages or archives is left.
+        Promise<void> ready = server.isRunning()
+                                  ? server.commandsAnswered().then([this] { return server.empty(); })
+                                  : server.start();
+        ASSERT_TRUE(waitFor(ready, 60000));
+        ASSERT_TRUE(ready.isFulfilled()) << ready.error()->description().toStdString();
         for (const char* user : {"alice", "bob"}) {
             Promise<void> created = server.createAccount(QString::fromLatin1(user), "secret");
             ASSERT_TRUE(waitFor(created));
@@ -152,7 +175,7 @@ protected:
         test::drainMainQueue();
     }
 
-    sandbox::EjabberdServer server{QStringLiteral("tovrin.test"), test::testServerCertificateChain()};
+    sandbox::EjabberdServer& server = sharedServer();
     Client alice{server, "alice"};
     Client bob{server, "bob"};
 };
