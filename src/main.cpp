@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThreadPool>
 #include <csignal>
 #include <memory>
 
@@ -21,6 +22,8 @@
 #include "platform/ui/webengine/EngineWebView.h"
 
 namespace {
+
+constexpr int ThreadPoolPatienceMilliseconds = 10000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -108,5 +111,8 @@ int main(int argc, char** argv) {
         delegate->applicationWillTerminate();
         application->setDelegate({});
     }
+    // A photo still being decoded on the shared pool posts its result to the main queue, which needs
+    // the application object: on a busy machine it can finish after the quit's own bounded wait.
+    QThreadPool::globalInstance()->waitForDone(ThreadPoolPatienceMilliseconds);
     return status;
 }
