@@ -62,17 +62,16 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(std::option
                 // A page far longer than asked for still leaves the main loop running between slices.
                 auto summaries = std::make_shared<std::vector<std::shared_ptr<ConversationSummary>>>();
                 summaries->reserve(items.size());
-                return forEachInSlices(items.size(),
-                                       [users, items, summaries](size_t index) {
-                                           const auto& item = items[index];
-                                           users->saveNearbyUser(item->nearbyUser(), true);
-                                           summaries->push_back(std::make_shared<ConversationSummary>(
-                                               item->nearbyUser()->profileID(), item->unread(),
-                                               item->unreadPhoto(),
-                                               item->lastMessages().empty() ? nullptr
-                                                                            : item->lastMessages().front()));
-                                           return true;
-                                       })
+                return forEachInSlices(
+                           items.size(),
+                           [users, items, summaries](size_t index) {
+                               const auto& item = items[index];
+                               users->saveNearbyUser(item->nearbyUser(), true);
+                               summaries->push_back(std::make_shared<ConversationSummary>(
+                                   item->nearbyUser()->profileID(), item->unread(), item->unreadPhoto(),
+                                   item->lastMessages().empty() ? nullptr : item->lastMessages().front()));
+                               return true;
+                           })
                     .then([summaries] { return Response(std::move(*summaries)); });
             });
     return fromService.catchError([store, olderThan, quantity](const Error& error) {

@@ -34,15 +34,16 @@ ConversationSummariesService::retrieveConversationSummaryItemsOlderThan(std::opt
             using Items = std::vector<std::shared_ptr<ConversationSummaryServiceItem>>;
             const QJsonArray elements = answer.toObject().value(QStringLiteral("conversations")).toArray();
             auto conversations = std::make_shared<Items>();
-            return forEachInSlices(size_t(elements.size()),
-                                   [mapper, elements, conversations](size_t index) {
-                                       const QJsonValue element = elements.at(qsizetype(index));
-                                       if (!element.isObject()) return true;
-                                       if (auto item = mapper->conversationSummaryServiceItemWithJSONDictionary(
-                                               element.toObject()))
-                                           conversations->push_back(std::move(item));
-                                       return true;
-                                   })
+            return forEachInSlices(
+                       size_t(elements.size()),
+                       [mapper, elements, conversations](size_t index) {
+                           const QJsonValue element = elements.at(qsizetype(index));
+                           if (!element.isObject()) return true;
+                           if (auto item = mapper->conversationSummaryServiceItemWithJSONDictionary(
+                                   element.toObject()))
+                               conversations->push_back(std::move(item));
+                           return true;
+                       })
                 .then([conversations] { return std::move(*conversations); });
         });
 }

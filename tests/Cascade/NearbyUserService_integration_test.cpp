@@ -149,7 +149,8 @@ TEST_F(NearbyUserServiceTest, TheQueryCarriesTheSwitchesTheFilterAndThePageInOrd
          0,
          {{"heightMaximum", "190"}, {"pageNumber", "1"}}},
         {"100 to 200 kg, in grams as plain digits",
-         std::make_shared<const Filter>(filterWith(ToggleFilterOption(false), MinMaxFilterOption(false, {}, {}),
+         std::make_shared<const Filter>(filterWith(ToggleFilterOption(false),
+                                                   MinMaxFilterOption(false, {}, {}),
                                                    MinMaxFilterOption(true, 100000, 200000))),
          false,
          false,
@@ -201,9 +202,17 @@ TEST_F(NearbyUserServiceTest, BoundsAreTheShortestTextInAnyLocale) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{18, "18"},           {68038.8, "68038.8"}, {0.1, "0.1"},         {1234567, "1234567"},
-                 {-2.5, "-2.5"},       {100000, "100000"},   {200000, "200000"},   {1e7, "10000000"},
-                 {123456789012, "123456789012"}, {1e21, "1000000000000000000000"}, {0.00001, "0.00001"}};
+    } cases[] = {{18, "18"},
+                 {68038.8, "68038.8"},
+                 {0.1, "0.1"},
+                 {1234567, "1234567"},
+                 {-2.5, "-2.5"},
+                 {100000, "100000"},
+                 {200000, "200000"},
+                 {1e7, "10000000"},
+                 {123456789012, "123456789012"},
+                 {1e21, "1000000000000000000000"},
+                 {0.00001, "0.00001"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text);
         EXPECT_EQ(NearbyUserService::boundText(testCase.value), testCase.text);

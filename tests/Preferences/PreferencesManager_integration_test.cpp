@@ -153,18 +153,21 @@ void PrintTo(const PhrasesCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PreferencesPhrasesTest : public PreferencesManagerTest, public testing::WithParamInterface<PhrasesCase> {};
+class PreferencesPhrasesTest : public PreferencesManagerTest,
+                               public testing::WithParamInterface<PhrasesCase> {};
 
 // Only a phrases object takes the member's phrases over; an answer that lacks one, or carries something
 // else under the name, leaves them in memory and in the store.
 TEST_P(PreferencesPhrasesTest, OnlyAPresentPhrasesObjectTakesOver) {
     const auto session = UserSession::sharedSession();
     session->savedPhrasesManager()->initialServerRetrieval({SavedPhrase("id-kept", "Kept", 1)});
-    const QByteArray member = GetParam().phrases ? QByteArray(R"("phrases":)") + GetParam().phrases + "," : "";
+    const QByteArray member =
+        GetParam().phrases ? QByteArray(R"("phrases":)") + GetParam().phrases + "," : "";
     world.route("GET /v3/me/prefs",
                 ScriptedResponse::json(200, "{" + member + R"("chatPix":{"k":{"mediaHash":"photo"}}})"));
     manager->retrievePreferences();
-    ASSERT_TRUE(test::runUntil([&] { return session->userImageHashManager()->imageHashes() == QStringList{"photo"}; }));
+    ASSERT_TRUE(test::runUntil(
+        [&] { return session->userImageHashManager()->imageHashes() == QStringList{"photo"}; }));
     world.settleAll();
     EXPECT_EQ(session->savedPhrasesManager()->savedPhrases(), GetParam().expected);
     const auto stored = world.injector.get<TovrinPersistence>()->getSavedPhrases();
@@ -175,12 +178,12 @@ TEST_P(PreferencesPhrasesTest, OnlyAPresentPhrasesObjectTakesOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PreferencesPhrasesTest,
-    testing::Values(PhrasesCase{"Absent", nullptr, {"Kept"}}, PhrasesCase{"Null", "null", {"Kept"}},
-                    PhrasesCase{"Text", R"("Hi")", {"Kept"}}, PhrasesCase{"Number", "3", {"Kept"}},
-                    PhrasesCase{"Array", R"([{"phraseId":"id-new","phraseText":"New"}])", {"Kept"}},
-                    PhrasesCase{"EmptyObject", "{}", {}},
-                    PhrasesCase{"Object", R"({"k":{"phraseId":"id-new","phraseText":"New","timestamp":2}})",
-                                {"New"}}),
+    testing::Values(
+        PhrasesCase{"Absent", nullptr, {"Kept"}}, PhrasesCase{"Null", "null", {"Kept"}},
+        PhrasesCase{"Text", R"("Hi")", {"Kept"}}, PhrasesCase{"Number", "3", {"Kept"}},
+        PhrasesCase{"Array", R"([{"phraseId":"id-new","phraseText":"New"}])", {"Kept"}},
+        PhrasesCase{"EmptyObject", "{}", {}},
+        PhrasesCase{"Object", R"({"k":{"phraseId":"id-new","phraseText":"New","timestamp":2}})", {"New"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

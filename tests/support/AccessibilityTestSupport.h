@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAccessible>
-#include <QMetaEnum>
-#include <QStringList>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <QAccessible>
+#include <QMetaEnum>
+#include <QStringList>
 
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controls/Control.h"
@@ -31,23 +31,23 @@ inline QString roleName(QAccessible::Role role) {
 // The roles of what a person acts on: buttons, fields, switches, cells, tabs, wheels.
 inline bool isInteractiveRole(QAccessible::Role role) {
     switch (role) {
-    case QAccessible::PushButton:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ListItem:
-    case QAccessible::Cell:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::Slider:
-    case QAccessible::ComboBox:
-    case QAccessible::Link:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-        return true;
-    default:
-        return false;
+        case QAccessible::PushButton:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PageTab:
+        case QAccessible::ListItem:
+        case QAccessible::Cell:
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::ComboBox:
+        case QAccessible::Link:
+        case QAccessible::MenuItem:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -56,7 +56,8 @@ inline QString pathStep(QAccessibleInterface* face) {
     QString step = roleName(face->role());
     if (QObject* object = face->object()) {
         const QString name = object->objectName();
-        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(')')
+        step += name.isEmpty() ? QLatin1Char('(') + QString::fromLatin1(object->metaObject()->className()) +
+                                     QLatin1Char(')')
                                : QLatin1Char('#') + name;
     }
     return step;

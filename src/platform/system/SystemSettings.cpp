@@ -9,7 +9,8 @@
 
 namespace tovrin {
 
-const QString SystemSettings::AuthorizationStatusDefaultsKey = QStringLiteral("TovrinLocationAuthorizationStatus");
+const QString SystemSettings::AuthorizationStatusDefaultsKey =
+    QStringLiteral("TovrinLocationAuthorizationStatus");
 const QString SystemSettings::AuthorizationInfoKey = QStringLiteral("TovrinLocationAuthorization");
 const QString SystemSettings::LocationAuthorizationDidChangeNotification =
     QStringLiteral("TovrinLocationAuthorizationDidChangeNotification");
@@ -41,12 +42,14 @@ SystemSettings::SystemSettings(std::shared_ptr<UserDefaults> defaults, std::shar
                                std::shared_ptr<NotificationCenter> notificationCenter)
     : defaults_(std::move(defaults)),
       bundle_(std::move(bundle)),
-      notificationCenter_(notificationCenter ? std::move(notificationCenter) : NotificationCenter::defaultCenter()) {}
+      notificationCenter_(notificationCenter ? std::move(notificationCenter)
+                                             : NotificationCenter::defaultCenter()) {}
 
 LocationAuthorizationStatus SystemSettings::locationAuthorizationStatus() const {
     if (auto stored = statusFrom(defaults_->objectForKey(AuthorizationStatusDefaultsKey))) return *stored;
     if (bundle_) {
-        if (auto preset = statusFrom(bundle_->objectForInfoDictionaryKey(AuthorizationInfoKey))) return *preset;
+        if (auto preset = statusFrom(bundle_->objectForInfoDictionaryKey(AuthorizationInfoKey)))
+            return *preset;
     }
     return LocationAuthorizationStatus::NotDetermined;
 }

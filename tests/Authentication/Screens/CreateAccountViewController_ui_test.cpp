@@ -293,8 +293,10 @@ TEST_F(SignUpScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
     }
     EXPECT_EQ(byReturn, (std::vector<ui::View*>{password, confirmation, birthday}));
     ASSERT_TRUE(email->becomeFirstResponder());
-    EXPECT_EQ(test::tabThrough(&window, 4), (std::vector<ui::View*>{password, confirmation, birthday, email}));
-    EXPECT_EQ(test::tabThrough(&window, 4, true), (std::vector<ui::View*>{birthday, confirmation, password, email}));
+    EXPECT_EQ(test::tabThrough(&window, 4),
+              (std::vector<ui::View*>{password, confirmation, birthday, email}));
+    EXPECT_EQ(test::tabThrough(&window, 4, true),
+              (std::vector<ui::View*>{birthday, confirmation, password, email}));
 }
 
 }  // namespace

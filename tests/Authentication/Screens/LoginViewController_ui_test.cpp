@@ -339,7 +339,8 @@ TEST_F(LoginScreenTest, SecondTapAfterASucceededSignInCancelsItsLaterSteps) {
     ASSERT_TRUE(test::runUntil([&] { return !world.requestsTo("GET /v3/profiles/7").isEmpty(); }));
     tapLogin();
     ASSERT_TRUE(test::runUntil([&] {
-        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) != nullptr;
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) !=
+               nullptr;
     }));
     const auto mainScreen = navigation->topViewController();
     world.server.releaseHeldResponses();
@@ -471,7 +472,8 @@ TEST_F(LoginScreenTest, ClickingTheOnScreenKeysTypesTheCredentialsAndSignsIn) {
     ASSERT_EQ(test::keyboardKey(&window, "return")->accessibilityLabel(), "Go");
     test::tap(test::keyboardKey(&window, "return"));
     ASSERT_TRUE(test::runUntil([&] {
-        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) != nullptr;
+        return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) !=
+               nullptr;
     }));
     EXPECT_EQ(sentEmail(), "demo@tovrin.test");
     const auto sent = world.requestsTo("POST /v3/sessions");

@@ -14,12 +14,12 @@ namespace {
 
 QTextBoundaryFinder::BoundaryType finderType(QAccessible::TextBoundaryType type) {
     switch (type) {
-    case QAccessible::WordBoundary:
-        return QTextBoundaryFinder::Word;
-    case QAccessible::SentenceBoundary:
-        return QTextBoundaryFinder::Sentence;
-    default:
-        return QTextBoundaryFinder::Grapheme;
+        case QAccessible::WordBoundary:
+            return QTextBoundaryFinder::Word;
+        case QAccessible::SentenceBoundary:
+            return QTextBoundaryFinder::Sentence;
+        default:
+            return QTextBoundaryFinder::Grapheme;
     }
 }
 
@@ -59,18 +59,18 @@ QAccessible::Role AccessibleTextEditor::role() const {
 QString AccessibleTextEditor::text(QAccessible::Text t) const {
     View* owner = field();
     switch (t) {
-    case QAccessible::Name:
-        return owner ? owner->accessibilityLabel() : widget()->accessibleName();
-    case QAccessible::Description: {
-        QString hint = owner ? owner->accessibilityHint() : QString();
-        if (hint.isEmpty() && lineEdit()) hint = lineEdit()->placeholderText();
-        if (hint.isEmpty() && textEdit()) hint = textEdit()->placeholderText();
-        return hint;
-    }
-    case QAccessible::Value:
-        return contents();
-    default:
-        return QAccessibleWidget::text(t);
+        case QAccessible::Name:
+            return owner ? owner->accessibilityLabel() : widget()->accessibleName();
+        case QAccessible::Description: {
+            QString hint = owner ? owner->accessibilityHint() : QString();
+            if (hint.isEmpty() && lineEdit()) hint = lineEdit()->placeholderText();
+            if (hint.isEmpty() && textEdit()) hint = textEdit()->placeholderText();
+            return hint;
+        }
+        case QAccessible::Value:
+            return contents();
+        default:
+            return QAccessibleWidget::text(t);
     }
 }
 
@@ -166,7 +166,8 @@ QString AccessibleTextEditor::text(int startOffset, int endOffset) const {
     return all.mid(startOffset, endOffset - startOffset);
 }
 
-std::pair<int, int> AccessibleTextEditor::unitAt(int offset, QAccessible::TextBoundaryType boundaryType) const {
+std::pair<int, int> AccessibleTextEditor::unitAt(int offset,
+                                                 QAccessible::TextBoundaryType boundaryType) const {
     const QString all = contents();
     offset = std::clamp(offset, 0, int(all.size()));
     if (boundaryType == QAccessible::NoBoundary) return {0, int(all.size())};

@@ -79,8 +79,9 @@ protected:
         }
         if (lit_) fill = CharacterKeyColor;
         // A pressed key swaps to the other kind's colour, as the phone's keys darken or light up.
-        if (pressed_) fill = character || (definition_.kind == Kind::Return && standsOut_) ? FunctionKeyColor
-                                                                                     : CharacterKeyColor;
+        if (pressed_)
+            fill = character || (definition_.kind == Kind::Return && standsOut_) ? FunctionKeyColor
+                                                                                 : CharacterKeyColor;
         const QRectF face = rect.adjusted(0, 0, 0, -1);
         painter.setPen(Qt::NoPen);
         painter.setBrush(KeyShadowColor);
@@ -204,7 +205,8 @@ void KeyboardKeys::rebuild() {
         for (const KeyDefinition& definition : row) {
             if (definition.kind == Kind::Space && pad) continue;
             auto* key = new Key(definition, this);
-            const QString name = definition.kind == Kind::Return ? QStringLiteral("return") : definition.label;
+            const QString name =
+                definition.kind == Kind::Return ? QStringLiteral("return") : definition.label;
             key->setAccessibilityIdentifier(QStringLiteral("Key.") + name);
             if (definition.kind == Kind::Return) key->setStandsOut(returnStandsOut(returnType));
             key->show();
@@ -224,7 +226,8 @@ void KeyboardKeys::setPage(Page page) {
         const KeyDefinition& definition = key->definition();
         switch (definition.kind) {
             case Kind::Character: {
-                const QString shown = isLetter(definition.label) && shifted_ ? definition.label.toUpper() : definition.label;
+                const QString shown =
+                    isLetter(definition.label) && shifted_ ? definition.label.toUpper() : definition.label;
                 key->setTitle(shown, shown);
                 break;
             }
@@ -244,7 +247,7 @@ void KeyboardKeys::setPage(Page page) {
             case Kind::PageSwitch: {
                 const QString name = definition.target == Page::Letters   ? QStringLiteral("more, letters")
                                      : definition.target == Page::Numbers ? QStringLiteral("more, numbers")
-                                                                    : QStringLiteral("more, symbols");
+                                                                          : QStringLiteral("more, symbols");
                 key->setTitle(definition.label, name);
                 break;
             }
@@ -286,7 +289,8 @@ KeyboardKeys::Key* KeyboardKeys::keyAt(const QPointF& windowLocation) const {
         if (key->isHidden()) continue;
         const QPointF point = key->mapFrom(key->QWidget::window(), windowLocation);
         // Touches between keys go to the nearest: the gaps belong to the keys around them.
-        if (QRectF(key->rect()).adjusted(-KeyGap / 2, -KeyGap, KeyGap / 2, KeyGap).contains(point)) return key;
+        if (QRectF(key->rect()).adjusted(-KeyGap / 2, -KeyGap, KeyGap / 2, KeyGap).contains(point))
+            return key;
     }
     return nullptr;
 }
@@ -349,7 +353,8 @@ void KeyboardKeys::activate(const KeyDefinition& definition) {
                      upper ? definition.label.toUpper() : definition.label);
                 return;
             }
-            type(character.unicode() < 0x7f ? character.toUpper().unicode() : int(Qt::Key_unknown), definition.label);
+            type(character.unicode() < 0x7f ? character.toUpper().unicode() : int(Qt::Key_unknown),
+                 definition.label);
             return;
         }
         case Kind::Shift:

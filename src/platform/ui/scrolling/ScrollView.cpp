@@ -230,7 +230,8 @@ void ScrollView::endDrag(const QPointF& velocity) {
     dragging_ = false;
     // Content moves against the finger.
     QPointF speed = -velocity;
-    if (const double along = std::hypot(speed.x(), speed.y()); maximumThrowSpeed_ > 0 && along > maximumThrowSpeed_)
+    if (const double along = std::hypot(speed.x(), speed.y());
+        maximumThrowSpeed_ > 0 && along > maximumThrowSpeed_)
         speed *= maximumThrowSpeed_ / along;
     const QPointF range = maximumContentOffset() - minimumContentOffset();
     if (range.x() <= 0) speed.setX(0);

@@ -93,32 +93,42 @@ private:
     Qt::Alignment titleAlignment_ = Qt::AlignLeft;
 };
 
-SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> settings, std::shared_ptr<Bundle> bundle,
-                                         QWidget* parent)
+SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> settings,
+                                         std::shared_ptr<Bundle> bundle, QWidget* parent)
     : View(parent), settings_(std::move(settings)) {
     setAccessibilityIdentifier(QStringLiteral("SystemSettingsPanel"));
     setBackgroundColor(GroupedBackground);
-    appName_ = bundle ? bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString() : QString();
+    appName_ =
+        bundle ? bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString() : QString();
     if (bundle) {
         version_ = QStringLiteral("%1 (%2)").arg(
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
     }
     QPointer<SystemSettingsPanel> self(this);
-    auto* done = new Row(localizedString("Done"), [self] {
-        if (self) self->close();
-    }, this);
+    auto* done = new Row(
+        localizedString("Done"),
+        [self] {
+            if (self) self->close();
+        },
+        this);
     done->setBackgroundColor(Qt::transparent);
     done->setTitleStyle(ActionBlue, Qt::AlignRight);
     done->setAccessibilityIdentifier(QStringLiteral("SystemSettingsDone"));
     done_ = done;
-    never_ = new Row(localizedString("Never"), [self] {
-        if (self) self->choose(LocationAuthorizationStatus::Denied);
-    }, this);
+    never_ = new Row(
+        localizedString("Never"),
+        [self] {
+            if (self) self->choose(LocationAuthorizationStatus::Denied);
+        },
+        this);
     never_->setAccessibilityIdentifier(QStringLiteral("LocationNever"));
-    whileUsing_ = new Row(localizedString("While Using the App"), [self] {
-        if (self) self->choose(LocationAuthorizationStatus::AuthorizedWhenInUse);
-    }, this);
+    whileUsing_ = new Row(
+        localizedString("While Using the App"),
+        [self] {
+            if (self) self->choose(LocationAuthorizationStatus::AuthorizedWhenInUse);
+        },
+        this);
     whileUsing_->setAccessibilityIdentifier(QStringLiteral("LocationWhileUsing"));
     whileUsing_->setSeparatorAbove(true);
     versionRow_ = new Row(localizedString("Version"), nullptr, this);
@@ -135,7 +145,8 @@ SystemSettingsPanel::~SystemSettingsPanel() = default;
 
 SystemSettingsPanel* SystemSettingsPanel::open(Window& window, std::shared_ptr<SystemSettings> settings,
                                                std::shared_ptr<Bundle> bundle) {
-    if (auto* shown = window.findChild<SystemSettingsPanel*>(QString(), Qt::FindDirectChildrenOnly)) return shown;
+    if (auto* shown = window.findChild<SystemSettingsPanel*>(QString(), Qt::FindDirectChildrenOnly))
+        return shown;
     // The keyboard goes down, as when the member leaves for the system's settings.
     window.endEditing(true);
     auto* panel = new SystemSettingsPanel(std::move(settings), std::move(bundle), &window);
@@ -200,8 +211,8 @@ void SystemSettingsPanel::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setFont(Font::systemFont(13));
     painter.setPen(SecondaryText);
     const QRectF locationRows = never_->frame().united(whileUsing_->frame());
-    painter.drawText(QRectF(Inset, locationRows.top() - 28, width - 2 * Inset, 22), Qt::AlignLeft | Qt::AlignBottom,
-                     localizedString("ALLOW LOCATION ACCESS"));
+    painter.drawText(QRectF(Inset, locationRows.top() - 28, width - 2 * Inset, 22),
+                     Qt::AlignLeft | Qt::AlignBottom, localizedString("ALLOW LOCATION ACCESS"));
     painter.drawText(QRectF(Inset, locationRows.bottom() + 6, width - 2 * Inset, 40),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      localizedString("The app uses your location to show the members near you."));

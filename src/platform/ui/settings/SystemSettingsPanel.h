@@ -31,7 +31,8 @@ public:
     static SystemSettingsPanel* open(Window& window, std::shared_ptr<SystemSettings> settings,
                                      std::shared_ptr<Bundle> bundle);
     // Offers it from the window: the status bar's context menu and Ctrl+Comma.
-    static void install(Window& window, std::shared_ptr<SystemSettings> settings, std::shared_ptr<Bundle> bundle);
+    static void install(Window& window, std::shared_ptr<SystemSettings> settings,
+                        std::shared_ptr<Bundle> bundle);
     static constexpr const char* Shortcut = "Ctrl+,";
 
     void close();

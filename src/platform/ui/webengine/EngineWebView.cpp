@@ -26,10 +26,11 @@ void shareOpenGLContexts() {
     // Qt warns that the attribute comes after the application object; it is read when contexts are
     // made, which is from now on.
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& text) {
-        if (!text.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts")) && previous)
-            previous(type, where, text);
-    });
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& text) {
+            if (!text.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts")) && previous)
+                previous(type, where, text);
+        });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qInstallMessageHandler(previous);
     auto* context = new QOpenGLContext();

@@ -293,7 +293,8 @@ TEST_F(EditMyTypeTest, ARowIsHeardAsAButtonWhosePressIsATapOnItsBody) {
         EXPECT_EQ(face->role(), QAccessible::PushButton) << row.name;
         EXPECT_EQ(face->text(QAccessible::Name), row.before) << row.name;
         ASSERT_TRUE(face->actionInterface()) << row.name;
-        ASSERT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        ASSERT_TRUE(
+            face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
             << row.name;
         face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         settle();
@@ -327,11 +328,12 @@ TEST_F(EditMyTypeTest, DesktopKeysAndTheWheelScrollTheRowsWhileTheWheelsAreUp) {
     EXPECT_DOUBLE_EQ(offset(), bottom);
     key(Qt::Key_Home);
     EXPECT_DOUBLE_EQ(offset(), top);
-    QWheelEvent notch(QPointF(rows->rect().center()), QPointF(rows->mapToGlobal(rows->rect().center())), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent notch(QPointF(rows->rect().center()), QPointF(rows->mapToGlobal(rows->rect().center())),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(rows, &notch);
     settle();
-    EXPECT_DOUBLE_EQ(offset(), std::min(bottom, top + QApplication::wheelScrollLines() * ui::ScrollView::LineStep));
+    EXPECT_DOUBLE_EQ(offset(),
+                     std::min(bottom, top + QApplication::wheelScrollLines() * ui::ScrollView::LineStep));
     EXPECT_EQ(picker()->accessibilityValue(), wheelRow);
 }
 

@@ -18,7 +18,9 @@ struct Years : PickerViewDataSource, PickerViewDelegate {
     std::vector<int> told;
     int numberOfComponents(PickerView&) override { return 1; }
     int numberOfRowsInComponent(PickerView&, int) override { return 120; }
-    std::optional<QString> titleForRow(PickerView&, int row, int) override { return QString::number(1900 + row); }
+    std::optional<QString> titleForRow(PickerView&, int row, int) override {
+        return QString::number(1900 + row);
+    }
     void didSelectRow(PickerView&, int row, int) override { told.push_back(row); }
 };
 
@@ -55,7 +57,8 @@ TEST_P(PickerStroke, EveryStrokeEndsOnARowAndTellsTheDelegateOnce) {
 
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, stroke.from);
     for (int step = 1; step <= stroke.steps; ++step) {
-        const QPointF at = QPointF(stroke.from) + QPointF(stroke.to - stroke.from) * (double(step) / stroke.steps);
+        const QPointF at =
+            QPointF(stroke.from) + QPointF(stroke.to - stroke.from) * (double(step) / stroke.steps);
         QTest::mouseMove(handle, at.toPoint(), 16);
     }
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, stroke.to, 16);
@@ -66,7 +69,8 @@ TEST_P(PickerStroke, EveryStrokeEndsOnARowAndTellsTheDelegateOnce) {
     };
     ASSERT_TRUE(test::runUntil([&] {
         return !years->told.empty() && !wheel->isDragging() && !wheel->isDecelerating() && onARow();
-    })) << "offset " << wheel->contentOffset().y();
+    })) << "offset "
+        << wheel->contentOffset().y();
     // Whatever is still running ends; the delegate hears nothing more.
     test::drainAnimations();
     test::drainMainQueue();

@@ -116,10 +116,12 @@ TEST_F(OnScreenKeyboardTest, HoldingDeleteKeepsDeleting) {
     View* erase = key("delete");
     QWidget* host = erase->QWidget::window();
     const QPoint at = erase->mapTo(host, erase->rect().center());
-    QTest::mousePress(host->childAt(at), Qt::LeftButton, Qt::NoModifier, host->childAt(at)->mapFrom(host, at));
+    QTest::mousePress(host->childAt(at), Qt::LeftButton, Qt::NoModifier,
+                      host->childAt(at)->mapFrom(host, at));
     EXPECT_EQ(field->text(), "hold to delete all of thi");
     EXPECT_TRUE(test::runUntil([&] { return field->text().isEmpty(); }));
-    QTest::mouseRelease(host->childAt(at), Qt::LeftButton, Qt::NoModifier, host->childAt(at)->mapFrom(host, at));
+    QTest::mouseRelease(host->childAt(at), Qt::LeftButton, Qt::NoModifier,
+                        host->childAt(at)->mapFrom(host, at));
     EXPECT_EQ(window.keyboard().keys()->pressedKey(), nullptr);
 }
 

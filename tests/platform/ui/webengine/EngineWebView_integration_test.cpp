@@ -129,7 +129,8 @@ TEST_F(EngineWebViewTest, StartsNoEngineHelperBeforeTheFirstPageOpens) {
     EXPECT_FALSE(EngineWebView::engineLoaded());
     EXPECT_FALSE(mapsLibrary("libQt6WebEngineCore"));
     // No GL renderer either (libGLX itself, the vendor-neutral dispatcher, comes with Qt Gui).
-    for (const QByteArray renderer : {"libGLX_mesa", "swrast_dri", "libLLVM"}) EXPECT_FALSE(mapsLibrary(renderer));
+    for (const QByteArray renderer : {"libGLX_mesa", "swrast_dri", "libLLVM"})
+        EXPECT_FALSE(mapsLibrary(renderer));
     EXPECT_EQ(engineHelperProcessCount(), 0);
     EXPECT_TRUE(view->currentURL().isEmpty());
     EXPECT_FALSE(view->canGoBack());

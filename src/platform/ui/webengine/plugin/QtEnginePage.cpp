@@ -80,7 +80,8 @@ QWebEngineProfile* profile() {
 QList<QSslCertificate> authoritiesFromFile(const QString& path) {
     if (path.isEmpty()) return {};
     QList<QSslCertificate> authorities = QSslCertificate::fromPath(path, QSsl::Pem);
-    if (authorities.isEmpty()) qWarning("No certificate authority could be read from %s", qUtf8Printable(path));
+    if (authorities.isEmpty())
+        qWarning("No certificate authority could be read from %s", qUtf8Printable(path));
     return authorities;
 }
 
@@ -118,9 +119,8 @@ public:
 };
 
 const EnginePlugin plugin{
-    [](QWidget* parent, const QString& extraTrustedCAFile, std::function<void(bool)> loadFinished) -> EnginePage* {
-        return new QtEnginePage(parent, extraTrustedCAFile, std::move(loadFinished));
-    },
+    [](QWidget* parent, const QString& extraTrustedCAFile, std::function<void(bool)> loadFinished)
+        -> EnginePage* { return new QtEnginePage(parent, extraTrustedCAFile, std::move(loadFinished)); },
     [] { return sharedProfile() != nullptr; },
 };
 
