@@ -4,7 +4,7 @@ from collections import Counter
 from harness.waiting import wait_until
 
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    sign_in, tab, tiles, wait_for_tiles)
+                    pulled_until, sign_in, tab, tiles, wait_for_tiles)
 
 
 def first_launch(s):
@@ -37,7 +37,9 @@ def location_denied(s):
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
     answer_location_prompt(s, allow=False)
-    s.wait_for(None, "LOCATION PERMISSION DENIED", 120)
+    # The notice is a banner of a few seconds, which a reading of a busy program can miss: a pull
+    # after a while asks for the position again, and the grid says it again.
+    pulled_until(s, None, "LOCATION PERMISSION DENIED", every=12)
     expect(not tiles(s.tree())[1:], "the grid shows members without a position")
     s.check_screen("grid without a position")
     s.quit()

@@ -1,5 +1,6 @@
 """Steps the journeys share, as a person takes them: find by role and name, act with real input."""
 import re
+import time
 
 from harness.waiting import StepFailed
 
@@ -82,3 +83,20 @@ def wait_for_tiles(s, at_least, what="the grid's tiles"):
 
 def tab(s, name):
     return s.wait_for("page tab", name)
+
+
+def pulled_until(s, role, name, every=3):
+    """Pulls the grid down (the client asks the service again) until the object shows, at most once
+    every `every` seconds. The client may hear the service's word first from a request already on
+    its way: then no pull is needed."""
+    last_pull = [time.monotonic()]
+
+    def shown_or_pull(tree):
+        found = tree.find(role, name)
+        shown = tiles(tree)
+        if not found and shown and time.monotonic() - last_pull[0] > every:
+            x, y, width, height = shown[0].extents()
+            s.x.drag((x + width / 2, y + height / 2), (x + width / 2, y + height / 2 + 260), steps=20)
+            last_pull[0] = time.monotonic()
+        return found
+    return s.wait_until(shown_or_pull, f"a {role} named {name!r}", 120)
