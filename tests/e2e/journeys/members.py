@@ -89,7 +89,7 @@ def editing(s):
     b.wait_for("push button", "Edit Profile", 60)
     back_to_grid(b)
     b.tap(wait_for_tiles(b, 1, "the own tile")[0])
-    b.wait_still(None, APPROVED, 60)
+    b.wait_for(None, APPROVED, 60)  # a banner of a few seconds: seen once is enough
     b.check_screen("own profile with a photo approval")
 
     # A's favourites hold B's record of before: a pull asks the service again.

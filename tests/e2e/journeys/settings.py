@@ -32,8 +32,9 @@ def settings(s):
             {"type": "ProfileImageAvailable", "mediaHash": demo["mediaHash"]})
     s.tap(tiles(s.tree())[0])
     s.wait_for("push button", "Edit Profile", 60)
-    # The banner slides in over the profile's top.
-    s.wait_still(None, APPROVED, 60)
+    # The banner shows for a few seconds: seen once is enough, as a slow reading of a busy program
+    # could miss two readings of it standing still.
+    s.wait_for(None, APPROVED, 60)
     s.check_screen("own profile with a photo approval")
     expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
            "the approval is still pending on the service")
