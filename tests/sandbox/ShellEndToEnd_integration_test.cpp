@@ -182,10 +182,10 @@ TEST_F(ShellEndToEndTest, TheProgramRunsAgainstTheSandboxAndQuitsLeavingNoProces
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TOVRIN_CLIENT_EXECUTABLE), {"--info", infoFile, "--profile", profile});
     ASSERT_TRUE(program.waitForStarted());
-    // Launched: the signed-out store is made under the profile folder.
-    const QString store = profile + "/Library/Application Support/Tovrin/tovrin.sqlite";
+    // Launched: its folders are made under the profile folder (signed out, it keeps no store).
+    const QString folders = profile + "/Library/Application Support/Tovrin";
     ASSERT_TRUE(
-        test::runUntil([&] { return QFile::exists(store) || program.state() == QProcess::NotRunning; },
+        test::runUntil([&] { return QFileInfo(folders).isDir() || program.state() == QProcess::NotRunning; },
                        test::sandboxPatience));
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     const QList<qint64> children = childrenOf(program.processId());
@@ -194,6 +194,7 @@ TEST_F(ShellEndToEndTest, TheProgramRunsAgainstTheSandboxAndQuitsLeavingNoProces
     ASSERT_TRUE(program.waitForFinished(test::sandboxPatience));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(folders + "/tovrin.sqlite")) << "a signed-out run left a store";
     for (qint64 child : children) EXPECT_NE(::kill(pid_t(child), 0), 0) << "process " << child << " is left";
 }
 
