@@ -397,7 +397,9 @@ void Conversation::askInboxForArchivedMessages(Direction direction) {
     if (!inbox || !archiveMessageResultIDs_) return;
     if (direction == Direction::Older) {
         olderQueryStartResultID_ = archiveMessageResultIDs_->oldestArchiveResultID();
-        inbox->retrieveOlderMessagesForConversation(sharedSelf(), olderQueryStartResultID_);
+        // A dropped request brings no page: the screen would wait for one that never comes.
+        if (!inbox->retrieveOlderMessagesForConversation(sharedSelf(), olderQueryStartResultID_))
+            didStopLoadingMessages();
     } else {
         newerQueryStartResultID_ = archiveMessageResultIDs_->newestArchiveResultID();
         inbox->retrieveNewerMessagesForConversation(sharedSelf(), newerQueryStartResultID_);
@@ -444,7 +446,9 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
         const auto& oldest = markers.oldestArchiveResultID();
         const bool advanced = oldest && !oldest->isEmpty() && oldest != olderQueryStartResultID_;
         if (numberOfChatMessagesRetrieved_ >= kChatMessagesPerOlderRun) {
+            // Told even when the page held only rows already shown, which insert nothing.
             numberOfChatMessagesRetrieved_ = 0;
+            if (!loadedAllMessages_) didStopLoadingMessages();
         } else if (!loadedAllMessages_ && advanced) {
             retrieveOlderMessages();
         } else if (!loadedAllMessages_) {
@@ -457,7 +461,8 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
     }
 }
 
-// Asking again would bring the same page back: the run ends, and the screen is told.
+// The run ends short of the history's start (a full run, a page that would come back the same, a
+// dropped request): the screen is told, and its next scroll asks again.
 void Conversation::didStopLoadingMessages() {
     if (const auto delegate = delegate_.lock()) delegate->conversationDidStopLoadingMessages(*this);
 }

@@ -78,8 +78,9 @@ public:
     // Resolves with the number of stored messages read; they arrive through the message source.
     virtual Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) = 0;
-    // Dropped while a query of the same direction runs. No result id asks from the archive's newest end.
-    virtual void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
+    // Dropped while a query of the same direction runs: false then. No result id asks from the archive's
+    // newest end.
+    virtual bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                                       const std::optional<QString>& resultID) = 0;
     virtual void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                                       const std::optional<QString>& resultID) = 0;

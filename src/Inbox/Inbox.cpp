@@ -160,18 +160,19 @@ Promise<quint64> Inbox::retrievePersistedMessagesForConversation(
     return retriever->retrievePersistedMessagesForConversation(conversation);
 }
 
-void Inbox::retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
+bool Inbox::retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                                  const std::optional<QString>& resultID) {
-    if (retreivingOlderMessages_) return;
+    if (retreivingOlderMessages_) return false;
     const auto peer = peerOf(conversation);
     const auto retriever = chatMessageRetriever_.lock();
-    if (!peer || !retriever) return;
+    if (!peer || !retriever) return false;
     retreivingOlderMessages_ = true;
     const QString queryID =
         retriever->retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(*peer,
                                                                                               resultID);
     associateConversationWithArchivedMessagesQueryID(conversation, queryID,
                                                      ArchiveQueryFetchingDirectionOlder);
+    return true;
 }
 
 void Inbox::retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,

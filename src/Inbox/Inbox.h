@@ -92,7 +92,7 @@ public:
     void displayMessage(const std::shared_ptr<ChatMessage>& message) override;
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override;
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
+    bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                               const std::optional<QString>& resultID) override;
     void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                               const std::optional<QString>& resultID) override;

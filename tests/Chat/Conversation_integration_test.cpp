@@ -86,9 +86,11 @@ public:
         requests.append("stored");
         return Promise<quint64>::resolved(0);
     }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
+    bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
                                               const std::optional<QString>& resultID) override {
+        if (dropsOlder) return false;
         requests.append("older " + idsText(resultID));
+        return true;
     }
     void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
                                               const std::optional<QString>& resultID) override {
@@ -96,6 +98,8 @@ public:
     }
 
     bool connected = true;
+    // As while another conversation's older query runs.
+    bool dropsOlder = false;
     QStringList requests;
 };
 
@@ -119,6 +123,7 @@ public:
     }
     void conversationDidFailToRetrieveOlderMessages(Conversation&) override { events.append("failed"); }
     void conversationHasExhaustedAllMessages(Conversation&) override { events.append("exhausted"); }
+    void conversationDidStopLoadingMessages(Conversation&) override { events.append("stopped"); }
 
     QStringList events;
 };
@@ -227,7 +232,7 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
                                    ArchiveQueryFetchingDirectionNewer);
          },
          {"a", "b", "c"},
-         {},
+         {"stopped"},
          1,
          ChatMessageStatusSent},
         {"a stored copy replaces the held one",
@@ -508,8 +513,27 @@ TEST_F(ConversationTest, AnOlderRunRepeatsUntilTwentyChatMessagesCame) {
     EXPECT_EQ(inbox->requests, (QStringList{"older none", "older r100", "older r80"}));
     EXPECT_EQ(conversation->numberOfChatMessagesRetrieved(), 0u);
     EXPECT_EQ(conversation->numberOfMessages(), 26u);
-    EXPECT_EQ(delegate->events.size(), 3);
-    EXPECT_EQ(delegate->events.last(), "archived [0,1,2,3,4,5,6,7,8,9]");
+    EXPECT_EQ(delegate->events.size(), 4);
+    EXPECT_EQ(delegate->events[2], "archived [0,1,2,3,4,5,6,7,8,9]");
+    EXPECT_EQ(delegate->events.last(), "stopped");
+
+    // A run whose rows were all shown already inserts nothing, and still ends for the screen.
+    const auto page = archivePage(20, 0, 200);
+    conversation->addArchivedMessages(page, false, ArchiveQueryFetchingDirectionOlder);
+    forget();
+    conversation->addArchivedMessages(page, false, ArchiveQueryFetchingDirectionOlder);
+    EXPECT_EQ(delegate->events, QStringList{"stopped"});
+}
+
+TEST_F(ConversationTest, AnOlderRequestTheInboxDropsEndsTheRunForTheScreen) {
+    conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r200", "r300"));
+    inbox->dropsOlder = true;
+    conversation->retrieveOlderMessages();
+    EXPECT_EQ(delegate->events, QStringList{"stopped"});
+
+    inbox->dropsOlder = false;
+    conversation->retrieveOlderMessages();
+    EXPECT_EQ(inbox->requests, QStringList{"older r200"}) << "the next scroll asks again";
 }
 
 TEST_F(ConversationTest, APageOfOnlyAcknowledgementsCountsNothingAndAsksAgain) {
@@ -593,7 +617,7 @@ TEST_F(ConversationTest, AnArchivedCopyOfAHeldMessageCountsAsServerAcknowledged)
     EXPECT_EQ(conversation->messageAtIndex(0), live);
     EXPECT_TRUE(conversation->isServerAcknowledged(*live));
     EXPECT_EQ(marks(), "Sent none, Delivered o1");
-    EXPECT_EQ(delegate->events, QStringList{}) << "archive records bring no reports";
+    EXPECT_EQ(delegate->events, QStringList{"stopped"}) << "archive records bring no row reports";
     conversation->addMessage(outgoing("o2", 2));
     EXPECT_EQ(rowIDs(), QStringList{"o1"});
 }

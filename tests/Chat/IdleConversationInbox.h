@@ -33,8 +33,10 @@ public:
     Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {
         return Promise<quint64>::resolved(0);
     }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
-                                              const std::optional<QString>&) override {}
+    bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
+                                              const std::optional<QString>&) override {
+        return true;
+    }
     void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
                                               const std::optional<QString>&) override {}
 

@@ -160,6 +160,7 @@ public:
         events << "archived " + text(indices);
     }
     void conversationDidFailToRetrieveOlderMessages(Conversation&) override { events << "failed"; }
+    void conversationDidStopLoadingMessages(Conversation&) override { events << "stopped"; }
     void conversationHasExhaustedAllMessages(Conversation&) override {
         events << "exhausted";
         if (onExhausted) onExhausted();
@@ -368,6 +369,8 @@ TEST_F(InboxTest, OneQueryPerDirectionAtATimeAndAPageClearsBoth) {
 
     first->retrieveOlderMessages();
     second->retrieveOlderMessages();
+    EXPECT_EQ(conversationDelegate->events, QStringList{"stopped"})
+        << "the dropped request's screen must not wait for a page";
     second->retrieveNewerMessages();
     EXPECT_EQ(client->calls, QStringList({"older 41 r10", "newer 42 s20"}));
     ASSERT_EQ(timers->scheduledTimers().size(), 2u);

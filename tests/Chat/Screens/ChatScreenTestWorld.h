@@ -114,9 +114,10 @@ public:
                 return quint64(messages.size());
             });
     }
-    void retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
+    bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,
                                               const std::optional<QString>&) override {
         requests << QStringLiteral("older");
+        return true;
     }
     void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>&,
                                               const std::optional<QString>&) override {
