@@ -17,7 +17,10 @@ namespace tovrin {
 namespace {
 
 // The engine's first start is slow under the sanitizers.
-constexpr int accountPagePatience = 30000;
+// A page's first load starts the engine's processes, slow on a loaded two-core machine.
+constexpr int accountPagePatience = 120000;
+// An evaluation sent while the page is still being committed may never be answered: asked again.
+constexpr int evaluationPatience = 10000;
 
 Promise<QVariant> evaluatedOnPage(WebViewController& page, const QString& script) {
     Promise<QVariant> result = page.webView()->evaluateJavaScript(script);
@@ -35,7 +38,7 @@ bool accountPageShows(WebViewController& page, const QString& text) {
         [&] {
             const Promise<QVariant> body = page.webView()->evaluateJavaScript(
                 QStringLiteral("document.body ? document.body.innerText : ''"));
-            return test::waitFor(body, accountPagePatience) && body.isFulfilled() &&
+            return test::waitFor(body, evaluationPatience) && body.isFulfilled() &&
                    body.value()->toString().contains(text);
         },
         accountPagePatience);

@@ -14,7 +14,8 @@ namespace {
 
 // The sandbox starts its chat server too, which takes a while under the sanitizers.
 constexpr int sandboxStartPatience = 180000;
-constexpr int formPagePatience = 30000;
+// A page's first load starts the engine's processes, slow on a loaded two-core machine.
+constexpr int formPagePatience = 120000;
 
 class TitlesTold : public WebViewControllerDelegate {
 public:

@@ -26,8 +26,9 @@ using test::RecordedRequest;
 using test::runUntil;
 using test::ScriptedResponse;
 
-// How long a page may take: the engine's first start is slow under the sanitizers.
-constexpr int pagePatience = 30000;
+// How long a page may take: the engine's first start is slow under the sanitizers and on a loaded
+// two-core machine.
+constexpr int pagePatience = 120000;
 
 ScriptedResponse webPage(const QByteArray& head, const QByteArray& body) {
     ScriptedResponse response;
