@@ -161,9 +161,12 @@ public:
         router_->showInitialScreen();
         settle();
         // Un-timed: the sandbox's first answers (its world, the chat server's first session) and the
-        // client's first-use work would otherwise be most of the first measured sign-in.
-        webSession->start();
+        // client's first-use work would otherwise be most of the first measured sign-in. A second
+        // one, as the chat server loads the code for a member's new password while a chat session
+        // of theirs ends (a quarter of a second, once per chat server).
         firstSignInSeconds = signInToFirstPage();
+        webSession->start();
+        signInToFirstPage();
         webSession->recording = false;
         loggedRun() = {webSession->requests, webSession->token};
     }
