@@ -1,8 +1,11 @@
+// Baseline: a QListView whose delegate lays out each row's texts and photo once a pass, as ours.
 // The Inbox tab with 2,000 conversations, their members' records and photos at hand: the list opened
 // (appearance to the first painted frame) and scrolled to its end, a frame a step: the content moved,
 // laid out (rows reused, each filled again with its record and cached photo), the posted
 // continuations run and the whole window painted. The baseline is a bare Qt `QListView` over the
-// same 2,000 rows whose delegate paints photo, name, preview, age and badge. Counters: the opening
+// same 2,000 rows (uniform sizes) whose delegate paints photo, name, preview, age and badge, laying
+// out each row's texts and scaling its photo the first time the row is painted in a pass. Counters: the
+// opening
 // (`open_ms`), the mean, 99th percentile and worst time per frame. Whether the rows need a cache of
 // their painting (a rasterised layer) shows here.
 #include <benchmark/benchmark.h>
@@ -13,8 +16,10 @@
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <unordered_map>
 
 #include "API/NearbyUser.h"
 #include "Cascade/NearbyUserManager.h"
@@ -164,33 +169,32 @@ public:
     std::vector<QImage> photos;
 };
 
+// Each row's texts are laid out and its photo scaled the first time the row is painted in a pass,
+// then only drawn, as our rows are filled once as they come into view.
 class InboxRowPainter : public QStyledItemDelegate {
 public:
     explicit InboxRowPainter(const InboxRows& rows) : rows_(rows) {}
+    void forget() { laidOut_.clear(); }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return QSize(ScreenWidth, int(InboxCell::RowHeight));
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const int row = index.row();
+        const LaidOutRow& laidOut = laidOutRow(row);
         const QRect area = option.rect;
         painter->fillRect(area, QColor(29, 30, 31));
-        painter->drawImage(QRectF(area.left() + 12, area.top() + 10, 52, 52),
-                           rows_.photos[size_t(row % Photos)]);
+        painter->drawImage(QPointF(area.left() + 12, area.top() + 10), laidOut.photo);
         const bool unread = unreadAt(row) > 0;
-        const QColor text = unread ? QColor(240, 241, 242) : QColor(158, 158, 168);
-        painter->setPen(text);
+        painter->setPen(unread ? QColor(240, 241, 242) : QColor(158, 158, 168));
         painter->setFont(name_);
-        painter->drawText(QRectF(area.left() + 90, area.top() + 14, 200, 20), Qt::AlignVCenter,
-                          QStringLiteral("Member %1").arg(row));
+        painter->drawStaticText(QPointF(area.left() + 90, area.top() + 14), laidOut.name);
         painter->setFont(unread ? bold_ : medium_);
-        painter->drawText(QRectF(area.left() + 76, area.top() + 38, 240, 20), Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(previewAt(row), Qt::ElideRight, 240));
+        painter->drawStaticText(QPointF(area.left() + 76, area.top() + 38), laidOut.preview);
         painter->setFont(small_);
         painter->setPen(QColor(158, 158, 168));
-        painter->drawText(QRectF(area.right() - 80, area.top() + 14, 68, 20),
-                          Qt::AlignRight | Qt::AlignVCenter,
-                          timeIntervalForEventAsStringSinceDate(sentAt(row), Now));
+        painter->drawStaticText(QPointF(area.right() - 12 - laidOut.age.size().width(), area.top() + 14),
+                                laidOut.age);
         if (unread) {
             const QRectF badge(area.right() - 32, area.top() + 39, 20, 18);
             painter->setRenderHint(QPainter::Antialiasing);
@@ -199,17 +203,45 @@ public:
             painter->drawRoundedRect(badge, 9, 9);
             painter->setPen(QColor(28, 31, 31));
             painter->setFont(badge_);
-            painter->drawText(badge, Qt::AlignCenter, QString::number(unreadAt(row)));
+            painter->drawStaticText(
+                badge.center() - QPointF(laidOut.count.size().width() / 2, laidOut.count.size().height() / 2),
+                laidOut.count);
         }
     }
 
 private:
+    struct LaidOutRow {
+        QImage photo;
+        QStaticText name, preview, age, count;
+    };
+    const LaidOutRow& laidOutRow(int row) const {
+        auto found = laidOut_.find(row);
+        if (found != laidOut_.end()) return found->second;
+        LaidOutRow laidOut;
+        laidOut.photo = rows_.photos[size_t(row % Photos)].scaled(52, 52, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation);
+        laidOut.name = laidOutText(QStringLiteral("Member %1").arg(row), name_);
+        const QFont& preview = unreadAt(row) > 0 ? bold_ : medium_;
+        laidOut.preview =
+            laidOutText(QFontMetrics(preview).elidedText(previewAt(row), Qt::ElideRight, 240), preview);
+        laidOut.age = laidOutText(timeIntervalForEventAsStringSinceDate(sentAt(row), Now), small_);
+        laidOut.count = laidOutText(QString::number(unreadAt(row)), badge_);
+        return laidOut_.emplace(row, std::move(laidOut)).first->second;
+    }
+    static QStaticText laidOutText(const QString& text, const QFont& font) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font);
+        return laidOut;
+    }
+
     const InboxRows& rows_;
     QFont name_ = tovrinFont(QStringLiteral("DINOT-Bold"), 16);
     QFont medium_ = tovrinFont(QStringLiteral("DINOT-Medium"), 16);
     QFont bold_ = tovrinFont(QStringLiteral("DINOT-Bold"), 16);
     QFont small_ = tovrinFont(QStringLiteral("DINOT"), 12);
     QFont badge_ = tovrinFont(QStringLiteral("DINOT-Bold"), 13);
+    mutable std::unordered_map<int, LaidOutRow> laidOut_;
 };
 
 void InboxOpenAndScroll_baseline(benchmark::State& state) {
@@ -219,6 +251,7 @@ void InboxOpenAndScroll_baseline(benchmark::State& state) {
     openAndScroll(
         state,
         [&]() -> QWidget* {
+            painter.forget();
             view = std::make_unique<QListView>();
             view->setUniformItemSizes(true);
             view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

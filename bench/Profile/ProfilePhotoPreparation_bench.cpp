@@ -1,3 +1,4 @@
+// Baseline: the same steps in bare Qt calls; both start from the picture, made before timing.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -52,9 +53,10 @@ const QByteArray& cameraJPEG() {
 }
 
 void ProfilePhotoPreparation_ours(benchmark::State& state) {
+    const QByteArray& jpeg = cameraJPEG();
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QImage picked = imaging::imageWithData(cameraJPEG());
+        const QImage picked = imaging::imageWithData(jpeg);
         const QRect crop = ImageCropperGeometry::cropRectInPixels(CropFrame, DisplayedWidth, picked.size());
         const QImage cropped = imaging::croppedImage(picked, QRectF(crop));
         const QImage resized =
@@ -68,10 +70,11 @@ void ProfilePhotoPreparation_ours(benchmark::State& state) {
 }
 
 void ProfilePhotoPreparation_baseline(benchmark::State& state) {
+    const QByteArray& jpeg = cameraJPEG();
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer source;
-        source.setData(cameraJPEG());
+        source.setData(jpeg);
         source.open(QIODevice::ReadOnly);
         QImageReader reader(&source);
         reader.setAutoTransform(true);
