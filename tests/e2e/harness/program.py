@@ -7,7 +7,7 @@ import sqlite3
 import time
 
 from . import audit as accessibility_audit
-from .tree import find_application, matches, read_tree
+from .tree import Announcements, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
 # Where the program keeps the signed-in member's store, inside its profile folder.
@@ -23,6 +23,7 @@ class Program:
         self.client = None
         self.client_log = None
         self.application = None
+        self.announcements = None
         self.launches = 0
 
     @property
@@ -104,6 +105,14 @@ class Program:
     def tree(self):
         self._check_client()
         return read_tree(self.application)
+
+    def listen(self):
+        """From now on, names the program's objects take are heard (`heard`), also those of a banner
+        gone before any reading of the tree saw it."""
+        self.announcements = Announcements(self.application)
+
+    def heard(self, name):
+        return self.announcements.heard(name)
 
     def wait_for(self, role, name, seconds=60, where=None):
         """The first showing object of that role and name, once there is one."""

@@ -288,6 +288,50 @@ def _prune(node):
         _prune(child)
 
 
+class Announcements:
+    """The names an application's objects took since this began, as a screen reader hears them when
+    an object's name changes: a status banner of a few seconds is heard even when no reading of the
+    tree falls within them, as on a busy machine, where one reading can take longer."""
+
+    EVENT = "object:property-change:accessible-name"
+
+    def __init__(self, application):
+        self.names = []
+        self._context = GLib.MainContext.default()
+        connection = application.connection
+        self._subscription = connection.signal_subscribe(
+            application.bus_name, "org.a11y.atspi.Event.Object", "PropertyChange", None,
+            "accessible-name", Gio.DBusSignalFlags.NONE, self._changed)
+        # A program sends only the events some listener registered for.
+        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
+                             None, Gio.DBusCallFlags.NONE, -1, None)
+        self._connection = connection
+
+    def _changed(self, connection, sender, path, interface, member, parameters):
+        value = parameters.unpack()[3]
+        if isinstance(value, str):
+            self.names.append(value)
+            return
+        # Qt's event names the object rather than its new name: the name is asked for at once.
+        def answered(connection, result):
+            try:
+                self.names.append(connection.call_finish(result).unpack()[0])
+            except GLib.Error:
+                pass  # gone already
+        connection.call(sender, path, PROPERTIES, "Get", _NAME, None, Gio.DBusCallFlags.NO_AUTO_START, -1, None,
+                        answered)
+
+    def heard(self, pattern):
+        """Whether a name matching the pattern was heard (the signals that came are taken first)."""
+        while self._context.iteration(False):
+            pass
+        return any(matches(name, pattern) for name in self.names)
+
+    def close(self):
+        self._connection.signal_unsubscribe(self._subscription)
+
+
 _connection = None
 
 

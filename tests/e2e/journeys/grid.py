@@ -3,8 +3,8 @@ from collections import Counter
 
 from harness.waiting import wait_until
 
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    pulled_until, sign_in, tab, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on, notice,
+                    sign_in, tab, tiles, wait_for_tiles)
 
 
 def first_launch(s):
@@ -36,10 +36,9 @@ def location_denied(s):
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
+    s.listen()
     answer_location_prompt(s, allow=False)
-    # The notice is a banner of a few seconds, which a reading of a busy program can miss: a pull
-    # after a while asks for the position again, and the grid says it again.
-    pulled_until(s, None, "LOCATION PERMISSION DENIED", every=12)
+    notice(s, "LOCATION PERMISSION DENIED", 120)
     expect(not tiles(s.tree())[1:], "the grid shows members without a position")
     s.check_screen("grid without a position")
     s.quit()

@@ -13,7 +13,7 @@ from .profile import favourite
 from .service import pulled_until
 from .settings import APPROVED, log_out, open_settings
 from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    sign_in, tab, tiles, wait_for_tiles)
+                    notice, sign_in, tab, tiles, wait_for_tiles)
 
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
@@ -88,8 +88,9 @@ def editing(s):
     b.tap(b.wait_still("push button", "Back"))
     b.wait_for("push button", "Edit Profile", 60)
     back_to_grid(b)
+    b.listen()
     b.tap(wait_for_tiles(b, 1, "the own tile")[0])
-    b.wait_for(None, APPROVED, 60)  # a banner of a few seconds: seen once is enough
+    notice(b, APPROVED)
     b.check_screen("own profile with a photo approval")
 
     # A's favourites hold B's record of before: a pull asks the service again.

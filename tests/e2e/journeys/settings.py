@@ -1,7 +1,7 @@
 """Settings from the own profile, the service's notices, and signing out for another member."""
 from harness.waiting import StepFailed
 
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on, notice,
                     sign_in, tiles, wait_for_tiles)
 
 ANNOUNCEMENT = "Maintenance tonight"
@@ -30,11 +30,10 @@ def settings(s):
     demo = s.admin("GET", "/members/" + demo_id)
     s.admin("POST", f"/members/{demo_id}/system-messages",
             {"type": "ProfileImageAvailable", "mediaHash": demo["mediaHash"]})
+    s.listen()
     s.tap(tiles(s.tree())[0])
     s.wait_for("push button", "Edit Profile", 60)
-    # The banner shows for a few seconds: seen once is enough, as a slow reading of a busy program
-    # could miss two readings of it standing still.
-    s.wait_for(None, APPROVED, 60)
+    notice(s, APPROVED)
     s.check_screen("own profile with a photo approval")
     expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
            "the approval is still pending on the service")

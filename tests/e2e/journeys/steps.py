@@ -85,6 +85,12 @@ def tab(s, name):
     return s.wait_for("page tab", name)
 
 
+def notice(s, name, seconds=60):
+    """Waits for a status banner's text: read on the screen, or heard since `s.listen()`, since a
+    banner shows for a few seconds, which one reading of a busy program can outlast."""
+    return s.wait_until(lambda tree: s.heard(name) or tree.find(None, name), f"the notice {name!r}", seconds)
+
+
 def pulled_until(s, role, name, every=3):
     """Pulls the grid down (the client asks the service again) until the object shows, at most once
     every `every` seconds. The client may hear the service's word first from a request already on
