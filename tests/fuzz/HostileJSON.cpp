@@ -12,10 +12,12 @@ namespace tovrin::fuzz {
 namespace {
 
 constexpr int maximumDepth = 6;
+// JSON text inside a string goes no deeper: each level escapes the one inside again.
+constexpr int maximumEmbedding = 2;
 constexpr int maximumMembers = 10;
 // The parser refuses more than 1024 levels; nesting goes past that.
-constexpr int maximumNesting = 3000;
-constexpr qsizetype maximumLongString = 1 << 18;
+constexpr int maximumNesting = 1100;
+constexpr qsizetype maximumLongString = 1 << 14;
 
 // Around every limit a reader might convert to: 32 and 64 bits, signed and not, the doubles that
 // count whole numbers exactly, millisecond dates, degrees, and numbers the parser cannot hold.
@@ -177,7 +179,7 @@ QByteArray HostileJSON::array(int depth) {
 }
 
 QByteArray HostileJSON::number() {
-    switch (input_.ConsumeIntegralInRange(0, 3)) {
+    switch (input_.ConsumeIntegralInRange(0, 4)) {
         case 0:
             return known(hostileNumbers);
         case 1:
@@ -186,22 +188,29 @@ QByteArray HostileJSON::number() {
             const double number = input_.ConsumeFloatingPoint<double>();
             return std::isfinite(number) ? QByteArray::number(number, 'g', 17) : QByteArray("1e999");
         }
+        case 3:
+            // A millisecond date between 1970 and 2100, whole or with a fraction.
+            return input_.ConsumeBool()
+                       ? QByteArray::number(input_.ConsumeIntegralInRange<qint64>(0, 4'102'444'800'000))
+                       : QByteArray::number(input_.ConsumeFloatingPointInRange(0.0, 4.1024448e12), 'f', 3);
         default:
             return QByteArray::number(input_.ConsumeIntegralInRange(-2, 1000));
     }
 }
 
 QByteArray HostileJSON::string(int depth) {
-    switch (input_.ConsumeIntegralInRange(0, 5)) {
+    switch (input_.ConsumeIntegralInRange(0, 7)) {
         case 0:
+        case 6:
             return quoted(QString::fromUtf8(known(vocabulary_.words + vocabulary_.keys)));
         case 1:
             return known(hostileStrings);
         case 2:
+        case 7:
             return quoted(QString::fromStdString(input_.ConsumeRandomLengthString(256)));
         case 3:
             // JSON text as a string's value, as the chat payloads travel.
-            return quoted(QString::fromUtf8(depth < maximumDepth ? object(depth + 1) : number()));
+            return quoted(QString::fromUtf8(depth < maximumEmbedding ? object(depth + 1) : number()));
         case 4: {
             const QString piece = QString::fromStdString(input_.ConsumeRandomLengthString(8));
             const qsizetype count = input_.ConsumeIntegralInRange<qsizetype>(1, maximumLongString);
