@@ -21,88 +21,51 @@ constexpr qsizetype maximumLongString = 1 << 14;
 
 // Around every limit a reader might convert to: 32 and 64 bits, signed and not, the doubles that
 // count whole numbers exactly, millisecond dates, degrees, and numbers the parser cannot hold.
-const QByteArrayList hostileNumbers = {"0",
-                                       "-0",
-                                       "1",
-                                       "-1",
-                                       "0.5",
-                                       "-0.5",
-                                       "1.5",
-                                       "2",
-                                       "3",
-                                       "90",
-                                       "-90",
-                                       "90.0000001",
-                                       "180",
-                                       "-180.0000001",
-                                       "599999",
-                                       "600000",
-                                       "600001",
-                                       "2147483647",
-                                       "2147483648",
-                                       "-2147483648",
-                                       "-2147483649",
-                                       "4294967295",
-                                       "4294967296",
-                                       "9007199254740992",
-                                       "9007199254740993",
-                                       "1e15",
-                                       "9e15",
-                                       "9.000000000000002e15",
-                                       "-1e15",
-                                       "1700000000000",
-                                       "-1700000000000",
-                                       "9223372036854775807",
-                                       "9223372036854775808",
-                                       "-9223372036854775808",
-                                       "-9223372036854775809",
-                                       "18446744073709551615",
-                                       "18446744073709551616",
-                                       "123456789012345678901234567890",
-                                       "1e300",
-                                       "-1e300",
-                                       "1.7976931348623157e308",
-                                       "1e309",
-                                       "-1e309",
-                                       "4.9e-324",
-                                       "1e-400",
-                                       "0.1e1",
-                                       "1E2",
-                                       "-0.0"};
+const QByteArrayList hostileNumbers =
+    QByteArray(
+        "0 -0 1 -1 0.5 -0.5 1.5 2 3 90 -90 90.0000001 180 -180.0000001 599999 600000 600001 2147483647 "
+        "2147483648 -2147483648 -2147483649 4294967295 4294967296 9007199254740992 9007199254740993 1e15 "
+        "9e15 9.000000000000002e15 -1e15 1700000000000 -1700000000000 9223372036854775807 "
+        "9223372036854775808 -9223372036854775808 -9223372036854775809 18446744073709551615 "
+        "18446744073709551616 123456789012345678901234567890 1e300 -1e300 1.7976931348623157e308 1e309 "
+        "-1e309 4.9e-324 1e-400 0.1e1 1E2 -0.0")
+        .split(' ');
 
-// Texts readers might take for numbers, addresses or keys, and escapes of what no text should hold.
-const QByteArrayList hostileStrings = {R"("")",
-                                       R"(" ")",
-                                       R"("\t\n")",
-                                       R"("0")",
-                                       R"("-1")",
-                                       R"(" 42abc")",
-                                       R"("1e999")",
-                                       R"("nan")",
-                                       R"("Infinity")",
-                                       R"("-inf")",
-                                       R"("0x1F")",
-                                       R"("null")",
-                                       R"("true")",
-                                       R"("http://")",
-                                       R"("https://example.com/a?b#c")",
-                                       R"("HTTP://EXAMPLE.COM")",
-                                       R"("//example.com")",
-                                       R"("http://[::1")",
-                                       R"x("javascript:alert(1)")x",
-                                       R"("file:///etc/passwd")",
-                                       R"("data:text/html,x")",
-                                       R"("\u0000")",
-                                       R"("\ud800")",
-                                       R"("\udc00x")",
-                                       R"("a\"b")",
-                                       R"("</body>")",
-                                       R"("&amp;")",
-                                       R"("\u202e")",
-                                       R"("\uffff")",
-                                       R"("{")",
-                                       R"("[]")",
-                                       R"("{}")"};
+// Texts readers might take for numbers, addresses or keys, and escapes of what no text should hold:
+// one JSON string a line.
+const QByteArrayList hostileStrings = QByteArray(R"x(""
+" "
+"\t\n"
+"0"
+"-1"
+" 42abc"
+"1e999"
+"nan"
+"Infinity"
+"-inf"
+"0x1F"
+"null"
+"true"
+"http://"
+"https://example.com/a?b#c"
+"HTTP://EXAMPLE.COM"
+"//example.com"
+"http://[::1"
+"javascript:alert(1)"
+"file:///etc/passwd"
+"data:text/html,x"
+"\u0000"
+"\ud800"
+"\udc00x"
+"a\"b"
+"</body>"
+"&amp;"
+"\u202e"
+"\uffff"
+"{"
+"[]"
+"{}")x")
+                                          .split('\n');
 
 QByteArray quoted(const QString& text) {
     return JSON::serialize(QJsonValue(text));
