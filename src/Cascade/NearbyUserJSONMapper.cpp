@@ -50,6 +50,15 @@ std::optional<qint64> optionalWholeNumber(const QJsonObject& dictionary, const Q
     return qint64(std::clamp(std::trunc(*number), -1.0e15, 1.0e15));
 }
 
+// A date at a whole millisecond, as every date the reader makes, is written as that whole count: its
+// seconds × 1000 can fall a hair short of it, which the reader's cut would make the millisecond
+// before.
+double writtenMilliseconds(Date date) {
+    const double milliseconds = tvr_millisecondsSince1970(date);
+    const double whole = std::round(milliseconds);
+    return tvr_dateWithMillisecondsSince1970(whole) == date ? whole : milliseconds;
+}
+
 }  // namespace
 
 NearbyUserJSONMapper::NearbyUserJSONMapper(std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider)
@@ -74,7 +83,7 @@ std::shared_ptr<NearbyUser> NearbyUserJSONMapper::nearbyUserWithJSONDictionary(
 
 QJsonObject NearbyUserJSONMapper::JSONDictionaryWithNearbyUser(const NearbyUser& user) const {
     std::optional<double> seen;
-    if (user.lastSeen()) seen = tvr_millisecondsSince1970(*user.lastSeen());
+    if (user.lastSeen()) seen = writtenMilliseconds(*user.lastSeen());
     return {
         {QStringLiteral("profileId"), user.profileID()},
         {QStringLiteral("displayName"), user.displayName()},

@@ -31,8 +31,13 @@ QJsonObject bodyDictionary(const QString& messageID, const QString& type, const 
     };
 }
 
+// XML cannot carry U+FFFE and U+FFFF, so the stanza's writer would drop them; JSON carries them
+// escaped. JSON text holds them only inside strings, where the escape keeps the value.
 QString compactText(const QJsonObject& object) {
-    return QString::fromUtf8(JSON::serialize(object));
+    QString text = QString::fromUtf8(JSON::serialize(object));
+    text.replace(QChar(0xFFFE), QLatin1String("\\ufffe"));
+    text.replace(QChar(0xFFFF), QLatin1String("\\uffff"));
+    return text;
 }
 
 }  // namespace

@@ -129,6 +129,25 @@ TEST_F(NearbyUserJSONMapperTest, WritingGivesTheSevenMembersWithNullForAbsentVal
     EXPECT_FALSE(back->isOnline());
 }
 
+// For some dates (in 2004, and from 2036 on) seconds × 1000 fell a hair short of the millisecond
+// read, and the stored member came back seen a millisecond earlier.
+TEST_F(NearbyUserJSONMapperTest, AMemberSeenAtAWholeMillisecondIsStoredAndReadBackSeenThen) {
+    const qint64 cases[] = {
+        1'700'000'000'000,    2'179'112'065'357, 1'073'743'818'968, 550'909'245'448'940, 0, -1'500,
+        9'000'000'000'000'000};
+    for (const qint64 seen : cases) {
+        SCOPED_TRACE(seen);
+        const auto read = mapper.nearbyUserWithJSONDictionary({{"profileId", "1"}, {"seen", seen}});
+        ASSERT_TRUE(read && read->lastSeen());
+        EXPECT_EQ(*read->lastSeen(), Date::fromMillisecondsSince1970(double(seen)));
+        const auto stored = JSON::parse(JSON::serialize(mapper.JSONDictionaryWithNearbyUser(*read)));
+        ASSERT_TRUE(stored);
+        const auto back = mapper.nearbyUserWithJSONDictionary(stored->toObject());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->lastSeen(), read->lastSeen());
+    }
+}
+
 TEST_F(NearbyUserJSONMapperTest, AnOnlineUserReadsBackOnlineOnlyWhileItsSeenIsRecent) {
     const NearbyUser user("7", "Bo", "h", 40, clock->now().addingTimeInterval(-100.25), 3.5, true, true);
     const QJsonObject json = mapper.JSONDictionaryWithNearbyUser(user);

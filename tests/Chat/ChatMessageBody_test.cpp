@@ -328,6 +328,29 @@ TEST(ChatMessageBody, EachKindReadsBackAsWrittenToTheMillisecond) {
     }
 }
 
+// Found by the fuzzer: U+FFFE and U+FFFF, which XML cannot carry, were dropped from the stanza, so
+// the peer read another text than the member sent.
+TEST(ChatMessageBody, ACharacterXMLCannotCarryReadsBackAsWritten) {
+    const QString text = QStringLiteral("a") + QChar(0xFFFF) + "b" + QChar(0xFFFE) + "\\uffff";
+    const QString hash = QStringLiteral("h") + QChar(0xFFFF);
+    const XMPPMessage stanzas[] = {
+        XMPPMessageBuilder::xmppMessageWithText("t1", text, "7", "42", domain, Date(1)),
+        XMPPMessageBuilder::xmppMessageWithImageMediaHash("i1", hash, "7", "42", domain, Date(1)),
+    };
+    for (XMPPMessage stanza : stanzas) {
+        SCOPED_TRACE(stanza.elementID().toStdString());
+        stanza.addAttributeWithName("from", "7@tovrin.test");
+        const auto message = readMessage(throughTheWire(stanza), ChatMessageStatusSent);
+        if (const auto* textMessage = dynamic_cast<const TextMessage*>(message.get())) {
+            EXPECT_EQ(textMessage->text(), text);
+        } else {
+            const auto* image = dynamic_cast<const ImageMediaHashMessage*>(message.get());
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->imageMediaHash(), hash);
+        }
+    }
+}
+
 TEST(ChatMessageBody, ANonFiniteLocationStillWritesJSONAndReadsBackWithoutPosition) {
     XMPPMessage stanza = XMPPMessageBuilder::xmppMessageWithLocation(
         "l1", std::nan(""), std::numeric_limits<double>::infinity(), "7", "42", domain, Date(1));

@@ -35,13 +35,21 @@ void addAttribute(xmlNodePtr node, const QByteArray& name, const xmlChar* begin,
     attribute->last = text;
 }
 
+// A namespace name comes as the attribute value that declared it, "&amp;" as "&#38;" too.
+const xmlChar* namespaceName(const xmlChar* uri, QByteArray& storage) {
+    if (uri == nullptr || xmlStrchr(uri, '&') == nullptr) return uri;
+    storage = QByteArray(reinterpret_cast<const char*>(uri)).replace("&#38;", "&");
+    return xml(storage.constData());
+}
+
 // Element names are kept without prefixes, but a prefixed attribute keeps its prefix, so the
 // element declares it itself (as an attribute) and stays readable wherever it is written.
 void declarePrefix(xmlNodePtr node, const QByteArray& prefix, const xmlChar* uri) {
     if (prefix == "xml" || uri == nullptr) return;
     const QByteArray declaration = "xmlns:" + prefix;
+    QByteArray storage;
     if (xmlHasProp(node, xml(declaration.constData())) == nullptr)
-        xmlNewProp(node, xml(declaration.constData()), uri);
+        xmlNewProp(node, xml(declaration.constData()), namespaceName(uri, storage));
 }
 
 bool sameNamespace(const xmlChar* uri, xmlNodePtr parent) {
@@ -182,10 +190,12 @@ bool XMPPParser::deliverPending(const std::shared_ptr<bool>& alive) {
     return true;
 }
 
-void XMPPParser::startElement(const xmlChar* localName, const xmlChar* uri, int attributeCount,
+void XMPPParser::startElement(const xmlChar* localName, const xmlChar* declaredURI, int attributeCount,
                               const xmlChar** attributes) {
     if (isStopped()) return;
     flushText();
+    QByteArray storage;
+    const xmlChar* uri = namespaceName(declaredURI, storage);
     xmlNodePtr node = xmlNewNode(nullptr, localName);
     const bool startsTree = depth_ <= 1;
     if (uri != nullptr && *uri != 0 && (startsTree || !sameNamespace(uri, current_))) {

@@ -165,6 +165,21 @@ TEST(XMPPParser, AnElementWithAPrefixedAttributeIsWrittenOutReadably) {
     EXPECT_EQ(reread.attributeStringValueForName("xml:lang"), "fr");
 }
 
+// Found by the fuzzer: a namespace name holding "&" read as "&#38;", and was written out as a name
+// that is no URI, so the stanza could not be read again.
+TEST(XMPPParser, ANamespaceNameWithAnAmpersandReadsAsSentAndWritesOutReadably) {
+    const QStringList events =
+        parse({streamHeader + "<message xmlns='urn:a&amp;b' xmlns:x='urn:c&#38;d' x:lang='en'>"
+                              "<item xmlns='urn:e&amp;f'/></message>"});
+    ASSERT_EQ(events.size(), 2);
+    const XMLElement element = XMPPParser::elementWithXMLString(events.last());
+    ASSERT_FALSE(element.isNull()) << events.last().toStdString();
+    EXPECT_EQ(element.compactXMLString(), events.last());
+    EXPECT_EQ(element.xmlns(), "urn:a&b");
+    EXPECT_EQ(element.attributeStringValueForName("xmlns:x"), "urn:c&d");
+    EXPECT_EQ(element.elementForName("item").xmlns(), "urn:e&f");
+}
+
 TEST(XMPPParser, ReadsOneElementFromText) {
     const XMLElement element = XMPPParser::elementWithXMLString("<a x='1'><b xmlns='urn:b'>t</b></a>");
     EXPECT_EQ(element.compactXMLString(), "<a x=\"1\"><b xmlns=\"urn:b\">t</b></a>");
