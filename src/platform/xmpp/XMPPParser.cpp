@@ -23,10 +23,7 @@ const xmlChar* xml(const char* text) {
 // own.
 xmlNodePtr newText(xmlDocPtr document, const xmlChar* text, size_t length) {
     constexpr size_t inlineCapacity = 2 * sizeof(void*);
-    if (length >= inlineCapacity) {
-        xmlNodePtr node = xmlNewDocTextLen(document, text, static_cast<int>(length));
-        return node;
-    }
+    if (length >= inlineCapacity) return xmlNewDocTextLen(document, text, static_cast<int>(length));
     xmlNodePtr node = xmlNewDocText(document, nullptr);
     auto* inside = reinterpret_cast<xmlChar*>(&node->properties);
     std::memcpy(inside, text, length);
