@@ -199,10 +199,11 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
          "<body xmlns=\"jabber:client\">hi</body>"},
         {"a built element moved in, a short text and value changed",
          [](const QList<XMLElement>& read) {
-             read[0].elementForName("body").addText("!");
-             read[0].addAttributeWithName("type", "normal");
-             read[0].addChild(XMLElement::elementWithName("thread", "t1"));
-             return read[0];
+             XMLElement message = read[0];
+             message.elementForName("body").addText("!");
+             message.addAttributeWithName("type", "normal");
+             message.addChild(XMLElement::elementWithName("thread", "t1"));
+             return message;
          },
          "<message xmlns=\"jabber:client\" id=\"short\" to=\"someone-with-a-long-address@tovrin.test\" "
          "type=\"normal\"><body>hi!</body><markable xmlns=\"urn:xmpp:chat-markers:0\"/><thread>t1</thread>"
@@ -210,9 +211,10 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
         {"copied, then a child removed from the original",
          [](const QList<XMLElement>& read) {
              XMLElement pair("pair");
-             pair.addChild(read[1].copy());
-             read[1].removeChild(read[1].elementForName("query"));
-             pair.addChild(read[1]);
+             XMLElement iq = read[1];
+             pair.addChild(iq.copy());
+             iq.removeChild(iq.elementForName("query"));
+             pair.addChild(iq);
              return pair;
          },
          "<pair>" + iq + "<iq xmlns=\"jabber:client\" id=\"2\" type=\"result\"/></pair>"},
