@@ -71,7 +71,7 @@ void scrollGrid(benchmark::State& state, Window& window, CollectionView& grid) {
     state.counters["cells_built"] = grid.cellsBuilt();
 }
 
-// What the grid screen does with each tile: the placeholder, then the cached thumbnail.
+// What the grid screen does with each tile: its thumbnail, from the memory cache.
 class ThumbnailLoader : public CascadeDataSourceCellDelegate {
 public:
     explicit ThumbnailLoader(std::shared_ptr<MediaService> media) : media_(std::move(media)) {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
 
@@ -102,6 +103,23 @@ TEST(TovrinTypefaces, TheFourFacesMapToTheBundledFamilyInTheirWeights) {
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Roboto Condensed")) << face.face;
         EXPECT_EQ(font.weight(), face.weight) << face.face;
         EXPECT_EQ(ui::Font::pointSize(font), 16) << face.face;
+    }
+}
+
+// The bundled faces are the files of Debian's fonts-roboto-unhinted, which the machines that run these
+// tests have installed: there the launch does not read them a second time.
+TEST(TovrinTypefaces, AnInstalledFamilyIsUsedWithoutAddingTheBundledCopies) {
+    EXPECT_FALSE(ui::Font::isInstalled(QStringLiteral("No Such Family"), QFont::Normal));
+    EXPECT_FALSE(ui::Font::isInstalled(QStringLiteral("Roboto Condensed"), QFont::Black));
+    for (const int weight : {int(QFont::Normal), int(QFont::Medium), int(QFont::Bold)})
+        ASSERT_TRUE(ui::Font::isInstalled(QStringLiteral("Roboto Condensed"), weight)) << weight;
+
+    EXPECT_EQ(QFontInfo(tovrinFont(QStringLiteral("DINOT-Medium"), 14)).family(),
+              QStringLiteral("Roboto Condensed"));
+    for (int identifier = 0; identifier < 16; ++identifier) {
+        EXPECT_FALSE(
+            QFontDatabase::applicationFontFamilies(identifier).contains(QStringLiteral("Roboto Condensed")))
+            << identifier;
     }
 }
 

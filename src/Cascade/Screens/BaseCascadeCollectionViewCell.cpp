@@ -172,12 +172,22 @@ bool BaseCascadeCollectionViewCell::setThumbnail(const ui::Image& image, const Q
 }
 
 void BaseCascadeCollectionViewCell::loadThumbnail(MediaService& mediaService) {
-    useDefaultImage();
-    if (!currentMediaHash_ || currentMediaHash_->isEmpty()) return;
+    if (!currentMediaHash_ || currentMediaHash_->isEmpty()) {
+        useDefaultImage();
+        return;
+    }
     const QString hash = *currentMediaHash_;
+    const Promise<QImage> thumbnail = mediaService.thumbnailImageForMediaHash(hash);
+    // A thumbnail in memory shows at once: a reused tile is rendered once, with its photo, not with
+    // the placeholder first and the photo a turn later.
+    if (const std::optional<QImage> cached = thumbnail.value()) {
+        setImage(ui::Image(*cached, cached->devicePixelRatio()));
+        return;
+    }
+    useDefaultImage();
     // The tile may be reused or gone by the time the picture arrives.
     QPointer<BaseCascadeCollectionViewCell> guard(this);
-    mediaService.thumbnailImageForMediaHash(hash).then([guard, hash](const QImage& image) {
+    thumbnail.then([guard, hash](const QImage& image) {
         if (guard) guard->setThumbnail(ui::Image(image, image.devicePixelRatio()), hash);
     });
 }

@@ -1,6 +1,8 @@
 #include "Categories/UI/Font+Tovrin.h"
 
 #include <QHash>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/ui/text/Font.h"
 
@@ -18,6 +20,16 @@ void registerTovrinTypefaces() {
             {"DINOT-Bold", ":/fonts/RobotoCondensed-Bold.ttf", QFont::Bold},
             {"DIN OT", ":/fonts/RobotoCondensed-Regular.ttf", QFont::Normal},
         };
+        // The bundled files are Debian's fonts-roboto-unhinted: where the machine has that family in
+        // every weight used, fontconfig has read those very files already, and adding the copies
+        // would only read them again before the first frame.
+        const QString installed = QStringLiteral("Roboto Condensed");
+        if (std::all_of(std::begin(faces), std::end(faces),
+                        [&](const auto& face) { return ui::Font::isInstalled(installed, face.weight); })) {
+            for (const auto& face : faces)
+                ui::Font::registerFace(QString::fromLatin1(face.face), installed, face.weight);
+            return true;
+        }
         // Two faces share a file: each file is loaded once.
         QHash<QString, QString> families;
         for (const auto& face : faces) {

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
@@ -476,16 +477,45 @@ std::vector<ui::IndexPath> ChatViewController::indexPathsForIndices(
     return paths;
 }
 
-// Day labels: the oldest message of every run of rows that fall on one calendar day.
+namespace {
+
+// The local calendar day of the last message walked, with the span of milliseconds it covers: the
+// rows after it on that day are placed by two comparisons, not a conversion to local time each.
+class LocalDayWalk {
+public:
+    // Whether the date falls on the day of the date walked before it (never for a date that has no
+    // local day).
+    bool isOnPreviousDay(const Date& date) {
+        const double milliseconds = std::floor(date.millisecondsSince1970());
+        if (day_.isValid() && milliseconds >= start_ && milliseconds < end_) return true;
+        const QDate previous = day_;
+        const QDateTime local = date.toQDateTime();
+        day_ = local.isValid() ? local.date() : QDate();
+        const QDateTime start = day_.startOfDay();
+        const QDateTime end = day_.addDays(1).startOfDay();
+        // Without both bounds no later date takes the shortcut.
+        start_ = start.isValid() ? double(start.toMSecsSinceEpoch()) : qInf();
+        end_ = end.isValid() ? double(end.toMSecsSinceEpoch()) : -qInf();
+        return day_.isValid() && previous.isValid() && previous == day_;
+    }
+
+private:
+    QDate day_;
+    double start_ = 0;
+    double end_ = 0;
+};
+
+}  // namespace
+
+// Day labels: the oldest message of every run of rows that fall on one calendar day. Walked at each
+// page taken, so a row costs little unless it starts a day.
 void ChatViewController::updateGroupedDateLabels() {
     markedMessagesForGroupedDateLabels_.clear();
     if (!conversation_) return;
-    std::shared_ptr<ChatMessage> last;
-    const auto& messages = conversation_->messages();
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (last && areMessagesWithinADay(**it, *last)) markedMessagesForGroupedDateLabels_.erase(last.get());
-        markedMessagesForGroupedDateLabels_.emplace(it->get(), *it);
-        last = *it;
+    LocalDayWalk walk;
+    for (const auto& message : conversation_->messages()) {
+        if (!walk.isOnPreviousDay(message->sentDate()))
+            markedMessagesForGroupedDateLabels_.emplace(message.get(), message);
     }
 }
 

@@ -11,7 +11,7 @@ namespace tovrin::xmpp {
 // Owns one libxml2 tree. A tree whose root was added to another tree keeps that tree alive
 // instead, so handles into the added part stay valid; removed subtrees live until the tree goes.
 struct XMLTree {
-    explicit XMLTree(xmlNodePtr root) : root(root) {}
+    XMLTree(xmlNodePtr root, std::shared_ptr<xmlDoc> document) : document(std::move(document)), root(root) {}
     ~XMLTree() {
         if (root != nullptr) xmlFreeNode(root);
         for (xmlNodePtr node : removed) xmlFreeNode(node);
@@ -25,6 +25,8 @@ struct XMLTree {
         return current;
     }
 
+    // Outlives the nodes, which may take their names from its dictionary.
+    std::shared_ptr<xmlDoc> document;
     xmlNodePtr root;
     std::shared_ptr<XMLTree> adoptedBy;
     std::vector<xmlNodePtr> removed;
@@ -47,6 +49,22 @@ QString text(const xmlChar* value) {
 
 bool isElement(xmlNodePtr node) {
     return node != nullptr && node->type == XML_ELEMENT_NODE;
+}
+
+void copyIfInterned(const xmlChar*& name, xmlDictPtr dictionary) {
+    if (name != nullptr && xmlDictOwns(dictionary, name) == 1) name = xmlStrdup(name);
+}
+
+// A parsed subtree's names belong to its document's dictionary, which only its own tree keeps: one
+// moving to another tree takes copies of them first.
+void leaveDictionary(xmlNodePtr node, xmlDictPtr dictionary) {
+    copyIfInterned(node->name, dictionary);
+    if (node->type != XML_ELEMENT_NODE) return;
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        copyIfInterned(attribute->name, dictionary);
+    }
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+        leaveDictionary(child, dictionary);
 }
 
 xmlAttrPtr findAttribute(xmlNodePtr node, const QByteArray& name) {
@@ -180,7 +198,7 @@ XMLElement::XMLElement(const QString& name) {
     initializeLibXML();
     const QByteArray utf8 = name.toUtf8();
     node_ = xmlNewNode(nullptr, xml(utf8));
-    tree_ = std::make_shared<XMLTree>(node_);
+    tree_ = std::make_shared<XMLTree>(node_, nullptr);
 }
 
 XMLElement::XMLElement(const QString& name, const QString& xmlns) : XMLElement(name) {
@@ -193,9 +211,9 @@ XMLElement XMLElement::elementWithName(const QString& name, const QString& strin
     return element;
 }
 
-XMLElement XMLElement::adoptingNode(_xmlNode* node) {
+XMLElement XMLElement::adoptingNode(_xmlNode* node, std::shared_ptr<_xmlDoc> document) {
     initializeLibXML();
-    return XMLElement(std::make_shared<XMLTree>(node), node);
+    return XMLElement(std::make_shared<XMLTree>(node, std::move(document)), node);
 }
 
 XMLElement XMLElement::handleFor(_xmlNode* node) const {
@@ -267,6 +285,8 @@ void XMLElement::addChild(const XMLElement& child) {
         xmlAddChild(node_, xmlCopyNode(child.node_, 1));
         return;
     }
+    if (xmlDocPtr from = child.node_->doc; from != node_->doc && from != nullptr && from->dict != nullptr)
+        leaveDictionary(child.node_, from->dict);
     // Nodes added with xmlAddChild would merge adjacent text; elements never do.
     xmlAddChild(node_, child.node_);
     childOwner->root = nullptr;

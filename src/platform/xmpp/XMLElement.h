@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+struct _xmlDoc;
 struct _xmlNode;
 
 namespace tovrin::xmpp {
@@ -70,8 +71,9 @@ public:
     QByteArray compactXMLData() const;
     QString compactXMLString() const;
 
-    // For the parser, which builds trees node by node: takes over a detached libxml2 node.
-    static XMLElement adoptingNode(_xmlNode* node);
+    // For the parser, which builds trees node by node: takes over a detached libxml2 node. A node of
+    // a document (whose dictionary holds its names) keeps that document as long as the tree lives.
+    static XMLElement adoptingNode(_xmlNode* node, std::shared_ptr<_xmlDoc> document = nullptr);
     _xmlNode* node() const { return node_; }
 
 private:

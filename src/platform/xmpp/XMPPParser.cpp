@@ -18,17 +18,32 @@ const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
+// A text node holding the text: a short one inside the node itself, where libxml2 keeps its parser's
+// short texts too (it frees, copies and extends them as such), so most values need no block of their
+// own.
+xmlNodePtr newText(xmlDocPtr document, const xmlChar* text, size_t length) {
+    constexpr size_t inlineCapacity = 2 * sizeof(void*);
+    if (length >= inlineCapacity) return xmlNewDocTextLen(document, text, static_cast<int>(length));
+    xmlNodePtr node = xmlNewDocText(document, nullptr);
+    auto* inside = reinterpret_cast<xmlChar*>(&node->properties);
+    std::memcpy(inside, text, length);
+    inside[length] = 0;
+    node->content = inside;
+    return node;
+}
+
 // Without entity substitution libxml2 hands on "&amp;" in attribute values as "&#38;", and
 // nothing else can produce that sequence there. The value becomes the attribute's text as it is.
-void addAttribute(xmlNodePtr node, const QByteArray& name, const xmlChar* begin, const xmlChar* end) {
-    xmlAttrPtr attribute = xmlNewProp(node, xml(name.constData()), nullptr);
+// The name is the parser's dictionary's, so the attribute takes it without a copy.
+void addAttribute(xmlNodePtr node, const xmlChar* name, const xmlChar* begin, const xmlChar* end) {
+    xmlAttrPtr attribute = xmlNewNsPropEatName(node, nullptr, const_cast<xmlChar*>(name), nullptr);
     xmlNodePtr text;
     if (std::memchr(begin, '&', static_cast<size_t>(end - begin)) != nullptr) {
         QByteArray value(reinterpret_cast<const char*>(begin), static_cast<qsizetype>(end - begin));
         value.replace("&#38;", "&");
-        text = xmlNewTextLen(xml(value.constData()), static_cast<int>(value.size()));
+        text = newText(node->doc, xml(value.constData()), static_cast<size_t>(value.size()));
     } else {
-        text = xmlNewTextLen(begin, static_cast<int>(end - begin));
+        text = newText(node->doc, begin, static_cast<size_t>(end - begin));
     }
     text->parent = reinterpret_cast<xmlNodePtr>(attribute);
     attribute->children = text;
@@ -134,12 +149,24 @@ XMPPParser::XMPPParser(Delegate& delegate, qsizetype maximumStanzaSize)
     // The context itself is the callbacks' first argument, so they can reach both.
     context_->userData = context_;
     xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    // The elements' nodes belong to a document sharing the parser's dictionary, which already holds
+    // every name read: a node takes its name from there instead of a copy of its own. Each tree keeps
+    // the document, and so the dictionary, as long as it lives.
+    xmlDocPtr document = xmlNewDoc(nullptr);
+    document->dict = context_->dict;
+    xmlDictReference(document->dict);
+    document_ = std::shared_ptr<xmlDoc>(document, xmlFreeDoc);
 }
 
 XMPPParser::~XMPPParser() {
     if (stanzaRoot_ != nullptr) xmlFreeNode(stanzaRoot_);
     xmlFreeParserCtxt(context_);
     *alive_ = false;
+}
+
+const xmlChar* XMPPParser::interned(const xmlChar* name) const {
+    xmlDictPtr dictionary = document_->dict;
+    return xmlDictOwns(dictionary, name) == 1 ? name : xmlDictLookup(dictionary, name, -1);
 }
 
 bool XMPPParser::parseData(const QByteArray& data) {
@@ -196,7 +223,8 @@ void XMPPParser::startElement(const xmlChar* localName, const xmlChar* declaredU
     flushText();
     QByteArray storage;
     const xmlChar* uri = namespaceName(declaredURI, storage);
-    xmlNodePtr node = xmlNewNode(nullptr, localName);
+    xmlNodePtr node =
+        xmlNewDocNodeEatName(document_.get(), nullptr, const_cast<xmlChar*>(interned(localName)), nullptr);
     const bool startsTree = depth_ <= 1;
     if (uri != nullptr && *uri != 0 && (startsTree || !sameNamespace(uri, current_))) {
         node->nsDef = xmlNewNs(nullptr, uri, nullptr);
@@ -204,18 +232,15 @@ void XMPPParser::startElement(const xmlChar* localName, const xmlChar* declaredU
     }
     for (int index = 0; index < attributeCount; ++index) {
         const xmlChar** attribute = attributes + index * 5;
-        // libxml2's names end in a zero, so the unprefixed name needs no copy.
-        const auto* localName = reinterpret_cast<const char*>(attribute[0]);
-        QByteArray name = QByteArray::fromRawData(localName, static_cast<qsizetype>(std::strlen(localName)));
+        const xmlChar* name = interned(attribute[0]);
         if (attribute[1] != nullptr) {
-            const QByteArray prefix(reinterpret_cast<const char*>(attribute[1]));
-            name = prefix + ':' + name;
-            declarePrefix(node, prefix, attribute[2]);
+            name = xmlDictQLookup(document_->dict, attribute[1], attribute[0]);
+            declarePrefix(node, QByteArray(reinterpret_cast<const char*>(attribute[1])), attribute[2]);
         }
         addAttribute(node, name, attribute[3], attribute[4]);
     }
     if (depth_ == 0) {
-        pending_.emplace_back(Event::Root, XMLElement::adoptingNode(node));
+        pending_.emplace_back(Event::Root, XMLElement::adoptingNode(node, document_));
         markStanzaBoundary();
     } else if (depth_ == 1) {
         stanzaRoot_ = node;
@@ -240,7 +265,7 @@ void XMPPParser::endElement() {
         current_ = nullptr;
         const qint64 start = stanzaBoundary_;
         markStanzaBoundary();
-        XMLElement element = XMLElement::adoptingNode(stanza);
+        XMLElement element = XMLElement::adoptingNode(stanza, document_);
         if (stanzaBoundary_ - start > maximumStanzaSize_) {
             fail(Failure::StanzaTooBig,
                  QStringLiteral("stanza larger than %1 bytes").arg(maximumStanzaSize_));
@@ -265,7 +290,7 @@ void XMPPParser::characters(const xmlChar* text, int length) {
 // Text arrives in many pieces (one per entity reference); it becomes one text node.
 void XMPPParser::flushText() {
     if (text_.empty() || current_ == nullptr) return;
-    xmlAddChild(current_, xmlNewTextLen(xml(text_.data()), static_cast<int>(text_.size())));
+    xmlAddChild(current_, newText(document_.get(), xml(text_.data()), text_.size()));
     text_.clear();
 }
 

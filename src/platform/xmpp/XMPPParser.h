@@ -8,6 +8,7 @@
 
 #include "platform/xmpp/XMLElement.h"
 
+struct _xmlDoc;
 struct _xmlParserCtxt;
 
 namespace tovrin::xmpp {
@@ -73,10 +74,12 @@ private:
     void markStanzaBoundary();
     void flushText();
     bool deliverPending(const std::shared_ptr<bool>& alive);
+    const unsigned char* interned(const unsigned char* name) const;
 
     Delegate& delegate_;
     const qsizetype maximumStanzaSize_;
     _xmlParserCtxt* context_ = nullptr;
+    std::shared_ptr<_xmlDoc> document_;
     _xmlNode* stanzaRoot_ = nullptr;
     _xmlNode* current_ = nullptr;
     std::deque<Event> pending_;

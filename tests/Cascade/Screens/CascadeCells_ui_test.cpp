@@ -433,6 +433,24 @@ TEST_F(TileThumbnailTest, AReusedTileDropsTheThumbnailOfItsFormerMember) {
     EXPECT_EQ(cell->thumbnailImageView()->image().image(), shown);
 }
 
+// A tile reused while scrolling past members seen before is drawn once, with the photo: never the
+// placeholder first and the photo a turn of the event loop later.
+TEST_F(TileThumbnailTest, ATileWhoseThumbnailIsInMemoryShowsItAtOnce) {
+    world.route("GET /images/thumb/187x187/seen", png(Qt::blue));
+    std::unique_ptr<NearbyUserCollectionViewCell> first(NearbyUserCollectionViewCell::fromNib());
+    first->setCurrentMediaHash(QString("seen"));
+    first->loadThumbnail(*media);
+    ASSERT_TRUE(test::runUntil([&] { return !first->topGradientView()->isHidden(); }));
+
+    std::unique_ptr<NearbyUserCollectionViewCell> cell(NearbyUserCollectionViewCell::fromNib());
+    cell->setCurrentMediaHash(QString("seen"));
+    cell->loadThumbnail(*media);
+    EXPECT_EQ(cell->thumbnailImageView()->image().image().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_FALSE(cell->topGradientView()->isHidden());
+    EXPECT_FALSE(cell->bottomGradientView()->isHidden());
+    EXPECT_EQ(world.requestsTo("GET /images/thumb/187x187/seen").size(), 1);
+}
+
 TEST_F(TileThumbnailTest, ATileWithoutPhotoOrWhosePhotoFailsKeepsThePlaceholderWithoutGradients) {
     world.route("GET /images/thumb/187x187/gone", test::ScriptedResponse::empty(404));
     const ui::Image placeholder = ui::Image::named("cascade-placeholder");

@@ -180,6 +180,86 @@ TEST(XMPPParser, ANamespaceNameWithAnAmpersandReadsAsSentAndWritesOutReadably) {
     EXPECT_EQ(element.elementForName("item").xmlns(), "urn:e&f");
 }
 
+// Read elements share their names with the parser; they must stay whole however long they outlive
+// it, wherever they move and however they are changed (the sanitizer build checks what is freed).
+TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
+    const QByteArray stanzas = streamHeader +
+                               "<message id='short' type='chat' to='someone-with-a-long-address@tovrin.test'>"
+                               "<body>hi</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>"
+                               "<iq id='2' type='result'><query xmlns='urn:x' x:a='1' xmlns:x='urn:y'/></iq>";
+    const QString message =
+        "<message xmlns=\"jabber:client\" id=\"short\" type=\"chat\" "
+        "to=\"someone-with-a-long-address@tovrin.test\"><body>hi</body><markable "
+        "xmlns=\"urn:xmpp:chat-markers:0\"/></message>";
+    const QString iq =
+        "<iq xmlns=\"jabber:client\" id=\"2\" type=\"result\"><query xmlns=\"urn:x\" "
+        "xmlns:x=\"urn:y\" x:a=\"1\"/></iq>";
+    struct Case {
+        const char* name;
+        // Makes the element written out once the read elements' handles are gone.
+        std::function<XMLElement(const QList<XMLElement>& read)> change;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"kept as read", [](const QList<XMLElement>& read) { return read[0]; }, message},
+        {"moved into a built element",
+         [](const QList<XMLElement>& read) {
+             XMLElement wrapper("forwarded", "urn:xmpp:forward:0");
+             wrapper.addChild(read[0]);
+             return wrapper;
+         },
+         "<forwarded xmlns=\"urn:xmpp:forward:0\">" + message + "</forwarded>"},
+        {"a child of it kept alone",
+         [](const QList<XMLElement>& read) { return read[0].elementForName("body"); },
+         "<body xmlns=\"jabber:client\">hi</body>"},
+        {"a built element moved in, a short text and value changed",
+         [](const QList<XMLElement>& read) {
+             XMLElement message = read[0];
+             message.elementForName("body").addText("!");
+             message.addAttributeWithName("type", "normal");
+             message.addChild(XMLElement::elementWithName("thread", "t1"));
+             return message;
+         },
+         "<message xmlns=\"jabber:client\" id=\"short\" to=\"someone-with-a-long-address@tovrin.test\" "
+         "type=\"normal\"><body>hi!</body><markable xmlns=\"urn:xmpp:chat-markers:0\"/><thread>t1</thread>"
+         "</message>"},
+        {"copied, then a child removed from the original",
+         [](const QList<XMLElement>& read) {
+             XMLElement pair("pair");
+             XMLElement iq = read[1];
+             pair.addChild(iq.copy());
+             iq.removeChild(iq.elementForName("query"));
+             pair.addChild(iq);
+             return pair;
+         },
+         "<pair>" + iq + "<iq xmlns=\"jabber:client\" id=\"2\" type=\"result\"/></pair>"},
+        {"moved into an element read by another parser",
+         [](const QList<XMLElement>& read) {
+             XMLElement other = XMPPParser::elementWithXMLString("<result xmlns='urn:xmpp:mam:0'/>");
+             other.addChild(read[0].elementForName("markable"));
+             other.addChild(read[1]);
+             return other;
+         },
+         "<result xmlns=\"urn:xmpp:mam:0\"><markable xmlns=\"urn:xmpp:chat-markers:0\"/>" + iq + "</result>"},
+    };
+    for (const Case& test : cases) {
+        QList<XMLElement> read;
+        {
+            struct Keeper : Recorder {
+                QList<XMLElement>* kept = nullptr;
+                void parserDidReadElement(const XMLElement& element) override { kept->append(element); }
+            } keeper;
+            keeper.kept = &read;
+            XMPPParser parser(keeper);
+            parser.parseData(stanzas);
+        }
+        ASSERT_EQ(read.size(), 2) << test.name;
+        const XMLElement result = test.change(read);
+        read.clear();
+        EXPECT_EQ(result.compactXMLString(), test.expected) << test.name;
+    }
+}
+
 TEST(XMPPParser, ReadsOneElementFromText) {
     const XMLElement element = XMPPParser::elementWithXMLString("<a x='1'><b xmlns='urn:b'>t</b></a>");
     EXPECT_EQ(element.compactXMLString(), "<a x=\"1\"><b xmlns=\"urn:b\">t</b></a>");

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QResource>
+#include <algorithm>
 #include <cmath>
 
 namespace tovrin::ui {
@@ -59,6 +60,13 @@ QString Font::loadFontFile(const QString& path) {
     if (identifier < 0) return {};
     const QStringList families = QFontDatabase::applicationFontFamilies(identifier);
     return families.isEmpty() ? QString() : families.front();
+}
+
+bool Font::isInstalled(const QString& family, int weight) {
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.cbegin(), styles.cend(), [&](const QString& style) {
+        return QFontDatabase::weight(family, style) == weight && !QFontDatabase::italic(family, style);
+    });
 }
 
 QFont Font::withSize(const QFont& font, double size) {

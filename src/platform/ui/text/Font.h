@@ -17,6 +17,8 @@ public:
     static void registerFace(const QString& name, const QString& family, int weight = QFont::Normal);
     // Adds the font file (a path or a resource) and answers its first family name, or an empty text.
     static QString loadFontFile(const QString& path);
+    // Whether the machine's fonts hold an upright face of the family in that weight.
+    static bool isInstalled(const QString& family, int weight);
 
     static QFont withSize(const QFont& font, double size);
     static double pointSize(const QFont& font);

@@ -67,15 +67,31 @@ QImage Image::tinted(const QColor& tint) const {
     return result;
 }
 
+// Qt's raster engine hands a fill of 96 rows or more to its thread pool and waits for it; on a busy
+// machine that wait, not the work, is what makes a frame late. A rendering the size of a tile or a
+// bubble is drawn in bands of fewer rows, which the engine fills on the calling thread, each pixel
+// as the whole would have it; a larger one (a photo filling the screen) is worth the pool's help.
 QImage Image::rendered(const QRectF& target, qreal devicePixelRatio, const QColor& tint) const {
+    constexpr qint64 largestBandedPixels = 512 * 640;
+    constexpr int bandRows = 64;
     const QSize pixels(int(std::ceil(target.right() * devicePixelRatio)),
                        int(std::ceil(target.bottom() * devicePixelRatio)));
     if (isNull() || pixels.isEmpty()) return {};
     QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
+    const QImage source = sourceFor(tint);
+    const bool banded = qint64(pixels.width()) * pixels.height() <= largestBandedPixels;
+    const int rows = banded ? bandRows : pixels.height();
     QPainter painter(&result);
-    draw(painter, target, tint);
+    for (int top = 0; top < pixels.height(); top += rows) {
+        painter.setClipRect(QRect(0, top, pixels.width(), rows));
+        painter.save();
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        drawSource(painter, source, target);
+        painter.restore();
+    }
+    painter.end();
+    result.setDevicePixelRatio(devicePixelRatio);
     return result;
 }
 
@@ -87,8 +103,14 @@ bool Image::drawsLike(const Image& other) const {
 
 void Image::draw(QPainter& painter, const QRectF& target, const QColor& tint) const {
     if (isNull()) return;
-    const QImage source =
-        renderingMode_ == RenderingMode::AlwaysTemplate && tint.isValid() ? tinted(tint) : image_;
+    drawSource(painter, sourceFor(tint), target);
+}
+
+QImage Image::sourceFor(const QColor& tint) const {
+    return renderingMode_ == RenderingMode::AlwaysTemplate && tint.isValid() ? tinted(tint) : image_;
+}
+
+void Image::drawSource(QPainter& painter, const QImage& source, const QRectF& target) const {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!resizable_) {

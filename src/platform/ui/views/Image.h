@@ -51,6 +51,8 @@ public:
 
 private:
     QImage tinted(const QColor& tint) const;
+    QImage sourceFor(const QColor& tint) const;
+    void drawSource(QPainter& painter, const QImage& source, const QRectF& target) const;
 
     QImage image_;
     double scale_ = 1;

@@ -2,9 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
@@ -147,6 +151,47 @@ TEST(CachedImageDrawing, AViewResizedAtEveryPaintDrawsStraightAndKeepsARendering
     const QImage straight = shown(view);
     EXPECT_EQ(view.keptRenderingSize(), view.imageRect().size());
     EXPECT_LE(largestDifference(straight, shown(view)), 1);
+}
+
+// A tile's rendering (a thumbnail scaled into 248 rows of pixels) never waits for Qt's raster thread
+// pool, which a busy machine may not run for a while: it is made while every thread of the pool is
+// held, and it matches the image drawn straight.
+TEST(CachedImageDrawing, ATilesRenderingIsMadeWhileQtsRasterThreadPoolIsHeld) {
+    // The pool Qt's raster engine hands its fills to.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore held;
+    for (int index = 0; index < threads; ++index) {
+        pool->start([&] {
+            started.release();
+            held.acquire();
+        });
+    }
+    started.acquire(threads);
+    // Frees the pool should the rendering wait for it after all, so that shows as a failure.
+    QSemaphore renderedSignal;
+    std::atomic<bool> freedBeforeRendered = false;
+    std::thread guard([&] {
+        if (!renderedSignal.tryAcquire(1, 60000)) freedBeforeRendered = true;
+        held.release(threads);
+    });
+    const Image tile(disc());
+    const QRectF target(0, 0, 124, 124);
+    const QImage pixels = tile.rendered(target, 2);
+    renderedSignal.release();
+    guard.join();
+    pool->waitForDone();
+    EXPECT_FALSE(freedBeforeRendered);
+
+    ASSERT_EQ(pixels.size(), QSize(248, 248));
+    QImage straight(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    straight.setDevicePixelRatio(2);
+    straight.fill(Qt::transparent);
+    QPainter painter(&straight);
+    tile.draw(painter, target);
+    painter.end();
+    EXPECT_LE(largestDifference(pixels, straight), 1);
 }
 
 TEST(CachedLabelDrawing, EveryChangeOfTheTextOrItsLookIsPaintedAsAFreshLabelPaintsIt) {
