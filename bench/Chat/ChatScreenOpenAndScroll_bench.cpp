@@ -1,11 +1,13 @@
+// Baseline: a QListView whose delegate lays out each row's text and photo once a pass, as ours.
 // The chat screen over 1,000 stored messages of mixed kinds (texts of every length, photos, places,
 // a few failed): opened, from its set-up to the first painted frame at the end of the conversation,
 // then scrolled to the top a step a frame, the store's older pages coming in as the top is reached
 // (each page's rows merged, laid out and painted in the frame that takes it; the store's reading on
 // its own queue is not counted). The baseline is a bare Qt `QListView` over the same rows, all at
-// once, with a delegate painting bubbles sized with `QFontMetrics`, opened at its end and scrolled
-// to the top the same way. Counters: the open time and the mean, 99th percentile and worst time per
-// frame. Both run the same fixed number of iterations on the wall clock.
+// once, with a delegate that lays out each row's text and scales its photo the first time the list
+// asks for the row and keeps them, opened at its end and scrolled to the top the same way. Counters: the open
+// time and the mean, 99th percentile and worst time per frame. Both run the same fixed number of iterations
+// on the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
@@ -252,38 +255,27 @@ private:
     std::vector<std::shared_ptr<ChatMessage>> messages_;
 };
 
-// Bubbles drawn and sized with the font's metrics: a text wraps within 161 points, a photo or a
-// place is a picture's rectangle; the time below each.
+// Bubbles sized and drawn as our rows are: each row's text laid out (wrapping within 161 points) and
+// its photo scaled to the bubble the first time the list asks for the row, then kept, as a list with
+// cached sizes does; a photo or a place is a picture's rectangle; the time below each.
 class BubbleDelegate : public QStyledItemDelegate {
 public:
     explicit BubbleDelegate(const MessageRows& rows)
         : rows_(rows),
+          laidOut_(std::size_t(rows.rowCount(QModelIndex()))),
           font_(tovrinFont(QStringLiteral("DINOT-Medium"), 16)),
-          small_(tovrinFont(QStringLiteral("DINOT"), 10)) {}
+          small_(tovrinFont(QStringLiteral("DINOT"), 10)),
+          time_(laidOutText(QStringLiteral("12:34"), small_, -1)) {}
 
-    QSizeF bubble(const ChatMessage& message) const {
-        if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
-            const QRect measured = QFontMetrics(font_).boundingRect(
-                QRect(0, 0, 161, 100000), Qt::TextWordWrap, text->text().value_or(QString()));
-            return QSizeF(measured.width() + 40, measured.height() + 22);
-        }
-        if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
-            const QSizeF size = photo->imageSize();
-            return size.width() > 1 ? QSizeF(std::min(225.0, size.width()),
-                                             std::min(225.0, size.width()) * size.height() / size.width())
-                                    : QSizeF(225, 225);
-        }
-        if (dynamic_cast<const LocationMessage*>(&message)) return QSizeF(200, 120);
-        return QSizeF(50, 50);
-    }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return QSize(ScreenWidth, int(bubble(rows_.message(index.row())).height()) + 19 + 8);
+        return QSize(ScreenWidth, int(row(index.row()).bubble.height()) + 19 + 8);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const ChatMessage& message = rows_.message(index.row());
+        const LaidOutRow& laidOut = row(index.row());
         const bool mine = message.senderProfileID() == Member;
-        const QSizeF size = bubble(message);
+        const QSizeF size = laidOut.bubble;
         const QRectF area(option.rect);
         const QRectF shape(mine ? area.right() - 10 - size.width() : area.left() + 10, area.top(),
                            size.width(), size.height());
@@ -291,27 +283,67 @@ public:
         QPainterPath path;
         path.addRoundedRect(shape, 16, 16);
         painter->fillPath(path, mine ? QColor(252, 179, 22) : QColor(230, 230, 232));
-        if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+        if (!laidOut.photo.isNull()) {
             painter->save();
             painter->setClipPath(path);
-            painter->drawImage(shape, photoFor(photo->imageMediaHash()));
+            painter->drawImage(shape.topLeft(), laidOut.photo);
             painter->restore();
-        } else if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
+        } else if (!laidOut.text.text().isEmpty()) {
             painter->setFont(font_);
             painter->setPen(QColor(29, 30, 31));
-            painter->drawText(shape.adjusted(mine ? 16 : 24, 10, mine ? -24 : -16, -12), Qt::TextWordWrap,
-                              text->text().value_or(QString()));
+            painter->drawStaticText(shape.topLeft() + QPointF(mine ? 16 : 24, 10), laidOut.text);
         }
         painter->setFont(small_);
         painter->setPen(QColor(158, 158, 168));
-        painter->drawText(QRectF(shape.left(), shape.bottom() + 2, shape.width(), 17),
-                          mine ? Qt::AlignRight : Qt::AlignLeft, QStringLiteral("12:34"));
+        painter->drawStaticText(
+            QPointF(mine ? shape.right() - time_.size().width() : shape.left(), shape.bottom() + 2), time_);
     }
 
 private:
+    struct LaidOutRow {
+        QSizeF bubble;
+        QStaticText text;
+        QImage photo;
+    };
+    const LaidOutRow& row(int index) const {
+        std::optional<LaidOutRow>& laidOut = laidOut_[std::size_t(index)];
+        if (!laidOut) laidOut = layOut(rows_.message(index));
+        return *laidOut;
+    }
+    LaidOutRow layOut(const ChatMessage& message) const {
+        LaidOutRow laidOut;
+        if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
+            laidOut.text = laidOutText(text->text().value_or(QString()), font_, 161);
+            laidOut.bubble = QSizeF(laidOut.text.size().width() + 40, laidOut.text.size().height() + 22);
+        } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+            const QSizeF size = photo->imageSize();
+            laidOut.bubble = size.width() > 1
+                                 ? QSizeF(std::min(225.0, size.width()),
+                                          std::min(225.0, size.width()) * size.height() / size.width())
+                                 : QSizeF(225, 225);
+            laidOut.photo =
+                photoFor(photo->imageMediaHash())
+                    .scaled(laidOut.bubble.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else if (dynamic_cast<const LocationMessage*>(&message)) {
+            laidOut.bubble = QSizeF(200, 120);
+        } else {
+            laidOut.bubble = QSizeF(50, 50);
+        }
+        return laidOut;
+    }
+    static QStaticText laidOutText(const QString& text, const QFont& font, double width) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setTextWidth(width);
+        laidOut.prepare(QTransform(), font);
+        return laidOut;
+    }
+
     const MessageRows& rows_;
+    mutable std::vector<std::optional<LaidOutRow>> laidOut_;
     QFont font_;
     QFont small_;
+    QStaticText time_;
 };
 
 void ChatScreenOpenAndScroll_baseline(benchmark::State& state) {
