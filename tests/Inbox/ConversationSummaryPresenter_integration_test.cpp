@@ -23,6 +23,7 @@ using test::inboxDate;
 using test::inboxMember;
 using test::receivedPhoto;
 using test::receivedText;
+using test::ScriptedResponse;
 using test::sentText;
 using test::SessionTestWorld;
 using test::summaryAt;
@@ -274,6 +275,30 @@ TEST_F(ConversationSummaryPresenterTest, PagesMergeAndReportWhetherMoreMayCome) 
     const auto last = await(presenter->loadNextPage());
     EXPECT_FALSE(last.hasMorePages());
     EXPECT_FALSE(presenter->canLoadNextPage());
+}
+
+// Unblocking everyone brings their conversations back into the list: it is read again from the
+// service's first page, as the dates fetched so far may lie past them.
+TEST_F(ConversationSummaryPresenterTest, UnblockingEveryoneReadsTheListAgainFromItsFirstPage) {
+    const ScriptedResponse page =
+        conversationsAnswer({conversationItem("41", inboxDate(3)), conversationItem("42", inboxDate(2)),
+                             conversationItem("43", inboxDate(1))});
+    world.route(conversationsRequest, std::vector{page, conversationsAnswer({}), page});
+    world.route("DELETE /v3/me/blocks", ScriptedResponse::json(200, "{}"));
+    await(presenter->loadNextPage());
+    blocked->blockedByUserWithProfileID("42");
+    await(presenter->loadNextPage());
+    ASSERT_EQ(rows(), QStringList({"41 0 - m-41", "43 0 - m-43"}));
+
+    await(blocked->unblockAllUsers());
+    ASSERT_TRUE(test::runUntil([&] { return presenter->conversationSummaries().count() == 3; }));
+    EXPECT_EQ(rows(), QStringList({"41 0 - m-41", "42 0 - m-42", "43 0 - m-43"}));
+    QStringList queries;
+    for (const auto& request : world.requests()) {
+        if (request.method == "GET") queries << request.query;
+    }
+    ASSERT_EQ(queries.size(), 3);
+    EXPECT_EQ(queries.last(), "quantity=50");
 }
 
 // The service answers 5,000 rows where 50 were asked for: every row is kept, newest first, with its

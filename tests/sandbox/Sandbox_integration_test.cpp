@@ -197,8 +197,9 @@ TEST_F(SandboxTest, AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
     }
     EXPECT_EQ(mine, QStringList({"Before the kill", "After the restart"}));
     // Read from the sandbox's own log of what the chat server took, not from the server's archive.
-    EXPECT_EQ(admin("GET", "/admin/members/" + demo.profileID + "/messages?with=100002").second.value("source"),
-              QJsonValue("log"));
+    EXPECT_EQ(
+        admin("GET", "/admin/members/" + demo.profileID + "/messages?with=100002").second.value("source"),
+        QJsonValue("log"));
     EXPECT_EQ(admin("GET", "/admin/members/" + demo.profileID + "/messages?with=0").first, 400);
 }
 
@@ -211,10 +212,12 @@ TEST_F(SandboxTest, AChatServerKilledAfterArchivingKeepsEveryArchivedMessage) {
     ASSERT_TRUE(test::waitFor(exchanged, test::sandboxPatience));
     ASSERT_TRUE(exchanged.isFulfilled());
     QStringList expected;
-    for (int index = 1; index <= count; ++index) expected << QStringLiteral("Message %1 of %2").arg(index).arg(count);
+    for (int index = 1; index <= count; ++index)
+        expected << QStringLiteral("Message %1 of %2").arg(index).arg(count);
     const auto bodies = [](const QList<xmpp::XMPPMessage>& archived) {
         QStringList texts;
-        for (const xmpp::XMPPMessage& message : archived) texts << test::chatBodyOf(message).value("body").toString();
+        for (const xmpp::XMPPMessage& message : archived)
+            texts << test::chatBodyOf(message).value("body").toString();
         return texts;
     };
     {

@@ -159,7 +159,8 @@ public:
         for (const xmpp::XMLElement& message : events->all("receivedMessage")) {
             const xmpp::XMLElement result = message.elementForName("result");
             if (result.attributeStringValueForName("queryid") != queryID) continue;
-            if (firstResultID && archived.isEmpty()) *firstResultID = result.attributeStringValueForName("id");
+            if (firstResultID && archived.isEmpty())
+                *firstResultID = result.attributeStringValueForName("id");
             archived << xmpp::XMPPMessage(result.elementForName("forwarded").elementForName("message"));
         }
         return archived;
