@@ -632,8 +632,8 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<received xmlns='urn:xmpp:chat-markers:0' id='out-1'/></message>"));
-    // A peer's conversation deletion (an acknowledged marker), its deletion marker, and one without
-    // "jid", count for nothing.
+    // A peer's conversation deletion (an acknowledged marker) clears its own conversation; its
+    // deletion marker, and one without "jid", count for nothing.
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<acknowledged xmlns='urn:xmpp:chat-markers:0' id='out-2'/></message>"));
@@ -648,9 +648,10 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
         QStringLiteral("<message from='7@tovrin.test/tablet' to='7@tovrin.test'>"
                        "<delete xmlns='urn:tovrin:delete-marker:0' jid='8@tovrin.test'><id>a</id><id>b</id>"
                        "</delete></message>"));
-    ASSERT_TRUE(waitForReports(3));
+    ASSERT_TRUE(waitForReports(4));
     test::drainMainQueue();
-    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1", "deletion 8 a,b"}));
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1",
+                                                    "conversation-deletion out-2 8", "deletion 8 a,b"}));
 }
 
 TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered) {

@@ -290,15 +290,22 @@ TEST_F(ConversationSummaryPresenterTest, UnblockingEveryoneReadsTheListAgainFrom
     await(presenter->loadNextPage());
     ASSERT_EQ(rows(), QStringList({"41 0 - m-41", "43 0 - m-43"}));
 
-    await(blocked->unblockAllUsers());
+    const auto queries = [&] {
+        QStringList sent;
+        for (const auto& request : world.requestsTo(conversationsRequest)) sent << request.query;
+        return sent;
+    };
+    const qsizetype before = queries().size();
+    ASSERT_EQ(before, 2);
+    const Promise<void> unblocked = blocked->unblockAllUsers();
+    ASSERT_TRUE(test::waitFor(unblocked));
+    ASSERT_TRUE(unblocked.isFulfilled());
     ASSERT_TRUE(test::runUntil([&] { return presenter->conversationSummaries().count() == 3; }));
     EXPECT_EQ(rows(), QStringList({"41 0 - m-41", "42 0 - m-42", "43 0 - m-43"}));
-    QStringList queries;
-    for (const auto& request : world.requests()) {
-        if (request.method == "GET") queries << request.query;
-    }
-    ASSERT_EQ(queries.size(), 3);
-    EXPECT_EQ(queries.last(), "quantity=50");
+    // The first page, asked for without bounds (the session's own inbox list asks too).
+    const QStringList after = queries().mid(before);
+    EXPECT_FALSE(after.isEmpty());
+    for (const QString& query : after) EXPECT_EQ(query, "quantity=50");
 }
 
 // The service answers 5,000 rows where 50 were asked for: every row is kept, newest first, with its
