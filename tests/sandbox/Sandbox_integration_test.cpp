@@ -214,10 +214,13 @@ TEST_F(SandboxTest, AChatServerKilledAfterArchivingKeepsEveryArchivedMessage) {
     QStringList expected;
     for (int index = 1; index <= count; ++index)
         expected << QStringLiteral("Message %1 of %2").arg(index).arg(count);
+    // The history's texts, without the markers and the answering member's answers between them.
     const auto bodies = [](const QList<xmpp::XMPPMessage>& archived) {
         QStringList texts;
-        for (const xmpp::XMPPMessage& message : archived)
-            texts << test::chatBodyOf(message).value("body").toString();
+        for (const xmpp::XMPPMessage& message : archived) {
+            const QString text = test::chatBodyOf(message).value("body").toString();
+            if (message.isChatMessage() && text.startsWith("Message ")) texts << text;
+        }
         return texts;
     };
     {
