@@ -144,7 +144,7 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                                                    {"type", message.type},
                                                    {"body", message.body}});
                    }
-                   return HTTPReply::json(QJsonObject{{"messages", messages}});
+                   return HTTPReply::json(QJsonObject{{"source", "log"}, {"messages", messages}});
                }));
 }
 

@@ -25,9 +25,11 @@ struct ServiceContext;
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text",
 //                                                   "position": false (a "map" without a readable
 //                                                   position)}
-//   GET    /admin/members/ID/messages?with=PEER    {"messages": [{"messageId", "from", "to", "type",
-//                                                   "body"}]}: the chat messages the chat server took
-//                                                   between the two, in order of arrival
+//   GET    /admin/members/ID/messages?with=PEER    {"source": "log", "messages": [{"messageId", "from",
+//                                                   "to", "type", "body"}]}: the chat messages the chat
+//                                                   server took between the two, in order of arrival,
+//                                                   from the sandbox's own log ("source"), not from
+//                                                   the chat server's archive
 //   POST   /admin/members/ID/history               {"with", "count"}: the two exchange that many
 //                                                   texts in turn, answered once all are sent
 //   POST   /admin/members/ID/conversations        {"count"}: that many members who have exchanged

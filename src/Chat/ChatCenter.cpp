@@ -624,15 +624,6 @@ bool ChatCenter::isChatServiceAddress(const xmpp::XMPPJID& jid) const {
     return chatDomain_ && jid.user().isEmpty() && jid.domain() == *chatDomain_;
 }
 
-bool ChatCenter::isFromMemberOrChatService(const xmpp::XMPPMessage& message) const {
-    if (message.fromStr().isEmpty()) return true;
-    const auto from = message.from();
-    if (!from) return false;
-    if (isChatServiceAddress(*from)) return true;
-    const auto own = currentUserProfileID_ ? jidForProfileID(*currentUserProfileID_) : std::nullopt;
-    return own && from->bare() == own->bare();
-}
-
 bool ChatCenter::isBounceOfPendingMessage(const xmpp::XMPPMessage& bounce,
                                           const xmpp::XMPPMessage& pending) const {
     const auto from = bounce.from();
@@ -642,9 +633,15 @@ bool ChatCenter::isBounceOfPendingMessage(const xmpp::XMPPMessage& bounce,
     return recipient && from->bare() == recipient->bare();
 }
 
+// The service clears a conversation with a marker from the peer, so a peer can clear only its own
+// conversation with the member; one from the member's own addresses or the service names it by its
+// recipient. A marker that names no other member clears nothing.
 bool ChatCenter::mayDeleteConversation(const xmpp::XMPPMessage& message) const {
-    if (!ChatMarkers::isAcknowledgedMarker(message) || isFromMemberOrChatService(message)) return true;
-    qDebug() << "ChatCenter: an acknowledged marker from" << message.fromStr() << "is ignored";
+    if (!ChatMarkers::isAcknowledgedMarker(message) || !currentUserProfileID_) return true;
+    const QString partner =
+        ChatMarkers::exchangedInConversationWithProfileID(message, *currentUserProfileID_);
+    if (!partner.isEmpty() && partner != *currentUserProfileID_) return true;
+    qDebug() << "ChatCenter: an acknowledged marker from" << message.fromStr() << "names no conversation";
     return false;
 }
 
@@ -679,15 +676,31 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     }
     const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
-    const std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status);
+    std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status);
+    if (status == StatusSent && isToBlockedMember(chatMessage))
+        chatMessage = interpreter->chatMessageWithStatus(StatusFailed);
     if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
 }
 
+// The member's own messages always show; what is blocked is the other side's.
 bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const {
     if (!message) return false;
     if (DirectedMessageCategorizer::isBlockMessage(message.get())) return true;
+    if (isMembersOwn(*message)) return true;
     return !blockedUserManager_ ||
            !blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
+}
+
+bool ChatCenter::isMembersOwn(const ChatMessage& message) const {
+    return currentUserProfileID_ && message.senderProfileID() == *currentUserProfileID_;
+}
+
+// A member who blocked the member (or whom the member blocked) never gets the member's messages: they
+// stay in the chat as not delivered.
+bool ChatCenter::isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const {
+    return message && !DirectedMessageCategorizer::isBlockMessage(message.get()) && isMembersOwn(*message) &&
+           blockedUserManager_ &&
+           blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
 }
 
 // MARK: - Archive paging
@@ -734,7 +747,8 @@ Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     const Date olderThan = oldest ? oldest->sentDate() : currentDateProvider_->currentServerDate();
     std::weak_ptr<Conversation> weakConversation = conversation;
     return tovrinPersistence
-        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize)
+        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize,
+                                                oldest ? std::optional(oldest->messageID()) : std::nullopt)
         .then([weakSelf = weakSelf(), weakConversation](std::vector<std::shared_ptr<ChatMessage>> messages) {
             const auto self = weakSelf.lock();
             const auto conversation = weakConversation.lock();

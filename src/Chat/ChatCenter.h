@@ -195,17 +195,17 @@ private:
     void sendMarker(const xmpp::XMPPMessage& message);
     void informDelegate(const std::shared_ptr<DirectedMessage>& message);
     void informDelegateOfChatMarker(const xmpp::XMPPMessage& message);
-    // The member's own addresses and the chat service speak for the member; a stanza without
-    // "from" comes from the member's own account.
-    bool isFromMemberOrChatService(const xmpp::XMPPMessage& message) const;
     bool isChatServiceAddress(const xmpp::XMPPJID& jid) const;
     // Only the recipient of the member's stanza, or the chat service, may bounce it.
     bool isBounceOfPendingMessage(const xmpp::XMPPMessage& bounce, const xmpp::XMPPMessage& pending) const;
-    // An acknowledged marker deletes a conversation: from anyone else it counts for nothing.
+    // An acknowledged marker deletes the conversation it names: the sender's, or, from the member's
+    // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
+    bool isMembersOwn(const ChatMessage& message) const;
+    bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
     void informDelegateOfFailedQuery(const QString& queryID);

@@ -20,8 +20,12 @@ bool isOutgoing(const ChatMessage& message) {
     return message.status() != ChatMessageStatusReceived;
 }
 
+// Messages of one moment from both sides (two texts sent at once) go in an order both members'
+// programs compute alike, by sender; each sender's own keep the order they came in. The server's
+// order cannot serve: it reaches neither program for its own live message.
 bool sentEarlier(const std::shared_ptr<ChatMessage>& a, const std::shared_ptr<ChatMessage>& b) {
-    return a->sentDate() < b->sentDate();
+    if (a->sentDate() != b->sentDate()) return a->sentDate() < b->sentDate();
+    return a->senderProfileID() < b->senderProfileID();
 }
 
 }  // namespace
@@ -104,8 +108,8 @@ void Conversation::addMessages(const std::vector<std::shared_ptr<ChatMessage>>& 
         }
     }
 
-    // Equal dates keep their previous order, new messages after held ones in batch order. The held
-    // list is sorted, so unless a replacement moved in time the new ones are merged in, not sorted.
+    // Equal dates and senders keep their previous order, new messages after held ones in batch order.
+    // The held list is sorted, so unless a replacement moved in time the new ones are merged in.
     const auto heldCount = static_cast<std::ptrdiff_t>(allMessages_.size());
     allMessages_.insert(allMessages_.end(), inserted.begin(), inserted.end());
     if (replacementMovesInTime) {
@@ -430,6 +434,7 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
     }
 
     addMessages(chatMessages, true, false);
+    if (loadedAllMessages_) showListedMessageIfMissing();
 
     const auto markers = archiveMessageResultIDs_.value_or(ArchiveMessageResultIDs());
     if (queryFetchingDirection == ArchiveQueryFetchingDirectionNewer) {
@@ -459,6 +464,16 @@ void Conversation::addArchivedMessages(const std::vector<std::shared_ptr<Directe
     if (loadedAllMessages_) {
         if (const auto delegate = delegate_.lock()) delegate->conversationHasExhaustedAllMessages(*this);
     }
+}
+
+// A server that lost part of its archive ends the history without the message the inbox lists for
+// the conversation: it shows all the same, so a listed conversation never opens empty and the screen's
+// displayed marker for it clears the unread count.
+void Conversation::showListedMessageIfMissing() {
+    const auto inbox = inbox_.lock();
+    const auto listed = inbox ? inbox->listedMostRecentMessageForConversation(*this) : nullptr;
+    if (!listed || messagesByID_.contains(listed->messageID())) return;
+    addMessages({listed}, false, true);
 }
 
 // The run ends short of the history's start (a full run, a page that would come back the same, a

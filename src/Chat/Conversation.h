@@ -84,6 +84,10 @@ public:
                                                       const std::optional<QString>& resultID) = 0;
     virtual void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                                       const std::optional<QString>& resultID) = 0;
+    // The most recent message the inbox list shows for the conversation, or none.
+    virtual std::shared_ptr<ChatMessage> listedMostRecentMessageForConversation(const Conversation&) const {
+        return nullptr;
+    }
 };
 
 // Reading the rows: the chat screen and the chat client.
@@ -230,6 +234,7 @@ private:
     void retrieveArchivedMessages(Direction direction);
     void askInboxForArchivedMessages(Direction direction);
     void saveArchiveMessageResultIDsIfKnown();
+    void showListedMessageIfMissing();
     void didStopLoadingMessages();
 
     bool loadedAllMessages_ = false;

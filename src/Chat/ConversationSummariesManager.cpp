@@ -30,10 +30,11 @@ ConversationSummariesManager::retrieveFirstPageOfConversationSummariesWithQuanti
 }
 
 Promise<ConversationSummaryManagerLoadResponse>
-ConversationSummariesManager::retrieveConversationSummariesOlderThan(std::optional<Date> olderThan,
-                                                                     std::optional<Date> newerThan,
-                                                                     quint32 quantity) {
-    return retrieveConversationSummariesOlderThan(olderThan, newerThan, quantity, false);
+ConversationSummariesManager::retrieveConversationSummariesOlderThan(
+    std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity,
+    std::optional<QString> olderThanMessageID) {
+    return retrieveConversationSummariesOlderThan(olderThan, newerThan, quantity, false,
+                                                  std::move(olderThanMessageID));
 }
 
 Promise<ConversationSummaryManagerLoadResponse>
@@ -44,9 +45,9 @@ ConversationSummariesManager::retrieveFirstPageOfConversationSummariesFromPersis
 }
 
 Promise<ConversationSummaryManagerLoadResponse>
-ConversationSummariesManager::retrieveConversationSummariesOlderThan(std::optional<Date> olderThan,
-                                                                     std::optional<Date> newerThan,
-                                                                     quint32 quantity, bool isFirstPage) {
+ConversationSummariesManager::retrieveConversationSummariesOlderThan(
+    std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity, bool isFirstPage,
+    std::optional<QString> olderThanMessageID) {
     using Response = ConversationSummaryManagerLoadResponse;
     // The collaborators travel with the continuations, so a page settles even when the session
     // dropped the manager meanwhile.
@@ -74,11 +75,12 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(std::option
                            })
                     .then([summaries] { return Response(std::move(*summaries)); });
             });
-    return fromService.catchError([store, olderThan, quantity](const Error& error) {
+    return fromService.catchError([store, olderThan, quantity, olderThanMessageID](const Error& error) {
         const quint32 reason = isTovrinServiceError(error, TovrinServiceErrorNoInternetConnection)
                                    ? kReasonNoInternetConnection
                                    : kReasonOtherFailure;
-        return ConversationSummariesManager::storePage(store, olderThan, quantity, reason);
+        return ConversationSummariesManager::storePage(store, olderThan, quantity, reason,
+                                                       olderThanMessageID);
     });
 }
 
@@ -90,8 +92,8 @@ ConversationSummariesManager::retrieveConversationSummariesFromPersistenceOlderT
 
 Promise<ConversationSummaryManagerLoadResponse> ConversationSummariesManager::storePage(
     const std::shared_ptr<TovrinPersistence>& store, std::optional<Date> olderThan, quint32 quantity,
-    quint32 reason) {
-    return store->getConversationSummariesOlderThan(olderThan, quantity)
+    quint32 reason, std::optional<QString> olderThanMessageID) {
+    return store->getConversationSummariesOlderThan(olderThan, quantity, std::move(olderThanMessageID))
         .then([reason](const std::vector<std::shared_ptr<ConversationSummary>>& summaries) {
             return ConversationSummaryManagerLoadResponse(summaries, PersistenceFallBackInfo(true, reason));
         });

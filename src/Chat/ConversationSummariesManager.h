@@ -29,14 +29,18 @@ public:
     // The service's newest page; it replaces every summary the store kept.
     Promise<ConversationSummaryManagerLoadResponse> retrieveFirstPageOfConversationSummariesWithQuantity(
         quint32 quantity);
+    // A page the store answers in the service's place starts below `olderThanMessageID`, the most
+    // recent message of the last row so far, sent at `olderThan`.
     Promise<ConversationSummaryManagerLoadResponse> retrieveConversationSummariesOlderThan(
-        std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity);
+        std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity,
+        std::optional<QString> olderThanMessageID = std::nullopt);
     // The store's newest page, without asking the service (reason 3).
     Promise<ConversationSummaryManagerLoadResponse>
     retrieveFirstPageOfConversationSummariesFromPersistenceWithQuantity(quint32 quantity);
 
     Promise<ConversationSummaryManagerLoadResponse> retrieveConversationSummariesOlderThan(
-        std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity, bool isFirstPage);
+        std::optional<Date> olderThan, std::optional<Date> newerThan, quint32 quantity, bool isFirstPage,
+        std::optional<QString> olderThanMessageID = std::nullopt);
     // The newer-than bound has no meaning for the store: it lists its newest summaries older than
     // the date (now when there is none).
     Promise<ConversationSummaryManagerLoadResponse> retrieveConversationSummariesFromPersistenceOlderThan(
@@ -51,7 +55,7 @@ public:
 private:
     static Promise<ConversationSummaryManagerLoadResponse> storePage(
         const std::shared_ptr<TovrinPersistence>& store, std::optional<Date> olderThan, quint32 quantity,
-        quint32 reason);
+        quint32 reason, std::optional<QString> olderThanMessageID = std::nullopt);
 
     std::shared_ptr<ConversationSummariesService> conversationsSummaryService_;
     std::shared_ptr<NearbyUserManager> nearbyUserManager_;

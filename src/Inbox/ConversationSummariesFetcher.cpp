@@ -17,6 +17,14 @@ Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::refr
     return loadNextPage();
 }
 
+Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::reloadFromFirstPage() {
+    ongoingLoadNextPagePromise_ = {};
+    currentOlderThanDate_.reset();
+    currentOlderThanMessageID_.reset();
+    currentNewerThanDate_.reset();
+    return loadNextPage();
+}
+
 Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::loadFirstPageFromPersistence() {
     ongoingLoadNextPagePromise_ = {};
     return conversationSummariesManager_
@@ -56,8 +64,8 @@ Promise<ConversationSummaryManagerLoadResponse>
 ConversationSummariesFetcher::getNewConversationSummariesForPageSize(quint32 size) {
     if (isFirstTimeGettingNextPage())
         return conversationSummariesManager_->retrieveFirstPageOfConversationSummariesWithQuantity(size);
-    return conversationSummariesManager_->retrieveConversationSummariesOlderThan(currentOlderThanDate_,
-                                                                                 currentNewerThanDate_, size);
+    return conversationSummariesManager_->retrieveConversationSummariesOlderThan(
+        currentOlderThanDate_, currentNewerThanDate_, size, currentOlderThanMessageID_);
 }
 
 void ConversationSummariesFetcher::updateDatesBasedOnRetrievedConversationSummaries(
@@ -67,7 +75,11 @@ void ConversationSummariesFetcher::updateDatesBasedOnRetrievedConversationSummar
     for (const auto& summary : conversationSummaries) {
         const std::optional<Date> sent = summary ? sentDateFromSummary(*summary) : std::nullopt;
         if (!sent) continue;
-        older = std::min(older, *sent);
+        // Rows of one moment come in the store's order, the edge last.
+        if (*sent <= older) {
+            older = *sent;
+            currentOlderThanMessageID_ = summary->mostRecentMessage()->messageID();
+        }
         newer = std::max(newer, *sent);
     }
     currentOlderThanDate_ = older;

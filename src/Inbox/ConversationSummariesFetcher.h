@@ -13,8 +13,8 @@ namespace tovrin {
 
 // Pages through the member's conversations for the inbox. It keeps the window of sent dates the
 // pages so far covered and asks for what lies beyond it; one next-page load runs at a time and its
-// callers share it. The window is never reset while the session lasts. Main thread; made with
-// `std::make_shared` (its completions hold it weakly).
+// callers share it. The window is reset only to read the list again from its first page. Main thread; made
+// with `std::make_shared` (its completions hold it weakly).
 class ConversationSummariesFetcher : public std::enable_shared_from_this<ConversationSummariesFetcher> {
 public:
     explicit ConversationSummariesFetcher(
@@ -28,6 +28,9 @@ public:
     Promise<ConversationSummariesFetcherResponse> loadNextPage();
     // Starts a new load, leaving the one in flight to complete on its own; the window stays.
     Promise<ConversationSummariesFetcherResponse> refresh();
+    // Forgets the window and the load in flight and loads the service's first page again: the list
+    // changed inside the window (members unblocked).
+    Promise<ConversationSummariesFetcherResponse> reloadFromFirstPage();
     // The store's newest page; it widens the window (so the next page is no first page) but leaves
     // `canLoadNextPage` and the load in flight alone.
     Promise<ConversationSummariesFetcherResponse> loadFirstPageFromPersistence();
@@ -42,6 +45,9 @@ public:
     static std::optional<Date> sentDateFromSummary(const ConversationSummary& summary);
 
     std::optional<Date> currentOlderThanDate() const { return currentOlderThanDate_; }
+    // The most recent message of the row at the older edge, so a page read from the store instead
+    // goes on right below it, also within its millisecond.
+    std::optional<QString> currentOlderThanMessageID() const { return currentOlderThanMessageID_; }
     std::optional<Date> currentNewerThanDate() const { return currentNewerThanDate_; }
     const std::shared_ptr<ConversationSummariesManager>& conversationSummariesManager() const {
         return conversationSummariesManager_;
@@ -50,6 +56,7 @@ public:
 private:
     std::shared_ptr<ConversationSummariesManager> conversationSummariesManager_;
     std::optional<Date> currentOlderThanDate_;
+    std::optional<QString> currentOlderThanMessageID_;
     std::optional<Date> currentNewerThanDate_;
     Promise<ConversationSummariesFetcherResponse> ongoingLoadNextPagePromise_;
     bool canLoadNextPage_ = false;

@@ -36,6 +36,9 @@ ConversationSummaryPresenter::ConversationSummaryPresenter(
     blockObservation_ = NotificationCenter::defaultCenter()->addObserver(
         BlockedUserManagerDidBlockUserNotification, nullptr,
         [this](const Notification& notification) { didBlockUserNotification(notification); });
+    unblockObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        BlockedUserManagerDidUnblockAllNotification, nullptr,
+        [this](const Notification&) { didUnblockAllUsersNotification(); });
 }
 
 Promise<ConversationSummaryPresenterLoadResponse> ConversationSummaryPresenter::loadNextPage() {
@@ -136,6 +139,11 @@ void ConversationSummaryPresenter::didBlockUserNotification(const Notification& 
     const QString profileID =
         notification.userInfo.value(BlockedUserManagerBlockedProfileIDUserInfoKey).toString();
     if (!profileID.isEmpty()) removeConversationsWithUser(profileID);
+}
+
+// The rows merge and the delegate hears of them as for any page; a page that fails leaves the list.
+void ConversationSummaryPresenter::didUnblockAllUsersNotification() {
+    adaptConversationSummariesFetcherPromise(conversationSummariesFetcher_->reloadFromFirstPage());
 }
 
 std::shared_ptr<ConversationSummary> ConversationSummaryPresenter::conversationSummaryForProfileID(

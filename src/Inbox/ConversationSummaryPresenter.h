@@ -52,6 +52,8 @@ public:
     void didReceiveAcknowledgement(const ChatMessageAcknowledgement& acknowledgement);
     void didReceiveChatConversationDeletion(const ChatConversationDeletionMessage& deletion);
     void didBlockUserNotification(const Notification& notification);
+    // Unblocked members' conversations come back: the list is read again from its first page.
+    void didUnblockAllUsersNotification();
 
     std::shared_ptr<ConversationSummaryPresenterDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ConversationSummaryPresenterDelegate> delegate) {
@@ -96,6 +98,7 @@ private:
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
     std::shared_ptr<ConversationSummariesFetcher> conversationSummariesFetcher_;
     NotificationToken blockObservation_;
+    NotificationToken unblockObservation_;
 };
 
 }  // namespace tovrin

@@ -189,6 +189,14 @@ void Inbox::retrieveNewerMessagesForConversation(const std::shared_ptr<Conversat
                                                      ArchiveQueryFetchingDirectionNewer);
 }
 
+std::shared_ptr<ChatMessage> Inbox::listedMostRecentMessageForConversation(
+    const Conversation& conversation) const {
+    const auto peer = targetProfileIDForConversation(conversation);
+    const auto summary =
+        peer ? conversationSummaryPresenter_->conversationSummaryForProfileID(*peer) : nullptr;
+    return summary ? summary->mostRecentMessage() : nullptr;
+}
+
 void Inbox::associateConversationWithArchivedMessagesQueryID(
     const std::shared_ptr<Conversation>& conversation, const QString& queryID,
     quint32 queryFetchingDirection) {
@@ -455,7 +463,8 @@ void Inbox::handleMessageAcknowledgementPool() {
     for (const auto& message : acknowledgementPool_) {
         // Only what the member received gets a received marker, and only once the store has none.
         if (message->status() != ChatMessageStatusReceived) continue;
-        tovrinPersistence_->hasChatMessageBeenAcknowledgedWithMessageID(message->messageID())
+        tovrinPersistence_
+            ->hasChatMessageBeenAcknowledgedWithMessageID(message->messageID(), message->targetProfileID())
             .then(weakSelf, [message](Inbox& self, bool acknowledged) {
                 if (!acknowledged) self.acknowledgeMessage(message);
             });

@@ -96,6 +96,9 @@ public:
                                               const std::optional<QString>& resultID) override;
     void retrieveNewerMessagesForConversation(const std::shared_ptr<Conversation>& conversation,
                                               const std::optional<QString>& resultID) override;
+    // The peer's row's most recent message.
+    std::shared_ptr<ChatMessage> listedMostRecentMessageForConversation(
+        const Conversation& conversation) const override;
 
     // MessageAcknowledgementHandler: pooled until the chat is connected.
     void addMessageToAcknowledgementPool(const std::shared_ptr<ChatMessage>& message) override;

@@ -58,23 +58,28 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     {Statement::saveAcknowledgementPS, "INSERT OR REPLACE INTO ChatMessageAcknowledgements VALUES (?, ?, ?, ?);"},
+    // Only the recipient's marker says the message was received: anyone can send one with any id.
     {Statement::getAcknowledgementPS,
-     "SELECT acknowledgedMessageID FROM ChatMessageAcknowledgements WHERE acknowledgedMessageID = ? AND type = 1;"},
+     "SELECT acknowledgedMessageID FROM ChatMessageAcknowledgements "
+     "WHERE acknowledgedMessageID = ? AND type = 1 AND originalRecipientProfileID = ?;"},
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
     // the messages, since a conversation learns of deletions only from the chat connection. Messages
-    // sent in the same millisecond come newest saved first, as they arrived.
+    // sent in the same millisecond come newest saved first, as they arrived. Pages are keyed by
+    // (time, row), the row of the page's edge found by its id, so no message sharing the edge's moment
+    // is skipped; without a stored edge, what is older than its moment.
     {Statement::getChatMessagesPS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages "
-     "WHERE exchangedWithProfileID = ? AND didReceiveFromXMPP = 1 AND sentTimestamp < ? "
+     "WHERE exchangedWithProfileID = ? AND didReceiveFromXMPP = 1 AND (sentTimestamp, rowid) < (?, "
+     "COALESCE((SELECT rowid FROM ChatMessages WHERE messageID = ?), -1)) "
      "AND messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
      "ORDER BY sentTimestamp DESC, rowid DESC LIMIT ?;"},
     // The newest message of each peer that was not deleted, picked explicitly (ties by insertion
     // order); the index on (exchangedWithProfileID, sentTimestamp) finds it in one step per
-    // conversation.
+    // conversation. Pages are keyed by (time, row) of that message, as the chat messages' pages.
     {Statement::getConversationSummariesPS,
      "SELECT c.messageID, c.senderProfileID, c.targetProfileID, c.sentTimestamp, c.status, c.text, c.imageHash, "
      "c.locationString, c.didReceiveFromXMPP, Conversations.unreadMessages, Conversations.unreadPhoto "
@@ -82,7 +87,8 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
      "WHERE newest.exchangedWithProfileID = Conversations.profileID "
      "AND newest.messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
      "ORDER BY newest.sentTimestamp DESC, newest.rowid DESC LIMIT 1) "
-     "WHERE c.sentTimestamp < ? ORDER BY c.sentTimestamp DESC LIMIT ?;"},
+     "WHERE (c.sentTimestamp, c.rowid) < (?, COALESCE((SELECT rowid FROM ChatMessages WHERE messageID = ?), "
+     "-1)) ORDER BY c.sentTimestamp DESC, c.rowid DESC LIMIT ?;"},
     {Statement::removeAllConversationSummariesPS, "DELETE FROM Conversations;"},
     {Statement::removeConversationSummaryPS, "DELETE FROM Conversations WHERE profileID = ?;"},
     {Statement::updateConversationPS, "INSERT OR REPLACE INTO Conversations VALUES (?, ?, ?);"},
@@ -429,11 +435,13 @@ Promise<bool> TovrinPersistence::removeDirectedMessagesSentBeforeDate(Date date)
     });
 }
 
-Promise<bool> TovrinPersistence::hasChatMessageBeenAcknowledgedWithMessageID(QString messageID) {
-    return executeWithDatabase<bool>([this, messageID = std::move(messageID)] {
-        auto cursor = execute(Statement::getAcknowledgementPS, {messageID});
-        return cursor && cursor->nextObject().has_value();
-    });
+Promise<bool> TovrinPersistence::hasChatMessageBeenAcknowledgedWithMessageID(QString messageID,
+                                                                             QString recipientProfileID) {
+    return executeWithDatabase<bool>(
+        [this, messageID = std::move(messageID), recipientProfileID = std::move(recipientProfileID)] {
+            auto cursor = execute(Statement::getAcknowledgementPS, {messageID, recipientProfileID});
+            return cursor && cursor->nextObject().has_value();
+        });
 }
 
 Promise<std::shared_ptr<ChatMessage>> TovrinPersistence::getMostRecentChatMessage() {
@@ -445,28 +453,30 @@ Promise<std::shared_ptr<ChatMessage>> TovrinPersistence::getMostRecentChatMessag
 }
 
 Promise<std::vector<std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesExchangedWithProfileID(
-    QString profileID, Date olderThanDate, quint64 limit) {
+    QString profileID, Date olderThanDate, quint64 limit, std::optional<QString> olderThanMessageID) {
     using Messages = std::vector<std::shared_ptr<ChatMessage>>;
-    return executeWithDatabase<Messages>([this, profileID = std::move(profileID), olderThanDate, limit] {
-        Messages messages;
-        auto cursor = execute(Statement::getChatMessagesPS, {profileID, olderThanDate, limit});
-        if (!cursor) return messages;
-        while (const auto row = cursor->nextObject()) {
-            if (auto message = chatMessageFromRow(*row)) messages.push_back(std::move(message));
-        }
-        return messages;
-    });
+    return executeWithDatabase<Messages>(
+        [this, profileID = std::move(profileID), olderThanDate, limit, edge = std::move(olderThanMessageID)] {
+            Messages messages;
+            auto cursor = execute(Statement::getChatMessagesPS, {profileID, olderThanDate, edge, limit});
+            if (!cursor) return messages;
+            while (const auto row = cursor->nextObject()) {
+                if (auto message = chatMessageFromRow(*row)) messages.push_back(std::move(message));
+            }
+            return messages;
+        });
 }
 
 // Conversations and archive positions
 
 Promise<std::vector<std::shared_ptr<ConversationSummary>>>
-TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderThan, quint64 limit) {
+TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderThan, quint64 limit,
+                                                     std::optional<QString> olderThanMessageID) {
     using Summaries = std::vector<std::shared_ptr<ConversationSummary>>;
     const Date date = olderThan.value_or(currentDateProvider_->currentDate());
-    return executeWithDatabase<Summaries>([this, date, limit] {
+    return executeWithDatabase<Summaries>([this, date, limit, edge = std::move(olderThanMessageID)] {
         Summaries summaries;
-        auto cursor = execute(Statement::getConversationSummariesPS, {date, limit});
+        auto cursor = execute(Statement::getConversationSummariesPS, {date, edge, limit});
         if (!cursor) return summaries;
         while (const auto row = cursor->nextObject()) {
             auto message = chatMessageFromRow(*row);

@@ -134,14 +134,20 @@ public:
     Promise<bool> removeDirectedMessagesSentBeforeDate(Date date);
     // The message of that id, only while it is marked failed (its content went again as a new one).
     Promise<bool> removeFailedChatMessageWithID(QString messageID);
-    Promise<bool> hasChatMessageBeenAcknowledgedWithMessageID(QString messageID);
+    // Whether the message's recipient's received marker for it is stored.
+    Promise<bool> hasChatMessageBeenAcknowledgedWithMessageID(QString messageID, QString recipientProfileID);
     Promise<std::shared_ptr<ChatMessage>> getMostRecentChatMessage();
+    // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
+    // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(
-        QString profileID, Date olderThanDate, quint64 limit);
+        QString profileID, Date olderThanDate, quint64 limit,
+        std::optional<QString> olderThanMessageID = std::nullopt);
 
-    // Conversations and archive positions.
+    // Conversations and archive positions. The edge as for the chat messages: the most recent
+    // message of the page's last row.
     Promise<std::vector<std::shared_ptr<ConversationSummary>>> getConversationSummariesOlderThan(
-        std::optional<Date> olderThan, quint64 limit);
+        std::optional<Date> olderThan, quint64 limit,
+        std::optional<QString> olderThanMessageID = std::nullopt);
     Promise<bool> removeAllConversationSummaries();
     Promise<bool> removeConversationForProfileID(QString profileID);
     Promise<bool> updateConversationForProfileID(QString profileID, quint64 unreadCount, bool unreadPhoto);

@@ -632,8 +632,8 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<received xmlns='urn:xmpp:chat-markers:0' id='out-1'/></message>"));
-    // A peer's conversation deletion (an acknowledged marker), its deletion marker, and one without
-    // "jid", count for nothing.
+    // A peer's conversation deletion (an acknowledged marker) clears its own conversation; its
+    // deletion marker, and one without "jid", count for nothing.
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                        "<acknowledged xmlns='urn:xmpp:chat-markers:0' id='out-2'/></message>"));
@@ -648,9 +648,10 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
         QStringLiteral("<message from='7@tovrin.test/tablet' to='7@tovrin.test'>"
                        "<delete xmlns='urn:tovrin:delete-marker:0' jid='8@tovrin.test'><id>a</id><id>b</id>"
                        "</delete></message>"));
-    ASSERT_TRUE(waitForReports(3));
+    ASSERT_TRUE(waitForReports(4));
     test::drainMainQueue();
-    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1", "deletion 8 a,b"}));
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1",
+                                                    "conversation-deletion out-2 8", "deletion 8 a,b"}));
 }
 
 TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered) {
@@ -671,6 +672,19 @@ TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered)
     ASSERT_TRUE(waitForReports(1));
     test::drainMainQueue();
     EXPECT_EQ(sourceDelegate->reports, QStringList{"message block 2"});
+}
+
+// A peer who blocked the member never gets the member's messages: they stay, as not delivered,
+// while the member's messages to anyone else go on as sent.
+TEST_F(ChatCenterTest, TheMembersOwnMessagesToAPeerWhoBlockedItStayAsNotDelivered) {
+    signInMember();
+    session->blockedUserManager()->blockedByUserWithProfileID("9");
+    const QString toBlocker = center->sendMessageWithText("Still there?", "9").elementID();
+    const QString toOther = center->sendMessageWithText("Hello", "8").elementID();
+    ASSERT_TRUE(waitForReports(2));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + toBlocker + " 1", "message " + toOther + " 0"}));
 }
 
 TEST_F(ChatCenterTest, MarkersAndDeletionsTheMemberSendsAreReportedAsSent) {
@@ -795,7 +809,7 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
          "to='7@tovrin.test'><body>[1]</body></message>"},
         {"05", markerStanza("received", "out-1", "8", "7")},
         {"07", markerStanza("displayed", "in-1", "7", "8")},
-        // A conversation deletion counts only from the member's own addresses.
+        // A conversation deletion names the peer who sent it, or the member's recipient.
         {"08", markerStanza("acknowledged", "out-2", "8", "7")},
         {"06", markerStanza("acknowledged", "out-3", "7", "8")},
         {"09", deletionStanza("7", "8", "a")},
@@ -815,8 +829,8 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
     EXPECT_EQ(delivered.queryID, queryID);
     EXPECT_EQ(delivered.messages,
               (QStringList{"message own-1 0", "message in-1 2", "ack out-1 8 8 1", "ack in-1 8 7 2",
-                           "conversation-deletion out-3 8", "deletion 8 a", "message blocked-1 2",
-                           "message blocked-2 2"}));
+                           "conversation-deletion out-2 8", "conversation-deletion out-3 8", "deletion 8 a",
+                           "message blocked-1 2", "message blocked-2 2"}));
     EXPECT_EQ(delivered.oldestResultID, "30");
     EXPECT_EQ(delivered.newestResultID, "02");
     EXPECT_EQ(delivered.direction, 1u);
@@ -1102,22 +1116,24 @@ TEST(ChatCenter, ASignOutEndsTheRenewalAndTheThrottledAttemptUnderWay) {
     }
 }
 
-// Who may delete a conversation (an acknowledged marker) or fail a message of the member's (a
-// bounce): the member's own addresses and the chat service, or the message's recipient.
+// Which conversation an acknowledged marker deletes: the sender's, so a member can clear only its own
+// conversation with the member, or, from the member's own addresses and the chat service, the
+// recipient's. Who may fail a message of the member's (a bounce): the chat service or the message's
+// recipient.
 TEST_F(ChatCenterTest, MarkersAndBouncesCountOnlyFromThoseWhoMaySendThem) {
     struct Case {
         const char* name;
-        QString from;  // empty: no "from"
-        bool deletesConversation;
+        QString from;                     // empty: no "from"
+        const char* deletedConversation;  // none: no deletion
         bool failsMessage;
     };
     const Case cases[] = {
-        {"own address", "7@tovrin.test/r", true, false},
-        {"own address, another resource", "7@tovrin.test/tablet", true, false},
-        {"peer", "8@tovrin.test/phone", false, true},
-        {"third member", "9@tovrin.test/phone", false, false},
-        {"chat domain", "tovrin.test", true, true},
-        {"no from", "", true, false},
+        {"own address", "7@tovrin.test/r", "8", false},
+        {"own address, another resource", "7@tovrin.test/tablet", "8", false},
+        {"peer", "8@tovrin.test/phone", "8", true},
+        {"third member", "9@tovrin.test/phone", "9", false},
+        {"chat domain", "tovrin.test", "8", true},
+        {"no from", "", "8", false},
     };
     signInMember();
     const auto fromAttribute = [](const QString& from) {
@@ -1141,9 +1157,14 @@ TEST_F(ChatCenterTest, MarkersAndBouncesCountOnlyFromThoseWhoMaySendThem) {
                                      "<error type='cancel'><service-unavailable "
                                      "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")
                           .arg(sent[index], fromAttribute(testCase.from)));
-        if (testCase.deletesConversation) expected << "conversation-deletion " + marker + " 8";
+        if (testCase.deletedConversation)
+            expected << "conversation-deletion " + marker + " " + testCase.deletedConversation;
         if (testCase.failsMessage) expected << "message " + sent[index] + " 1";
     }
+    // One that names the member alone clears nothing.
+    server.inject(
+        QStringLiteral("<message from='tovrin.test' to='7@tovrin.test'>"
+                       "<acknowledged xmlns='urn:xmpp:chat-markers:0' id='self'/></message>"));
     // The last word, to know every stanza above was read.
     server.inject(
         QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"

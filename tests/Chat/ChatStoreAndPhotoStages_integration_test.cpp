@@ -72,7 +72,7 @@ TEST_F(LocalPersistenceMessageSourceTest, LiveMessagesAndPagesAreStoredAndTheOwn
     EXPECT_EQ(hashes->imageHashes(), QStringList({"own-b", "own-a"}));
     // The photo without a hash cannot be stored; the rest of its page is.
     EXPECT_EQ(storedIDs(*store, "21"), QStringList({"live", "p1", "p2", "p3", "t1"}));
-    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("live")));
+    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("live", "21")));
 }
 
 TEST_F(LocalPersistenceMessageSourceTest, MessagesReadFromTheStoreAreNotSavedAgain) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 
 #include "Chat/ChatMessageAcknowledgement.h"
@@ -296,6 +297,36 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
                       mergeCase.replacedStatus);
         }
     }
+}
+
+// Two texts sent in the same millisecond, one by each member, each member's own reported first: both
+// members' programs show them in the same order, and so does a program that reads them back
+// (from the store or the archive) in either order. A sender's own texts of one moment keep the
+// order they came in.
+TEST_F(ConversationTest, ASimultaneousPairShowsInTheSameOrderForBothMembers) {
+    const auto text = [](const QString& id, const QString& sender, const QString& target, quint32 status) {
+        return std::make_shared<TextMessage>(id, sender, target, QStringLiteral("now"), Date(5), status);
+    };
+    const auto rowsAfter = [&](const std::vector<std::shared_ptr<ChatMessage>>& arrivals) {
+        conversation = makeConversation(tovrinPersistence);
+        for (const auto& message : arrivals) conversation->addMessage(message);
+        return rowIDs();
+    };
+    const QStringList mine = rowsAfter(
+        {text("mine", Me, Peer, ChatMessageStatusSent), text("theirs", Peer, Me, ChatMessageStatusReceived)});
+    const QStringList theirs = rowsAfter(
+        {text("theirs", Peer, Me, ChatMessageStatusSent), text("mine", Me, Peer, ChatMessageStatusReceived)});
+    EXPECT_EQ(mine, theirs);
+    conversation = makeConversation(tovrinPersistence);
+    conversation->addMessages(
+        {text("theirs", Peer, Me, ChatMessageStatusReceived), text("mine", Me, Peer, ChatMessageStatusSent)},
+        true);
+    EXPECT_EQ(rowIDs(), mine);
+
+    EXPECT_EQ(
+        rowsAfter({outgoing("first", 5), outgoing("second", 5), incoming("in", 5), outgoing("third", 5)})
+            .filter(QRegularExpression("first|second|third")),
+        QStringList({"first", "second", "third"}));
 }
 
 TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {

@@ -97,6 +97,24 @@ TEST_F(ConversationSummariesFetcherTest, AStorePageAfterAFailedCallCountsLikeAny
     EXPECT_EQ(fetcher->currentOlderThanDate(), inboxDate(1));
 }
 
+// Four conversations whose last messages share one millisecond, a page edge between them, pages
+// the store answers in the service's place: the next goes on from right below the edge's row.
+TEST_F(ConversationSummariesFetcherTest, AStorePageGoesOnWithinTheMillisecondOfTheEdge) {
+    for (const char* peer : {"41", "42", "43", "44"}) {
+        EXPECT_TRUE(await(
+            store->saveDirectedMessages({test::receivedText(QString("m-") + peer, peer, inboxDate(1))})));
+    }
+    world.route(conversationsRequest, SessionTestWorld::errorResponse(500, 0));
+    const auto peersOf = [](const ConversationSummariesFetcherResponse& page) {
+        QStringList peers;
+        for (const auto& summary : page.conversationSummaries()) peers << summary->profileID();
+        return peers;
+    };
+    EXPECT_EQ(peersOf(await(fetcher->loadNextPageWithSize(2))), QStringList({"44", "43"}));
+    EXPECT_EQ(fetcher->currentOlderThanMessageID(), "m-43");
+    EXPECT_EQ(peersOf(await(fetcher->loadNextPageWithSize(2))), QStringList({"42", "41"}));
+}
+
 TEST_F(ConversationSummariesFetcherTest, TheStoresFirstPageOnAnEmptyStoreLeavesTheFarDates) {
     const auto page = await(fetcher->loadFirstPageFromPersistence());
     EXPECT_TRUE(page.conversationSummaries().empty());

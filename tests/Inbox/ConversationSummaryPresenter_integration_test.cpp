@@ -23,6 +23,7 @@ using test::inboxDate;
 using test::inboxMember;
 using test::receivedPhoto;
 using test::receivedText;
+using test::ScriptedResponse;
 using test::sentText;
 using test::SessionTestWorld;
 using test::summaryAt;
@@ -274,6 +275,37 @@ TEST_F(ConversationSummaryPresenterTest, PagesMergeAndReportWhetherMoreMayCome) 
     const auto last = await(presenter->loadNextPage());
     EXPECT_FALSE(last.hasMorePages());
     EXPECT_FALSE(presenter->canLoadNextPage());
+}
+
+// Unblocking everyone brings their conversations back into the list: it is read again from the
+// service's first page, as the dates fetched so far may lie past them.
+TEST_F(ConversationSummaryPresenterTest, UnblockingEveryoneReadsTheListAgainFromItsFirstPage) {
+    const ScriptedResponse page =
+        conversationsAnswer({conversationItem("41", inboxDate(3)), conversationItem("42", inboxDate(2)),
+                             conversationItem("43", inboxDate(1))});
+    world.route(conversationsRequest, std::vector{page, conversationsAnswer({}), page});
+    world.route("DELETE /v3/me/blocks", ScriptedResponse::json(200, "{}"));
+    await(presenter->loadNextPage());
+    blocked->blockedByUserWithProfileID("42");
+    await(presenter->loadNextPage());
+    ASSERT_EQ(rows(), QStringList({"41 0 - m-41", "43 0 - m-43"}));
+
+    const auto queries = [&] {
+        QStringList sent;
+        for (const auto& request : world.requestsTo(conversationsRequest)) sent << request.query;
+        return sent;
+    };
+    const qsizetype before = queries().size();
+    ASSERT_EQ(before, 2);
+    const Promise<void> unblocked = blocked->unblockAllUsers();
+    ASSERT_TRUE(test::waitFor(unblocked));
+    ASSERT_TRUE(unblocked.isFulfilled());
+    ASSERT_TRUE(test::runUntil([&] { return presenter->conversationSummaries().count() == 3; }));
+    EXPECT_EQ(rows(), QStringList({"41 0 - m-41", "42 0 - m-42", "43 0 - m-43"}));
+    // The first page, asked for without bounds (the session's own inbox list asks too).
+    const QStringList after = queries().mid(before);
+    EXPECT_FALSE(after.isEmpty());
+    for (const QString& query : after) EXPECT_EQ(query, "quantity=50");
 }
 
 // The service answers 5,000 rows where 50 were asked for: every row is kept, newest first, with its

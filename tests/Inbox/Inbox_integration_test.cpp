@@ -266,7 +266,8 @@ public:
     // Lets the inbox's store reads settle and their continuations run: a read queued behind them
     // settles after them, and their continuations were posted before its own.
     void settleStoreReads() {
-        await(store->hasChatMessageBeenAcknowledgedWithMessageID(QStringLiteral("behind the inbox's reads")));
+        await(store->hasChatMessageBeenAcknowledgedWithMessageID(QStringLiteral("behind the inbox's reads"),
+                                                                 inboxMember));
         test::drainMainQueueUntilIdle();
     }
 };
@@ -423,6 +424,38 @@ TEST_F(InboxTest, AnEmptyPageReachesTheConversationOfItsQueryWhileTheMarksAreSti
     conversationDelegate->events.clear();
     client->deliverPage("unknown", {}, ArchiveMessageResultIDs());
     EXPECT_TRUE(conversationDelegate->events.isEmpty());
+}
+
+// An archive that lost the conversation holds only the member's own markers: the message the inbox
+// lists shows once the history ends, and the displayed marker the screen then sends for it clears
+// the row's unread count. A history that brought the listed message adds nothing.
+TEST_F(InboxTest, AHistoryThatEndsWithoutTheListedMessageShowsItAndItsMarkerClearsTheUnreadCount) {
+    presenter->updateWithFetchedConversationSummaries(
+        {test::summaryAt("41", inboxDate(5), 3), test::summaryAt("42", inboxDate(6), 1)});
+    const auto conversation = conversationWith("41");
+    conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs());
+    conversation->retrieveOlderMessages();
+    const auto ownMarker = std::make_shared<ChatMessageAcknowledgement>(
+        "earlier", "41", inboxMember, ChatMessageAcknowledgementTypeDisplayed);
+    client->deliverPage("q1", {ownMarker}, ArchiveMessageResultIDs("r1", "r1"),
+                        ArchiveQueryFetchingDirectionOlder, true);
+    EXPECT_EQ(rowsOf("41"), QStringList{"m-41"});
+    EXPECT_EQ(conversationDelegate->events, QStringList({"archived 0", "exhausted"}));
+
+    client->calls.clear();
+    conversation->displayMostRecentNotDisplayedIncomingMessage();
+    EXPECT_EQ(client->calls, QStringList{"displayed m-41 41"});
+    client->deliver(std::make_shared<ChatMessageAcknowledgement>("m-41", "41", inboxMember,
+                                                                 ChatMessageAcknowledgementTypeDisplayed));
+    EXPECT_EQ(inboxRows(), QStringList({"42 1 m-42", "41 0 m-41"}));
+
+    const auto other = conversationWith("42");
+    other->setArchiveMessageResultIDs(ArchiveMessageResultIDs());
+    other->retrieveOlderMessages();
+    client->deliverPage("q2",
+                        {receivedText("m-42", "42", inboxDate(6)), receivedText("later", "42", inboxDate(7))},
+                        ArchiveMessageResultIDs("r2", "r3"), ArchiveQueryFetchingDirectionOlder, true);
+    EXPECT_EQ(rowsOf("42"), QStringList({"m-42", "later"}));
 }
 
 TEST_F(InboxTest, ATimedOutQueryIsReportedAndItsLatePageStillMerged) {

@@ -184,10 +184,52 @@ TEST_F(ChatMessageStorageTest, TheMostRecentMessageSkipsFailedOnes) {
 
 TEST_F(ChatMessageStorageTest, OnlyReceivedAcknowledgementsCountAndRepeatsAddRows) {
     ASSERT_TRUE(save({acknowledgement("a", 0), acknowledgement("a", 2)}));
-    EXPECT_FALSE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a")));
+    EXPECT_FALSE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a", "peer")));
     ASSERT_TRUE(save({acknowledgement("a", 1), acknowledgement("a", 1)}));
-    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a")));
+    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a", "peer")));
     EXPECT_EQ(column("SELECT count(*) FROM ChatMessageAcknowledgements;"), QStringList{"4"});
+}
+
+// A received marker counts only from the message's recipient: a third member's marker, or the
+// sender's own, says nothing about whether the recipient has the message.
+TEST_F(ChatMessageStorageTest, AReceivedMarkerCountsOnlyFromTheMessagesRecipient) {
+    ASSERT_TRUE(save({text("in", "peer", 5),
+                      std::make_shared<ChatMessageAcknowledgement>("in", "stranger", "stranger", 1),
+                      std::make_shared<ChatMessageAcknowledgement>("in", "peer", "peer", 1)}));
+    EXPECT_FALSE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("in", me)));
+    ASSERT_TRUE(save({std::make_shared<ChatMessageAcknowledgement>("in", "peer", me, 1)}));
+    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("in", me)));
+}
+
+// A page edge inside one millisecond: the rows sharing the edge's moment come on the next page,
+// each once, for the chat messages and for the conversations.
+TEST_F(ChatMessageStorageTest, PagesGoOnInsideTheMillisecondOfTheirEdge) {
+    ASSERT_TRUE(save({text("a", "peer", 1), text("b", "peer", 2), text("c", "peer", 2), text("d", "peer", 2),
+                      text("e", "peer", 3)}));
+    const auto ids = [](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+        QStringList list;
+        for (const auto& message : messages) list << message->messageID();
+        return list;
+    };
+    const auto first = history("peer", 10, 3);
+    ASSERT_EQ(ids(first), QStringList({"e", "d", "c"}));
+    const auto second = await(store->getChatMessagesExchangedWithProfileID("peer", Date(2), 3, QString("c")));
+    EXPECT_EQ(ids(second), QStringList({"b", "a"}));
+    // Without an edge of its own, a page holds what is older than the moment.
+    EXPECT_EQ(ids(history("peer", 2, 3)), QStringList{"a"});
+
+    for (const char* peer : {"p1", "p2", "p3", "p4"})
+        ASSERT_TRUE(save({text(QString("last-") + peer, peer, 100)}));
+    ASSERT_TRUE(save({text("last-p0", "p0", 50)}));
+    const auto peers = [](const std::vector<std::shared_ptr<ConversationSummary>>& summaries) {
+        QStringList list;
+        for (const auto& summary : summaries) list << summary->profileID();
+        return list;
+    };
+    const auto conversations = await(store->getConversationSummariesOlderThan(Date(1000), 2));
+    ASSERT_EQ(peers(conversations), QStringList({"p4", "p3"}));
+    EXPECT_EQ(peers(await(store->getConversationSummariesOlderThan(Date(100), 10, QString("last-p3")))),
+              QStringList({"p2", "p1", "p0", "peer"}));
 }
 
 TEST_F(ChatMessageStorageTest, PruningTakesDeletionsAndAcknowledgementsOfRemovedMessagesAlong) {

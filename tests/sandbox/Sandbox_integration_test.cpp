@@ -196,7 +196,47 @@ TEST_F(SandboxTest, AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
             mine << message.toObject().value("body").toString();
     }
     EXPECT_EQ(mine, QStringList({"Before the kill", "After the restart"}));
+    // Read from the sandbox's own log of what the chat server took, not from the server's archive.
+    EXPECT_EQ(
+        admin("GET", "/admin/members/" + demo.profileID + "/messages?with=100002").second.value("source"),
+        QJsonValue("log"));
     EXPECT_EQ(admin("GET", "/admin/members/" + demo.profileID + "/messages?with=0").first, 400);
+}
+
+// Killed hard a while after archiving, when the server has written a long run of changes out at
+// once: every archived message is there after the restart, once and in order.
+TEST_F(SandboxTest, AChatServerKilledAfterArchivingKeepsEveryArchivedMessage) {
+    constexpr int count = 600;
+    const test::SignedInMember demo = signInAsDemoMember();
+    const Promise<void> exchanged = sandbox->exchangeHistory(demo.profileID, "100002", count);
+    ASSERT_TRUE(test::waitFor(exchanged, test::sandboxPatience));
+    ASSERT_TRUE(exchanged.isFulfilled());
+    QStringList expected;
+    for (int index = 1; index <= count; ++index)
+        expected << QStringLiteral("Message %1 of %2").arg(index).arg(count);
+    // The history's texts, without the markers and the answering member's answers between them.
+    const auto bodies = [](const QList<xmpp::XMPPMessage>& archived) {
+        QStringList texts;
+        for (const xmpp::XMPPMessage& message : archived) {
+            const QString text = test::chatBodyOf(message).value("body").toString();
+            if (message.isChatMessage() && text.startsWith("Message ")) texts << text;
+        }
+        return texts;
+    };
+    {
+        test::ChatConnection connection(*sandbox, demo.profileID);
+        ASSERT_TRUE(connection.signIn(demo.xmppToken));
+        ASSERT_EQ(bodies(connection.wholeArchive("100002")), expected);
+    }
+
+    const qint64 killed = sandbox->chatServerProcessID();
+    ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+    ASSERT_TRUE(test::runUntil([&] { return sandbox->chatServerProcessID() == 0; }, test::sandboxPatience));
+    ASSERT_EQ(admin("POST", "/admin/chat-server/start").first, 200);
+
+    test::ChatConnection again(*sandbox, demo.profileID);
+    ASSERT_TRUE(again.signIn(demo.xmppToken));
+    EXPECT_EQ(bodies(again.wholeArchive("100002")), expected);
 }
 
 }  // namespace

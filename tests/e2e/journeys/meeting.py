@@ -96,9 +96,10 @@ def deleting_and_blocking(s):
     after A's relaunch, and marked deleted in A's store file → B's chat still shows it → B reports
     A with a comment (the admin interface lists the report) → A blocks B from the chat: B leaves A's
     grid, favourites and inbox → B writes again from B's chat: nothing reaches A, while another
-    member's text does → unblock all in A's settings: B's tile is back on the grid, and not among
-    the favourites, which the service dropped with the block → A's store holds nothing of B's
-    later text."""
+    member's text does, and B's chat keeps B's text marked not sent → unblock all in A's settings:
+    B's tile is back on the grid, and not among the favourites, which the service dropped with the
+    block, and B's conversation is back in A's inbox with B's later text, which never reached A over
+    the chat (A's store holds it only as the conversation list's last message)."""
     s.start(["--empty-inbox"])
     a, b = s.programs[0], s.add_program("B")
     demo, peer = members(s)
@@ -161,13 +162,15 @@ def deleting_and_blocking(s):
     a.wait_until(lambda tree: "selected" in tree.find("page tab", INBOX_TAB).states and
                  not _conversation_with(tree, peer), "A's inbox without B's conversation", 60)
 
-    # B writes again from the chat still open (B's program, told of the block, no longer shows its
-    # own messages to A). Another member's text, sent after it, reaches A; B's does not.
+    # B writes again from the chat still open (B's program, told of the block, keeps its text marked
+    # not sent). Another member's text, sent after it, reaches A; B's does not.
     later = "Why did you go quiet?"
     field = b.wait_for(None, "Message", 60)
     b.type_into(field, later)
     b.tap(b.wait_still("push button", "Send"))
     b.wait_until(lambda tree: not (tree.find(None, "Message").text() or "").strip(), "B's text to go out", 60)
+    b.wait_until(lambda tree: any(_content(row.name) == later and _mark_of(row.name) == "failed"
+                                  for row in _own_rows(tree)), "B's text marked not sent in B's chat", 60)
     writer = next(id for id in demo["favorites"] if id != peer["profileId"])
     s.admin("POST", f"/members/{writer}/messages", {"to": demo["profileId"], "text": "Still around?"})
     a.wait_until(lambda tree: any(row.description.endswith("Message: Still around?") for row in rows(tree)),
@@ -192,9 +195,15 @@ def deleting_and_blocking(s):
            "B is among A's favourites after the unblock, though the service dropped the favourite")
     expect(peer["profileId"] not in s.admin("GET", "/members/" + demo["profileId"])["favorites"],
            "the service lists B among A's favourites")
+    # The conversations are read again after the unblock: the service lists B's with B's later text.
+    a.tap(tab(a, INBOX_TAB))
+    a.wait_until(lambda tree: "selected" in tree.find("page tab", INBOX_TAB).states and
+                 (row := _conversation_with(tree, peer)) is not None and row.description.endswith(f"Message: {later}"),
+                 "B's conversation back in A's inbox", 120)
+    a.check_screen("inbox after unblocking")
     a.quit()
     b.quit()
-    expect(_stored_texts(a, later) == [], "A's store holds B's text sent while B was blocked")
+    expect(_stored_texts(a, later, over_the_chat=True) == [], "B's text sent while B was blocked reached A")
 
 
 class NewestMark:
@@ -374,10 +383,13 @@ def _stored_deletions(program, peer, text):
     return found
 
 
-def _stored_texts(program, text):
+def _stored_texts(program, text, over_the_chat=False):
+    """The ids of the stored messages with that text; with `over_the_chat`, only those the chat
+    connection brought (not a conversation list's last message)."""
     store = program.store()
     expect(store is not None, "no store file")
+    query = "SELECT messageID FROM ChatMessages WHERE text = ?" + (" AND didReceiveFromXMPP = 1" if over_the_chat else "")
     with store:
-        found = [row for (row,) in store.execute("SELECT messageID FROM ChatMessages WHERE text = ?", (text,))]
+        found = [row for (row,) in store.execute(query, (text,))]
     store.close()
     return found

@@ -136,8 +136,10 @@ public:
     }
 
     // The archived messages exchanged with the peer, newest page, as the chat engine asks for them
-    // ("urn:xmpp:mam:0", a submitted form, pages of 50 before the newest).
-    QList<xmpp::XMPPMessage> archive(const QString& peerID) {
+    // ("urn:xmpp:mam:0", a submitted form, pages of 50 before the newest, or before `before`).
+    // `firstResultID`, when given, gets the page's oldest archive id (empty for an empty page).
+    QList<xmpp::XMPPMessage> archive(const QString& peerID, const QString& before = QString(),
+                                     QString* firstResultID = nullptr) {
         const QString queryID = xmpp::XMPPStream::generateUUID();
         xmpp::XMLElement query(QStringLiteral("query"), QStringLiteral("urn:xmpp:mam:0"));
         query.addAttributeWithName(QStringLiteral("queryid"), queryID);
@@ -146,19 +148,35 @@ public:
         form.addField(xmpp::XMPPDataFormField::fieldWithVarJidValue(
             "with", *xmpp::XMPPJID::jidWithUser(peerID, domain_)));
         query.addChild(form);
-        query.addChild(xmpp::XMPPResultSet::resultSetWithMaxBefore(50, QString()));
+        query.addChild(xmpp::XMPPResultSet::resultSetWithMaxBefore(50, before));
         stream->sendElement(xmpp::XMPPIQ::iqWithType("set", xmpp::XMPPStream::generateUUID(), query));
         const xmpp::XMLElement fin = waitForMessage([&](const xmpp::XMPPMessage& message) {
             return message.elementForName("fin").attributeStringValueForName("queryid") == queryID;
         });
         EXPECT_FALSE(fin.isNull());
         QList<xmpp::XMPPMessage> archived;
+        if (firstResultID) firstResultID->clear();
         for (const xmpp::XMLElement& message : events->all("receivedMessage")) {
             const xmpp::XMLElement result = message.elementForName("result");
             if (result.attributeStringValueForName("queryid") != queryID) continue;
+            if (firstResultID && archived.isEmpty())
+                *firstResultID = result.attributeStringValueForName("id");
             archived << xmpp::XMPPMessage(result.elementForName("forwarded").elementForName("message"));
         }
         return archived;
+    }
+
+    // Every archived message exchanged with the peer, oldest first, paged back from the newest.
+    QList<xmpp::XMPPMessage> wholeArchive(const QString& peerID) {
+        QList<xmpp::XMPPMessage> whole;
+        QString before;
+        for (;;) {
+            QString oldest;
+            const QList<xmpp::XMPPMessage> page = archive(peerID, before, &oldest);
+            whole = page + whole;
+            if (page.size() < 50 || oldest.isEmpty()) return whole;
+            before = oldest;
+        }
     }
 
     std::shared_ptr<xmpp::XMPPStream> stream = std::make_shared<xmpp::XMPPStream>();

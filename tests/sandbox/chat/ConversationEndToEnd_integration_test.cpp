@@ -4,9 +4,11 @@
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/SessionService.h"
+#include "Blocked/BlockedUserManager.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatMessage.h"
 #include "Chat/Conversation.h"
+#include "Chat/ConversationSummary.h"
 #include "Chat/ImageMediaHashMessage.h"
 #include "Chat/ImageMessageSender.h"
 #include "Chat/InboxManagementMessageSource.h"
@@ -18,6 +20,7 @@
 #include "Inbox/Inbox.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/URLRequest.h"
 #include "platform/system/AudioServices.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatTestSupport.h"
@@ -139,8 +142,36 @@ protected:
                 sandbox::WorldSeed::emailForProfileID(peerID), sandbox::WorldSeed::memberPassword);
         if (!test::waitFor(session, sandboxPatience) || !session.isFulfilled())
             return testing::AssertionFailure() << "the peer could not sign in";
+        peerSessionToken = session.value()->credentials().sessionToken();
         peer = std::make_unique<ChatConnection>(*sandbox, peerID);
         return peer->signIn(session.value()->credentials().xmppToken());
+    }
+
+    // A call of the peer's own, with the peer's session; its status.
+    int asPeer(const QByteArray& method, const QString& path) {
+        net::URLRequest request(sandbox->webURL().resolved(QUrl(path)));
+        request.setHTTPMethod(QString::fromLatin1(method));
+        request.setValue("Tovrin3 " + peerSessionToken, "Authorization");
+        return raw(request).first;
+    }
+
+    // The client's inbox row of the peer, or none.
+    std::shared_ptr<ConversationSummary> inboxRowOfPeer() {
+        return world->session()->inbox()->conversationSummaryPresenter()->conversationSummaryForProfileID(
+            peerID);
+    }
+
+    // The signed-in client, its chat connected, and the peer, who wrote it once: the peer's row is in
+    // the inbox.
+    void startConversationFromThePeer() {
+        demo = signInAsDemoMember();
+        ASSERT_FALSE(demo.profileID.isEmpty());
+        peerID = quietPeer();
+        ASSERT_FALSE(peerID.isEmpty());
+        ASSERT_TRUE(chatConnected());
+        ASSERT_TRUE(signInPeer());
+        peer->send(demo.profileID, "text", "Hello there");
+        ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() != nullptr; }, sandboxPatience));
     }
 
     bool chatConnected() {
@@ -190,6 +221,7 @@ protected:
     int unvisitedPosts = 0;
     test::SignedInMember demo;
     QString peerID;
+    QString peerSessionToken;
     std::unique_ptr<ChatConnection> peer;
 };
 
@@ -386,6 +418,55 @@ TEST_F(ConversationEndToEndTest, ARelaunchWithoutArchivePositionsCatchesUpOnEver
     EXPECT_TRUE(runUntil([&] { return storedIDs() == everything; }, sandboxPatience))
         << storedIDs().size() << " of " << everything.size() << " messages in the store";
     EXPECT_EQ(pager->failures, 0);
+}
+
+// The service clears a deleted member's conversations with a marker from that member: the row
+// leaves the inbox as soon as it arrives.
+TEST_F(ConversationEndToEndTest, APeerWhoDeletesTheirProfileLeavesTheInbox) {
+    startConversationFromThePeer();
+    ASSERT_EQ(asPeer("DELETE", "/v3/me/profile"), 200);
+    EXPECT_TRUE(runUntil([&] { return inboxRowOfPeer() == nullptr; }, sandboxPatience));
+}
+
+// A peer who blocked the member never gets the member's texts: they stay in the chat, as not
+// delivered, and in the store.
+TEST_F(ConversationEndToEndTest, TextsToAPeerWhoBlockedTheMemberStayAsNotDelivered) {
+    startConversationFromThePeer();
+    ASSERT_EQ(asPeer("POST", "/v3/me/blocks/" + demo.profileID), 200);
+    ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() == nullptr; }, sandboxPatience));
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    const std::optional<xmpp::XMPPMessage> text =
+        conversation->addMessageFromCurrentUserWithText("Still there?");
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(runUntil([&] { return row(*conversation, text->elementID()) != nullptr; }, sandboxPatience));
+    EXPECT_EQ(row(*conversation, text->elementID())->status(), quint32(ChatMessageStatusFailed));
+    EXPECT_TRUE(runUntil([&] { return storedIDs().contains(text->elementID()); }, sandboxPatience));
+}
+
+// A text the blocked peer sent meanwhile is listed by the service again once everyone is unblocked:
+// the conversation comes back into the inbox with it.
+TEST_F(ConversationEndToEndTest, UnblockingEveryoneBringsTheConversationBack) {
+    startConversationFromThePeer();
+    const auto blocked = world->session()->blockedUserManager();
+    const Promise<void> blocking = blocked->blockUserWithProfileID(peerID);
+    ASSERT_TRUE(test::waitFor(blocking, sandboxPatience));
+    ASSERT_TRUE(blocking.isFulfilled());
+    ASSERT_EQ(inboxRowOfPeer(), nullptr);
+    const QString meanwhile = peer->send(demo.profileID, "text", "Are you there?");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const QJsonArray logged =
+                admin("GET", "/admin/members/" + demo.profileID + "/messages?with=" + peerID)
+                    .second.value("messages")
+                    .toArray();
+            return !logged.isEmpty() && logged.last().toObject().value("messageId").toString() == meanwhile;
+        },
+        sandboxPatience));
+    const Promise<void> unblocking = blocked->unblockAllUsers();
+    ASSERT_TRUE(test::waitFor(unblocking, sandboxPatience));
+    ASSERT_TRUE(unblocking.isFulfilled());
+    ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() != nullptr; }, sandboxPatience));
+    EXPECT_EQ(inboxRowOfPeer()->mostRecentMessage()->messageID(), meanwhile);
 }
 
 }  // namespace

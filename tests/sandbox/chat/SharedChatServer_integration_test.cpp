@@ -50,11 +50,8 @@ protected:
 
     // The rows of one of the server's stores.
     int rows(const QString& table) {
-        static const QRegularExpression size(QStringLiteral("\\{size,(\\d+)\\}"));
-        const QString info =
-            chatCommand("mnesia_table_info", {{"table", table}}).toObject().value("res").toString();
-        const QRegularExpressionMatch match = size.match(info);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
+        const QJsonValue rows = chatCommand("stored_rows", {{"table", table}}).toObject().value("rows");
+        return rows.isDouble() ? rows.toInt() : -1;
     }
 
     QStringList accounts() {
@@ -96,14 +93,14 @@ TEST_F(SharedChatServerTest, TheNextSandboxFindsTheSameServerWithNothingOfTheLas
                                    {"nick", "Peer"},
                                    {"group", "Friends"},
                                    {"subs", "both"}});
-    ASSERT_GT(rows("roster"), 0);
+    ASSERT_GT(rows("rosterusers"), 0);
 
     startNextSandbox();
     EXPECT_EQ(sandbox->chatServerProcessID(), process);
     EXPECT_EQ(sandbox->chatHost(), host);
     // Only the accounts of the members the new sandbox runs, signed in; every other store empty.
     EXPECT_EQ(accounts(), answeringMembers());
-    for (const char* table : {"offline_msg", "archive_msg", "archive_prefs", "roster", "roster_version"}) {
+    for (const char* table : {"spool", "archive", "archive_prefs", "rosterusers", "roster_version"}) {
         EXPECT_EQ(rows(table), 0) << table;
     }
     EXPECT_TRUE(test::runUntil([&] { return earlier->stream->isDisconnected(); }, test::sandboxPatience))
