@@ -637,7 +637,7 @@ void ChatViewController::openPhoto(const std::shared_ptr<ImageMediaHashMessage>&
         });
 }
 
-// The viewer outlives neither the media service nor the hashes it was opened with.
+// The loader holds the media service and the hashes, not the screen, which the viewer may outlive.
 std::function<Promise<QImage>(std::size_t)> ChatViewController::receivedImageLoader(std::size_t shown) const {
     return [media = mediaService_, hashes = receivedImageHashes_, shown](std::size_t index) {
         if (index == shown || index >= std::size_t(hashes.size())) return Promise<QImage>();

@@ -8,12 +8,6 @@
 #include "platform/ui/text/Label.h"
 
 namespace tovrin {
-namespace {
-
-constexpr double Margin = 16;
-constexpr double PageBarHeight = 50;
-
-}  // namespace
 
 WholeMessageViewController::WholeMessageViewController(QString text) : text_(std::move(text)) {
     setAutomaticallyAdjustsScrollViewInsets(false);
@@ -104,10 +98,10 @@ void WholeMessageViewController::viewWillLayoutSubviews() {
     pageLabel_->setFrame(QRectF(area.left() + third, barTop, third, bar));
     nextButton_->setFrame(QRectF(area.left() + 2 * third, barTop, third, bar));
     scrollView_->setFrame(QRectF(area.left(), top, area.width(), std::max(0.0, barTop - top)));
-    const double width = area.width() - 2 * Margin;
+    const double width = area.width() - 2 * TextMargin;
     const double height = textLabel_->sizeThatFits(QSizeF(width, 0)).height();
-    textLabel_->setFrame(QRectF(Margin, Margin, width, height));
-    scrollView_->setContentSize(QSizeF(area.width(), height + 2 * Margin));
+    textLabel_->setFrame(QRectF(TextMargin, TextMargin, width, height));
+    scrollView_->setContentSize(QSizeF(area.width(), height + 2 * TextMargin));
 }
 
 }  // namespace tovrin

@@ -18,6 +18,8 @@ class ScrollView;
 class WholeMessageViewController : public ui::ViewController {
 public:
     static constexpr qsizetype PageLength = 3000;
+    static constexpr double TextMargin = 16;
+    static constexpr double PageBarHeight = 50;
 
     explicit WholeMessageViewController(QString text);
 

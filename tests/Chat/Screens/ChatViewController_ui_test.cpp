@@ -959,6 +959,7 @@ TEST_F(ChatScreenTest, AMegabyteTextShowsItsBeginningAndATapReadsItWholeAPageAtA
     EXPECT_LT(row->text().size(), MessageMediaContainerView::MaximumShownTextLength + 100);
     EXPECT_LT(row->accessibilityLabel().size(), MessageMediaContainerView::MaximumShownTextLength + 200);
     EXPECT_LT(row->frame().height(), 2000);
+    test::saveScreenshot(&w.window, "chat-long-message");
     EXPECT_FALSE(
         w.chat->canPerformAction(*w.list(), MessageCellWithMarkers::SaveSavedPhraseAction, {0, 0}, nullptr));
     EXPECT_TRUE(

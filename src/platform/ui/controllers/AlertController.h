@@ -7,6 +7,7 @@
 
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controllers/ViewControllerTransitioning.h"
+#include "platform/ui/scrolling/ScrollView.h"
 
 namespace tovrin::ui {
 

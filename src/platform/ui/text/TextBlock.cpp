@@ -108,6 +108,12 @@ void TextBlock::layOutShortenedLine() {
     shortened_->endLayout();
 }
 
+bool TextBlock::fitsUnchanged(double width) const {
+    if (width <= 0 || truncated_ || (width_ > 0 && width_ < width)) return false;
+    if (alignment_ & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)) return false;
+    return size_.width() <= width;
+}
+
 void TextBlock::draw(QPainter& painter, const QPointF& topLeft) const {
     for (int index = 0; index < lines_; ++index) {
         const bool last = index == lines_ - 1;
