@@ -6,8 +6,10 @@
 // side already in the image session's disk cache (as once downloaded), then scrolled from its end
 // to its top a step a frame until every row on the way has its photo; each frame in a turn of the
 // main loop of its own, the photos decoding off it. Counters: the longest main-loop stall (wall
-// clock and the thread's CPU), the stalls over 50 ms, and the resident memory the process gained
-// from before the screen opened until its top was reached (the largest over the iterations).
+// clock and the thread's CPU), the stalls over 50 ms, the same from the screen's first frame on
+// (`photos_…`: the photos' own part, without building the screen), and the resident memory the
+// process gained from before the screen opened until its top was reached (the largest over the
+// iterations).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -160,6 +162,7 @@ void ChatPhotos_ours(benchmark::State& state) {
     const auto session = imageSessionWithPhotos(QDir(folder.path()).filePath("images"));
     const auto urlService = std::make_shared<BenchURLService>();
     bench::StallRecorder stalls;
+    bench::StallRecorder photoStalls;
     qint64 mostAdded = 0;
     int iteration = 0;
     for (auto _ : state) {
@@ -196,6 +199,7 @@ void ChatPhotos_ours(benchmark::State& state) {
             window.show();
             window.layoutIfNeeded();
         });
+        photoStalls.start();
         frame([&] { conversation->addMessages(messages, true); });
         ui::CollectionView* list = chat->messagesCollectionView();
         while (true) {
@@ -211,6 +215,7 @@ void ChatPhotos_ours(benchmark::State& state) {
             });
         }
         stalls.stop();
+        photoStalls.stop();
         state.PauseTiming();
         mostAdded = std::max(mostAdded, bench::residentBytes() - before);
         window.setRootViewController(nullptr);
@@ -220,6 +225,7 @@ void ChatPhotos_ours(benchmark::State& state) {
         state.ResumeTiming();
     }
     stalls.report(state);
+    photoStalls.report(state, "photos_");
     state.counters["resident_added_mb"] = double(mostAdded) / (1024.0 * 1024.0);
 }
 
@@ -281,6 +287,7 @@ void ChatPhotos_baseline(benchmark::State& state) {
     keepLargeBlocksMapped();
     encodedPhotos();
     bench::StallRecorder stalls;
+    bench::StallRecorder photoStalls;
     qint64 mostAdded = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -299,6 +306,7 @@ void ChatPhotos_baseline(benchmark::State& state) {
         view.show();
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         QScrollBar* bar = view.verticalScrollBar();
+        photoStalls.start();
         frame([&] { view.scrollToBottom(); });
         const auto visibleShown = [&] {
             for (int row = 0; row < Photos; ++row) {
@@ -322,11 +330,13 @@ void ChatPhotos_baseline(benchmark::State& state) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
         stalls.stop();
+        photoStalls.stop();
         state.PauseTiming();
         mostAdded = std::max(mostAdded, bench::residentBytes() - before);
         state.ResumeTiming();
     }
     stalls.report(state);
+    photoStalls.report(state, "photos_");
     state.counters["resident_added_mb"] = double(mostAdded) / (1024.0 * 1024.0);
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <string>
 
 #include "support/FrameTimes.h"
 
@@ -32,10 +33,11 @@ public:
         tick();
         timer_.stop();
     }
-    void report(benchmark::State& state) const {
-        state.counters["longest_stall_ms"] = double(longest_) / 1e6;
-        state.counters["longest_stall_cpu_ms"] = double(longestOnCPU_) / 1e6;
-        state.counters["stalls_over_50ms"] =
+    // The counters, their names after the prefix.
+    void report(benchmark::State& state, const std::string& prefix = {}) const {
+        state.counters[prefix + "longest_stall_ms"] = double(longest_) / 1e6;
+        state.counters[prefix + "longest_stall_cpu_ms"] = double(longestOnCPU_) / 1e6;
+        state.counters[prefix + "stalls_over_50ms"] =
             double(over50_) / double(std::max<qint64>(1, state.iterations()));
     }
 

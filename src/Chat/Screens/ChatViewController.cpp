@@ -392,16 +392,20 @@ void ChatViewController::setUpCellWithPhoto(MessageCellWithMarkers& cell,
     }
     const int width = int(std::ceil(MessageMediaContainerView::MaximumPhotoWidth * cell.devicePixelRatioF()));
     const auto request = mediaService_->chatRowImageForMediaHash(photo->imageMediaHash(), width);
+    // A photo of a known size shows at the size its row was measured with.
+    const QSizeF known = photo->imageSize();
+    const bool sized = known.width() > 1 && known.height() > 1;
     if (request.isFulfilled()) {
         cell.setImage(ui::Image(*request.value()));
+        if (sized) cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(known));
         return;
     }
     cell.setImage(ui::Image());
-    cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(photo->imageSize()));
+    cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(known));
     request.then(weakSelf<ChatViewController>(), [photo](ChatViewController& self, const QImage& image) {
         self.photoDidArrive(*photo, image);
     });
-    cell.showImageWhenLoaded(request.then([](const QImage& image) { return image; }));
+    cell.showImageWhenLoaded(request.then([](const QImage& image) { return image; }), sized);
 }
 
 // A photo whose size was not known (the member's own, before its hash message) takes its row's

@@ -965,7 +965,8 @@ TEST_F(ChatScreenTest, AMegabyteTextShowsItsBeginningAndATapReadsItWholeAPageAtA
     EXPECT_TRUE(
         w.chat->canPerformAction(*w.list(), MessageCellWithMarkers::SaveSavedPhraseAction, {0, 1}, nullptr));
 
-    test::tap(row);
+    // Near its top: the row is taller than what the list shows of it.
+    test::tap(row, QPointF(row->bounds().width() / 2, 120));
     std::shared_ptr<WholeMessageViewController> reader;
     ASSERT_TRUE(test::runUntil([&] {
         reader = std::dynamic_pointer_cast<WholeMessageViewController>(w.navigation->topViewController());

@@ -305,7 +305,8 @@ TEST_F(ProfileViewTest, AnAttributeOfThousandsOfOptionsShowsItsBeginning) {
     window.layoutIfNeeded();
     ASSERT_EQ(rows().size(), 2u);
     const QString shown = rows()[0]->valueLabel()->text();
-    EXPECT_EQ(shown, whole.left(ProfileAttributeView::MaximumShownValueLength) + QStringLiteral("…"));
+    ASSERT_EQ(shown.size(), ProfileAttributeView::MaximumShownValueLength + 1);
+    EXPECT_TRUE(shown == whole.left(ProfileAttributeView::MaximumShownValueLength) + QStringLiteral("…"));
     EXPECT_EQ(rows()[0]->accessibilityLabel(), shown);
     EXPECT_LT(rows()[0]->frame().height(), 2000);
     EXPECT_EQ(rows()[1]->valueLabel()->text(), QStringLiteral("183 cm"));

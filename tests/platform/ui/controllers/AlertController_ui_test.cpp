@@ -186,8 +186,8 @@ TEST_F(AlertControllerTest, ALongMessageScrollsAndTheButtonsStayOnTheScreen) {
         ASSERT_TRUE(texts);
         EXPECT_GT(texts->contentSize().height(), texts->bounds().height());
         EXPECT_GT(texts->bounds().height(), 100);
-        test::saveScreenshot(&window, style == AlertController::Style::Alert ? "alert-long-message"
-                                                                             : "sheet-long-message");
+        test::saveScreenshot(
+            &window, style == AlertController::Style::Alert ? "alert-long-message" : "sheet-long-message");
         test::scrollTo(texts, QPointF(0, texts->contentSize().height() - texts->bounds().height()));
         test::tap(test::find<Button>(&window, QStringLiteral("Dismiss")));
         test::drainAnimations();
