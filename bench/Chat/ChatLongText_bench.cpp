@@ -1,6 +1,4 @@
-// Baseline: a bare Qt `QListView` over the same messages whose delegate shows each text as our bubble does
-// (its first 1,000 characters and the same note, wrapped within 161 points), fed and painted the same way:
-// the same visible work with the raw library.
+// Baseline: a bare QListView showing the same texts as our bubbles do (shortened alike): same work, raw Qt.
 //
 // A text of a megabyte (words and spaces) from the peer arrives in the open chat screen and stays on
 // screen while ten short ones follow, each laid out and painted in a turn of the main loop of its

@@ -1,6 +1,4 @@
-// Baseline: a bare Qt `QListView` over the same 30 photos, each decoded on Qt's thread pool from the same
-// JPEG bytes straight at the row's width (`QImageReader::setScaledSize`) and painted in its row, scrolled the
-// same way: the least a list of these photos must do with raw Qt.
+// Baseline: a bare QListView decoding the same JPEGs at the row's width on Qt's pool: same work, raw Qt.
 //
 // The chat screen opened on a conversation of 30 photos from the peer, each a JPEG of 2048 pixels a
 // side already in the image session's disk cache (as once downloaded), then scrolled from its end

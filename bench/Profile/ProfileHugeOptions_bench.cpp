@@ -1,5 +1,4 @@
-// Baseline: the same 10,000 codes named from the same list through a QHash built once and shown joined in a
-// word-wrapped QLabel in a QScrollArea, painted the same way: raw Qt doing the same lookups and display.
+// Baseline: the same codes named through a QHash, shown shortened alike in a QLabel: same work, raw Qt.
 //
 // A member's profile whose "looking for" holds 10,000 codes, against an option list of 10,000
 // entries: the codes named through the option lists (`ManagedFieldsManager`), the profile page shown
@@ -167,7 +166,7 @@ void ProfileHugeOptions_baseline(benchmark::State& state) {
                                   : QStringLiteral("Other"));
                 }
             },
-            [&] { lookingFor->setText(names.join(QStringLiteral(", "))); },
+            [&] { lookingFor->setText(names.join(QStringLiteral(", ")).left(1000) + QStringLiteral("…")); },
             [&] {
                 QCoreApplication::sendPostedEvents();
                 window.render(&image);
