@@ -33,22 +33,26 @@ public:
     using Dependencies =
         Inject<Named<net::URLSession, InjectorKeyImageLoadingURLSession>, NotificationCenter, OperationQueue>;
 
-    // An absent address is rejected with 14 at once; everything else settles in a later turn.
-    Promise<QImage> imageAtURL(const QUrl& url);
+    // An absent address is rejected with 14 at once; everything else settles in a later turn. With a
+    // maximum width the picture is decoded straight at most that many pixels wide, aspect kept.
+    Promise<QImage> imageAtURL(const QUrl& url, std::optional<int> maximumWidth = std::nullopt);
     // Whether the session's cache held a non-empty answer for the address; the resolver is then
     // settled from it later, decoded off the main thread.
-    bool tryAndResolveCachedImageAtURL(const QUrl& url, const Resolver<QImage>& resolver);
+    bool tryAndResolveCachedImageAtURL(const QUrl& url, const Resolver<QImage>& resolver,
+                                       std::optional<int> maximumWidth = std::nullopt);
 
     // The picture, or a null image with the service error in `mediaServiceError`.
     static QImage imageWithNetworkData(const QByteArray& data, const std::optional<Error>& networkError,
-                                       std::optional<Error>& mediaServiceError);
+                                       std::optional<Error>& mediaServiceError,
+                                       std::optional<int> maximumWidth = std::nullopt);
     static std::optional<Error> processNetworkError(const std::optional<Error>& networkError);
-    static QImage processedImageFromData(const QByteArray& data, std::optional<Error>& mediaServiceError);
+    static QImage processedImageFromData(const QByteArray& data, std::optional<Error>& mediaServiceError,
+                                         std::optional<int> maximumWidth = std::nullopt);
 
 private:
-    void loadFromNetwork(const QUrl& url, const Resolver<QImage>& resolver);
+    void loadFromNetwork(const QUrl& url, const Resolver<QImage>& resolver, std::optional<int> maximumWidth);
     static void settle(const Resolver<QImage>& resolver, const QByteArray& data,
-                       const std::optional<Error>& networkError);
+                       const std::optional<Error>& networkError, std::optional<int> maximumWidth);
 
     std::shared_ptr<net::URLSession> urlSession_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

@@ -27,9 +27,13 @@ MediaService::MediaService(URLServiceProvider urlService,
     : urlService_(std::move(urlService)),
       deferredImageLoader_(std::move(deferredImageLoader)),
       thumbnailCache_(std::make_shared<ImageCache>()),
+      chatImageCache_(std::make_shared<ImageCache>()),
+      chatRowImageCache_(std::make_shared<ImageCache>()),
       userDefaults_(std::move(userDefaults)),
       mainScreen_(std::move(mainScreen)) {
     thumbnailCache_->setTotalCostLimit(ThumbnailCacheTotalCostLimit);
+    chatImageCache_->setTotalCostLimit(ChatImageCacheTotalCostLimit);
+    chatRowImageCache_->setTotalCostLimit(ChatRowImageCacheTotalCostLimit);
 }
 
 // The screen is read on the main thread too.
@@ -46,7 +50,13 @@ Promise<QImage> MediaService::profileImageForMediaHash(const std::optional<QStri
 }
 
 Promise<QImage> MediaService::chatImageForMediaHash(const std::optional<QString>& mediaHash) {
-    return promiseForImageWithMediaHash(mediaHash, ChatImagePath, nullptr);
+    return promiseForImageWithMediaHash(mediaHash, ChatImagePath, chatImageCache_);
+}
+
+Promise<QImage> MediaService::chatRowImageForMediaHash(const std::optional<QString>& mediaHash,
+                                                       int maximumWidth) {
+    return promiseForImageWithMediaHash(mediaHash, ChatImagePath, chatRowImageCache_,
+                                        std::max(1, maximumWidth));
 }
 
 QString MediaService::preferredThumbnailPathString() const {
@@ -56,30 +66,31 @@ QString MediaService::preferredThumbnailPathString() const {
 
 Promise<QImage> MediaService::promiseForImageWithMediaHash(const std::optional<QString>& mediaHash,
                                                            const QString& cdnPathString,
-                                                           const std::shared_ptr<ImageCache>& cache) {
+                                                           const std::shared_ptr<ImageCache>& cache,
+                                                           std::optional<int> maximumWidth) {
     if (!MainQueue::isMainThread()) {
-        return onMainThread([self = shared_from_this(), mediaHash, cdnPathString, cache] {
-            return self->promiseForImageWithMediaHash(mediaHash, cdnPathString, cache);
+        return onMainThread([self = shared_from_this(), mediaHash, cdnPathString, cache, maximumWidth] {
+            return self->promiseForImageWithMediaHash(mediaHash, cdnPathString, cache, maximumWidth);
         });
     }
     if (!mediaHash || !URLPathSegment(*mediaHash)) {
         return Promise<QImage>::rejected(tovrinServiceError(TovrinServiceErrorMissingMediaHash));
     }
+    const QString key =
+        maximumWidth ? QStringLiteral("%1@%2").arg(*mediaHash).arg(*maximumWidth) : *mediaHash;
     if (cache) {
-        if (const std::optional<QImage> image = cache->objectForKey(*mediaHash)) {
+        if (const std::optional<QImage> image = cache->objectForKey(key)) {
             return Promise<QImage>::resolved(*image);
         }
     }
-    const Promise<QImage> image =
-        mediaHostURL().then([loader = deferredImageLoader_, mediaHash, cdnPathString](const QUrl& hostURL) {
-            return loader->imageAtURL(imageURL(hostURL, cdnPathString, *mediaHash));
+    const Promise<QImage> image = mediaHostURL().then(
+        [loader = deferredImageLoader_, mediaHash, cdnPathString, maximumWidth](const QUrl& hostURL) {
+            return loader->imageAtURL(imageURL(hostURL, cdnPathString, *mediaHash), maximumWidth);
         });
-    if (cache) {
-        image.then([cache, mediaHash = *mediaHash](const QImage& loaded) {
-            cache->setObject(loaded, mediaHash, thumbnailCost(loaded));
-        });
-    }
-    return image;
+    if (!cache) return image;
+    image.then([cache, key](const QImage& loaded) { cache->setObject(loaded, key, thumbnailCost(loaded)); });
+    // The caller's own promise: cancelling it leaves the load and its way into the cache going.
+    return image.then([](const QImage& loaded) { return loaded; });
 }
 
 Promise<QImage> MediaService::onMainThread(std::function<Promise<QImage>()> work) {

@@ -20,8 +20,9 @@ class Screen;
 class UserDefaults;
 
 // Photos by media hash from the media host, in three renditions: the grid thumbnail (kept in a
-// memory cache bounded by cost), the large profile photo and the chat photo. The media host comes
-// from the bootstrap answer of the member signed in at each call; the last one received is kept in
+// memory cache bounded by cost), the large profile photo and the chat photo (decoded whole for the
+// photo viewer, or at most a width for a chat row, each kind in a memory cache bounded by cost). The media
+// host comes from the bootstrap answer of the member signed in at each call; the last one received is kept in
 // the user defaults, so photos still load while the bootstrap call fails. Callable from any thread:
 // work off the main thread moves there first. One per process.
 class MediaService : public std::enable_shared_from_this<MediaService> {
@@ -31,6 +32,9 @@ public:
     using ImageCache = MemoryCache<QImage>;
 
     static constexpr qint64 ThumbnailCacheTotalCostLimit = 10485760;
+    // About two whole chat photos of 2048 pixels a side.
+    static constexpr qint64 ChatImageCacheTotalCostLimit = 33554432;
+    static constexpr qint64 ChatRowImageCacheTotalCostLimit = 16777216;
     static inline const QString CachedMediaHostURLKey = QStringLiteral("cachedMediaHostURL");
 
     MediaService(URLServiceProvider urlService, std::shared_ptr<DeferredImageLoader> deferredImageLoader,
@@ -45,6 +49,9 @@ public:
     virtual Promise<QImage> thumbnailImageForMediaHash(const std::optional<QString>& mediaHash);
     virtual Promise<QImage> profileImageForMediaHash(const std::optional<QString>& mediaHash);
     virtual Promise<QImage> chatImageForMediaHash(const std::optional<QString>& mediaHash);
+    // The chat photo decoded at most that many pixels wide, for a row of the chat.
+    virtual Promise<QImage> chatRowImageForMediaHash(const std::optional<QString>& mediaHash,
+                                                     int maximumWidth);
 
     // 320-pixel thumbnails for screens at least 1080 pixels wide, 187-pixel ones otherwise.
     QString preferredThumbnailPathString() const;
@@ -52,11 +59,15 @@ public:
     // A missing hash, or one that cannot be a path segment ("", ".", ".."), is rejected with 14. The image
     // comes from the cache when one is given and holds it; otherwise it is loaded from the media host, under
     // the rendition path and the hash, and a loaded image enters the cache given.
+    // A request given up by its caller (a reused row) still finishes into the cache.
     Promise<QImage> promiseForImageWithMediaHash(const std::optional<QString>& mediaHash,
                                                  const QString& cdnPathString,
-                                                 const std::shared_ptr<ImageCache>& cache);
+                                                 const std::shared_ptr<ImageCache>& cache,
+                                                 std::optional<int> maximumWidth = std::nullopt);
 
     const std::shared_ptr<ImageCache>& thumbnailCache() const { return thumbnailCache_; }
+    const std::shared_ptr<ImageCache>& chatImageCache() const { return chatImageCache_; }
+    const std::shared_ptr<ImageCache>& chatRowImageCache() const { return chatRowImageCache_; }
 
     // The address of a rendition of a photo; empty when the host address has no host or the hash
     // cannot be a path segment.
@@ -72,6 +83,8 @@ private:
     URLServiceProvider urlService_;
     std::shared_ptr<DeferredImageLoader> deferredImageLoader_;
     std::shared_ptr<ImageCache> thumbnailCache_;
+    std::shared_ptr<ImageCache> chatImageCache_;
+    std::shared_ptr<ImageCache> chatRowImageCache_;
     std::shared_ptr<UserDefaults> userDefaults_;
     std::shared_ptr<Screen> mainScreen_;
 };

@@ -118,9 +118,15 @@ void Router::showFixedLocationScreenWithLocation(const Coordinate& location) {
 }
 
 void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex) {
+    showImageScreenWithImages(std::move(images), startingIndex, {});
+}
+
+void Router::showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex,
+                                       std::function<Promise<QImage>(std::size_t)> loader) {
     if (!navigationController_) return;
     auto screen = injector_->get<SwipeableImageViewController>();
     screen->setupWithImages(std::move(images), startingIndex);
+    screen->setImageLoader(std::move(loader));
     navigationController_->pushViewController(screen, true);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/di/Inject.h"
 #include "platform/foundation/Coordinate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/promise/Promise.h"
 #include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Image.h"
@@ -61,6 +64,9 @@ public:
     // A map of the place with one pin, on a new map view.
     void showFixedLocationScreenWithLocation(const Coordinate& location);
     void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
+    // The same, each page's photo brought by the loader when the page is made.
+    void showImageScreenWithImages(std::vector<ui::Image> images, std::size_t startingIndex,
+                                   std::function<Promise<QImage>(std::size_t)> loader);
     // A new settings screen pushed, then "settings_viewed" from it.
     void showSettingsScreen();
     void showPreviousScreen();

@@ -63,14 +63,19 @@ ManagedFieldsDictionary ManagedFieldsManager::builtInManagedFieldsDictionary() {
     };
 }
 
+void ManagedFieldsManager::setManagedFieldsDictionary(std::optional<ManagedFieldsDictionary> dictionary) {
+    managedFieldsDictionary_ = std::move(dictionary);
+    codeIndexes_.clear();
+}
+
 Promise<void> ManagedFieldsManager::setupManagedFieldsDictionary() {
-    managedFieldsDictionary_ = builtInManagedFieldsDictionary();
+    setManagedFieldsDictionary(builtInManagedFieldsDictionary());
     if (!managedFieldsService_) return Promise<void>::resolved();
     // A failure keeps the lists there are; nobody is told.
     return managedFieldsService_->fetchManagedFieldDefinitions()
         .then(weak_from_this(),
               [](ManagedFieldsManager& manager, const ManagedFieldsDictionary& dictionary) {
-                  manager.managedFieldsDictionary_ = dictionary;
+                  manager.setManagedFieldsDictionary(dictionary);
               })
         .catchError([](const Error&) { return Promise<void>::resolved(); });
 }
@@ -78,12 +83,26 @@ Promise<void> ManagedFieldsManager::setupManagedFieldsDictionary() {
 std::optional<ManagedField> ManagedFieldsManager::fieldForKey(const QString& key,
                                                               std::optional<qint32> code) const {
     if (!code) return std::nullopt;
-    if (const auto list = allFieldsForKey(key)) {
-        for (const ManagedField& field : *list) {
-            if (field.code() == *code) return field;
+    if (managedFieldsDictionary_) {
+        const auto found = managedFieldsDictionary_->find(key);
+        if (found != managedFieldsDictionary_->end()) {
+            const CodeIndex& index = codeIndexForKey(key, found->second);
+            if (const auto position = index.constFind(*code); position != index.constEnd())
+                return found->second[*position];
         }
     }
     return ManagedField(*code, localizedString("Other"));
+}
+
+const ManagedFieldsManager::CodeIndex& ManagedFieldsManager::codeIndexForKey(
+    const QString& key, const std::vector<ManagedField>& list) const {
+    const auto known = codeIndexes_.find(key);
+    if (known != codeIndexes_.end()) return known->second;
+    CodeIndex index;
+    index.reserve(qsizetype(list.size()));
+    // From the end, so that the first option with a code is the one it names.
+    for (std::size_t position = list.size(); position-- > 0;) index.insert(list[position].code(), position);
+    return codeIndexes_.emplace(key, std::move(index)).first->second;
 }
 
 std::optional<std::vector<ManagedField>> ManagedFieldsManager::allFieldsForKey(const QString& key) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,9 +42,7 @@ public:
     const std::optional<ManagedFieldsDictionary>& managedFieldsDictionary() const {
         return managedFieldsDictionary_;
     }
-    void setManagedFieldsDictionary(std::optional<ManagedFieldsDictionary> dictionary) {
-        managedFieldsDictionary_ = std::move(dictionary);
-    }
+    void setManagedFieldsDictionary(std::optional<ManagedFieldsDictionary> dictionary);
     const std::shared_ptr<ManagedFieldsService>& managedFieldsService() const {
         return managedFieldsService_;
     }
@@ -99,10 +99,16 @@ public:
     }
 
 private:
+    using CodeIndex = QHash<qint32, std::size_t>;
+
     std::optional<std::vector<ManagedField>> fieldsForKey(
         const QString& key, const std::optional<std::vector<qint32>>& codes) const;
+    // Where each code's first option stands in the list, made at the first lookup in it.
+    const CodeIndex& codeIndexForKey(const QString& key, const std::vector<ManagedField>& list) const;
 
     std::optional<ManagedFieldsDictionary> managedFieldsDictionary_;
+    // Lists of thousands of options meet profiles of thousands of codes: a code is looked up, not searched.
+    mutable std::map<QString, CodeIndex> codeIndexes_;
     std::shared_ptr<ManagedFieldsService> managedFieldsService_;
 };
 

@@ -8,7 +8,9 @@ namespace tovrin {
 
 ImageViewController::ImageViewController() = default;
 
-ImageViewController::~ImageViewController() = default;
+ImageViewController::~ImageViewController() {
+    if (!imageRequest_.isNull()) imageRequest_.cancel();
+}
 
 void ImageViewController::loadView() {
     auto* root = new ui::View();
@@ -31,6 +33,18 @@ void ImageViewController::loadView() {
     tapGestureRecognizer_->setNumberOfTapsRequired(2);
     scroll->addGestureRecognizer(tapGestureRecognizer_);
     setView(root);
+}
+
+void ImageViewController::showImageWhenLoaded(Promise<QImage> request) {
+    if (!imageRequest_.isNull()) imageRequest_.cancel();
+    imageRequest_ = request;
+    if (request.isNull()) return;
+    request.then(weakSelf<ImageViewController>(), [](ImageViewController& self, const QImage& image) {
+        self.image_ = ui::Image(image);
+        if (!self.imageView_) return;
+        self.imageView_->setImage(self.image_);
+        self.view()->setNeedsLayout();
+    });
 }
 
 void ImageViewController::viewDidLoad() {

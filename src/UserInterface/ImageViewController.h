@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/promise/Promise.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -28,6 +29,9 @@ public:
     // Read once, when the view loads.
     const ui::Image& image() const { return image_; }
     void setImage(ui::Image image) { image_ = std::move(image); }
+    // The photo the request brings replaces the one shown, once it comes; a page that goes first
+    // gives the request up.
+    void showImageWhenLoaded(Promise<QImage> request);
     std::size_t itemIndex() const { return itemIndex_; }
     void setItemIndex(std::size_t index) { itemIndex_ = index; }
 
@@ -50,6 +54,7 @@ protected:
 
 private:
     ui::Image image_;
+    Promise<QImage> imageRequest_;
     std::size_t itemIndex_ = 0;
     QPointer<ui::ImageView> imageView_;
     QPointer<ui::ScrollView> scrollView_;

@@ -67,6 +67,7 @@ std::shared_ptr<ImageViewController> SwipeableImageViewController::imageViewCont
     TVR_ASSERT(injector_, "The image pager makes its pages through the container that made it");
     auto page = injector_->get<ImageViewController>();
     page->setImage(images_[index]);
+    if (imageLoader_) page->showImageWhenLoaded(imageLoader_(index));
     page->setItemIndex(index);
     return page;
 }

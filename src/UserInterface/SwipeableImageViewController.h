@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/promise/Promise.h"
 #include "platform/ui/controllers/PageViewController.h"
 #include "platform/ui/views/Image.h"
 
@@ -25,6 +28,10 @@ public:
     // Once, before the pager is shown. The list is not empty and the index lies inside it.
     void setupWithImages(std::vector<ui::Image> images, std::size_t startingIndex);
     const std::vector<ui::Image>& images() const { return images_; }
+    // Brings a page's photo when the page is made, in place of the one in the list (a null promise
+    // keeps that one): photos too large to hold all at once are decoded only while their pages live.
+    using ImageLoader = std::function<Promise<QImage>(std::size_t index)>;
+    void setImageLoader(ImageLoader loader) { imageLoader_ = std::move(loader); }
     std::size_t startingIndex() const { return startingIndex_; }
 
     // The container outlives every screen it made, so it is not kept alive from here.
@@ -57,6 +64,7 @@ private:
 
     std::vector<ui::Image> images_;
     std::size_t startingIndex_ = 0;
+    ImageLoader imageLoader_;
     std::shared_ptr<ui::PageViewController> pageViewController_;
     Injector* injector_ = nullptr;
 };

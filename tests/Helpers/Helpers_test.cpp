@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <atomic>
 #include <thread>
 
@@ -88,6 +90,33 @@ TEST(ThreadTrampoline, SerialWorkNeverOverlapsAndCompletionsKeepItsOrder) {
     ASSERT_TRUE(runUntil([&] { return completions.size() == 3; }));
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(completions, (std::vector<int>{0, 1, 2}));
+}
+
+// Counts the calls posted to the main thread as they run.
+class PostedCalls : public QObject {
+public:
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Ten thousand store writes finish while the main thread is busy: their completions reach it in
+// order, in a few batches, and not as ten thousand events run back to back.
+TEST(ThreadTrampoline, CompletionsWaitingForABusyMainThreadArriveInBatchesInOrder) {
+    constexpr int Writes = 10000;
+    ThreadTrampoline trampoline(std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence")));
+    std::vector<int> completed;
+    for (int i = 0; i < Writes; ++i)
+        trampoline.executeBackgroundThreadBlock([] {}, [&completed, i] { completed.push_back(i); });
+    trampoline.queue()->sync([] {});
+    PostedCalls posted;
+    ASSERT_TRUE(runUntil([&] { return completed.size() == Writes; }));
+    EXPECT_LE(posted.count, Writes / int(ThreadTrampoline::CompletionsPerTurn) + 10);
+    for (int i = 0; i < Writes; ++i) ASSERT_EQ(completed[std::size_t(i)], i);
 }
 
 TEST(TimerFactory, TimersFireOnTheMainRunLoop) {

@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QTcpServer>
 #include <atomic>
+#include <functional>
 
 #include "API/TovrinService.h"
 #include "API/TovrinServiceError.h"
@@ -191,6 +192,51 @@ TEST_F(MediaServiceTest, EachHashIsFetchedUnderItsRenditionPathOnly) {
     EXPECT_EQ(paths, QStringList({"/tovrin/chat/a%2Fb", "/tovrin/chat/%252e", "/tovrin/chat/%C3%BC"}));
 }
 
+// A photo whose row was reused before it came is given up by the row, yet finishes into its cache:
+// the next request for it is answered at once, without another transfer.
+TEST_F(MediaServiceTest, APhotoGivenUpBeforeItCameStillEntersItsCache) {
+    auto media = signedInMediaService();
+    world.route("GET /images/thumb/187x187/t", photo(30, 30));
+    world.route("GET /tovrin/chat/c", photo(2048, 1536));
+    struct Case {
+        const char* name;
+        std::function<Promise<QImage>()> request;
+        std::shared_ptr<MediaService::ImageCache> cache;
+        QString path;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"a grid thumbnail", [&] { return media->thumbnailImageForMediaHash("t"); }, media->thumbnailCache(),
+         "/images/thumb/187x187/t", QSize(30, 30)},
+        {"a chat row's photo, decoded at the row's width",
+         [&] { return media->chatRowImageForMediaHash("c", 450); }, media->chatRowImageCache(),
+         "/tovrin/chat/c", QSize(450, 337)},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        each.request().cancel();
+        ASSERT_TRUE(test::runUntil([&] { return each.cache->totalCost() > 0; }));
+        const auto again = each.request();
+        ASSERT_TRUE(again.isFulfilled());
+        EXPECT_EQ(again.value()->size(), each.size);
+        EXPECT_EQ(requestsTo(each.path), 1);
+    }
+}
+
+// The photo viewer's chat photos come whole, and stay decoded only while their cache has room.
+TEST_F(MediaServiceTest, WholeChatPhotosAreKeptInACacheOfBoundedCost) {
+    auto media = signedInMediaService();
+    for (const char* hash : {"c1", "c2", "c3"})
+        world.route(QStringLiteral("GET /tovrin/chat/") + hash, photo(2048, 1536));
+    for (const char* hash : {"c1", "c2", "c3"}) {
+        EXPECT_EQ(settled(media->chatImageForMediaHash(QString::fromLatin1(hash))).value()->size(),
+                  QSize(2048, 1536));
+        EXPECT_LE(media->chatImageCache()->totalCost(), MediaService::ChatImageCacheTotalCostLimit);
+    }
+    EXPECT_TRUE(media->chatImageForMediaHash("c3").isFulfilled());
+    EXPECT_EQ(requestsTo("/tovrin/chat/c3"), 1);
+}
+
 TEST_F(MediaServiceTest, TheKeptMediaHostServesWhileTheBootstrapCallFails) {
     world.route("GET /v3/bootstrap", ScriptedResponse::json(500, "{}"));
     world.route("GET /images/profile/1024x1024/kept", photo());
@@ -211,18 +257,18 @@ TEST_F(MediaServiceTest, EachCallTakesTheMediaHostOfTheMemberSignedInThen) {
         "GET /v3/bootstrap",
         std::vector{ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(world.server.url())),
                     ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(otherMediaHost.url()))});
-    world.route("GET /tovrin/chat/c1", photo(5, 5));
+    world.route("GET /images/profile/1024x1024/c1", photo(5, 5));
     auto session = world.launch();
     auto media = world.injector.get<MediaService>();  // made while signed out
     world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
     session->startSessionWithProfileID("7", SessionCredentials("token-7", "xmpp-7"));
 
-    EXPECT_EQ(settled(media->chatImageForMediaHash("c1")).value()->size(), QSize(5, 5));
+    EXPECT_EQ(settled(media->profileImageForMediaHash("c1")).value()->size(), QSize(5, 5));
     session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
-    EXPECT_EQ(settled(media->chatImageForMediaHash("c1")).value()->size(), QSize(7, 7));
+    EXPECT_EQ(settled(media->profileImageForMediaHash("c1")).value()->size(), QSize(7, 7));
 
     ASSERT_EQ(otherMediaHost.requests().size(), 1);
-    EXPECT_EQ(otherMediaHost.requests().first().path, "/tovrin/chat/c1");
+    EXPECT_EQ(otherMediaHost.requests().first().path, "/images/profile/1024x1024/c1");
     EXPECT_EQ(world.injector.get<UserDefaults>()->URLForKey("cachedMediaHostURL"), otherMediaHost.url());
 }
 

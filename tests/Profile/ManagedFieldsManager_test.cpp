@@ -97,6 +97,7 @@ TEST(ManagedFieldsManager, ACodeArrayGivesOneOptionPerCodeInOrder) {
 TEST(ManagedFieldsManager, ListsReplacedWholeAreReadAsTheyAre) {
     auto manager = builtInManager();
     const Fields handedOut = *manager->allBodyTypes();
+    ASSERT_EQ(manager->lookingForNamesForCodes(std::vector<qint32>{3}), (Fields{{3, "Dates"}}));
 
     manager->setManagedFieldsDictionary(ManagedFieldsDictionary{
         {kManagedFieldsLookingForKey, Fields{{3, "First"}, {3, "Second"}}},

@@ -51,7 +51,7 @@ float ChatMessageCellSizer::textBubbleHeight(const QString& text) const {
 // By kind, in the categorizer's order of tests.
 float ChatMessageCellSizer::bubbleHeight(const ChatMessage& message) const {
     if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
-        return textBubbleHeight(text->text().value_or(QString()));
+        return textBubbleHeight(MessageMediaContainerView::shownText(text->text().value_or(QString())));
     }
     if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
         return float(MessageMediaContainerView::pictureBubbleSize(photo->imageSize()).height());

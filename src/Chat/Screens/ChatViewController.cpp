@@ -30,6 +30,7 @@
 #include "Chat/Screens/LoadingMessagesCell.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SentMessageCell.h"
+#include "Chat/Screens/WholeMessageViewController.h"
 #include "Chat/SoundManager.h"
 #include "Chat/TextMessage.h"
 #include "Chat/UserImageHashManager.h"
@@ -361,30 +362,9 @@ void ChatViewController::setUpCellWithMediaFromMessage(MessageCellWithMarkers& c
                                                        const std::shared_ptr<ChatMessage>& message,
                                                        bool showSentDate) {
     if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
-        cell.setText(text->text().value_or(QString()));
+        cell.setText(MessageMediaContainerView::shownText(text->text().value_or(QString())));
     } else if (const auto photo = std::dynamic_pointer_cast<ImageMediaHashMessage>(message)) {
-        const auto fetched = receivedImagesByMessageID_.constFind(photo->messageID());
-        if (fetched != receivedImagesByMessageID_.constEnd()) {
-            cell.setImage(ui::Image(*fetched));
-        } else {
-            // The placeholder at the size the row was measured with, then the photo, unless the
-            // cell is reused first.
-            cell.setImage(ui::Image());
-            cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(photo->imageSize()));
-            if (mediaService_) {
-                // The peer's photo fetched for the viewer serves its row too: one decode of it. The row
-                // gets a promise of its own, whose cancelling (a reused cell) leaves the fetch going.
-                const auto pending = receivedImageRequests_.constFind(photo->messageID());
-                auto request = pending != receivedImageRequests_.constEnd()
-                                   ? pending->then([](const QImage& image) { return image; })
-                                   : mediaService_->chatImageForMediaHash(photo->imageMediaHash());
-                request.then(weakSelf<ChatViewController>(),
-                             [photo](ChatViewController& self, const QImage& image) {
-                                 self.photoDidArrive(*photo, image);
-                             });
-                cell.showImageWhenLoaded(request);
-            }
-        }
+        setUpCellWithPhoto(cell, photo);
     } else if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
         cell.setLocation(location->location());
     } else if (const auto* failed = dynamic_cast<const FailedToSendImageMessage*>(message.get())) {
@@ -401,17 +381,40 @@ void ChatViewController::setUpCellWithMediaFromMessage(MessageCellWithMarkers& c
     cell.setSentDateString(showSentDate ? std::optional(localTimeText(message->sentDate())) : std::nullopt);
 }
 
+// A row holds its photo decoded at the bubble's width, never the whole photo: the placeholder at the
+// size the row was measured with until it comes, unless the cell is reused first (a request given up
+// still finishes into the media service's cache).
+void ChatViewController::setUpCellWithPhoto(MessageCellWithMarkers& cell,
+                                            const std::shared_ptr<ImageMediaHashMessage>& photo) {
+    if (!mediaService_) {
+        cell.setImage(ui::Image());
+        return;
+    }
+    const int width = int(std::ceil(MessageMediaContainerView::MaximumPhotoWidth * cell.devicePixelRatioF()));
+    const auto request = mediaService_->chatRowImageForMediaHash(photo->imageMediaHash(), width);
+    // A photo of a known size shows at the size its row was measured with.
+    const QSizeF known = photo->imageSize();
+    const bool sized = known.width() > 1 && known.height() > 1;
+    if (request.isFulfilled()) {
+        cell.setImage(ui::Image(*request.value()));
+        if (sized) cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(known));
+        return;
+    }
+    cell.setImage(ui::Image());
+    cell.setPictureSize(MessageMediaContainerView::pictureBubbleSize(known));
+    request.then(weakSelf<ChatViewController>(), [photo](ChatViewController& self, const QImage& image) {
+        self.photoDidArrive(*photo, image);
+    });
+    cell.showImageWhenLoaded(request.then([](const QImage& image) { return image; }), sized);
+}
+
 // A photo whose size was not known (the member's own, before its hash message) takes its row's
-// height now; the peer's are kept for the photo viewer.
+// height now.
 void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QImage& image) {
     const QSizeF known = message.imageSize();
-    if (known.width() <= 1 || known.height() <= 1) {
-        message.setImageSize(QSizeF(image.size()));
-        if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
-    }
-    // Kept even before the peer's photos were listed, so the viewer's fetch finds it in hand.
-    if (message.status() == ChatMessageStatusReceived)
-        receivedImagesByMessageID_.insert(message.messageID(), image);
+    if (known.width() > 1 && known.height() > 1) return;
+    message.setImageSize(QSizeF(image.size()));
+    if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
 }
 
 ui::CollectionReusableView* ChatViewController::viewForSupplementaryElement(
@@ -629,59 +632,23 @@ bool ChatViewController::currentConversationManager(const CurrentConversationMan
 
 // ----- Received photos
 
-// One slot per photo message of the peer, in row order; a photo is fetched once per message.
+// One slot per photo message of the peer, in row order, for the photo viewer.
 void ChatViewController::constructReceivedImagesIfNeeded() {
     receivedImageMessageIDs_.clear();
+    receivedImageHashes_.clear();
     if (!conversation_) return;
-    QHash<QString, QString> wanted;
     for (const auto& message : conversation_->messages()) {
         if (message->status() != ChatMessageStatusReceived) continue;
         const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get());
         if (!photo) continue;
         receivedImageMessageIDs_ << photo->messageID();
-        wanted.insert(photo->messageID(), photo->imageMediaHash());
-    }
-    // Photos of rows that went are dropped.
-    for (auto it = receivedImagesByMessageID_.begin(); it != receivedImagesByMessageID_.end();) {
-        it = wanted.contains(it.key()) ? std::next(it) : receivedImagesByMessageID_.erase(it);
-    }
-    if (!mediaService_) return;
-    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
-        const QString messageID = it.key();
-        if (receivedImagesByMessageID_.contains(messageID) || receivedImageRequests_.contains(messageID))
-            continue;
-        auto request = mediaService_->chatImageForMediaHash(it.value());
-        receivedImageRequests_.insert(messageID, request);
-        request
-            .then(weakSelf<ChatViewController>(),
-                  [messageID](ChatViewController& self, const QImage& image) {
-                      self.receivedImageRequests_.remove(messageID);
-                      if (self.receivedImageMessageIDs_.contains(messageID))
-                          self.receivedImagesByMessageID_.insert(messageID, image);
-                  })
-            .catchError(weakSelf<ChatViewController>(),
-                        [messageID](ChatViewController& self, const Error&) {
-                            self.receivedImageRequests_.remove(messageID);
-                            qWarning().noquote()
-                                << QStringLiteral("================> %1").arg("woogitywoogitywoogitywoogity");
-                        });
+        receivedImageHashes_ << photo->imageMediaHash();
     }
 }
 
-std::vector<ui::Image> ChatViewController::receivedImages() const {
-    std::vector<ui::Image> images;
-    images.reserve(std::size_t(receivedImageMessageIDs_.size()));
-    for (const QString& messageID : receivedImageMessageIDs_) {
-        const auto fetched = receivedImagesByMessageID_.constFind(messageID);
-        images.push_back(fetched != receivedImagesByMessageID_.constEnd()
-                             ? ui::Image(*fetched)
-                             : MessageMediaContainerView::placeholderImage());
-    }
-    return images;
-}
-
-// The viewer opens on the peer's photos at the tapped one's slot, or on the member's own photo alone;
-// the download keeps the screen until it has run.
+// The viewer opens on the peer's photos at the tapped one's slot, or on the member's own photo alone.
+// Only the tapped photo comes decoded whole; every other one is decoded when its page shows, and the
+// media service's cache bounds what stays decoded. The download keeps the screen until it has run.
 void ChatViewController::openPhoto(const std::shared_ptr<ImageMediaHashMessage>& message) {
     if (!mediaService_) return;
     mediaService_->chatImageForMediaHash(message->imageMediaHash())
@@ -691,13 +658,24 @@ void ChatViewController::openPhoto(const std::shared_ptr<ImageMediaHashMessage>&
                 self->constructReceivedImagesIfNeeded();
                 const qsizetype slot = self->receivedImageMessageIDs_.indexOf(message->messageID());
                 if (slot >= 0) {
-                    self->receivedImagesByMessageID_.insert(message->messageID(), image);
-                    self->router_->showImageScreenWithImages(self->receivedImages(), std::size_t(slot));
+                    std::vector<ui::Image> images(std::size_t(self->receivedImageHashes_.size()),
+                                                  MessageMediaContainerView::placeholderImage());
+                    images[std::size_t(slot)] = ui::Image(image);
+                    self->router_->showImageScreenWithImages(std::move(images), std::size_t(slot),
+                                                             self->receivedImageLoader(std::size_t(slot)));
                     return;
                 }
             }
             self->router_->showImageScreenWithImages({ui::Image(image)}, 0);
         });
+}
+
+// The loader holds the media service and the hashes, not the screen, which the viewer may outlive.
+std::function<Promise<QImage>(std::size_t)> ChatViewController::receivedImageLoader(std::size_t shown) const {
+    return [media = mediaService_, hashes = receivedImageHashes_, shown](std::size_t index) {
+        if (index == shown || index >= std::size_t(hashes.size())) return Promise<QImage>();
+        return media->chatImageForMediaHash(hashes[qsizetype(index)]);
+    };
 }
 
 // ----- The member's actions
@@ -885,7 +863,9 @@ bool ChatViewController::canPerformAction(ui::CollectionView&, const QString& ac
     if (action != MessageCellWithMarkers::SaveSavedPhraseAction) return false;
     const auto* text =
         dynamic_cast<const TextMessage*>(conversation_->messageAtIndex(std::size_t(indexPath.item)).get());
-    return text && !text->text().value_or(QString()).isEmpty();
+    // A text too long for its bubble is no phrase to keep.
+    const QString whole = text ? text->text().value_or(QString()) : QString();
+    return !whole.isEmpty() && !MessageMediaContainerView::isShortened(whole);
 }
 
 // The cells carry the actions out.
@@ -901,7 +881,16 @@ void ChatViewController::didSelectItem(ui::CollectionView& collectionView, const
             router_->showFixedLocationScreenWithLocation(*location->location());
     } else if (const auto photo = std::dynamic_pointer_cast<ImageMediaHashMessage>(message)) {
         openPhoto(photo);
+    } else if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
+        openWholeText(text->text().value_or(QString()));
     }
+}
+
+// A text its bubble shows only the beginning of reads whole in a screen of its own.
+void ChatViewController::openWholeText(const QString& text) {
+    const auto navigation = navigationController();
+    if (!navigation || !MessageMediaContainerView::isShortened(text)) return;
+    navigation->pushViewController(std::make_shared<WholeMessageViewController>(text), true);
 }
 
 void ChatViewController::scrollViewDidScroll(ui::ScrollView&) {

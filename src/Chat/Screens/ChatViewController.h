@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -129,9 +130,7 @@ public:
     bool viewHasAppeared() const { return viewHasAppeared_; }
     // The rows that carry a day label.
     bool showsGroupedDayDisplayForMessage(const ChatMessage& message) const;
-    // The peer's photos in row order, for the photo viewer: each fetched one, the placeholder for one
-    // still loading.
-    std::vector<ui::Image> receivedImages() const;
+    // The peer's photo messages in row order, for the photo viewer.
     const QStringList& receivedImageMessageIDs() const { return receivedImageMessageIDs_; }
 
     // Both sent on one calendar day.
@@ -252,9 +251,14 @@ private:
                        bool showSentDate);
     void setUpCellWithMediaFromMessage(MessageCellWithMarkers& cell,
                                        const std::shared_ptr<ChatMessage>& message, bool showSentDate);
+    void setUpCellWithPhoto(MessageCellWithMarkers& cell,
+                            const std::shared_ptr<ImageMediaHashMessage>& photo);
     void photoDidArrive(ImageMediaHashMessage& message, const QImage& image);
+    // Loads the peer's photo of a viewer's page, whole; nothing for the page shown first.
+    std::function<Promise<QImage>(std::size_t)> receivedImageLoader(std::size_t shown) const;
     void constructReceivedImagesIfNeeded();
     void openPhoto(const std::shared_ptr<ImageMediaHashMessage>& message);
+    void openWholeText(const QString& text);
     void updateInputBarHeightConstraint();
     void reloadVisibleSections();
     std::vector<ui::IndexPath> indexPathsForIndices(const ConversationRowIndices& indices) const;
@@ -297,8 +301,7 @@ private:
     std::unordered_map<const ChatMessage*, std::shared_ptr<ChatMessage>> markedMessagesForGroupedDateLabels_;
     // The peer's photo messages in row order, their fetched photos and those being fetched, by id.
     QStringList receivedImageMessageIDs_;
-    QHash<QString, QImage> receivedImagesByMessageID_;
-    QHash<QString, Promise<QImage>> receivedImageRequests_;
+    QStringList receivedImageHashes_;
 };
 
 }  // namespace tovrin

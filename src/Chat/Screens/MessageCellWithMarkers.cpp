@@ -83,12 +83,16 @@ void MessageCellWithMarkers::setLocation(const std::optional<Coordinate>& locati
     setNeedsLayout();
 }
 
-void MessageCellWithMarkers::showImageWhenLoaded(Promise<QImage> request) {
+void MessageCellWithMarkers::showImageWhenLoaded(Promise<QImage> request, bool keepingPictureSize) {
     cancelImageRequest();
     imageRequest_ = request;
     QPointer<MessageCellWithMarkers> self(this);
-    request.then([self](const QImage& image) {
-        if (self) self->setImage(ui::Image(image));
+    const std::optional<QSizeF> kept =
+        keepingPictureSize ? std::optional(messageMediaContainer_->pictureSize()) : std::nullopt;
+    request.then([self, kept](const QImage& image) {
+        if (!self) return;
+        self->setImage(ui::Image(image));
+        if (kept) self->setPictureSize(*kept);
     });
 }
 

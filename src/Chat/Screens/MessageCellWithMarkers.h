@@ -66,8 +66,10 @@ public:
     // The picture's size in points while its photo loads (a photo row is measured with it).
     void setPictureSize(const QSizeF& size);
     // Shows the photo the request brings, unless the cell is reused or given other content first:
-    // then the request is cancelled, so a late photo never lands on another row.
-    void showImageWhenLoaded(Promise<QImage> request);
+    // then the request is cancelled, so a late photo never lands on another row. Keeping the picture
+    // size, the photo takes the size the row was measured with rather than its own (a photo decoded
+    // smaller than it is may differ from it by a fraction of a point).
+    void showImageWhenLoaded(Promise<QImage> request, bool keepingPictureSize = false);
     const Promise<QImage>& imageRequest() const { return imageRequest_; }
 
     // The menu's two actions; anything else goes up the responder chain.

@@ -5,6 +5,7 @@
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/TextBlock.h"
@@ -78,6 +79,13 @@ QFont MessageMediaContainerView::textFont() {
 QSizeF MessageMediaContainerView::measuredTextSize(const QString& text, double width) {
     const ui::TextBlock block(ui::AttributedString(text), textFont(), Qt::black, Qt::AlignLeft, 0, width);
     return QSizeF(std::ceil(block.size().width()), std::ceil(block.size().height()));
+}
+
+QString MessageMediaContainerView::shownText(const QString& text) {
+    if (!isShortened(text)) return text;
+    qsizetype end = MaximumShownTextLength;
+    if (text.at(end).isLowSurrogate()) --end;
+    return text.left(end) + QStringLiteral("…\n\n") + localizedString("Tap to read the whole message");
 }
 
 QSizeF MessageMediaContainerView::pictureBubbleSize(const QSizeF& photoSize) {
@@ -173,7 +181,10 @@ void MessageMediaContainerView::updateBackgroundImageVisibility() {
 QSizeF MessageMediaContainerView::sizeThatFits(const QSizeF&) const {
     if (imageView_) return pictureSize_;
     const double horizontal = textInsets_.left + textInsets_.right;
-    const QSizeF text = measuredTextSize(this->text(), MaximumTextBubbleWidth - horizontal);
+    // The label keeps what it laid out at that width, for the layouts and paints that follow.
+    const QSizeF text = textLabel_ && !textLabel_->text().isEmpty()
+                            ? textLabel_->sizeThatFits(QSizeF(MaximumTextBubbleWidth - horizontal, 0))
+                            : measuredTextSize(this->text(), MaximumTextBubbleWidth - horizontal);
     return QSizeF(text.width() + horizontal, text.height() + textInsets_.top + textInsets_.bottom);
 }
 

@@ -25,6 +25,9 @@ public:
     static constexpr double MaximumTextBubbleWidth = 201;
     static constexpr double MaximumPhotoWidth = 225;
     static constexpr double FontSize = 16;
+    // A text longer than this shows its beginning in the bubble and opens whole on a tap: a received
+    // one can be of any length, and a bubble lays its text out whole.
+    static constexpr qsizetype MaximumShownTextLength = 1000;
 
     explicit MessageMediaContainerView(QWidget* parent = nullptr);
 
@@ -59,6 +62,10 @@ public:
     // What a photo of that size (points) takes: at most `MaximumPhotoWidth` wide, scaled; a size
     // not known yet (1 × 1, or none) a square that wide.
     static QSizeF pictureBubbleSize(const QSizeF& photoSize);
+    // The text a bubble shows for a message's text: the text, or its beginning with a note that
+    // a tap reads the rest.
+    static QString shownText(const QString& text);
+    static bool isShortened(const QString& text) { return text.size() > MaximumShownTextLength; }
     // The text laid out in the bubble's font at most that wide, in whole points.
     static QSizeF measuredTextSize(const QString& text, double width);
     static QFont textFont();

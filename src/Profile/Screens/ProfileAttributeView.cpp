@@ -19,13 +19,24 @@ void ProfileAttributeView::setupProfileAttributeView() {
     titleLabel_->setTextColor(tovrinGray3Color());
     titleLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 16));
     titleLabel_->setNumberOfLines(2);
-    valueLabel_ = new ui::Label(value_);
+    valueLabel_ = new ui::Label(shownValue());
     valueLabel_->setTextColor(Qt::white);
     valueLabel_->setFont(tovrinFont(QStringLiteral("DINOT"), 16));
     valueLabel_->setNumberOfLines(0);
     addSubview(titleLabel_);
     addSubview(valueLabel_);
     setAccessibilityIdentifier(title_);
+}
+
+QString ProfileAttributeView::shownValue() const {
+    if (value_.size() <= MaximumShownValueLength) return value_;
+    qsizetype end = MaximumShownValueLength;
+    if (value_.at(end).isLowSurrogate()) --end;
+    return value_.left(end) + QStringLiteral("…");
+}
+
+QString ProfileAttributeView::accessibilityLabel() const {
+    return valueLabel_ ? valueLabel_->text() : value_;
 }
 
 QSizeF ProfileAttributeView::sizeThatFits(const QSizeF& size) const {

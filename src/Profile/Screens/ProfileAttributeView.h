@@ -11,14 +11,17 @@ class Label;
 }
 
 // One title-and-value row of a profile's attribute list: the title in a column of its own, at most
-// two lines, the value beside it over as many lines as it needs. Read as one element: the title
-// identifies it, the value is what a screen reader says.
+// two lines, the value beside it over as many lines as it needs, a value beyond
+// `MaximumShownValueLength` shortened (a list of thousands of options from the service would take
+// the window seconds to lay out). Read as one element: the title identifies it, the value shown is
+// what a screen reader says.
 class ProfileAttributeView : public VisuallySeparableView {
     Q_OBJECT
 public:
     static constexpr double TitleWidth = 120;
     static constexpr double TopSpace = 13;
     static constexpr double BottomSpace = 14;
+    static constexpr qsizetype MaximumShownValueLength = 1000;
 
     ProfileAttributeView(QString title, QString value, QWidget* parent = nullptr);
 
@@ -28,7 +31,7 @@ public:
     ui::Label* valueLabel() const { return valueLabel_; }
 
     bool isAccessibilityElement() const override { return true; }
-    QString accessibilityLabel() const override { return value_; }
+    QString accessibilityLabel() const override;
 
     // The width given; the taller label with the spaces above and below it.
     QSizeF sizeThatFits(const QSizeF& size) const override;
@@ -38,6 +41,8 @@ protected:
 
 private:
     void setupProfileAttributeView();
+    // The value, or its beginning with an ellipsis.
+    QString shownValue() const;
 
     QString title_;
     QString value_;

@@ -61,4 +61,30 @@ QImage thumbnailWithData(const QByteArray& data, const QSize& maximumSize) {
     return decodeUpright(data, maximumSize);
 }
 
+QImage imageWithDataFittingWidth(const QByteArray& data, int maximumWidth) {
+    if (data.isEmpty() || maximumWidth <= 0) return {};
+    limitReaderAllocations();
+    QByteArray bytes(data);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid()) return {};
+    // The reader scales the picture as stored, before it turns it upright.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    if (upright.width() > maximumWidth) {
+        const QSize scaled(maximumWidth,
+                           std::max(1, int(qint64(upright.height()) * maximumWidth / upright.width())));
+        reader.setScaledSize(turned ? scaled.transposed() : scaled);
+    } else if (!fitsTheLimit(stored)) {
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull() || !fitsTheLimit(image.size())) return {};
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
 }  // namespace tovrin::imaging

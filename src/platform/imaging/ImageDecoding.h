@@ -15,5 +15,8 @@ QImage imageWithData(const QByteArray& data);
 // The picture decoded straight at a size within `maximumSize` pixels, aspect kept, upright; for
 // previews of large photos, which never decode whole. Null when it cannot be read.
 QImage thumbnailWithData(const QByteArray& data, const QSize& maximumSize);
+// The picture decoded straight at most `maximumWidth` pixels wide once upright, aspect kept; a
+// narrower one at its own size. For photos shown at a width, which never decode whole.
+QImage imageWithDataFittingWidth(const QByteArray& data, int maximumWidth);
 
 }  // namespace tovrin::imaging

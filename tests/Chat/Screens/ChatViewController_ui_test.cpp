@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <cmath>
 
 #include "Analytics/AnalyticsEvents.h"
 #include "Chat/ChatMessageSourceDelegate.h"
@@ -21,17 +22,21 @@
 #include "Chat/Screens/MessageCellWithMarkers.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SentMessageCell.h"
+#include "Chat/Screens/WholeMessageViewController.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
+#include "Media/MediaService.h"
 #include "Profile/Screens/OtherProfileViewController.h"
 #include "Profile/Screens/ProfilePageViewController.h"
 #include "Profile/Screens/ProfileView.h"
+#include "UserInterface/ImageViewController.h"
 #include "UserInterface/SwipeableImageViewController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/TextView.h"
@@ -894,20 +899,95 @@ TEST_F(ChatScreenTest, ATappedPhotoOpensThePeersPhotosAtItsPlaceOrTheMembersOwnA
     EXPECT_EQ(QColor(viewer->images()[0].image().pixel(5, 5)), QColor(Qt::yellow));
 }
 
-// A photo of a few megabytes decoded once: the row shows the very copy the viewer keeps.
-TEST_F(ChatScreenTest, APeersPhotoIsFetchedOnceForItsRowAndTheViewer) {
-    w.servePhoto("r1", QSize(200, 100), Qt::red);
+// Photos of 2048 pixels a side: a row holds its photo decoded at the bubble's width, never whole, and
+// the viewer decodes a photo whole only when its page is made.
+TEST_F(ChatScreenTest, RowsHoldPhotosAtTheirWidthAndTheViewerDecodesEachWholeWhenItsPageShows) {
+    for (const char* hash : {"r1", "r2", "r3"}) w.servePhoto(hash, QSize(2048, 1536), Qt::red);
     w.open();
-    w.conversation->addMessages({photo("m1", localDate(14, 9), "r1", true, QSizeF(200, 100))}, true);
+    w.conversation->addMessages({photo("m1", localDate(14, 9), "r1", true, QSizeF(2048, 1536)),
+                                 photo("m2", localDate(14, 9, 5), "r2", true, QSizeF(2048, 1536)),
+                                 photo("m3", localDate(14, 9, 10), "r3", true, QSizeF(2048, 1536))},
+                                true);
     w.settle();
+    const int rowWidth =
+        int(std::ceil(MessageMediaContainerView::MaximumPhotoWidth * w.list()->devicePixelRatioF()));
     ReceivedMessageCell* row = nullptr;
     ASSERT_TRUE(test::runUntil([&] {
-        row = w.cellAt<ReceivedMessageCell>(0);
-        return row && !row->image().isNull() && w.chat->receivedImages().size() == 1 &&
-               QColor(w.chat->receivedImages()[0].image().pixel(5, 5)) == QColor(Qt::red);
+        row = w.cellAt<ReceivedMessageCell>(2);
+        return row && !row->image().isNull();
     }));
-    EXPECT_EQ(w.chat->receivedImages()[0].image().cacheKey(), row->image().image().cacheKey());
-    EXPECT_EQ(w.world.requestsTo("GET /tovrin/chat/r1").size(), 1);
+    EXPECT_EQ(row->image().image().width(), rowWidth);
+    EXPECT_EQ(row->messageMediaContainer()->pictureSize(), QSizeF(225, 168.75));
+
+    test::tap(row);
+    std::shared_ptr<SwipeableImageViewController> viewer;
+    ASSERT_TRUE(test::runUntil([&] {
+        viewer = std::dynamic_pointer_cast<SwipeableImageViewController>(w.navigation->topViewController());
+        return viewer != nullptr;
+    }));
+    ASSERT_EQ(viewer->images().size(), 3u);
+    EXPECT_EQ(viewer->images()[2].image().size(), QSize(2048, 1536));
+    EXPECT_EQ(viewer->images()[0].image().cacheKey(),
+              MessageMediaContainerView::placeholderImage().image().cacheKey());
+    // The page before is made as the viewer would make it for a swipe: its photo comes whole then.
+    auto shown = std::dynamic_pointer_cast<ImageViewController>(
+        viewer->pageViewController()->viewControllers().front());
+    ASSERT_TRUE(shown);
+    auto before = std::dynamic_pointer_cast<ImageViewController>(
+        viewer->viewControllerBefore(*viewer->pageViewController(), *shown));
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(test::runUntil([&] { return before->image().size() == QSize(2048, 1536); }));
+    EXPECT_LE(w.world.injector.get<MediaService>()->chatImageCache()->totalCost(),
+              MediaService::ChatImageCacheTotalCostLimit);
+}
+
+// A text of a megabyte from the peer: its bubble shows the beginning with a note, no longer than a
+// sane text, and a tap reads the whole of it a page at a time. It is no phrase to keep.
+TEST_F(ChatScreenTest, AMegabyteTextShowsItsBeginningAndATapReadsItWholeAPageAtATime) {
+    QString whole;
+    for (int word = 0; whole.size() < 1024 * 1024; ++word) whole += QStringLiteral("word%1 ").arg(word);
+    w.open();
+    w.conversation->addMessage(theirs("long", localDate(14, 11), whole));
+    w.conversation->addMessage(theirs("short", localDate(14, 11, 1), QStringLiteral("Still there?")));
+    w.settle();
+    w.list()->scrollToItem({0, 0}, ui::CollectionView::ScrollPosition::Top, false);
+    w.settle();
+    auto* row = w.cellAt<ReceivedMessageCell>(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->text().startsWith(whole.left(MessageMediaContainerView::MaximumShownTextLength)));
+    EXPECT_TRUE(row->text().endsWith(QStringLiteral("Tap to read the whole message")));
+    EXPECT_LT(row->text().size(), MessageMediaContainerView::MaximumShownTextLength + 100);
+    EXPECT_LT(row->accessibilityLabel().size(), MessageMediaContainerView::MaximumShownTextLength + 200);
+    EXPECT_LT(row->frame().height(), 2000);
+    test::saveScreenshot(&w.window, "chat-long-message");
+    EXPECT_FALSE(
+        w.chat->canPerformAction(*w.list(), MessageCellWithMarkers::SaveSavedPhraseAction, {0, 0}, nullptr));
+    EXPECT_TRUE(
+        w.chat->canPerformAction(*w.list(), MessageCellWithMarkers::SaveSavedPhraseAction, {0, 1}, nullptr));
+
+    // Near its top: the row is taller than what the list shows of it.
+    test::tap(row, QPointF(row->bounds().width() / 2, 120));
+    std::shared_ptr<WholeMessageViewController> reader;
+    ASSERT_TRUE(test::runUntil([&] {
+        reader = std::dynamic_pointer_cast<WholeMessageViewController>(w.navigation->topViewController());
+        return reader && reader->isViewLoaded();
+    }));
+    w.settle();
+    const qsizetype pages = reader->numberOfPages();
+    EXPECT_EQ(pages, (whole.size() + WholeMessageViewController::PageLength - 1) /
+                         WholeMessageViewController::PageLength);
+    EXPECT_EQ(reader->textLabel()->text(), whole.left(WholeMessageViewController::PageLength));
+    EXPECT_EQ(reader->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_FALSE(reader->previousButton()->isEnabled());
+    test::saveScreenshot(&w.window, "chat-whole-message");
+    test::tap(reader->nextButton());
+    w.settle();
+    EXPECT_EQ(reader->textLabel()->text(),
+              whole.mid(WholeMessageViewController::PageLength, WholeMessageViewController::PageLength));
+    EXPECT_EQ(reader->pageLabel()->text(), QStringLiteral("Page 2 of %1").arg(pages));
+    QString read;
+    for (qsizetype page = 0; page < pages; ++page) read += reader->textOfPage(page);
+    EXPECT_EQ(read, whole);
 }
 
 TEST_F(ChatScreenTest, ViewProfileAndTheTitlesPhotoPopBackToTheProfileTheChatWasOpenedFrom) {

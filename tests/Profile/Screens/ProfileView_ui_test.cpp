@@ -288,3 +288,29 @@ TEST_F(ProfileViewTest, ARowWrapsItsValueAndAtMostTwoLinesOfItsTitleIn120Points)
 
 }  // namespace
 }  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// A list of 10,000 options from the service shows, and is read out, as its beginning: the window never
+// lays out its whole text. A value of ordinary length shows whole.
+TEST_F(ProfileViewTest, AnAttributeOfThousandsOfOptionsShowsItsBeginning) {
+    QStringList options;
+    for (int code = 0; code < 10000; ++code) options << QStringLiteral("Option %1").arg(code);
+    const QString whole = options.join(QStringLiteral(", "));
+    view->setAttributes([&](const ProfileView::AttributeAdder& add) {
+        add(QStringLiteral("Looking for"), whole);
+        add(QStringLiteral("Height"), QStringLiteral("183 cm"));
+    });
+    window.layoutIfNeeded();
+    ASSERT_EQ(rows().size(), 2u);
+    const QString shown = rows()[0]->valueLabel()->text();
+    ASSERT_EQ(shown.size(), ProfileAttributeView::MaximumShownValueLength + 1);
+    EXPECT_TRUE(shown == whole.left(ProfileAttributeView::MaximumShownValueLength) + QStringLiteral("…"));
+    EXPECT_EQ(rows()[0]->accessibilityLabel(), shown);
+    EXPECT_LT(rows()[0]->frame().height(), 2000);
+    EXPECT_EQ(rows()[1]->valueLabel()->text(), QStringLiteral("183 cm"));
+}
+
+}  // namespace
+}  // namespace tovrin

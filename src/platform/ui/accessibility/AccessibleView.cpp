@@ -4,6 +4,7 @@
 
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -106,7 +107,12 @@ QAccessible::Role AccessibleView::role() const {
     return QAccessible::Client;
 }
 
+// Whatever a member wrote reaches the screen reader as the window shows it: isolated and cleaned.
 QString AccessibleView::text(QAccessible::Text t) const {
+    return isolatedText(ownText(t));
+}
+
+QString AccessibleView::ownText(QAccessible::Text t) const {
     switch (t) {
         case QAccessible::Name: {
             const QString label = view()->accessibilityLabel();

@@ -52,6 +52,7 @@ protected:
     virtual QWidgetList accessibleChildren() const;
 
 private:
+    QString ownText(QAccessible::Text t) const;
     bool hasAccessibleChildren() const;
     bool isAdjustable() const;
     bool isPressable() const;

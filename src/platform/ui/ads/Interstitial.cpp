@@ -1,5 +1,7 @@
 #include "platform/ui/ads/Interstitial.h"
 
+#include <utility>
+
 #include "platform/outside/AdsLibrary.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/Button.h"
@@ -103,8 +105,9 @@ void HouseInterstitial::presentFromRootViewController(ViewController& controller
     ready_ = false;
     shown_ = true;
     // The screen holds the interstitial until it closes, so the delegate hears of it.
+    // The screen takes the picture: once it closes, nothing holds it decoded.
     auto screen = std::make_shared<InterstitialViewController>(
-        image_, [self = shared_from_this()] { self->didClose(); });
+        std::exchange(image_, QImage()), [self = shared_from_this()] { self->didClose(); });
     screen_ = screen;
     controller.presentViewController(screen, true);
 }

@@ -56,6 +56,8 @@ public:
 
     // The screen shown, while it is.
     std::shared_ptr<ViewController> presentedScreen() const { return screen_.lock(); }
+    // Whether the loaded picture is kept here: only until it is shown, since it is shown once.
+    bool holdsAdvertisement() const { return !image_.isNull(); }
 
 private:
     void didClose();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
@@ -14,6 +15,8 @@ constexpr double ButtonHeight = 44;
 constexpr double ButtonTitleMargin = 8;
 constexpr double SheetMargin = 8;
 constexpr double FadeDuration = 0.2;
+// Kept free around an alert, so that it never touches the screen's edges.
+constexpr double AlertMargin = 20;
 
 // Alerts fade in and out over a dimmed screen.
 class FadeTransition : public AnimatedTransitioning {
@@ -49,6 +52,13 @@ double stack(View* box, const std::vector<View*>& pieces, double top, double wid
         y += height;
     }
     return y;
+}
+
+// Two buttons stand side by side only while both titles fit; otherwise they stack, the cancel one
+// last, as the phone does.
+bool fitsHalf(View* piece, double width) {
+    Label* title = static_cast<Button*>(piece)->titleLabel();
+    return title->sizeThatFits(QSizeF(1e6, 0)).width() <= width / 2 - 2 * ButtonTitleMargin;
 }
 
 }  // namespace
@@ -136,9 +146,13 @@ void AlertController::loadView() {
     box_->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
     box_->setAccessibilityLabel(alertTitle_);
     box_->setAccessibilityHint(message_);
+    texts_ = new ScrollView(box_);
+    texts_->setBackgroundColor(Qt::transparent);
+    texts_->setAccessibilityIdentifier(QStringLiteral("AlertText"));
     auto addLabel = [this](const QString& text, const QFont& font) {
         if (text.isEmpty()) return;
-        auto* label = new Label(text, box_);
+        auto* label = new Label(text);
+        texts_->addSubview(label);
         label->setFont(font);
         label->setNumberOfLines(0);
         label->setTextAlignment(Qt::AlignCenter);
@@ -165,40 +179,50 @@ void AlertController::loadView() {
     }
 }
 
+double AlertController::layOutTexts(double width) {
+    double y = 0;
+    for (View* piece : texts_->subviews()) {
+        auto* label = qobject_cast<Label*>(piece);
+        if (!label || !label->property("alertText").toBool()) continue;
+        const double height = label->sizeThatFits(QSizeF(width - 32, 0)).height() + 8;
+        label->setFrame(QRectF(16, y, width - 32, height));
+        y += height;
+    }
+    texts_->setContentSize(QSizeF(width, y));
+    return y;
+}
+
 void AlertController::viewDidLayoutSubviews() {
     if (!box_) return;
     const QRectF area = view()->bounds();
     const double width = style_ == Style::Alert ? AlertWidth : area.width() - 2 * SheetMargin;
-    std::vector<View*> texts;
     std::vector<View*> buttons;
     for (View* piece : box_->subviews()) {
-        if (piece->property("alertText").toBool()) {
-            auto* label = qobject_cast<Label*>(piece);
-            const double height = label->sizeThatFits(QSizeF(width - 32, 0)).height();
-            label->setFrame(QRectF(16, 0, width - 32, height + 8));
-            texts.push_back(piece);
-        } else if (qobject_cast<Button*>(piece)) {
-            buttons.push_back(piece);
-        }
+        if (qobject_cast<Button*>(piece)) buttons.push_back(piece);
     }
-    double y = 12;
-    for (View* text : texts) {
-        text->setFrame(QRectF(16, y, width - 32, text->frame().height()));
-        y += text->frame().height();
-    }
+    const double textsHeight = layOutTexts(width);
+    const bool hasTexts = textsHeight > 0;
+    // The buttons' rows, the fields and the cancel box come first; the texts get what is left.
+    const double fieldsHeight = 38.0 * double(textFields().size());
+    const bool sideBySide = style_ == Style::Alert && buttons.size() == 2 && fitsHalf(buttons[0], width) &&
+                            fitsHalf(buttons[1], width);
+    const double buttonsHeight = ButtonHeight * double(sideBySide ? 1 : buttons.size());
+    const double cancelHeight =
+        cancelBox_ ? ButtonHeight * double(cancelBox_->subviews().size()) + SheetMargin : 0;
+    const double margin = style_ == Style::Alert ? 2 * AlertMargin : 2 * SheetMargin + topLayoutGuideLength();
+    const double padding = hasTexts || !textFields_.empty() ? 24 : 0;
+    const double room = area.height() - margin - cancelHeight - buttonsHeight - fieldsHeight - padding;
+    const double shownTexts = std::max(0.0, std::min(textsHeight, room));
+    texts_->setFrame(QRectF(0, 12, width, shownTexts));
+    texts_->setScrollEnabled(shownTexts < textsHeight);
+    double y = 12 + shownTexts;
     for (const auto& field : textFields_) {
         if (!field) continue;
         field->setFrame(QRectF(16, y + 4, width - 32, 30));
         y += 38;
     }
-    y += texts.empty() && textFields_.empty() ? -12 : 12;
-    // Two buttons stand side by side only while both titles fit; otherwise they stack, the cancel
-    // one last, as the phone does.
-    const auto fitsHalf = [width](View* piece) {
-        Label* title = static_cast<Button*>(piece)->titleLabel();
-        return title->sizeThatFits(QSizeF(1e6, 0)).width() <= width / 2 - 2 * ButtonTitleMargin;
-    };
-    if (style_ == Style::Alert && buttons.size() == 2 && fitsHalf(buttons[0]) && fitsHalf(buttons[1])) {
+    y += !hasTexts && textFields_.empty() ? -12 : 12;
+    if (sideBySide) {
         buttons[0]->setFrame(QRectF(0, y, width / 2, ButtonHeight));
         buttons[1]->setFrame(QRectF(width / 2, y, width / 2, ButtonHeight));
         y += ButtonHeight;

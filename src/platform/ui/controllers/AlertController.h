@@ -7,6 +7,7 @@
 
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controllers/ViewControllerTransitioning.h"
+#include "platform/ui/scrolling/ScrollView.h"
 
 namespace tovrin::ui {
 
@@ -77,6 +78,8 @@ protected:
 private:
     void choose(const std::shared_ptr<AlertAction>& action);
     View* makeButton(const std::shared_ptr<AlertAction>& action);
+    // Lays the title and message out in their scroll view; answers their whole height.
+    double layOutTexts(double width);
 
     QString alertTitle_;
     QString message_;
@@ -85,6 +88,8 @@ private:
     std::vector<std::function<void(TextField&)>> textFieldConfigurations_;
     std::vector<QPointer<TextField>> textFields_;
     QPointer<View> box_;
+    // The title and message: scrolled when they would push the buttons off the screen.
+    QPointer<ScrollView> texts_;
     QPointer<View> cancelBox_;
     bool chosen_ = false;
 };

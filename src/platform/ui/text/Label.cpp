@@ -135,6 +135,10 @@ std::shared_ptr<const TextBlock> Label::laidOut(double width, int lines) const {
     for (const LaidOut& each : laidOut_) {
         if (each.width == width && each.lines == lines) return each.block;
     }
+    // A text measured wider and drawn at the width it needs (a bubble) is not laid out again.
+    for (const LaidOut& each : laidOut_) {
+        if (each.lines == lines && each.block->fitsUnchanged(width)) return each.block;
+    }
     // A label is measured at a few widths and drawn at one; more means its frame keeps changing.
     if (laidOut_.size() >= 4) laidOut_.erase(laidOut_.begin());
     laidOut_.push_back(

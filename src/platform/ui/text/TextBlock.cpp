@@ -2,25 +2,43 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "platform/ui/text/IsolatedText.h"
+
 namespace tovrin::ui {
+namespace {
+
+// More than this many characters a line never shows on a phone's screen, whatever the font.
+constexpr int MaximumCharactersPerLine = 1000;
+
+}  // namespace
 
 TextBlock::TextBlock(const AttributedString& text, const QFont& font, const QColor& color,
                      Qt::Alignment alignment, int numberOfLines, double width)
     : font_(font), color_(color), alignment_(alignment), width_(width) {
-    QString content = text.string();
+    // A label of a few lines lays out no more than they can show, however long its text.
+    const qsizetype limit = numberOfLines > 0 ? qsizetype(numberOfLines) * MaximumCharactersPerLine : -1;
+    const bool cut = limit >= 0 && text.string().size() > limit;
+    std::vector<int> positions;
+    QString content = isolatedText(cut ? text.string().left(limit) : text.string(), &positions);
     content.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout_ = std::make_unique<QTextLayout>(content, font);
     double lineHeightMultiple = 1;
+    const auto position = [&positions](int index) {
+        return positions[std::size_t(std::clamp<qsizetype>(index, 0, qsizetype(positions.size()) - 1))];
+    };
     for (const auto& run : text.runs()) {
+        if (run.attributes.lineHeightMultiple) lineHeightMultiple = *run.attributes.lineHeightMultiple;
+        if (run.attributes.alignment) alignment_ = *run.attributes.alignment;
+        if (position(run.start) == position(run.start + run.length)) continue;
         QTextCharFormat format;
         if (run.attributes.font) format.setFont(*run.attributes.font);
         format.setForeground(run.attributes.foregroundColor.value_or(color));
         if (run.attributes.backgroundColor) format.setBackground(*run.attributes.backgroundColor);
-        if (run.attributes.lineHeightMultiple) lineHeightMultiple = *run.attributes.lineHeightMultiple;
-        if (run.attributes.alignment) alignment_ = *run.attributes.alignment;
-        formats_.push_back({run.start, run.length, format});
+        formats_.push_back(
+            {position(run.start), position(run.start + run.length) - position(run.start), format});
     }
     layout_->setFormats(formats_);
     QTextOption option(alignment_);
@@ -43,7 +61,7 @@ TextBlock::TextBlock(const AttributedString& text, const QFont& font, const QCol
         ++lines_;
     }
     layout_->endLayout();
-    if (lines_ > 0 && width > 0 && widest > width) truncated_ = true;
+    if (lines_ > 0 && ((width > 0 && widest > width) || cut)) truncated_ = true;
     if (lines_ == 0) y = QFontMetricsF(font).height();
     size_ = QSizeF(std::ceil(width > 0 ? std::min(widest, width) : widest), std::ceil(y));
     if (truncated_) layOutShortenedLine();
@@ -88,6 +106,12 @@ void TextBlock::layOutShortenedLine() {
         only.setPosition(QPointF(x, line.y() + line.ascent() - only.ascent()));
     }
     shortened_->endLayout();
+}
+
+bool TextBlock::fitsUnchanged(double width) const {
+    if (width <= 0 || truncated_ || (width_ > 0 && width_ < width)) return false;
+    if (alignment_ & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)) return false;
+    return size_.width() <= width;
 }
 
 void TextBlock::draw(QPainter& painter, const QPointF& topLeft) const {

@@ -20,6 +20,12 @@ public:
               int numberOfLines, double width);
 
     QSizeF size() const { return size_; }
+    Qt::Alignment alignment() const { return alignment_; }
+    // Cut short: lines beyond the number asked for, or a line wider than the width.
+    bool isTruncated() const { return truncated_; }
+    // Whether the same text laid out at that width would break into these very lines and place them
+    // where they are: it fits, whole, and its lines start at the left.
+    bool fitsUnchanged(double width) const;
     void draw(QPainter& painter, const QPointF& topLeft) const;
 
 private:

@@ -146,9 +146,11 @@ TEST_F(HouseAdsTest, TheInterstitialShowsOnceAfterLoadingAndTellsWhenClosed) {
     ASSERT_TRUE(eventsReach(1));
     EXPECT_EQ(server.requests()[0].path, "/ads/interstitial");
     ASSERT_TRUE(interstitial->isReady());
+    EXPECT_TRUE(interstitial->holdsAdvertisement());
     interstitial->presentFromRootViewController(*root);
     ASSERT_TRUE(root->presentedViewController());
     EXPECT_FALSE(interstitial->isReady());
+    const std::weak_ptr<ViewController> shown = interstitial->presentedScreen();
     test::drainAnimations();
     // The clock stays readable over the advertisement's black.
     EXPECT_EQ(window.statusBarStyle(), StatusBarStyle::LightContent);
@@ -157,6 +159,9 @@ TEST_F(HouseAdsTest, TheInterstitialShowsOnceAfterLoadingAndTellsWhenClosed) {
     test::drainAnimations();
     ASSERT_TRUE(eventsReach(2));
     EXPECT_EQ(recorder->events, (QStringList{"interstitial received", "interstitial closed"}));
+    // Closed, the advertisement's picture is decoded nowhere any more.
+    EXPECT_TRUE(test::runUntil([&] { return shown.expired(); }));
+    EXPECT_FALSE(interstitial->holdsAdvertisement());
 }
 
 TEST_F(HouseAdsTest, TheInterstitialFailsToLoadWhenNoAdsHostAnswers) {

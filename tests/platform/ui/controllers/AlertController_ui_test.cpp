@@ -3,6 +3,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Window.h"
@@ -151,6 +152,47 @@ TEST_F(AlertControllerTest, TwoButtonsStandSideBySideOnlyWhileTheirTitlesFitElse
         }
         root->dismissViewController(false);
         test::drainAnimations();
+    }
+}
+
+}  // namespace
+}  // namespace tovrin::ui
+
+namespace tovrin::ui {
+namespace {
+
+// A message of any length keeps the box on the screen and its buttons in reach: the texts scroll.
+TEST_F(AlertControllerTest, ALongMessageScrollsAndTheButtonsStayOnTheScreen) {
+    const QString longMessage =
+        QStringLiteral("A notice from the service that goes on and on. ").repeated(300);
+    for (const auto style : {AlertController::Style::Alert, AlertController::Style::ActionSheet}) {
+        SCOPED_TRACE(style == AlertController::Style::Alert ? "an alert" : "a sheet");
+        auto alert = std::make_shared<AlertController>(QStringLiteral("News"), longMessage, style);
+        bool chosen = false;
+        alert->addAction(
+            std::make_shared<AlertAction>(QStringLiteral("Read More"), AlertAction::Style::Default));
+        alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Dismiss"), AlertAction::Style::Cancel,
+                                                       [&chosen](AlertAction&) { chosen = true; }));
+        root->presentViewController(alert, false);
+        test::drainAnimations();
+        const QRectF screen(QPointF(0, 0), QSizeF(window.size()));
+        for (const QString& title : {QStringLiteral("Read More"), QStringLiteral("Dismiss")}) {
+            auto* button = test::find<Button>(&window, title);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(screen.contains(button->convertRect(button->bounds(), nullptr)))
+                << title.toStdString();
+        }
+        auto* texts = test::find<ScrollView>(&window, QStringLiteral("AlertText"));
+        ASSERT_TRUE(texts);
+        EXPECT_GT(texts->contentSize().height(), texts->bounds().height());
+        EXPECT_GT(texts->bounds().height(), 100);
+        test::saveScreenshot(
+            &window, style == AlertController::Style::Alert ? "alert-long-message" : "sheet-long-message");
+        test::scrollTo(texts, QPointF(0, texts->contentSize().height() - texts->bounds().height()));
+        test::tap(test::find<Button>(&window, QStringLiteral("Dismiss")));
+        test::drainAnimations();
+        EXPECT_TRUE(chosen);
+        EXPECT_FALSE(root->presentedViewController());
     }
 }
 

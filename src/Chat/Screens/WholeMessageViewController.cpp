@@ -1,0 +1,107 @@
+#include "Chat/Screens/WholeMessageViewController.h"
+
+#include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/Font+Tovrin.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/text/Label.h"
+
+namespace tovrin {
+
+WholeMessageViewController::WholeMessageViewController(QString text) : text_(std::move(text)) {
+    setAutomaticallyAdjustsScrollViewInsets(false);
+}
+
+qsizetype WholeMessageViewController::numberOfPages() const {
+    return std::max<qsizetype>(1, (text_.size() + PageLength - 1) / PageLength);
+}
+
+qsizetype WholeMessageViewController::pageStart(qsizetype page) const {
+    qsizetype start = std::min(page * PageLength, text_.size());
+    if (start > 0 && start < text_.size() && text_.at(start).isLowSurrogate()) --start;
+    return start;
+}
+
+QString WholeMessageViewController::textOfPage(qsizetype page) const {
+    const qsizetype start = pageStart(page);
+    return text_.mid(start, pageStart(page + 1) - start);
+}
+
+void WholeMessageViewController::showPage(qsizetype page) {
+    page_ = std::clamp<qsizetype>(page, 0, numberOfPages() - 1);
+    if (!isViewLoaded()) return;
+    textLabel_->setText(textOfPage(page_));
+    pageLabel_->setText(localizedString("Page %1 of %2").arg(page_ + 1).arg(numberOfPages()));
+    previousButton_->setEnabled(page_ > 0);
+    nextButton_->setEnabled(page_ + 1 < numberOfPages());
+    view()->setNeedsLayout();
+    scrollView_->setContentOffset(QPointF(0, 0));
+}
+
+ui::Button* WholeMessageViewController::makePageButton(const QString& title, qsizetype step) {
+    auto* button = new ui::Button(ui::Button::Type::System);
+    button->setTitle(title);
+    button->setAccessibilityLabel(title);
+    button->setAccessibilityIdentifier(title);
+    button->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
+    button->addTarget(ui::Control::TouchUpInside,
+                      [weak = weakSelf<WholeMessageViewController>(), step](ui::Control&) {
+                          if (const auto self = weak.lock()) self->showPage(self->page_ + step);
+                      });
+    return button;
+}
+
+void WholeMessageViewController::loadView() {
+    auto* root = new ui::View();
+    root->setBackgroundColor(Qt::white);
+    scrollView_ = new ui::ScrollView(root);
+    scrollView_->setAlwaysBounceVertical(true);
+    scrollView_->setAccessibilityIdentifier(QStringLiteral("WholeMessage"));
+    textLabel_ = new ui::Label();
+    textLabel_->setNumberOfLines(0);
+    textLabel_->setFont(tovrinFont(QStringLiteral("DINOT"), 16));
+    textLabel_->setTextColor(tovrinGrayBlack1Color());
+    textLabel_->setAccessibilityIdentifier(QStringLiteral("WholeMessageText"));
+    scrollView_->addSubview(textLabel_);
+    previousButton_ = makePageButton(localizedString("Previous"), -1);
+    nextButton_ = makePageButton(localizedString("Next"), 1);
+    pageLabel_ = new ui::Label();
+    pageLabel_->setFont(tovrinFont(QStringLiteral("DINOT"), 14));
+    pageLabel_->setTextColor(tovrinGray3Color());
+    pageLabel_->setTextAlignment(Qt::AlignCenter);
+    for (ui::View* piece : {static_cast<ui::View*>(previousButton_), static_cast<ui::View*>(nextButton_),
+                            static_cast<ui::View*>(pageLabel_)}) {
+        root->addSubview(piece);
+    }
+    setView(root);
+}
+
+void WholeMessageViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    setTitle(localizedString("Message"));
+    showPage(page_);
+}
+
+void WholeMessageViewController::viewWillLayoutSubviews() {
+    const QRectF area = view()->bounds();
+    const double top = area.top() + topLayoutGuideLength();
+    const bool paged = numberOfPages() > 1;
+    const double bar = paged ? PageBarHeight : 0;
+    for (ui::View* piece : {static_cast<ui::View*>(previousButton_), static_cast<ui::View*>(nextButton_),
+                            static_cast<ui::View*>(pageLabel_)}) {
+        piece->setHidden(!paged);
+    }
+    const double barTop = area.bottom() - bar;
+    const double third = area.width() / 3;
+    previousButton_->setFrame(QRectF(area.left(), barTop, third, bar));
+    pageLabel_->setFrame(QRectF(area.left() + third, barTop, third, bar));
+    nextButton_->setFrame(QRectF(area.left() + 2 * third, barTop, third, bar));
+    scrollView_->setFrame(QRectF(area.left(), top, area.width(), std::max(0.0, barTop - top)));
+    const double width = area.width() - 2 * TextMargin;
+    const double height = textLabel_->sizeThatFits(QSizeF(width, 0)).height();
+    textLabel_->setFrame(QRectF(TextMargin, TextMargin, width, height));
+    scrollView_->setContentSize(QSizeF(area.width(), height + 2 * TextMargin));
+}
+
+}  // namespace tovrin
