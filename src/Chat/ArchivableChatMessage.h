@@ -8,8 +8,9 @@ namespace tovrin {
 class ArchivableChatMessage : public ChatMessage {
 public:
     // Yes for a message read from a chat stanza (live or archived) or stored as such; no for one
-    // made from a conversations item of the web service or on the phone. Only such a message may
-    // replace a stored one with the same id.
+    // made from a conversations item of the web service or on the phone, and for one the server held
+    // while the member was away (the archive places it among the member's own). Only such a message
+    // may replace a stored one with the same id.
     bool didReceiveFromXMPP() const { return didReceiveFromXMPP_; }
 
 protected:

@@ -679,8 +679,17 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     }
     const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
-    const std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status);
+    const std::shared_ptr<ChatMessage> chatMessage =
+        interpreter->chatMessageWithStatus(status, !wasHeldWhileAway(message, status));
     if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
+}
+
+// The server keeps what came while the member was away and hands it over at the next sign-in,
+// stamped with the time it arrived. The member's own messages of that time are not among them: the
+// archive, not the stanza, places such a message in its conversation.
+bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status) {
+    return status == StatusReceived &&
+           !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
 }
 
 bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const {

@@ -205,6 +205,7 @@ private:
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
