@@ -16,8 +16,8 @@ constexpr int offlineStorePatience = 120000;
 }  // namespace
 
 ChatServer::ChatServer(const QString& domain, const QByteArray& certificateChain,
-                       const QUrl& sentMessageReportURL)
-    : server_(std::make_shared<EjabberdServer>(domain, certificateChain, sentMessageReportURL)) {}
+                       const QUrl& sentMessageReportURL, const QString& address)
+    : server_(std::make_shared<EjabberdServer>(domain, certificateChain, sentMessageReportURL, address)) {}
 
 ChatServer::ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServer::Reports sentMessageReports)
     : server_(shared->server()),

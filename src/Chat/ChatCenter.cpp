@@ -193,17 +193,22 @@ void ChatCenter::lookUpChatServerInfo() {
 }
 
 void ChatCenter::connectStream() {
-    if (!reachability_ && injector_) {
-        reachability_ = injector_->get<net::Reachability>(Arguments{xmppStream_->hostName()});
-        if (reachability_) reachability_->startNotifier();
-    }
+    watchReachability();
     xmppStream_->setMyJID(jidForProfileID(*currentUserProfileID_));
     // A stream already connected or connecting refuses; the stored token serves its next sign-in.
     if (xmppStream_->connectWithTimeout(xmpp::XMPPStream::XMPPStreamTimeoutNone)) beginAttempt();
 }
 
 void ChatCenter::reconnect() {
+    watchReachability();
     chatConnectionThrottler_->startThrottler();
+}
+
+// Of the chat host once it is known, else of the network at large.
+void ChatCenter::watchReachability() {
+    if (reachability_ || !injector_) return;
+    reachability_ = injector_->get<net::Reachability>(Arguments{xmppStream_->hostName()});
+    if (reachability_) reachability_->startNotifier();
 }
 
 void ChatCenter::chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler&) {
@@ -410,6 +415,12 @@ void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconne
 void ChatCenter::reachabilityHasChanged(const Notification&) {
     if (!reachability_ || !reachability_->isReachable()) return;
     becomeAvailableAgain();
+    // An attempt waiting for its turn goes now, with or without a token.
+    if (chatConnectionThrottler_->hasPendingAttempt()) {
+        chatConnectionThrottler_->resetThrottler();
+        reconnect();
+        return;
+    }
     if (!shouldReconnectAfterDisconnection()) return;
     beginAttempt();
     xmppReconnector_->manualStart();

@@ -128,6 +128,7 @@ public:
         return hasConnectedAndAuthenticatedSuccessfully_;
     }
     bool isUserBannedFromSessionService() const { return isUserBannedFromSessionService_; }
+    bool isRenewingSessionCredentials() const { return isRenewingSessionCredentials_; }
     const std::optional<QString>& chatDomain() const { return chatDomain_; }
     const std::optional<QString>& currentAuthToken() const { return currentAuthToken_; }
     const std::shared_ptr<BlockedUserManager>& blockedUserManager() const { return blockedUserManager_; }
@@ -188,6 +189,7 @@ private:
     void giveUpAfterTLSFailure(const Error& error);
     void becomeAvailableAgain();
     void reachabilityHasChanged(const Notification& notification);
+    void watchReachability();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
