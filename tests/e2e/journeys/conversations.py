@@ -1,0 +1,140 @@
+"""Conversations as a member meets them after a sign-in: a long one written while away, and one from
+a member the program has never seen."""
+import re
+
+from harness.waiting import StepFailed
+
+from .inbox import rows
+from .members import chat_rows, members, open_chat, signed_in
+from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
+
+LONG = 300
+NUMBERED = re.compile(r"Message (\d+) of (\d+)$")
+
+
+def long_conversation(s):
+    """A and B exchange three hundred texts while A's program is away (B's half waits on the chat
+    server) → sign-in → B's chat right away: its first rows show both members' texts, the newest at
+    the bottom → scrolled back with the wheel to the first text: at every step the rows on screen
+    are consecutive texts of both, in order, each once, and the list never jumps back down."""
+    s.start(["--empty-inbox"])
+    demo, peer = members(s)
+    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": LONG},
+            seconds=300)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+
+    first = s.wait_until(lambda tree: _numbers(tree), "the chat's first rows", 120)
+    shown = chat_rows(s.tree())
+    expect(any(name.startswith("Your message") for name in shown) and
+           any(name.startswith("Received message") for name in shown),
+           f"the chat opened on one member's texts: {shown}")
+    expect(first[-1] == LONG, f"the chat opened on texts {first}, not on the newest ({LONG})")
+    _expect_consecutive(first, "at the opening")
+    s.check_screen("long chat, its newest texts")
+
+    _scroll_back_to_the_first(s)
+    s.check_screen("long chat, its first texts")
+    s.quit()
+
+
+def _numbers(tree):
+    """The numbers of the texts the chat shows, top to bottom."""
+    found = []
+    for name in chat_rows(tree):
+        matched = NUMBERED.search(name)
+        if matched and int(matched.group(2)) == LONG:
+            found.append(int(matched.group(1)))
+    return found
+
+
+def _expect_consecutive(numbers, when):
+    expect(numbers == list(range(numbers[0], numbers[0] + len(numbers))),
+           f"the texts shown {when} are not each once and in order: {numbers}")
+
+
+def _scroll_back_to_the_first(s):
+    """Wheels up a few notches at a time until the first text shows. The rows on screen, read where
+    they rest, run on without a gap, and the newest of them never goes down again by more than the
+    wheel moved the list back (a page landing below them must not push them)."""
+    x, y, width, height = s.wait_for("list item", re.compile(r"Message \d+ of")).extents()
+    seen = {"top": None, "steps": 0}
+
+    def at_the_first(tree):
+        numbers = _numbers(tree)
+        if not numbers:
+            return None
+        _expect_consecutive(numbers, f"after {seen['steps']} wheel steps")
+        if seen["top"] is not None and numbers[0] > seen["top"] + 2:
+            raise StepFailed(f"the list jumped back from text {seen['top']} to {numbers[0]} while scrolling up")
+        seen["top"] = numbers[0] if seen["top"] is None else min(seen["top"], numbers[0])
+        if numbers[0] == 1:
+            return numbers
+        s.x.wheel_up(x + width / 2, 667 / 2, 3)
+        seen["steps"] += 1
+        return None
+    s.wait_until(at_the_first, "the conversation's first text after scrolling back", 600)
+
+
+def stranger_message(s):
+    """A member the program has not met (none of the grid's first page, no favourite) writes to A
+    while A's program runs → A's inbox: the row names them and shows their photo → the row opens
+    the chat: its title names them, with their photo → View Profile from the chat's options: their
+    profile, named."""
+    s.start(["--empty-inbox"])
+    demo, _ = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    stranger = _stranger(s, demo)
+    name = stranger["displayName"]
+    s.admin("POST", f"/members/{stranger['profileId']}/messages",
+            {"to": demo["profileId"], "text": "Hello from afar"})
+
+    s.tap(s.wait_for("page tab", INBOX_TAB, 120))
+    row = s.wait_until(lambda tree: _row_of(tree, name), f"the inbox row naming {name}", 120)
+    s.wait_until(lambda tree: tree.find("push button", "Thumbnail With Profile Image"),
+                 f"{name}'s photo in the inbox", 60)
+    s.check_screen("inbox with a stranger's conversation")
+
+    s.tap(row)
+    s.wait_for("push button", "Options", 60)
+    s.wait_until(lambda tree: tree.find(None, re.compile(rf"^(Online|Offline) - {re.escape(name)}$")),
+                 f"the chat's title naming {name}", 60)
+    s.wait_until(lambda tree: tree.find("push button", "Profile Thumbnail Button"),
+                 f"{name}'s photo in the chat's title", 60)
+    s.check_screen("chat with a stranger")
+
+    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "View Profile"))
+    s.wait_until(lambda tree: any(node.description == name for node in tree.find_all("label", "Display Name", False)),
+                 f"{name}'s profile", 60)
+    s.check_screen("a stranger's profile")
+    s.quit()
+
+
+def _stranger(s, demo):
+    """A seeded member with a photo whom the program holds no record of (the grid's first page is in
+    its store), none of A's favourites, who answers no chats by machine."""
+    def known():
+        store = s.store()
+        if store is None:
+            return None
+        with store:
+            held = {profile_id for (profile_id,) in store.execute("SELECT profileID FROM Profiles")}
+        store.close()
+        return held if len(held) > 10 else None
+    held = s.wait_until(lambda tree: known(), "the grid's members in the store", 60)
+    for number in range(1, 300):
+        try:
+            member = s.admin("GET", f"/members/{int(demo['profileId']) + number}")
+        except OSError:  # past the last member
+            break
+        if not member["isAnswering"] and member["mediaHash"] and member["profileId"] not in held and \
+                member["profileId"] not in demo["favorites"] and member["displayName"]:
+            return member
+    raise StepFailed("no seeded member the program has not met")
+
+
+def _row_of(tree, name):
+    return next((row for row in rows(tree) if row.description.startswith(f"Display Name: {name},")), None)
