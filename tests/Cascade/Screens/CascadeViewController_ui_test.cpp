@@ -14,9 +14,11 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemSettings.h"
@@ -236,6 +238,47 @@ TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNext
     EXPECT_FALSE(grid->refreshControl()->isRefreshing());
     scrollToEnd();
     EXPECT_EQ(grids.pageRequests().size(), 2);
+}
+
+// A grid that could not load while the service was away asks again by itself: after 1 s, then 2 s
+// and so on, and at once when the chat signs in or the network changes (the service may answer).
+TEST_F(CascadeGridTest, AFailedRefreshIsTriedAgainLaterAndAtOnceWhenTheServiceMayAnswerAgain) {
+    struct Case {
+        const char* name;
+        QString signal;
+    };
+    const Case cases[] = {{"the chat signs in", ChatCenterDidAuthenticateXMPPNotification},
+                          {"the network changes", net::ReachabilityChangedNotification}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridTestWorld local;
+        local.world.route(local.nearbyRequest(),
+                          std::vector<ScriptedResponse>{ScriptedResponse::drop(), ScriptedResponse::drop(),
+                                                        page(numbered("m", 3))});
+        EXPECT_TRUE(test::waitFor(local.session->fetchConfigurationRules()));
+        const auto failing = local.makeGrid<CascadeViewController>();
+        local.show(failing);
+        const auto retryArmedAfter = [&](double seconds) {
+            return test::runUntil([&] {
+                const auto& timer = failing->expirationNotifier()->expirationTimer();
+                return timer && timer->isValid() && timer->timeInterval() > seconds - 0.5 &&
+                       timer->timeInterval() <= seconds;
+            });
+        };
+        ASSERT_TRUE(local.waitForPages(1));
+        EXPECT_TRUE(retryArmedAfter(1.0));
+        failing->expirationNotifier()->didExpire();
+        ASSERT_TRUE(local.waitForPages(2));
+        EXPECT_TRUE(retryArmedAfter(2.0));
+
+        local.world.notificationCenter->post(c.signal);
+        ASSERT_TRUE(local.waitForPages(3));
+        EXPECT_TRUE(test::runUntil([&] { return failing->cascadeDataSource()->nearbyUsers().size() == 4; }));
+        // Loaded: nothing more is tried until the page's own expiry.
+        local.world.notificationCenter->post(c.signal);
+        local.settle();
+        EXPECT_EQ(local.pageRequests().size(), 3);
+    }
 }
 
 // A next page still under way at a refresh, and the first of two quick refreshes, must not mix their
