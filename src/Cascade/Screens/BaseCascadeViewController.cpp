@@ -230,7 +230,8 @@ void BaseCascadeViewController::refreshNearbyUsers() {
     currentPageNumber_ = 0;
     baseCascadeDataSource()->setCanLoadNextPage(false);
     fetchNearbyUsers();
-    if (soundManager_) soundManager_->playSound(QStringLiteral("Refresh"));
+    // Asking again while the service is away makes no sound each time.
+    if (soundManager_ && failedRefreshes_ == 0) soundManager_->playSound(QStringLiteral("Refresh"));
 }
 
 void BaseCascadeViewController::loadNextPageOfNearbyUsers() {
