@@ -18,7 +18,10 @@ def long_conversation(s):
     the bottom → scrolled back with the wheel to the first text: at every step the rows on screen
     are consecutive texts of both, in order, each once, and the list never jumps back down."""
     s.start(["--empty-inbox"])
-    demo, peer = members(s)
+    demo, _ = members(s)
+    # A favourite the sandbox does not answer for: the history stays the three hundred.
+    peer = next(member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+                if not member["isAnswering"])
     s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": LONG},
             seconds=300)
     s.launch()
