@@ -28,13 +28,19 @@ def long_conversation(s):
     signed_in(s, DEMO_EMAIL)
     open_chat(s, peer)
 
-    first = s.wait_until(lambda tree: _numbers(tree), "the chat's first rows", 120)
-    shown = chat_rows(s.tree())
-    expect(any(name.startswith("Your message") for name in shown) and
-           any(name.startswith("Received message") for name in shown),
-           f"the chat opened on one member's texts: {shown}")
-    expect(first[-1] == LONG, f"the chat opened on texts {first}, not on the newest ({LONG})")
-    _expect_consecutive(first, "at the opening")
+    # The first reading that shows texts: both members' already, each once and none between them
+    # missing (where the rows stand is read only once they rest: they may still be moving).
+    first = s.wait_until(lambda tree: [name for name in chat_rows(tree) if NUMBERED.search(name)],
+                         "the chat's first rows", 120)
+    expect(any(name.startswith("Your message") for name in first) and
+           any(name.startswith("Received message") for name in first),
+           f"the chat opened on one member's texts: {first}")
+    _expect_consecutive(sorted(int(NUMBERED.search(name).group(1)) for name in first), "at the opening")
+    # Once the list rests, the newest text at its foot, the rows in order.
+    s.wait_still("list item", re.compile(rf"Message {LONG} of {LONG}$"), 60)
+    resting = _numbers(s.tree())
+    expect(resting and resting[-1] == LONG, f"the chat opened on texts {resting}, not on the newest ({LONG})")
+    _expect_consecutive(resting, "once the opening list rests")
     s.check_screen("long chat, its newest texts")
 
     _scroll_back_to_the_first(s)
@@ -58,26 +64,36 @@ def _expect_consecutive(numbers, when):
 
 
 def _scroll_back_to_the_first(s):
-    """Wheels up a few notches at a time until the first text shows. The rows on screen, read where
-    they rest, run on without a gap, and the newest of them never goes down again by more than the
-    wheel moved the list back (a page landing below them must not push them)."""
-    x, y, width, height = s.wait_for("list item", re.compile(r"Message \d+ of")).extents()
+    """Wheels up a few notches at a time until the first text shows. After each step, read once the
+    rows rest, the texts on screen run on without a gap, and the oldest of them never goes down
+    again (a page landing beside them must not push them)."""
+    x, y, width, height = s.wait_for("list item", NUMBERED).extents()
     seen = {"top": None, "steps": 0}
-
-    def at_the_first(tree):
-        numbers = _numbers(tree)
-        if not numbers:
-            return None
+    while True:
+        numbers = _resting_numbers(s)
         _expect_consecutive(numbers, f"after {seen['steps']} wheel steps")
-        if seen["top"] is not None and numbers[0] > seen["top"] + 2:
+        if seen["top"] is not None and numbers[0] > seen["top"]:
             raise StepFailed(f"the list jumped back from text {seen['top']} to {numbers[0]} while scrolling up")
-        seen["top"] = numbers[0] if seen["top"] is None else min(seen["top"], numbers[0])
+        seen["top"] = numbers[0]
         if numbers[0] == 1:
-            return numbers
-        s.x.wheel_up(x + width / 2, 667 / 2, 3)
+            return
+        expect(seen["steps"] < 400, f"still at text {numbers[0]} after {seen['steps']} wheel steps")
+        s.x.wheel_up(x + width / 2, 667 / 2, 6)
         seen["steps"] += 1
-        return None
-    s.wait_until(at_the_first, "the conversation's first text after scrolling back", 600)
+
+
+def _resting_numbers(s):
+    """The texts on screen, top to bottom, once two readings a moment apart agree on them and on
+    where they stand."""
+    last = {"reading": None}
+
+    def rested(tree):
+        rows = sorted((node.extents()[1], node.name) for node in tree.find_all("list item")
+                      if NUMBERED.search(node.name))
+        same = rows and rows == last["reading"]
+        last["reading"] = rows
+        return [int(NUMBERED.search(name).group(1)) for _, name in rows] if same else None
+    return s.wait_until(rested, "the chat's rows to rest", 60)
 
 
 def stranger_message(s):
@@ -96,7 +112,7 @@ def stranger_message(s):
 
     s.tap(s.wait_for("page tab", INBOX_TAB, 120))
     row = s.wait_until(lambda tree: _row_of(tree, name), f"the inbox row naming {name}", 120)
-    s.wait_until(lambda tree: tree.find("push button", "Thumbnail With Profile Image"),
+    s.wait_until(lambda tree: _row_of(tree, name) and _photo_at(s, _row_photo_box(_row_of(tree, name))),
                  f"{name}'s photo in the inbox", 60)
     s.check_screen("inbox with a stranger's conversation")
 
@@ -137,6 +153,18 @@ def _stranger(s, demo):
                 member["profileId"] not in demo["favorites"] and member["displayName"]:
             return member
     raise StepFailed("no seeded member the program has not met")
+
+
+def _row_photo_box(row):
+    """The middle of an inbox row's photo, at its left end."""
+    x, y, _, height = row.extents()
+    return int(x + 20), int(y + height / 4), int(height / 3), int(height / 3)
+
+
+def _photo_at(s, box):
+    """A drawn portrait there, not the placeholder's few flat colours."""
+    pixels = s.x.pixels(*box)
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}) > 100
 
 
 def _row_of(tree, name):
