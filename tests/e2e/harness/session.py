@@ -51,7 +51,7 @@ class Session:
 
     def stop_sandbox(self):
         """The service goes away: the sandbox ends, its chat server with it. Its addresses are kept
-        for `start_sandbox_again`."""
+        for `start_sandbox_again`, and the client's configuration file stays."""
         overview = self.admin("GET", "")
         ports = {option: urllib.parse.urlsplit(overview["hosts"][host]).port
                  for option, host in (("--web-port", "web"), ("--media-port", "media"),
@@ -62,7 +62,6 @@ class Session:
         self._same_addresses += ["--chat-address", overview["chat"]["host"]]
         self.sandbox.send_signal(signal.SIGTERM)
         self.sandbox.wait(timeout=deadline(60))
-        os.remove(self.info)
 
     def start_sandbox_again(self):
         """The service back where it was: the same seeded world on the same addresses, a new chat
