@@ -9,6 +9,7 @@
 #include "Authentication/SessionService.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Chat/ArchivableChatMessage.h"
 #include "Chat/ChatMarkers.h"
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
@@ -690,8 +691,10 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     }
     const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
-    const std::shared_ptr<ChatMessage> chatMessage =
-        interpreter->chatMessageWithStatus(status, !wasHeldWhileAway(message, status));
+    const bool held = wasHeldWhileAway(message, status);
+    const std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
+    if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage))
+        archivable->setWasHeldWhileAway(held);
     if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
 }
 

@@ -369,7 +369,7 @@ void Inbox::handleChatMessage(const std::shared_ptr<ChatMessage>& message) {
 
 bool Inbox::wasHeldWhileAway(const ChatMessage& message) {
     const auto* archivable = dynamic_cast<const ArchivableChatMessage*>(&message);
-    return archivable && !archivable->didReceiveFromXMPP();
+    return archivable && archivable->wasHeldWhileAway();
 }
 
 void Inbox::handleChatMessageDeletion(const ChatMessageDeletion& deletion) {

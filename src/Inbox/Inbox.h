@@ -147,7 +147,6 @@ private:
     void maybeHandleChatMessageAcknowledgement(const std::shared_ptr<DirectedMessage>& message);
     void maybeHandleBlockMessage(const std::shared_ptr<DirectedMessage>& message);
     void handleChatMessage(const std::shared_ptr<ChatMessage>& message);
-    // Reported by the chat client as not read from the conversation's own stream.
     static bool wasHeldWhileAway(const ChatMessage& message);
     void handleChatMessageDeletion(const ChatMessageDeletion& deletion);
     void handleChatConversationMessageDeletion(const ChatConversationDeletionMessage& deletion);

@@ -24,8 +24,9 @@ ScriptedResponse profileAnswer(const QString& profileID, const QString& name) {
 
 // The member signed in, with a manager over an empty store.
 std::shared_ptr<NearbyUserManager> signedInManager(SessionTestWorld& world) {
+    const auto session = world.launch();
     world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
-    world.launch()->startSessionWithProfileID("7", SessionCredentials("token-ann", "xmpp-ann"));
+    session->startSessionWithProfileID("7", SessionCredentials("token-ann", "xmpp-ann"));
     return world.injector.get<NearbyUserManager>();
 }
 

@@ -570,9 +570,15 @@ TEST(ChatCenter, ARememberedMembersChatKeepsTryingAfterALaunchThatCouldNotReachT
         if (networkComesBack) {
             reachability->setStatus(net::NetworkStatus::ReachableViaWiFi);
         } else {
+            // The renewal's attempt, then the connection's, each when its time comes.
             const double delay = 1 + 9 * fixture.random->value;
-            world.clock->advance(delay);
-            ASSERT_EQ(fixture.timers->fireTimersWithInterval(delay), 1);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                ASSERT_TRUE(runUntil(
+                    [&] { return fixture.server.connectionCount() > 0 || throttler.hasPendingAttempt(); }));
+                if (fixture.server.connectionCount() > 0) break;
+                world.clock->advance(delay);
+                ASSERT_EQ(fixture.timers->fireTimersWithInterval(delay), 1);
+            }
         }
         EXPECT_EQ(fixture.connectionUntilSignIn(),
                   std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-1")));

@@ -239,7 +239,7 @@ private:
     NotificationToken unblockAllObservation_;
     NotificationToken chatAuthenticationObservation_;
     NotificationToken reachabilityObservation_;
-    // Refreshes in a row that failed for a passing reason; each is tried again a little later.
+    // Refreshes in a row that failed; one that may pass is tried again a little later.
     int failedRefreshes_ = 0;
 
     QPointF previousScrollViewOffset_;

@@ -253,7 +253,8 @@ TEST_F(CascadeGridTest, AFailedRefreshIsTriedAgainLaterAndAtOnceWhenTheServiceMa
         SCOPED_TRACE(c.name);
         GridTestWorld local;
         local.world.route(local.nearbyRequest(),
-                          std::vector<ScriptedResponse>{ScriptedResponse::drop(), ScriptedResponse::drop(),
+                          std::vector<ScriptedResponse>{test::SessionTestWorld::errorResponse(503, 0),
+                                                        test::SessionTestWorld::errorResponse(503, 0),
                                                         page(numbered("m", 3))});
         EXPECT_TRUE(test::waitFor(local.session->fetchConfigurationRules()));
         const auto failing = local.makeGrid<CascadeViewController>();
