@@ -1,5 +1,6 @@
 #include "Cascade/NearbyUserManager.h"
 
+#include "Authentication/UserSession.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Profile/ProfileService.h"
 
@@ -42,7 +43,10 @@ Promise<std::shared_ptr<NearbyUser>> NearbyUserManager::fetchNearbyUserForProfil
         return Result::resolved(*cached);
     if (const auto fetching = fetches_.constFind(profileID); fetching != fetches_.constEnd())
         return *fetching;
-    const auto service = profileService_ ? profileService_() : nullptr;
+    // The member's own record comes with the sign-in and the grid's own tile, which fetch it anyway.
+    const auto session = UserSession::sharedSession();
+    const bool own = session && session->profileID() == profileID;
+    const auto service = profileService_ && !own ? profileService_() : nullptr;
     if (!service || profileID.isEmpty()) return Result::resolved(defaultNearbyUserForProfileID(profileID));
     const std::weak_ptr<NearbyUserManager> weak = weak_from_this();
     Result fetch = service->fullProfileForID(profileID)

@@ -16,8 +16,8 @@ class ProfileService;
 class TovrinPersistence;
 
 // The signed-in member's cache of other members' records by profile id: memory first, then the
-// store, then the web service, else a record holding only the id. One per session; main thread
-// only.
+// store, then (for another member) the web service, else a record holding only the id. One per
+// session; main thread only.
 class NearbyUserManager : public std::enable_shared_from_this<NearbyUserManager> {
 public:
     using ProfileServiceProvider = std::function<std::shared_ptr<ProfileService>()>;

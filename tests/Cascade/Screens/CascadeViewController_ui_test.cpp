@@ -243,6 +243,16 @@ TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNext
 // A grid that could not load while the service was away asks again by itself: after 1 s, then 2 s
 // and so on, and at once when the chat signs in or the network changes (the service may answer).
 TEST_F(CascadeGridTest, AFailedRefreshIsTriedAgainLaterAndAtOnceWhenTheServiceMayAnswerAgain) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    showGrid();
+    answerArrives(1);
+    const auto retryArmedAfter = [&](double seconds) {
+        return test::runUntil([&] {
+            const auto& timer = grid->expirationNotifier()->expirationTimer();
+            return timer && timer->isValid() && timer->timeInterval() > seconds - 0.5 &&
+                   timer->timeInterval() <= seconds;
+        });
+    };
     struct Case {
         const char* name;
         QString signal;
@@ -251,34 +261,25 @@ TEST_F(CascadeGridTest, AFailedRefreshIsTriedAgainLaterAndAtOnceWhenTheServiceMa
                           {"the network changes", net::ReachabilityChangedNotification}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GridTestWorld local;
-        local.world.route(local.nearbyRequest(),
+        const qsizetype before = grids.pageRequests().size();
+        grids.world.route(grids.nearbyRequest(),
                           std::vector<ScriptedResponse>{test::SessionTestWorld::errorResponse(503, 0),
                                                         test::SessionTestWorld::errorResponse(503, 0),
-                                                        page(numbered("m", 3))});
-        EXPECT_TRUE(test::waitFor(local.session->fetchConfigurationRules()));
-        const auto failing = local.makeGrid<CascadeViewController>();
-        local.show(failing);
-        const auto retryArmedAfter = [&](double seconds) {
-            return test::runUntil([&] {
-                const auto& timer = failing->expirationNotifier()->expirationTimer();
-                return timer && timer->isValid() && timer->timeInterval() > seconds - 0.5 &&
-                       timer->timeInterval() <= seconds;
-            });
-        };
-        ASSERT_TRUE(local.waitForPages(1));
+                                                        page(numbered("n", 3))});
+        grid->refreshWithAnimation();
+        answerArrives(before + 1);
         EXPECT_TRUE(retryArmedAfter(1.0));
-        failing->expirationNotifier()->didExpire();
-        ASSERT_TRUE(local.waitForPages(2));
+        grid->expirationNotifier()->didExpire();
+        answerArrives(before + 2);
         EXPECT_TRUE(retryArmedAfter(2.0));
 
-        local.world.notificationCenter->post(c.signal);
-        ASSERT_TRUE(local.waitForPages(3));
-        EXPECT_TRUE(test::runUntil([&] { return failing->cascadeDataSource()->nearbyUsers().size() == 4; }));
+        grids.world.notificationCenter->post(c.signal);
+        answerArrives(before + 3);
+        EXPECT_EQ(shownIDs().mid(1), (QStringList{"n0", "n1", "n2"}));
         // Loaded: nothing more is tried until the page's own expiry.
-        local.world.notificationCenter->post(c.signal);
-        local.settle();
-        EXPECT_EQ(local.pageRequests().size(), 3);
+        grids.world.notificationCenter->post(c.signal);
+        grids.settle();
+        EXPECT_EQ(grids.pageRequests().size(), before + 3);
     }
 }
 
