@@ -532,7 +532,8 @@ void ChatViewController::conversationDidInsertArchivedMessagesAtIndices(
 }
 
 // A page may land above the rows on screen (history), among them or below them (a catch-up): the
-// first row on screen stays where it is, and a list that showed its end shows it still.
+// first row on screen stays where it is. Rows that end the list below those on screen show, as live
+// ones do.
 void ChatViewController::insertArchivedRowsKeepingRowsOnScreen(const ConversationRowIndices& unique) {
     ui::CollectionView* list = messagesCollectionView_;
     const bool wasAtEnd =
@@ -552,7 +553,9 @@ void ChatViewController::insertArchivedRowsKeepingRowsOnScreen(const Conversatio
     ui::ViewAnimation::performWithoutAnimation([&] {
         list->insertItems(indexPathsForIndices(unique));
         const bool insertedBelowAll = last && !unique.empty() && int(unique.front()) > last->item;
-        if (conversation_->numberOfMessages() == unique.size() || (wasAtEnd && insertedBelowAll)) {
+        const bool endsTheList = !unique.empty() && unique.back() + 1 == conversation_->numberOfMessages();
+        if (conversation_->numberOfMessages() == unique.size() ||
+            (endsTheList && (wasAtEnd || insertedBelowAll))) {
             scrollToLatestMessageAnimated(false);
             return;
         }

@@ -260,8 +260,8 @@ TEST_F(ChatScreenTest, ArchivedRowsEndAnEmptyListAtItsBottomAndOlderOnesKeepTheR
     EXPECT_NEAR(after->convertRect(after->bounds(), nullptr).top(), top, 0.5);
 }
 
-// A catch-up page lands below the rows on screen: they stay where they are, as they do for a page
-// above them; a list showing its end follows the page to the new end.
+// A page lands below the rows on screen, short of the list's end: they stay where they are, as they
+// do for a page above them; rows that end the list show, as live ones do.
 TEST_F(ChatScreenTest, ACatchUpPageBelowTheRowsOnScreenLeavesThemStillAndAListAtItsEndFollows) {
     w.open();
     w.conversation->addArchivedMessages(directed(history(30, localDate(14, 11))), false,
@@ -277,14 +277,16 @@ TEST_F(ChatScreenTest, ACatchUpPageBelowTheRowsOnScreenLeavesThemStillAndAListAt
     ASSERT_TRUE(before);
     const double top = before->convertRect(before->bounds(), nullptr).top();
 
-    const auto newerPage = [](const QString& prefix, int hour) {
+    const auto newerPage = [](const QString& prefix, int hour, int minute) {
         ChatMessages newer;
         for (int index = 0; index < 20; ++index)
-            newer.push_back(
-                theirs(QStringLiteral("%1-%2").arg(prefix).arg(index), localDate(14, hour, index)));
+            newer.push_back(theirs(QStringLiteral("%1-%2").arg(prefix).arg(index),
+                                   localDate(14, hour, minute, index + 1)));
         return directed(newer);
     };
-    w.conversation->addArchivedMessages(newerPage("newer", 12), false, ArchiveQueryFetchingDirectionNewer);
+    // Between the newest row but one and the newest.
+    w.conversation->addArchivedMessages(newerPage("newer", 10, 58), false,
+                                        ArchiveQueryFetchingDirectionNewer);
     w.settle();
     ASSERT_EQ(w.rows(), 50);
     EXPECT_EQ(w.conversation->messageAtIndex(std::size_t(row))->messageID(), id);
@@ -292,9 +294,9 @@ TEST_F(ChatScreenTest, ACatchUpPageBelowTheRowsOnScreenLeavesThemStillAndAListAt
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->convertRect(after->bounds(), nullptr).top(), top, 0.5);
 
-    test::scrollTo(w.list(), w.list()->maximumContentOffset());
-    w.settle();
-    w.conversation->addArchivedMessages(newerPage("newest", 13), false, ArchiveQueryFetchingDirectionNewer);
+    // After the newest, with the rows on screen where they were.
+    w.conversation->addArchivedMessages(newerPage("newest", 13, 0), false,
+                                        ArchiveQueryFetchingDirectionNewer);
     w.settle();
     ASSERT_EQ(w.rows(), 70);
     EXPECT_TRUE(scrolledToEnd());
