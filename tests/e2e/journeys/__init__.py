@@ -32,6 +32,7 @@ JOURNEYS = {
 # longest first (its COST), so that a run does not end waiting for a long journey started last.
 # A journey not named here counts as a short one.
 SECONDS = {
+    "long_conversation": 300,
     "editing": 129,
     "settings": 95,
     "chat": 91,
