@@ -123,7 +123,8 @@ Promise<void> Sandbox::start() {
     } else {
         QUrl reportURL = adminURL();
         reportURL.setPath(SentMessageReports::path);
-        context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL);
+        context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL,
+                                                      options_.chatAddress);
     }
     const std::pair<HTTPHost*, quint16> hosts[] = {
         {webHost_.get(), options_.webPort},

@@ -32,6 +32,9 @@ struct SandboxOptions {
     // certificate (for 127.0.0.1 and localhost), which the admin interface can switch.
     bool secure = false;
     QString chatDomain = QStringLiteral("tovrin.test");
+    // The chat server's own loopback address (127.0.0.N); empty takes a free one. A sandbox started
+    // again where another stopped gives its clients the same addresses.
+    QString chatAddress;
     // The chat server is the process's shared one (`SharedChatServer`), emptied for this sandbox,
     // unless another sandbox uses it; otherwise one of its own, which ends with the sandbox.
     bool shareChatServer = false;

@@ -50,7 +50,17 @@ CommandLine parse(const QCoreApplication& application) {
     const QCommandLineOption members("members", "How many members the world has (300).", "count", "300");
     const QCommandLineOption webPort("web-port", "The web host's port (8480).", "port", "8480");
     const QCommandLineOption adminPort("admin-port", "The admin interface's port (8489).", "port", "8489");
-    const QCommandLineOption anyPorts("any-ports", "Every host on a free port of its own.");
+    const QCommandLineOption mediaPort("media-port", "The media host's port (8481).", "port", "8481");
+    const QCommandLineOption uploadPort("upload-port", "The upload host's port (8482).", "port", "8482");
+    const QCommandLineOption authenticationWebPort(
+        "authentication-web-port", "The authentication web host's port (8483).", "port", "8483");
+    const QCommandLineOption outsidePort("outside-port", "The outside services' port (8484).", "port",
+                                         "8484");
+    const QCommandLineOption mapPort("map-port", "The map's port (8485).", "port", "8485");
+    const QCommandLineOption anyPorts("any-ports",
+                                      "Every host on a free port of its own, but for the ports given.");
+    const QCommandLineOption chatAddress(
+        "chat-address", "The chat server's loopback address (127.0.0.N; a free one).", "address");
     const QCommandLineOption secure("https",
                                     "The web, media, upload and authentication web hosts speak HTTPS.");
     const QCommandLineOption info("info", "Write the client's configuration (for its --info) to this file.",
@@ -66,7 +76,8 @@ CommandLine parse(const QCoreApplication& application) {
                                        "The tests' world: 40 members, every host on a free port, immediate "
                                        "answers, no demo conversations or favourites, moderation left to the "
                                        "admin interface (the world options above are ignored).");
-    parser.addOptions({seed, members, webPort, adminPort, anyPorts, secure, info, moderation, log, emptyInbox,
+    parser.addOptions({seed, members, webPort, adminPort, mediaPort, uploadPort, authenticationWebPort,
+                       outsidePort, mapPort, anyPorts, chatAddress, secure, info, moderation, log, emptyInbox,
                        demoConversations, testWorld});
     parser.process(application);
 
@@ -74,13 +85,19 @@ CommandLine parse(const QCoreApplication& application) {
     SandboxOptions& options = commandLine.options;
     options.seed = parser.value(seed).toULongLong();
     options.memberCount = std::max(1 + options.answeringMemberCount, parser.value(members).toInt());
-    options.webPort = parser.value(webPort).toUShort();
-    options.adminPort = parser.value(adminPort).toUShort();
-    if (parser.isSet(anyPorts)) {
-        options.webPort = options.mediaPort = options.uploadPort = options.authenticationWebPort = 0;
-        options.adminPort = 0;
-        options.outsidePort = options.mapPort = 0;
-    }
+    // With --any-ports, a port given still holds: a sandbox started again where another stopped keeps
+    // the addresses its clients know.
+    const auto port = [&](const QCommandLineOption& option) -> quint16 {
+        return parser.isSet(anyPorts) && !parser.isSet(option) ? 0 : parser.value(option).toUShort();
+    };
+    options.webPort = port(webPort);
+    options.adminPort = port(adminPort);
+    options.mediaPort = port(mediaPort);
+    options.uploadPort = port(uploadPort);
+    options.authenticationWebPort = port(authenticationWebPort);
+    options.outsidePort = port(outsidePort);
+    options.mapPort = port(mapPort);
+    options.chatAddress = parser.value(chatAddress);
     options.secure = parser.isSet(secure);
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);

@@ -16,8 +16,8 @@ constexpr int offlineStorePatience = 120000;
 }  // namespace
 
 ChatServer::ChatServer(const QString& domain, const QByteArray& certificateChain,
-                       const QUrl& sentMessageReportURL)
-    : server_(std::make_shared<EjabberdServer>(domain, certificateChain, sentMessageReportURL)) {}
+                       const QUrl& sentMessageReportURL, const QString& address)
+    : server_(std::make_shared<EjabberdServer>(domain, certificateChain, sentMessageReportURL, address)) {}
 
 ChatServer::ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServer::Reports sentMessageReports)
     : server_(shared->server()),
@@ -84,11 +84,18 @@ Promise<void> ChatServer::afterPrevious(const QString& profileID,
 Promise<void> ChatServer::registerAccount(const QString& profileID, const QString& password) {
     accounts_.insert(profileID);
     const std::weak_ptr<ChatServer> weakSelf = weak_from_this();
-    return accountCreationHold_.then([weakSelf, profileID, password] {
-        const std::shared_ptr<ChatServer> self = weakSelf.lock();
-        if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
-        return self->unlessStopped([&] { return self->server_->createAccount(profileID, password); });
-    });
+    return accountCreationHold_
+        .then([weakSelf, profileID, password] {
+            const std::shared_ptr<ChatServer> self = weakSelf.lock();
+            if (!self) return Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1));
+            return self->unlessStopped([&] { return self->server_->createAccount(profileID, password); });
+        })
+        .catchError([weakSelf, profileID](const Error& error) {
+            // An account the server did not make (asked before it took commands) is made at the
+            // member's next sign-in, not taken for made.
+            if (const std::shared_ptr<ChatServer> self = weakSelf.lock()) self->accounts_.remove(profileID);
+            return Promise<void>::rejected(error);
+        });
 }
 
 Promise<void> ChatServer::setPassword(const QString& profileID, const QString& password) {

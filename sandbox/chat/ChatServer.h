@@ -22,7 +22,8 @@ namespace tovrin::sandbox {
 class ChatServer : public std::enable_shared_from_this<ChatServer> {
 public:
     // A server of its own, which posts the messages members send to `sentMessageReportURL`.
-    ChatServer(const QString& domain, const QByteArray& certificateChain, const QUrl& sentMessageReportURL);
+    ChatServer(const QString& domain, const QByteArray& certificateChain, const QUrl& sentMessageReportURL,
+               const QString& address = {});
     // The shared server, which hands the messages members send to `sentMessageReports`.
     ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServer::Reports sentMessageReports);
 

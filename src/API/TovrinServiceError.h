@@ -38,4 +38,22 @@ inline bool isTovrinServiceError(const Error& error, qint64 code) {
     return error.is(TovrinServiceErrorDomain, code);
 }
 
+// A failure that may pass by itself, so that the same call is worth making again later: the service
+// or the network away, a server error, a renewal that could not get through, throttling, an
+// unreadable answer.
+inline bool isTransientTovrinServiceError(const Error& error) {
+    if (error.domain() != TovrinServiceErrorDomain) return false;
+    switch (error.code()) {
+        case TovrinServiceErrorGeneric:
+        case TovrinServiceErrorDataNotReadable:
+        case TovrinServiceErrorSessionRenewalFailed:
+        case TovrinServiceErrorServerError:
+        case TovrinServiceErrorThrottled:
+        case TovrinServiceErrorNoInternetConnection:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace tovrin

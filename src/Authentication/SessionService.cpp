@@ -80,6 +80,8 @@ Promise<SessionInfo> SessionService::startRenewal(const std::optional<QString>& 
                 signOutSignedInMember();
             }
             self->renewalDidSettle(generation);
+            const auto session = UserSession::sharedSession();
+            if (session && self->sessionGeneration_->isCurrent(generation)) session->renewalDidFail(error);
         });
 }
 

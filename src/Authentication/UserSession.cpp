@@ -134,6 +134,13 @@ void UserSession::updateSessionWithNewCredentials(const SessionCredentials& cred
         chatCenter_->connectToChatWithProfileID(*stored, credentials.xmppToken());
 }
 
+void UserSession::renewalDidFail(const Error& error) {
+    if (!chatCenter_ || credentials_ || !isSessionActive() || !isTransientTovrinServiceError(error)) return;
+    // The chat's own renewal goes on through its throttler already.
+    if (chatCenter_->currentAuthToken() || chatCenter_->isRenewingSessionCredentials()) return;
+    chatCenter_->reconnect();
+}
+
 void UserSession::logout() {
     sessionGeneration_->advance();
     unregisterDeviceTokenWhenReady();

@@ -70,6 +70,10 @@ public:
     void startSessionWithProfileID(const QString& profileID, const SessionCredentials& credentials);
     // After a renewal or an e-mail or password change: the same member, new tokens.
     void updateSessionWithNewCredentials(const SessionCredentials& credentials);
+    // A renewal that could not get through. A remembered member's chat waits for the first renewal
+    // of the launch; when that one failed for a passing reason, the chat tries by itself, renewing
+    // first, on its throttler's schedule.
+    void renewalDidFail(const Error& error);
     void logout();
 
     // Makes the store always, and every other per-member object when the session is active: the

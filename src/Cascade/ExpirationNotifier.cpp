@@ -30,6 +30,10 @@ void ExpirationNotifier::setExpirationDate(Date date) {
     armTimer();
 }
 
+void ExpirationNotifier::expireAfter(double interval) {
+    setExpirationDate(dateProvider_->currentDate().addingTimeInterval(interval));
+}
+
 void ExpirationNotifier::setExpired(bool expired) {
     expired_ = expired;
     if (!expired) return;

@@ -42,6 +42,8 @@ public:
     // Arms the notifier for a new page; a date that has passed expires at the next turn of the
     // main run loop.
     void setExpirationDate(Date date);
+    // The same, that many seconds from now.
+    void expireAfter(double interval);
     bool isExpired() const { return expired_; }
     // True cancels a pending expiry without telling the delegate; false alone arms nothing.
     void setExpired(bool expired);

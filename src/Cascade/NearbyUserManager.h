@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "API/NearbyUser.h"
@@ -11,21 +12,28 @@
 
 namespace tovrin {
 
+class ProfileService;
 class TovrinPersistence;
 
 // The signed-in member's cache of other members' records by profile id: memory first, then the
-// store, else a record holding only the id. One per session; main thread only.
-class NearbyUserManager {
+// store, then (for another member) the web service, else a record holding only the id. One per
+// session; main thread only.
+class NearbyUserManager : public std::enable_shared_from_this<NearbyUserManager> {
 public:
-    explicit NearbyUserManager(std::shared_ptr<TovrinPersistence> tovrinPersistence);
+    using ProfileServiceProvider = std::function<std::shared_ptr<ProfileService>()>;
+
+    explicit NearbyUserManager(std::shared_ptr<TovrinPersistence> tovrinPersistence,
+                               ProfileServiceProvider profileService = {});
     ~NearbyUserManager();
     NearbyUserManager(const NearbyUserManager&) = delete;
     NearbyUserManager& operator=(const NearbyUserManager&) = delete;
 
-    using Dependencies = Inject<TovrinPersistence>;
+    using Dependencies = Inject<TovrinPersistence, Provider<ProfileService>>;
 
     // Never rejects. A cached record comes back already resolved; a stored one is read afresh each
-    // time (its online flag recomputed) and not cached.
+    // time (its online flag recomputed) and not cached. A member known to neither is fetched once,
+    // whoever asks meanwhile, and cached and stored like a grid's record; a failed fetch gives the
+    // record holding only the id, and the next request fetches again.
     Promise<std::shared_ptr<NearbyUser>> retrieveNearbyUserForProfileID(const QString& profileID);
     // Caches the very record; persisting stores it without distance and offline. A record without
     // a profile id changes nothing.
@@ -35,9 +43,13 @@ public:
     const std::shared_ptr<TovrinPersistence>& tovrinPersistence() const { return tovrinPersistence_; }
 
 private:
+    Promise<std::shared_ptr<NearbyUser>> fetchNearbyUserForProfileID(const QString& profileID);
     void nearbyUserDidUpdate(const Notification& notification);
 
     std::shared_ptr<TovrinPersistence> tovrinPersistence_;
+    ProfileServiceProvider profileService_;
+    // The fetches under way, so that the rows and screens asking together send one request.
+    QHash<QString, Promise<std::shared_ptr<NearbyUser>>> fetches_;
     QHash<QString, std::shared_ptr<NearbyUser>> nearbyUsers_;
     NotificationToken updateObservation_;
 };

@@ -8,9 +8,13 @@ namespace tovrin {
 class ArchivableChatMessage : public ChatMessage {
 public:
     // Yes for a message read from a chat stanza (live or archived) or stored as such; no for one
-    // made from a conversations item of the web service or on the phone. Only such a message may
-    // replace a stored one with the same id.
+    // made from a conversations item of the web service or on the phone, and for one the server held
+    // while the member was away. Only such a message may replace a stored one with the same id.
     bool didReceiveFromXMPP() const { return didReceiveFromXMPP_; }
+    // Handed over at a sign-in by the server, which kept it while the member was away: the member's
+    // own messages of that time are only in the archive, which places it in its conversation.
+    bool wasHeldWhileAway() const { return wasHeldWhileAway_; }
+    void setWasHeldWhileAway(bool held) { wasHeldWhileAway_ = held; }
 
 protected:
     ArchivableChatMessage(QString messageID, QString senderProfileID, QString targetProfileID, Date sentDate,
@@ -21,6 +25,7 @@ protected:
 
 private:
     bool didReceiveFromXMPP_;
+    bool wasHeldWhileAway_ = false;
 };
 
 }  // namespace tovrin

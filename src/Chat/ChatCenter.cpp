@@ -9,6 +9,7 @@
 #include "Authentication/SessionService.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Chat/ArchivableChatMessage.h"
 #include "Chat/ChatMarkers.h"
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
@@ -193,17 +194,22 @@ void ChatCenter::lookUpChatServerInfo() {
 }
 
 void ChatCenter::connectStream() {
-    if (!reachability_ && injector_) {
-        reachability_ = injector_->get<net::Reachability>(Arguments{xmppStream_->hostName()});
-        if (reachability_) reachability_->startNotifier();
-    }
+    watchReachability();
     xmppStream_->setMyJID(jidForProfileID(*currentUserProfileID_));
     // A stream already connected or connecting refuses; the stored token serves its next sign-in.
     if (xmppStream_->connectWithTimeout(xmpp::XMPPStream::XMPPStreamTimeoutNone)) beginAttempt();
 }
 
 void ChatCenter::reconnect() {
+    watchReachability();
     chatConnectionThrottler_->startThrottler();
+}
+
+// Of the chat host once it is known, else of the network at large.
+void ChatCenter::watchReachability() {
+    if (reachability_ || !injector_) return;
+    reachability_ = injector_->get<net::Reachability>(Arguments{xmppStream_->hostName()});
+    if (reachability_) reachability_->startNotifier();
 }
 
 void ChatCenter::chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler&) {
@@ -410,6 +416,12 @@ void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconne
 void ChatCenter::reachabilityHasChanged(const Notification&) {
     if (!reachability_ || !reachability_->isReachable()) return;
     becomeAvailableAgain();
+    // An attempt waiting for its turn goes now, with or without a token.
+    if (chatConnectionThrottler_->hasPendingAttempt()) {
+        chatConnectionThrottler_->resetThrottler();
+        reconnect();
+        return;
+    }
     if (!shouldReconnectAfterDisconnection()) return;
     beginAttempt();
     xmppReconnector_->manualStart();
@@ -676,10 +688,21 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     }
     const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
-    std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status);
+    const bool held = wasHeldWhileAway(message, status);
+    std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
     if (status == StatusSent && isToBlockedMember(chatMessage))
-        chatMessage = interpreter->chatMessageWithStatus(StatusFailed);
+        chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !held);
+    if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage))
+        archivable->setWasHeldWhileAway(held);
     if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
+}
+
+// The server keeps what came while the member was away and hands it over at the next sign-in,
+// stamped with the time it arrived. The member's own messages of that time are not among them: the
+// archive, not the stanza, places such a message in its conversation.
+bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status) {
+    return status == StatusReceived &&
+           !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
 }
 
 // The member's own messages always show; what is blocked is the other side's.

@@ -128,6 +128,7 @@ public:
         return hasConnectedAndAuthenticatedSuccessfully_;
     }
     bool isUserBannedFromSessionService() const { return isUserBannedFromSessionService_; }
+    bool isRenewingSessionCredentials() const { return isRenewingSessionCredentials_; }
     const std::optional<QString>& chatDomain() const { return chatDomain_; }
     const std::optional<QString>& currentAuthToken() const { return currentAuthToken_; }
     const std::shared_ptr<BlockedUserManager>& blockedUserManager() const { return blockedUserManager_; }
@@ -188,6 +189,7 @@ private:
     void giveUpAfterTLSFailure(const Error& error);
     void becomeAvailableAgain();
     void reachabilityHasChanged(const Notification& notification);
+    void watchReachability();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
@@ -203,6 +205,7 @@ private:
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
     bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;

@@ -101,35 +101,39 @@ std::optional<XMPPMessageInterpreter> XMPPMessageInterpreter::interpreterWithXMP
     return interpreter;
 }
 
-std::shared_ptr<ChatMessage> XMPPMessageInterpreter::chatMessageWithStatus(quint32 status) const {
+std::shared_ptr<ChatMessage> XMPPMessageInterpreter::chatMessageWithStatus(quint32 status,
+                                                                           bool didReceiveFromXMPP) const {
     if (!messageType_) return nullptr;
-    if (*messageType_ == kChatJSONTypeTextValue) return textMessage(status);
-    if (*messageType_ == kChatJSONTypeImageValue) return imageMessage(status);
-    if (*messageType_ == kChatJSONTypeLocationValue) return locationMessage(status);
+    if (*messageType_ == kChatJSONTypeTextValue) return textMessage(status, didReceiveFromXMPP);
+    if (*messageType_ == kChatJSONTypeImageValue) return imageMessage(status, didReceiveFromXMPP);
+    if (*messageType_ == kChatJSONTypeLocationValue) return locationMessage(status, didReceiveFromXMPP);
     if (*messageType_ == kChatJSONTypeBlockValue) return blockMessage(status);
     return nullptr;
 }
 
-std::shared_ptr<ChatMessage> XMPPMessageInterpreter::textMessage(quint32 status) const {
+std::shared_ptr<ChatMessage> XMPPMessageInterpreter::textMessage(quint32 status,
+                                                                 bool didReceiveFromXMPP) const {
     return std::make_shared<TextMessage>(messageID_, senderProfileID_, targetProfileID_,
                                          stringMember(tovrinBodyDictionary_, kChatJSONBodyKey), sentDate_,
-                                         status, true);
+                                         status, didReceiveFromXMPP);
 }
 
 // A payload that is no object, or a hash that is no string, leaves a photo without hash.
-std::shared_ptr<ChatMessage> XMPPMessageInterpreter::imageMessage(quint32 status) const {
+std::shared_ptr<ChatMessage> XMPPMessageInterpreter::imageMessage(quint32 status,
+                                                                  bool didReceiveFromXMPP) const {
     const auto payload =
         parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()));
     const auto hash = payload ? stringMember(*payload, kChatJSONImageHashKey) : std::nullopt;
     return std::make_shared<ImageMediaHashMessage>(messageID_, senderProfileID_, targetProfileID_, sentDate_,
-                                                   status, hash.value_or(QString()), true);
+                                                   status, hash.value_or(QString()), didReceiveFromXMPP);
 }
 
-std::shared_ptr<ChatMessage> XMPPMessageInterpreter::locationMessage(quint32 status) const {
+std::shared_ptr<ChatMessage> XMPPMessageInterpreter::locationMessage(quint32 status,
+                                                                     bool didReceiveFromXMPP) const {
     const auto payload =
         parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()));
     return std::make_shared<LocationMessage>(messageID_, senderProfileID_, targetProfileID_, sentDate_,
-                                             status, locationFromPayload(payload), true);
+                                             status, locationFromPayload(payload), didReceiveFromXMPP);
 }
 
 std::shared_ptr<ChatMessage> XMPPMessageInterpreter::blockMessage(quint32 status) const {

@@ -27,14 +27,15 @@ public:
     const QJsonObject& tovrinBodyDictionary() const { return tovrinBodyDictionary_; }
 
     // The message of the kind "type" names ("text", "image", "map", "block"); null for any other.
-    std::shared_ptr<ChatMessage> chatMessageWithStatus(quint32 status) const;
+    // A text, photo or position made with `didReceiveFromXMPP` false is stored as a listed one.
+    std::shared_ptr<ChatMessage> chatMessageWithStatus(quint32 status, bool didReceiveFromXMPP = true) const;
 
 private:
     XMPPMessageInterpreter() = default;
 
-    std::shared_ptr<ChatMessage> textMessage(quint32 status) const;
-    std::shared_ptr<ChatMessage> imageMessage(quint32 status) const;
-    std::shared_ptr<ChatMessage> locationMessage(quint32 status) const;
+    std::shared_ptr<ChatMessage> textMessage(quint32 status, bool didReceiveFromXMPP) const;
+    std::shared_ptr<ChatMessage> imageMessage(quint32 status, bool didReceiveFromXMPP) const;
+    std::shared_ptr<ChatMessage> locationMessage(quint32 status, bool didReceiveFromXMPP) const;
     std::shared_ptr<ChatMessage> blockMessage(quint32 status) const;
 
     QString senderProfileID_;

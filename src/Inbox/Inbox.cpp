@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "Blocked/BlockedUserManager.h"
+#include "Chat/ArchivableChatMessage.h"
 #include "Chat/ChatConversationDeletionMessage.h"
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
@@ -368,8 +369,15 @@ void Inbox::maybeHandleBlockMessage(const std::shared_ptr<DirectedMessage>& mess
 void Inbox::handleChatMessage(const std::shared_ptr<ChatMessage>& message) {
     const QString peer = message->exchangedInConversationWithProfileID();
     if (peer.isEmpty()) return;
-    conversationWithTargetProfileID(peer)->addMessage(message);
+    // Alone, what the server held for the member would show one side of the conversation: the
+    // chat's catch-up brings it from the archive with the member's own messages of that time.
+    if (!wasHeldWhileAway(*message)) conversationWithTargetProfileID(peer)->addMessage(message);
     conversationSummaryPresenter_->didReceiveNewChatMessage(message);
+}
+
+bool Inbox::wasHeldWhileAway(const ChatMessage& message) {
+    const auto* archivable = dynamic_cast<const ArchivableChatMessage*>(&message);
+    return archivable && archivable->wasHeldWhileAway();
 }
 
 void Inbox::handleChatMessageDeletion(const ChatMessageDeletion& deletion) {

@@ -150,6 +150,7 @@ private:
     void maybeHandleChatMessageAcknowledgement(const std::shared_ptr<DirectedMessage>& message);
     void maybeHandleBlockMessage(const std::shared_ptr<DirectedMessage>& message);
     void handleChatMessage(const std::shared_ptr<ChatMessage>& message);
+    static bool wasHeldWhileAway(const ChatMessage& message);
     void handleChatMessageDeletion(const ChatMessageDeletion& deletion);
     void handleChatConversationMessageDeletion(const ChatConversationDeletionMessage& deletion);
     void handleChatMessageAcknowledgement(const ChatMessageAcknowledgement& acknowledgement);

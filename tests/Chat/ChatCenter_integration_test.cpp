@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "Authentication/SessionService.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Chat/ChatCenter.h"
@@ -15,6 +16,7 @@
 #include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
 #include "Inbox/Inbox.h"
+#include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
@@ -528,6 +530,60 @@ TEST_F(ChatCenterTest, ALaunchWithAStoredMemberHandsOverTheProfileID) {
     session = world.launch();
     EXPECT_EQ(center->currentUserProfileID(), "7");
     EXPECT_FALSE(center->currentAuthToken());
+}
+
+// A launch while the service is away: the remembered member's first renewal cannot get through, and
+// nothing else would connect the chat. The chat renews by itself on its throttler's schedule (three
+// attempts at once, then one every 1 to 10 s) and signs in once the service answers; a network that
+// comes back sends the waiting attempt at once.
+TEST(ChatCenter, ARememberedMembersChatKeepsTryingAfterALaunchThatCouldNotReachTheService) {
+    for (const bool networkComesBack : {false, true}) {
+        SCOPED_TRACE(networkComesBack ? "the network comes back" : "the throttler's time comes");
+        OneCase fixture;
+        auto& world = fixture.world;
+        const auto reachability = std::make_shared<test::FakeReachability>(
+            net::NetworkStatus::NotReachable, QString(), world.notificationCenter);
+        world.injector.bindFactory<net::Reachability>(
+            [reachability](Injector&, const Arguments&) -> std::shared_ptr<net::Reachability> {
+                return reachability;
+            });
+        bool serviceAway = true;
+        world.route("POST /v3/sessions", [&serviceAway](const test::RecordedRequest&) {
+            return serviceAway ? test::ScriptedResponse::drop()
+                               : SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1");
+        });
+        world.remember("ann@example.com", "secret", QStringLiteral("7"));
+        fixture.session = world.launch();
+        // The launch's first signed-in request renews, and fails.
+        const auto launchRenewal = world.injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+            QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        ASSERT_TRUE(test::waitFor(launchRenewal));
+        ASSERT_TRUE(launchRenewal.isRejected());
+
+        const auto& throttler = *fixture.center->chatConnectionThrottler();
+        ASSERT_TRUE(runUntil([&] { return throttler.hasPendingAttempt(); }))
+            << world.requestsTo("POST /v3/sessions").size() << " renewals, none waiting";
+        EXPECT_GE(world.requestsTo("POST /v3/sessions").size(), 3);
+        EXPECT_EQ(fixture.server.connectionCount(), 0);
+
+        serviceAway = false;
+        if (networkComesBack) {
+            reachability->setStatus(net::NetworkStatus::ReachableViaWiFi);
+        } else {
+            // The renewal's attempt, then the connection's, each when its time comes.
+            const double delay = 1 + 9 * fixture.random->value;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                ASSERT_TRUE(runUntil(
+                    [&] { return fixture.server.connectionCount() > 0 || throttler.hasPendingAttempt(); }));
+                if (fixture.server.connectionCount() > 0) break;
+                world.clock->advance(delay);
+                ASSERT_EQ(fixture.timers->fireTimersWithInterval(delay), 1);
+            }
+        }
+        EXPECT_EQ(fixture.connectionUntilSignIn(),
+                  std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-1")));
+        EXPECT_TRUE(fixture.acceptSignIn());
+    }
 }
 
 TEST_F(ChatCenterTest, OneServerAcknowledgementSettlesEveryIdItCovers) {

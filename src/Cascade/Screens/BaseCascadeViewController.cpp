@@ -20,6 +20,7 @@
 #include "Cascade/UserLocator.h"
 #include "Categories/Error+TovrinErrorString.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/SoundManager.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "InjectorKeys.h"
@@ -31,6 +32,7 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/Localization.h"
+#include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
 #include "platform/system/Screen.h"
@@ -138,10 +140,20 @@ void BaseCascadeViewController::viewDidLoad() {
     expirationNotifier_->setDelegate(weak);
 
     if (injector_) {
-        unblockAllObservation_ = injector_->get<NotificationCenter>()->addObserver(
-            BlockedUserManagerDidUnblockAllNotification, nullptr, [weak](const Notification&) {
-                if (auto self = weak.lock()) self->nearbyUserDidUnblockAll();
-            });
+        const auto center = injector_->get<NotificationCenter>();
+        unblockAllObservation_ = center->addObserver(BlockedUserManagerDidUnblockAllNotification, nullptr,
+                                                     [weak](const Notification&) {
+                                                         if (auto self = weak.lock())
+                                                             self->nearbyUserDidUnblockAll();
+                                                     });
+        // The chat signing in, or the network coming back, says the service may answer again.
+        const auto serviceMayAnswer = [weak](const Notification&) {
+            if (auto self = weak.lock()) self->refreshAfterFailureAtOnce();
+        };
+        chatAuthenticationObservation_ =
+            center->addObserver(ChatCenterDidAuthenticateXMPPNotification, nullptr, serviceMayAnswer);
+        reachabilityObservation_ =
+            center->addObserver(net::ReachabilityChangedNotification, nullptr, serviceMayAnswer);
     }
     registerForRemoteNotifications();
 
@@ -218,7 +230,8 @@ void BaseCascadeViewController::refreshNearbyUsers() {
     currentPageNumber_ = 0;
     baseCascadeDataSource()->setCanLoadNextPage(false);
     fetchNearbyUsers();
-    if (soundManager_) soundManager_->playSound(QStringLiteral("Refresh"));
+    // Asking again while the service is away makes no sound each time.
+    if (soundManager_ && failedRefreshes_ == 0) soundManager_->playSound(QStringLiteral("Refresh"));
 }
 
 void BaseCascadeViewController::loadNextPageOfNearbyUsers() {
@@ -250,6 +263,7 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
                 self.currentPageNumber_ = page + 1;
                 const auto dataSource = self.baseCascadeDataSource();
                 if (page == 0) {
+                    self.failedRefreshes_ = 0;
                     dataSource->setNearbyUsers({});
                     self.scrollToTopIfNeeded();
                 }
@@ -261,13 +275,38 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
                 self.saveNearbyUsers(result);
                 self.endRefreshAnimation();
             })
-        .catchError(weak, [generation](BaseCascadeViewController& self, const Error& error) {
+        .catchError(weak, [page, generation](BaseCascadeViewController& self, const Error& error) {
             if (generation != self.refreshGeneration_) return;
             FirstPageFrame::shown();
             self.didFailWithError(error);
             self.endRefreshAnimation();
             self.suppressLoadNextPage_ = false;
+            if (page == 0) self.refreshLaterAfterFailure(error);
         });
+}
+
+// What failed at a launch while the service was away must not wait for a pull: the grid asks again
+// by itself, less often the longer it fails, and at once when the service may answer again.
+void BaseCascadeViewController::refreshLaterAfterFailure(const Error& error) {
+    // A member signed out, banned or on a client too old has nothing to refresh.
+    if (error.domain() != TovrinServiceErrorDomain ||
+        isTovrinServiceError(error, TovrinServiceErrorUserBanned) ||
+        isTovrinServiceError(error, TovrinServiceErrorClientDeprecated) ||
+        isTovrinServiceError(error, TovrinServiceErrorInvalidCredentials))
+        return;
+    ++failedRefreshes_;
+    // A refused certificate waits for the member's Try Again, which signs the chat in again.
+    if (isTransientTovrinServiceError(error))
+        expirationNotifier_->expireAfter(refreshRetryInterval(failedRefreshes_));
+}
+
+void BaseCascadeViewController::refreshAfterFailureAtOnce() {
+    if (failedRefreshes_ > 0) expirationNotifier_->didExpire();
+}
+
+double BaseCascadeViewController::refreshRetryInterval(int failedRefreshes) {
+    constexpr double longestInterval = 10;
+    return std::min(longestInterval, std::pow(2.0, std::max(0, failedRefreshes - 1)));
 }
 
 void BaseCascadeViewController::updateCascadeDataSourceWithNearbyUsersWithExpirationDate(

@@ -118,6 +118,8 @@ public:
     void didReceiveUserLocatorError(const Error& error);
     void didReceiveTovrinServiceError(const Error& error);
     static bool isBannedUserOrInvalidCertificateError(const Error& error);
+    // How long the grid waits before it refreshes by itself after that many failed refreshes.
+    static double refreshRetryInterval(int failedRefreshes);
 
     // The filter bar in the main screen's bottom bar, made at the first call.
     std::shared_ptr<ui::View> tovrinTabBarAccessoryView() override { return filtersViewMadeIfNeeded(); }
@@ -207,6 +209,8 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
+    void refreshLaterAfterFailure(const Error& error);
+    void refreshAfterFailureAtOnce();
     void collapseOrNormal(unsigned state);
     void scheduleEndRefreshAnimation();
     void setFiltersViewHeight(double height);
@@ -233,6 +237,10 @@ private:
     QPointer<ui::View> dimmingView_;
     QPointer<ui::CollectionReusableView> onscreenFooter_;
     NotificationToken unblockAllObservation_;
+    NotificationToken chatAuthenticationObservation_;
+    NotificationToken reachabilityObservation_;
+    // Refreshes in a row that failed; one that may pass is tried again a little later.
+    int failedRefreshes_ = 0;
 
     QPointF previousScrollViewOffset_;
     bool scrollingUp_ = false;

@@ -557,23 +557,50 @@ void ChatViewController::conversationDidInsertArchivedMessagesAtIndices(
     constructReceivedImagesIfNeeded();
     isCurrentlyLoadingPreviousMessages_ = false;
     const ConversationRowIndices unique = sortedUnique(indices);
-    if (ui::CollectionView* list = messagesCollectionView_) {
-        // The rows on screen stay where they are: the offset moves by what the list grew.
-        const double offset = list->contentOffset().y();
-        const double heightBefore = list->contentSize().height();
-        ui::ViewAnimation::performWithoutAnimation([&] {
-            list->insertItems(indexPathsForIndices(unique));
-            if (conversation_->numberOfMessages() == unique.size()) {
-                scrollToLatestMessageAnimated(false);
-            } else {
-                list->setContentOffset(
-                    QPointF(0, offset + list->collectionViewLayout().collectionViewContentSize().height() -
-                                   heightBefore));
-            }
-        });
+    if (messagesCollectionView_) {
+        insertArchivedRowsKeepingRowsOnScreen(unique);
         reloadVisibleSections();
     }
     conversation_->displayMostRecentNotDisplayedIncomingMessage();
+}
+
+// A page may land above the rows on screen (history), among them or below them (a catch-up): the
+// first row on screen stays where it is. Rows that end the list below those on screen show, as live
+// ones do.
+void ChatViewController::insertArchivedRowsKeepingRowsOnScreen(const ConversationRowIndices& unique) {
+    ui::CollectionView* list = messagesCollectionView_;
+    const bool wasAtEnd =
+        list->contentOffset().y() + list->bounds().height() >= list->contentSize().height() - 1;
+    const std::vector<ui::IndexPath> visible = list->indexPathsForVisibleItems();
+    std::optional<ui::IndexPath> anchor;
+    std::optional<ui::IndexPath> last;
+    if (!visible.empty()) {
+        anchor = *std::min_element(visible.begin(), visible.end());
+        last = *std::max_element(visible.begin(), visible.end());
+    }
+    const auto frameOf = [list](const ui::IndexPath& path) {
+        const auto attributes = list->collectionViewLayout().layoutAttributesForItem(path);
+        return attributes ? std::optional<double>(attributes->frame.top()) : std::nullopt;
+    };
+    const std::optional<double> anchorTop = anchor ? frameOf(*anchor) : std::nullopt;
+    ui::ViewAnimation::performWithoutAnimation([&] {
+        list->insertItems(indexPathsForIndices(unique));
+        const bool insertedBelowAll = last && !unique.empty() && int(unique.front()) > last->item;
+        const bool endsTheList = !unique.empty() && unique.back() + 1 == conversation_->numberOfMessages();
+        if (conversation_->numberOfMessages() == unique.size() ||
+            (endsTheList && (wasAtEnd || insertedBelowAll))) {
+            scrollToLatestMessageAnimated(false);
+            return;
+        }
+        if (!anchor || !anchorTop) return;
+        // Where the first row on screen went: every inserted row at or before its new place moved it.
+        int moved = anchor->item;
+        for (const std::size_t index : unique) {
+            if (int(index) <= moved) ++moved;
+        }
+        if (const auto top = frameOf(ui::IndexPath{anchor->section, moved}))
+            list->setContentOffset(QPointF(0, list->contentOffset().y() + *top - *anchorTop));
+    });
 }
 
 void ChatViewController::conversationDidRemoveMessagesAtIndices(Conversation&,
@@ -914,6 +941,9 @@ void ChatViewController::loadMessagesFromPersistenceOrArchiveWithThreshold(quint
                 self.isCurrentlyLoadingPreviousMessages_ = true;
                 self.conversation_->retrieveOlderMessages();
             }
+            if (self.hasLoadedFirstPage_) return;
+            self.hasLoadedFirstPage_ = true;
+            if (self.conversation_->isConnected()) self.loadNewMessagesIfNeeded();
         });
 }
 
@@ -925,8 +955,10 @@ void ChatViewController::loadPreviousMessagesIfNeeded() {
     }
 }
 
+// The catch-up waits for the opening's first page, so that its newest rows (asked for first) come
+// before whatever older rows the catch-up brings.
 void ChatViewController::loadNewMessagesIfNeeded() {
-    if (conversation_) conversation_->retrieveNewerMessages();
+    if (conversation_ && hasLoadedFirstPage_) conversation_->retrieveNewerMessages();
 }
 
 void ChatViewController::chatCenterDidAuthenticateXMPP() {

@@ -262,6 +262,7 @@ private:
     void updateInputBarHeightConstraint();
     void reloadVisibleSections();
     std::vector<ui::IndexPath> indexPathsForIndices(const ConversationRowIndices& indices) const;
+    void insertArchivedRowsKeepingRowsOnScreen(const ConversationRowIndices& unique);
     std::optional<std::size_t> rowOfCell(MessageCell& cell) const;
     void postEventWithMessageID(const QString& event, const QString& messageID);
     void playSound(const QString& name);
@@ -297,6 +298,8 @@ private:
     bool isCurrentlyLoadingPreviousMessages_ = false;
     bool isCurrentlyVisible_ = false;
     bool viewHasAppeared_ = false;
+    // The opening's read of the store has answered (and asked the archive when it was short).
+    bool hasLoadedFirstPage_ = false;
     // By identity; the values keep the messages alive while they are keys.
     std::unordered_map<const ChatMessage*, std::shared_ptr<ChatMessage>> markedMessagesForGroupedDateLabels_;
     // The peer's photo messages in row order, their fetched photos and those being fetched, by id.

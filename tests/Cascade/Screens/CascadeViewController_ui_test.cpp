@@ -14,9 +14,11 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Cascade/UserLocator.h"
 #include "Categories/UI/NavigationController+Styles.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SystemSettings.h"
@@ -236,6 +238,49 @@ TEST_F(CascadeGridTest, AFailedRefreshKeepsTheMembersShowsNoFooterAndLoadsNoNext
     EXPECT_FALSE(grid->refreshControl()->isRefreshing());
     scrollToEnd();
     EXPECT_EQ(grids.pageRequests().size(), 2);
+}
+
+// A grid that could not load while the service was away asks again by itself: after 1 s, then 2 s
+// and so on, and at once when the chat signs in or the network changes (the service may answer).
+TEST_F(CascadeGridTest, AFailedRefreshIsTriedAgainLaterAndAtOnceWhenTheServiceMayAnswerAgain) {
+    grids.world.route(grids.nearbyRequest(), page(numbered("m", 3)));
+    showGrid();
+    answerArrives(1);
+    const auto retryArmedAfter = [&](double seconds) {
+        return test::runUntil([&] {
+            const auto& timer = grid->expirationNotifier()->expirationTimer();
+            return timer && timer->isValid() && timer->timeInterval() > seconds - 0.5 &&
+                   timer->timeInterval() <= seconds;
+        });
+    };
+    struct Case {
+        const char* name;
+        QString signal;
+    };
+    const Case cases[] = {{"the chat signs in", ChatCenterDidAuthenticateXMPPNotification},
+                          {"the network changes", net::ReachabilityChangedNotification}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = grids.pageRequests().size();
+        grids.world.route(grids.nearbyRequest(),
+                          std::vector<ScriptedResponse>{test::SessionTestWorld::errorResponse(503, 0),
+                                                        test::SessionTestWorld::errorResponse(503, 0),
+                                                        page(numbered("n", 3))});
+        grid->refreshWithAnimation();
+        answerArrives(before + 1);
+        EXPECT_TRUE(retryArmedAfter(1.0));
+        grid->expirationNotifier()->didExpire();
+        answerArrives(before + 2);
+        EXPECT_TRUE(retryArmedAfter(2.0));
+
+        grids.world.notificationCenter->post(c.signal);
+        answerArrives(before + 3);
+        EXPECT_EQ(shownIDs().mid(1), (QStringList{"n0", "n1", "n2"}));
+        // Loaded: nothing more is tried until the page's own expiry.
+        grids.world.notificationCenter->post(c.signal);
+        grids.settle();
+        EXPECT_EQ(grids.pageRequests().size(), before + 3);
+    }
 }
 
 // A next page still under way at a refresh, and the first of two quick refreshes, must not mix their

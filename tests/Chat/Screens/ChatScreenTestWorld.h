@@ -248,7 +248,9 @@ public:
         }
         navigation->pushViewController(chat, false);
         EXPECT_TRUE(runUntil([&] { return chat->viewHasAppeared() && inbox->storedPagesDelivered() > 0; }));
+        // The page's answer asks the archive, which first reads its markers from the store.
         settle();
+        settleStore();
         return chat;
     }
 

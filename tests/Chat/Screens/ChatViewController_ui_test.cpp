@@ -195,8 +195,17 @@ TEST_P(ChatStorePageTest, AStorePageUnderTwentyAsksTheArchiveOnlyWhileConnected)
     EXPECT_EQ(w.inbox->count("stored"), 1);
     EXPECT_EQ(w.inbox->count("older"), c.archiveAsked ? 1 : 0);
     EXPECT_EQ(w.chat->isCurrentlyLoadingPreviousMessages(), c.archiveAsked);
-    // Catching up with newer messages goes with the connection.
+    // Catching up with newer messages goes with the connection, after the store's page and the
+    // archive's newest page were asked for: the newest rows come first.
     EXPECT_EQ(w.inbox->count("newer"), c.connected ? 1 : 0);
+    QStringList paging;
+    for (const QString& request : w.inbox->requests) {
+        if (request == "stored" || request == "older" || request == "newer") paging << request;
+    }
+    QStringList expected{"stored"};
+    if (c.archiveAsked) expected << "older";
+    if (c.connected) expected << "newer";
+    EXPECT_EQ(paging, expected);
     auto* header = w.list()->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
     if (header) {
         EXPECT_EQ(header->isHidden(), !c.connected);
@@ -254,6 +263,48 @@ TEST_F(ChatScreenTest, ArchivedRowsEndAnEmptyListAtItsBottomAndOlderOnesKeepTheR
     ui::CollectionViewCell* after = w.list()->cellForItemAtIndexPath({0, row + 30});
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->convertRect(after->bounds(), nullptr).top(), top, 0.5);
+}
+
+// A page lands below the rows on screen, short of the list's end: they stay where they are, as they
+// do for a page above them; rows that end the list show, as live ones do.
+TEST_F(ChatScreenTest, ACatchUpPageBelowTheRowsOnScreenLeavesThemStillAndAListAtItsEndFollows) {
+    w.open();
+    w.conversation->addArchivedMessages(directed(history(30, localDate(14, 11))), false,
+                                        ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    test::scrollTo(w.list(), QPointF(0, 300));
+    w.settle();
+    const auto visible = w.list()->indexPathsForVisibleItems();
+    ASSERT_FALSE(visible.empty());
+    const int row = std::min_element(visible.begin(), visible.end())->item + 1;
+    const QString id = w.conversation->messageAtIndex(std::size_t(row))->messageID();
+    ui::CollectionViewCell* before = w.list()->cellForItemAtIndexPath({0, row});
+    ASSERT_TRUE(before);
+    const double top = before->convertRect(before->bounds(), nullptr).top();
+
+    const auto newerPage = [](const QString& prefix, int hour, int minute) {
+        ChatMessages newer;
+        for (int index = 0; index < 20; ++index)
+            newer.push_back(theirs(QStringLiteral("%1-%2").arg(prefix).arg(index),
+                                   localDate(14, hour, minute, index + 1)));
+        return directed(newer);
+    };
+    // Between the newest row but one and the newest.
+    w.conversation->addArchivedMessages(newerPage("newer", 10, 58), false,
+                                        ArchiveQueryFetchingDirectionNewer);
+    w.settle();
+    ASSERT_EQ(w.rows(), 50);
+    EXPECT_EQ(w.conversation->messageAtIndex(std::size_t(row))->messageID(), id);
+    ui::CollectionViewCell* after = w.list()->cellForItemAtIndexPath({0, row});
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->convertRect(after->bounds(), nullptr).top(), top, 0.5);
+
+    // After the newest, with the rows on screen where they were.
+    w.conversation->addArchivedMessages(newerPage("newest", 13, 0), false,
+                                        ArchiveQueryFetchingDirectionNewer);
+    w.settle();
+    ASSERT_EQ(w.rows(), 70);
+    EXPECT_TRUE(scrolledToEnd());
 }
 
 TEST_F(ChatScreenTest, ALiveMessageIsInsertedScrolledToAndMarkedDisplayed) {

@@ -9,6 +9,7 @@ import signal
 import subprocess
 import time
 import traceback
+import urllib.parse
 import urllib.request
 
 from .program import Program
@@ -45,7 +46,28 @@ class Session:
     def start(self, sandbox_arguments=()):
         """The sandbox and the first program's display; further programs come with add_program."""
         self.add_program("A")
-        self._start_sandbox(sandbox_arguments)
+        self.sandbox_arguments = list(sandbox_arguments)
+        self._start_sandbox(self.sandbox_arguments)
+
+    def stop_sandbox(self):
+        """The service goes away: the sandbox ends, its chat server with it. Its addresses are kept
+        for `start_sandbox_again`, and the client's configuration file stays."""
+        overview = self.admin("GET", "")
+        ports = {option: urllib.parse.urlsplit(overview["hosts"][host]).port
+                 for option, host in (("--web-port", "web"), ("--media-port", "media"),
+                                      ("--upload-port", "upload"), ("--authentication-web-port", "authenticationWeb"),
+                                      ("--admin-port", "admin"), ("--outside-port", "outside"),
+                                      ("--map-port", "map"))}
+        self._same_addresses = [word for option, port in ports.items() for word in (option, str(port))]
+        self._same_addresses += ["--chat-address", overview["chat"]["host"]]
+        self.sandbox.send_signal(signal.SIGTERM)
+        self.sandbox.wait(timeout=deadline(60))
+
+    def start_sandbox_again(self):
+        """The service back where it was: the same seeded world on the same addresses, a new chat
+        server (nobody's session or chat token of before holds)."""
+        self._starts = getattr(self, "_starts", 1) + 1
+        self._start_sandbox(self.sandbox_arguments + self._same_addresses, f"sandbox-{self._starts}.log")
 
     def spawn(self, arguments, log_name, environment=None, **options):
         log = open(os.path.join(self.folder, log_name), "ab")
@@ -81,12 +103,12 @@ class Session:
             os.environ["DISPLAY"] = f":{number}"  # the first, for what this process reads of X
         return XDisplay(f":{number}", dict(os.environ, DISPLAY=f":{number}"))
 
-    def _start_sandbox(self, arguments):
+    def _start_sandbox(self, arguments, log_name="sandbox.log"):
         environment = dict(os.environ, **self.sanitizer_environment)
         environment["QT_QPA_PLATFORM"] = "offscreen"
         sandbox = self.spawn([self.sandbox_program, "--any-ports", "--info", self.info, *arguments],
-                              "sandbox.log", environment)
-        log = os.path.join(self.folder, "sandbox.log")
+                              log_name, environment)
+        log = os.path.join(self.folder, log_name)
 
         def admin_address():
             if sandbox.poll() is not None:

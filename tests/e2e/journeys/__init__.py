@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import (account, chat, edit_profile, faults, grid, inbox, keyboard, long_message, meeting, members, profile,
-               service, settings)
+from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, long_message, meeting,
+               members, profile, service, settings)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -24,12 +24,16 @@ JOURNEYS = {
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
     "long_message": long_message.long_message,
+    "long_conversation": conversations.long_conversation,
+    "stranger_message": conversations.stranger_message,
+    "service_restart": faults.service_restart,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the
 # longest first (its COST), so that a run does not end waiting for a long journey started last.
 # A journey not named here counts as a short one.
 SECONDS = {
+    "long_conversation": 300,
     "editing": 129,
     "settings": 95,
     "chat": 91,

@@ -8,9 +8,9 @@ import threading
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
-from .inbox import rows
+from .inbox import NEW_MESSAGES, rows
 from .members import chat_rows, chat_texts, members, open_chat, send_text, signed_in
-from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
+from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab, wait_for_tiles
 
 CONVERSATIONS = "/v3/me/conversations"
 RETRY_TEXT = "Unable to load more messages"
@@ -194,6 +194,45 @@ def chat_server_stopped(s):
     store.close()
     expect([text for text, _ in stored] == texts, f"A's store holds {stored}")
     expect(all(status != STATUS_FAILED for _, status in stored), f"A's store keeps a failed text: {stored}")
+
+
+def service_restart(s):
+    """A signed in on the grid → the service goes away (the sandbox stops, its chat server too) and
+    comes back on the same addresses under the running program → B writes: without a touch, the
+    Inbox button announces it within 30 s, and the inbox lists it → the service goes away again and
+    the program is quit and launched while it is away: the remembered member's grid cannot load →
+    the service comes back → B writes again: announced within 30 s without a touch, listed, and the
+    grid is full again without a pull."""
+    s.start(["--empty-inbox"])
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+
+    s.stop_sandbox()
+    s.start_sandbox_again()
+    _written_and_announced(s, peer, demo, "Back again?")
+
+    s.tap(tab(s, "Cascade"))
+    s.stop_sandbox()
+    s.quit()
+    s.launch()
+    s.wait_for("page tab", INBOX_TAB, 120)
+    s.check_screen("grid while the service is away")
+    s.start_sandbox_again()
+    _written_and_announced(s, peer, demo, "And now?")
+    s.tap(tab(s, "Cascade"))
+    wait_for_tiles(s, 2, "the grid's tiles without a pull")
+    s.check_screen("grid once the service is back")
+    s.quit()
+
+
+def _written_and_announced(s, peer, demo, text):
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": text})
+    s.wait_for("page tab", NEW_MESSAGES, 30)
+    s.tap(tab(s, NEW_MESSAGES))
+    s.wait_until(lambda tree: rows(tree) and rows(tree)[0].description.endswith(f"Message: {text}"),
+                 f"B's {text!r} on top of the inbox", 60)
+    s.check_screen("inbox once the service is back")
 
 
 # The store's mark of a message that did not go (the others: 0 sent, 2 received).

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QImage>
 #include <QJsonArray>
 
@@ -310,6 +312,35 @@ TEST_F(ChatServerTest, ABannedMemberLosesTheChatAndEveryRequest) {
     EXPECT_EQ(
         errorCodeOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath("/v3/me/favorites", std::nullopt))),
         TovrinServiceErrorUserBanned);
+}
+
+// A member signing in while the chat server is down is refused; the server back, the same member's
+// next sign-in holds (the account the server never made is made then, not taken for made) and
+// opens a chat.
+TEST_F(ChatServerTest, ASignInWhileTheChatServerIsDownIsRefusedAndTheNextOneAfterItsRestartHolds) {
+    const QString profileID = QStringLiteral("100020");
+    const QString email = sandbox::WorldSeed::emailForProfileID(profileID);
+    const qint64 killed =
+        admin("GET", "/admin").second.value("chat").toObject().value("processId").toInteger();
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+    ASSERT_TRUE(test::runUntil([&] { return sandbox->chatServerProcessID() == 0; }, test::sandboxPatience));
+    const auto signIn = [&] {
+        net::URLRequest request(sandbox->webURL().resolved(QUrl("/v3/sessions")));
+        request.setHTTPMethod("POST");
+        request.setHTTPBody(
+            QJsonDocument(QJsonObject{{"email", email}, {"password", sandbox::WorldSeed::memberPassword}})
+                .toJson(QJsonDocument::Compact));
+        request.setValue("application/json", "Content-Type");
+        return raw(request);
+    };
+    EXPECT_EQ(signIn().first, 503);
+
+    ASSERT_EQ(admin("POST", "/admin/chat-server/start").first, 200);
+    const auto [status, answer] = signIn();
+    ASSERT_EQ(status, 200);
+    ChatConnection connection(*sandbox, profileID);
+    EXPECT_TRUE(connection.signIn(answer.value("xmppToken").toString()));
 }
 
 }  // namespace

@@ -82,9 +82,17 @@ public:
     QStringList looks;
     int failures = 0;
     bool exhausted = false;
+    // The texts of the rows when rows first showed.
+    QStringList firstRows;
 
 private:
     void look(Conversation& conversation) {
+        if (firstRows.isEmpty()) {
+            for (const auto& message : conversation.messages()) {
+                const auto text = std::dynamic_pointer_cast<TextMessage>(message);
+                firstRows << (text ? text->text().value_or(QString()) : QString());
+            }
+        }
         for (const auto& message : conversation.messages()) {
             if (message->messageID() != watchedID) continue;
             const QString state = conversation.isLastDeviceAcknowledgedMessage(*message)   ? "Delivered"
@@ -250,16 +258,16 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     ASSERT_EQ(history.size(), historyCount);
 
     // Connecting catches up: the conversation list, unread, tells the tab bar; the server hands
-    // over what the peer sent meanwhile (the second and fourth messages).
+    // over what the peer sent meanwhile (the second and fourth messages): they light the indicator
+    // but are no rows of their own, without the member's messages between them.
     ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
                                   sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
                               sandboxPatience));
     ASSERT_TRUE(chatConnected());
     const auto inbox = session->inbox();
     const auto conversation = inbox->conversationWithTargetProfileID(peerID);
-    ASSERT_TRUE(runUntil([&] { return unvisitedPosts > 0 && conversation->numberOfMessages() == 2; },
-                         sandboxPatience));
-    EXPECT_EQ(rowIDs(*conversation), (QStringList{history[1], history[3]}));
+    ASSERT_TRUE(runUntil([&] { return unvisitedPosts > 0 && indicator->lit == 2; }, sandboxPatience));
+    EXPECT_EQ(rowIDs(*conversation), QStringList());
     const auto summaries = inbox->conversationSummaryPresenter()->conversationSummaries();
     ASSERT_EQ(summaries.count(), 1);
     EXPECT_EQ(summaries.objectAtIndex(0)->profileID(), peerID);
@@ -309,10 +317,10 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
                   .toString(),
               local->imageMediaHash());
     const QStringList live{incoming, reply->elementID(), local->messageID()};
-    QStringList stored = QStringList{history[1], history[3]} + live;
+    QStringList stored = live;
     stored.sort();
     ASSERT_TRUE(runUntil([&] { return storedIDs() == stored; }, sandboxPatience));
-    EXPECT_EQ(rowIDs(*conversation), (QStringList{history[1], history[3]} + live));
+    EXPECT_EQ(rowIDs(*conversation), live);
     EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
 
     // A relaunch: a new session over the same home; history pages from the store, then the archive.
@@ -329,13 +337,9 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     relaunched->setDelegate(pager);
     const Promise<quint64> fromStore = relaunched->retrievePersistedMessages();
     ASSERT_TRUE(test::waitFor(fromStore, sandboxPatience));
-    EXPECT_EQ(*fromStore.value(), 5u);
+    EXPECT_EQ(*fromStore.value(), 3u);
     // They pass the photo stage, which sizes photos first.
-    EXPECT_TRUE(runUntil(
-        [&] {
-            return rowIDs(*relaunched) == QStringList{history[1], history[3]} + live;
-        },
-        sandboxPatience));
+    EXPECT_TRUE(runUntil([&] { return rowIDs(*relaunched) == live; }, sandboxPatience));
     relaunched->retrieveOlderMessages();
     ASSERT_TRUE(runUntil([&] { return pager->exhausted; }, sandboxPatience));
     EXPECT_EQ(rowIDs(*relaunched), history + live);
@@ -467,6 +471,66 @@ TEST_F(ConversationEndToEndTest, UnblockingEveryoneBringsTheConversationBack) {
     ASSERT_TRUE(unblocking.isFulfilled());
     ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() != nullptr; }, sandboxPatience));
     EXPECT_EQ(inboxRowOfPeer()->mostRecentMessage()->messageID(), meanwhile);
+}
+
+// The screen opening a long conversation right after a sign-in: what the peer wrote while the
+// member was away came from the server by itself, the member's own messages of that time are only
+// in the archive. No row shows one side alone: the rows come with the archive's pages, the newest
+// first, and end as the whole conversation, each message once and in order.
+TEST_F(ConversationEndToEndTest, ALongConversationHeldWhileAwayOpensWithBothSidesAndEndsWholeAndInOrder) {
+    constexpr int count = 120;  // more than two pages
+    demo = signInAsDemoMember();
+    ASSERT_FALSE(demo.profileID.isEmpty());
+    auto session = world->session();
+    peerID = quietPeer();
+    ASSERT_FALSE(peerID.isEmpty());
+    session->inboxManagementMessageSource()->setDelegate(indicator);
+    world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience));
+    ASSERT_EQ(admin("POST", "/admin/members/" + demo.profileID + "/history",
+                    QJsonObject{{"with", peerID}, {"count", count}})
+                  .first,
+              200);
+
+    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                              sandboxPatience));
+    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(runUntil([&] { return indicator->lit == count / 2; }, sandboxPatience))
+        << indicator->lit << " of the peer's " << count / 2 << " messages came";
+    const auto conversation = session->inbox()->conversationWithTargetProfileID(peerID);
+    EXPECT_EQ(conversation->numberOfMessages(), 0u) << "the peer's messages show without the member's";
+
+    // As the chat screen opens: the store, the archive's newest page, then the catch-up.
+    const auto screen = std::make_shared<WatchingChatScreen>();
+    conversation->setDelegate(screen);
+    const Promise<quint64> fromStore = conversation->retrievePersistedMessages();
+    ASSERT_TRUE(test::waitFor(fromStore, sandboxPatience));
+    EXPECT_EQ(*fromStore.value(), 0u) << "the store reads the held messages as a history of their own";
+    conversation->retrieveOlderMessages();
+    conversation->retrieveNewerMessages();
+
+    QStringList everything;
+    for (int number = 1; number <= count; ++number)
+        everything << QStringLiteral("Message %1 of %2").arg(number).arg(count);
+    const auto texts = [&] {
+        QStringList shown;
+        for (const auto& message : conversation->messages()) {
+            const auto text = std::dynamic_pointer_cast<TextMessage>(message);
+            shown << (text ? text->text().value_or(QString()) : QString());
+        }
+        return shown;
+    };
+    EXPECT_TRUE(runUntil([&] { return texts() == everything; }, sandboxPatience))
+        << texts().size() << " of " << count
+        << " messages, in this order: " << texts().join(", ").toStdString();
+    ASSERT_FALSE(screen->firstRows.isEmpty());
+    EXPECT_EQ(screen->firstRows.last(), everything.last()) << "the first rows were not the newest";
+    EXPECT_TRUE(screen->firstRows.contains(everything[count - 2]) &&
+                screen->firstRows.contains(everything.last()))
+        << "the first rows showed one side: " << screen->firstRows.join(", ").toStdString();
+    EXPECT_EQ(screen->failures, 0);
 }
 
 }  // namespace

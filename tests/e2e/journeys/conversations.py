@@ -1,0 +1,171 @@
+"""Conversations as a member meets them after a sign-in: a long one written while away, and one from
+a member the program has never seen."""
+import re
+
+from harness.waiting import StepFailed
+
+from .inbox import rows
+from .members import chat_rows, members, open_chat, signed_in
+from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
+
+LONG = 300
+NUMBERED = re.compile(r"Message (\d+) of (\d+)$")
+
+
+def long_conversation(s):
+    """A and B exchange three hundred texts while A's program is away (B's half waits on the chat
+    server) → sign-in → B's chat right away: its first rows show both members' texts, the newest at
+    the bottom → scrolled back with the wheel to the first text: at every step the rows on screen
+    are consecutive texts of both, in order, each once, and the list never jumps back down."""
+    s.start(["--empty-inbox"])
+    demo, _ = members(s)
+    # A favourite the sandbox does not answer for: the history stays the three hundred.
+    peer = next(member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+                if not member["isAnswering"])
+    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": LONG},
+            seconds=300)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+
+    # The first reading that shows texts: both members' already, each once and none between them
+    # missing (where the rows stand is read only once they rest: they may still be moving).
+    first = s.wait_until(lambda tree: [name for name in chat_rows(tree) if NUMBERED.search(name)],
+                         "the chat's first rows", 120)
+    expect(any(name.startswith("Your message") for name in first) and
+           any(name.startswith("Received message") for name in first),
+           f"the chat opened on one member's texts: {first}")
+    _expect_consecutive(sorted(int(NUMBERED.search(name).group(1)) for name in first), "at the opening")
+    # Once the list rests, the newest text at its foot, the rows in order.
+    s.wait_still("list item", re.compile(rf"Message {LONG} of {LONG}$"), 60)
+    resting = _numbers(s.tree())
+    expect(resting and resting[-1] == LONG, f"the chat opened on texts {resting}, not on the newest ({LONG})")
+    _expect_consecutive(resting, "once the opening list rests")
+    s.check_screen("long chat, its newest texts")
+
+    _scroll_back_to_the_first(s)
+    s.check_screen("long chat, its first texts")
+    s.quit()
+
+
+def _numbers(tree):
+    """The numbers of the texts the chat shows, top to bottom."""
+    found = []
+    for name in chat_rows(tree):
+        matched = NUMBERED.search(name)
+        if matched and int(matched.group(2)) == LONG:
+            found.append(int(matched.group(1)))
+    return found
+
+
+def _expect_consecutive(numbers, when):
+    expect(numbers == list(range(numbers[0], numbers[0] + len(numbers))),
+           f"the texts shown {when} are not each once and in order: {numbers}")
+
+
+def _scroll_back_to_the_first(s):
+    """Wheels up a few notches at a time until the first text shows. After each step, read once the
+    rows rest, the texts on screen run on without a gap, and the oldest of them never goes down
+    again (a page landing beside them must not push them)."""
+    x, y, width, height = s.wait_for("list item", NUMBERED).extents()
+    seen = {"top": None, "steps": 0}
+    while True:
+        numbers = _resting_numbers(s)
+        _expect_consecutive(numbers, f"after {seen['steps']} wheel steps")
+        if seen["top"] is not None and numbers[0] > seen["top"]:
+            raise StepFailed(f"the list jumped back from text {seen['top']} to {numbers[0]} while scrolling up")
+        seen["top"] = numbers[0]
+        if numbers[0] == 1:
+            return
+        expect(seen["steps"] < 400, f"still at text {numbers[0]} after {seen['steps']} wheel steps")
+        s.x.wheel_up(x + width / 2, 667 / 2, 6)
+        seen["steps"] += 1
+
+
+def _resting_numbers(s):
+    """The texts on screen, top to bottom, once two readings a moment apart agree on them and on
+    where they stand."""
+    last = {"reading": None}
+
+    def rested(tree):
+        rows = sorted((node.extents()[1], node.name) for node in tree.find_all("list item")
+                      if NUMBERED.search(node.name))
+        same = rows and rows == last["reading"]
+        last["reading"] = rows
+        return [int(NUMBERED.search(name).group(1)) for _, name in rows] if same else None
+    return s.wait_until(rested, "the chat's rows to rest", 60)
+
+
+def stranger_message(s):
+    """A member the program has not met (none of the grid's first page, no favourite) writes to A
+    while A's program runs → A's inbox: the row names them and shows their photo → the row opens
+    the chat: its title names them, with their photo → View Profile from the chat's options: their
+    profile, named."""
+    s.start(["--empty-inbox"])
+    demo, _ = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    stranger = _stranger(s, demo)
+    name = stranger["displayName"]
+    s.admin("POST", f"/members/{stranger['profileId']}/messages",
+            {"to": demo["profileId"], "text": "Hello from afar"})
+
+    s.tap(s.wait_for("page tab", INBOX_TAB, 120))
+    row = s.wait_until(lambda tree: _row_of(tree, name), f"the inbox row naming {name}", 120)
+    s.wait_until(lambda tree: _row_of(tree, name) and _photo_at(s, _row_photo_box(_row_of(tree, name))),
+                 f"{name}'s photo in the inbox", 60)
+    s.check_screen("inbox with a stranger's conversation")
+
+    s.tap(row)
+    s.wait_for("push button", "Options", 60)
+    s.wait_until(lambda tree: tree.find(None, re.compile(rf"^(Online|Offline) - {re.escape(name)}$")),
+                 f"the chat's title naming {name}", 60)
+    s.wait_until(lambda tree: tree.find("push button", "Profile Thumbnail Button"),
+                 f"{name}'s photo in the chat's title", 60)
+    s.check_screen("chat with a stranger")
+
+    s.tap(s.wait_for("push button", "Options"))
+    s.tap(s.wait_still("push button", "View Profile"))
+    s.wait_until(lambda tree: any(node.description == name for node in tree.find_all("label", "Display Name", False)),
+                 f"{name}'s profile", 60)
+    s.check_screen("a stranger's profile")
+    s.quit()
+
+
+def _stranger(s, demo):
+    """A seeded member with a photo whom the program holds no record of (the grid's first page is in
+    its store), none of A's favourites, who answers no chats by machine."""
+    def known():
+        store = s.store()
+        if store is None:
+            return None
+        with store:
+            held = {profile_id for (profile_id,) in store.execute("SELECT profileID FROM Profiles")}
+        store.close()
+        return held if len(held) > 10 else None
+    held = s.wait_until(lambda tree: known(), "the grid's members in the store", 60)
+    for number in range(1, 300):
+        try:
+            member = s.admin("GET", f"/members/{int(demo['profileId']) + number}")
+        except OSError:  # past the last member
+            break
+        if not member["isAnswering"] and member["mediaHash"] and member["profileId"] not in held and \
+                member["profileId"] not in demo["favorites"] and member["displayName"]:
+            return member
+    raise StepFailed("no seeded member the program has not met")
+
+
+def _row_photo_box(row):
+    """The middle of an inbox row's photo, at its left end."""
+    x, y, _, height = row.extents()
+    return int(x + 20), int(y + height / 4), int(height / 3), int(height / 3)
+
+
+def _photo_at(s, box):
+    """A drawn portrait there, not the placeholder's few flat colours."""
+    pixels = s.x.pixels(*box)
+    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}) > 100
+
+
+def _row_of(tree, name):
+    return next((row for row in rows(tree) if row.description.startswith(f"Display Name: {name},")), None)
