@@ -100,8 +100,9 @@ void RootTabBarViewController::loadView() {
 
     favoritesButton_ = makeTabButton(QStringLiteral("tab-bar-fave"), QStringLiteral("Favorites"),
                                      localizedString("Favorites"));
+    // The grid of members nearby, as a member calls it.
     cascadeButton_ = makeTabButton(QStringLiteral("tab-bar-cascade"), QStringLiteral("Cascade"),
-                                   localizedString("Cascade"));
+                                   localizedString("Nearby"));
     inboxButton_ =
         makeTabButton(QStringLiteral("tab-bar-inbox"), QStringLiteral("Inbox"), localizedString("Inbox"));
     for (ui::Button* button : {favoritesButton_.data(), cascadeButton_.data(), inboxButton_.data()})

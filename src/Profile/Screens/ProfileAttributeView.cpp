@@ -28,6 +28,11 @@ void ProfileAttributeView::setupProfileAttributeView() {
     setAccessibilityIdentifier(title_);
 }
 
+QString ProfileAttributeView::accessibilityLabel() const {
+    // A title broken over two lines is still one phrase.
+    return QString(title_).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(", ") + value_;
+}
+
 QSizeF ProfileAttributeView::sizeThatFits(const QSizeF& size) const {
     if (isHidden()) return QSizeF(size.width(), 0);
     const double valueWidth = std::max(0.0, size.width() - TitleWidth);

@@ -12,7 +12,7 @@ class Label;
 
 // One title-and-value row of a profile's attribute list: the title in a column of its own, at most
 // two lines, the value beside it over as many lines as it needs. Read as one element: the title
-// identifies it, the value is what a screen reader says.
+// identifies it, and a screen reader says both.
 class ProfileAttributeView : public VisuallySeparableView {
     Q_OBJECT
 public:
@@ -28,7 +28,8 @@ public:
     ui::Label* valueLabel() const { return valueLabel_; }
 
     bool isAccessibilityElement() const override { return true; }
-    QString accessibilityLabel() const override { return value_; }
+    // "Height, 180 cm": the value alone would not say what it is.
+    QString accessibilityLabel() const override;
 
     // The width given; the taller label with the spaces above and below it.
     QSizeF sizeThatFits(const QSizeF& size) const override;

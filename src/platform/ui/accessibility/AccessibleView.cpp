@@ -142,7 +142,7 @@ QWidgetList AccessibleView::accessibleChildren() const {
         auto* child = qobject_cast<QWidget*>(object);
         if (child && !child->isWindow() && !child->isHidden()) children.append(child);
     }
-    return children;
+    return view()->accessibilityOrder(children);
 }
 
 bool AccessibleView::hasAccessibleChildren() const {

@@ -84,6 +84,8 @@ private:
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::vector<std::function<void(TextField&)>> textFieldConfigurations_;
     std::vector<QPointer<TextField>> textFields_;
+    // An action sheet's one view around its box and its cancel box.
+    QPointer<View> sheet_;
     QPointer<View> box_;
     QPointer<View> cancelBox_;
     bool chosen_ = false;
