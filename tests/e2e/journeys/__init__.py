@@ -40,4 +40,5 @@ SECONDS = {
     "edit_profile": 57,
     "switching_members": 57,
     "chat_server_stopped": 57,
+    "screen_reader": 120,
 }
