@@ -194,13 +194,19 @@ def settings(s):
     s.tap(s.wait_for("push button", "Done"))
     s.wait_until(lambda tree: not tree.find("radio button", "Never"), "the permission page to go", 30)
 
-    # A help page's text is read in the window's tree, where it stands.
+    # A help page's text is read in the window's tree, where it stands. Not under the sanitizers: once
+    # a page's tree was read, the web engine keeps 112 bytes at exit from a library it has unloaded by
+    # then, which no suppression can name.
+    if s.session.sanitizer_environment:
+        return
     s.tap(s.wait_for("list item", "Tovrin Support"))
     page = s.wait_until(lambda tree: (lambda page: page if page and page.find("heading") else None)(
         tree.find("document web")), "the help page's text", 120)
     x, y, width, height = page.extents()
     expect(width > 0 and height > 0, f"the page is heard at {page.extents()}")
     heard(s, "help page")
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("check box", "Show distance", 60)
 
 
 def misplaced_fields(tree):
