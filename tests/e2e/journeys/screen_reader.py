@@ -116,9 +116,9 @@ def chat(s, member):
     read_in_order(dialog, [("push button", "View Profile"), ("push button", "Block"), ("push button", "Cancel")])
     s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("dialog"), "the sheet to go", 30)
-    s.press_key("Escape")
+    s.tap(s.wait_still("push button", "Back", 60))
     s.wait_still("push button", "Chat", 60)
-    s.press_key("Escape")
+    s.tap(s.wait_still("push button", "Back", 60))
     wait_for_tiles(s, 4)
 
 
