@@ -12,6 +12,7 @@
 #include "Inbox/Inbox.h"
 #include "Navigation/TabBarAccessoryView.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
@@ -47,6 +48,10 @@ ui::Button* makeTabButton(const QString& name, const QString& identifier, const 
 }
 
 }  // namespace
+
+QWidgetList RootBottomBarContainerView::accessibilityOrder(QWidgetList shown) const {
+    return ui::accessibility::inReadingOrder(std::move(shown));
+}
 
 bool RootBottomBarContainerView::pointInside(const QPointF& point) const {
     if (ui::View::pointInside(point)) return true;
@@ -100,8 +105,9 @@ void RootTabBarViewController::loadView() {
 
     favoritesButton_ = makeTabButton(QStringLiteral("tab-bar-fave"), QStringLiteral("Favorites"),
                                      localizedString("Favorites"));
+    // The grid of members nearby, as a member calls it.
     cascadeButton_ = makeTabButton(QStringLiteral("tab-bar-cascade"), QStringLiteral("Cascade"),
-                                   localizedString("Cascade"));
+                                   localizedString("Nearby"));
     inboxButton_ =
         makeTabButton(QStringLiteral("tab-bar-inbox"), QStringLiteral("Inbox"), localizedString("Inbox"));
     for (ui::Button* button : {favoritesButton_.data(), cascadeButton_.data(), inboxButton_.data()})

@@ -30,6 +30,8 @@ public:
     void setAccessoryView(ui::View* view) { accessoryView_ = view; }
 
     bool pointInside(const QPointF& point) const override;
+    // The accessory stands above the tab buttons: read first.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override;
 
 private:
     QPointer<ui::View> accessoryView_;

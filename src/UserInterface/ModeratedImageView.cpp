@@ -122,6 +122,12 @@ void ModeratedImageView::setIsPendingApproval(bool pending) {
 
 void ModeratedImageView::showOverlay(bool show) {
     if (overlayView_) overlayView_->setHidden(!show);
+    accessibilityValueDidChange();
+}
+
+QString ModeratedImageView::accessibilityValue() const {
+    if (overlayView_ && !overlayView_->isHidden()) return localizedString("Pending Approval");
+    return ImageView::accessibilityValue();
 }
 
 void ModeratedImageView::layoutSubviews() {

@@ -33,6 +33,9 @@ public:
     bool isPendingApproval() const { return isPendingApproval_; }
     void setIsPendingApproval(bool pending);
     void showOverlay(bool show);
+    // While the overlay shows, its mark is heard with the photo ("Pending Approval"): the photo is
+    // read as one element, so the overlay's own text never is.
+    QString accessibilityValue() const override;
 
     bool small() const { return small_; }
     void setSmall(bool small) { small_ = small; }

@@ -5,6 +5,7 @@
 #include "UserInterface/IconLabel.h"
 #include "UserInterface/Nibs.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/scrolling/TableView.h"
 #include "platform/ui/text/Label.h"
@@ -63,6 +64,14 @@ QString ItemCell::accessibilityValue() const {
     return isSelected() ? localizedString("Selected") : QString();
 }
 
+// Every row of the list may be ticked; its tick is the checked state.
+QAccessible::State ItemCell::accessibilityState() const {
+    QAccessible::State state = TableViewCell::accessibilityState();
+    state.checkable = true;
+    state.checked = isSelected();
+    return state;
+}
+
 void ItemCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const QRectF area = contentView()->bounds();
@@ -76,8 +85,10 @@ void ItemCell::layoutSubviews() {
 }
 
 void ItemCell::setSelected(bool selected) {
+    const bool changed = selected != isSelected();
     TableViewCell::setSelected(selected);
     checkmarkLabel_->setHidden(!selected);
+    if (changed) ui::accessibility::announceStates(this, ui::accessibility::checkedState());
 }
 
 // The table's data source and delegate.

@@ -35,6 +35,7 @@ public:
 
     QString accessibilityLabel() const override;
     QString accessibilityValue() const override;
+    QAccessible::State accessibilityState() const override;
 
 protected:
     void layoutSubviews() override;

@@ -5,6 +5,7 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
 
@@ -77,6 +78,7 @@ bool TextFieldWithError::shiftTextWithPadding() const {
 void TextFieldWithError::setPlaceholder(const QString& placeholder) {
     ui::TextField::setPlaceholder(placeholder);
     metaLabel_->setText(placeholder);
+    accessibilityLabelDidChange();
 }
 
 void TextFieldWithError::setText(const QString& text) {
@@ -102,6 +104,7 @@ void TextFieldWithError::valueChanged() {
     // The text moves down while the caption shows.
     setNeedsLayout();
     accessibilityLabelDidChange();
+    if (!accessibilityHint().isEmpty()) announceError();
 }
 
 void TextFieldWithError::editingBegan() {
@@ -120,7 +123,7 @@ void TextFieldWithError::showErrorMessage(const QString& message) {
     setTextColor(tovrinOffWhiteColor());
     setBackgroundColor(tovrinDestructiveActionColor());
     setNeedsLayout();
-    accessibilityLabelDidChange();
+    announceError();
 }
 
 void TextFieldWithError::clearTextField() {
@@ -134,12 +137,29 @@ void TextFieldWithError::clearTextField() {
     if (self) valueChanged();
 }
 
+// Heard as a form field is: named by what it asks for, valued by what it holds (a secret never),
+// described by its error while one shows.
 QString TextFieldWithError::accessibilityLabel() const {
-    // A secret is never read out, only how long it is.
-    const QString value = isSecureTextEntry() ? QString(text().size(), QChar(0x2022)) : text();
-    return QStringLiteral("Value: %1, Error State: %2, Error Text: %3")
-        .arg(value, showsError_ ? QStringLiteral("YES") : QStringLiteral("NO"),
-             showsError_ ? metaLabel_->text() : QString());
+    const QString label = ui::TextField::accessibilityLabel();
+    return label.isEmpty() ? placeholder() : label;
+}
+
+QString TextFieldWithError::accessibilityValue() const {
+    return isSecureTextEntry() ? QString() : text();
+}
+
+QAccessible::State TextFieldWithError::accessibilityState() const {
+    QAccessible::State state = ui::TextField::accessibilityState();
+    state.invalid = showsError_;
+    return state;
+}
+
+void TextFieldWithError::announceError() {
+    setAccessibilityHint(showsError_ ? metaLabel_->text() : QString());
+    ui::accessibility::announce(accessibilitySpeaker(), QAccessible::DescriptionChanged);
+    QAccessible::State changed;
+    changed.invalid = true;
+    ui::accessibility::announceStates(accessibilitySpeaker(), changed);
 }
 
 double TextFieldWithError::captionLineHeight() const {

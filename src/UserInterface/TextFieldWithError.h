@@ -48,6 +48,8 @@ public:
     void clearTextField();
 
     QString accessibilityLabel() const override;
+    QString accessibilityValue() const override;
+    QAccessible::State accessibilityState() const override;
 
     QRectF textRectForBounds(const QRectF& bounds) const override;
     QRectF editingRectForBounds(const QRectF& bounds) const override { return textRectForBounds(bounds); }
@@ -62,6 +64,8 @@ private:
     void setUp(const QString& placeholder, const QRectF& frame);
     void valueChanged();
     void editingBegan();
+    // The error, or its end, as the field's description and state.
+    void announceError();
     double captionLineHeight() const;
     void placeCaption();
 

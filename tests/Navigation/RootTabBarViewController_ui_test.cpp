@@ -118,7 +118,7 @@ TEST_F(RootTabBarTest, StartsOnTheGridWithItsFilterBarAboveTheButtons) {
     EXPECT_DOUBLE_EQ(grid->accessory()->frame().bottom(), tabBar->tabBar()->frame().top());
     EXPECT_EQ(tabBar->blurView()->frame(), bar);
     for (auto [button, label] : {std::pair{tabBar->favoritesButton(), "Favorites"},
-                                 {tabBar->cascadeButton(), "Cascade"},
+                                 {tabBar->cascadeButton(), "Nearby"},
                                  {tabBar->inboxButton(), "Inbox"}})
         EXPECT_EQ(button->accessibilityLabel(), label);
     EXPECT_TRUE(tabBar->respondsToAction("blockUserUnwind"));

@@ -347,29 +347,34 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
         const char* name;
         std::function<void()> change;
         QString object;
+        QAccessible::Text heardText;
         bool announced;
         QString heard;
     };
     const Step steps[] = {
-        {"the tile's member comes online", [&] { tile->setOnline(true); }, "tile", true,
+        {"the tile's member comes online", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, true,
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
-        {"online again", [&] { tile->setOnline(true); }, "tile", false,
+        {"online again", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, false,
          "Display Name: Sam, Default Profile Thumbnail, User is Online"},
-        {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", true,
-         "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
+        {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", QAccessible::Name,
+         true, "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
         {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
-         true, "Value: ••••••, Error State: YES, Error Text: Too short"},
-        {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor", true,
-         "Value: •••••••, Error State: NO, Error Text: "},
+         QAccessible::Description, true, "Too short"},
+        {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor",
+         QAccessible::Description, true, ""},
+        {"and again", [&] { field->setText(QStringLiteral("secret3")); }, "editor", QAccessible::Name, false,
+         "Password"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         heardEvents().clear();
         step.change();
-        EXPECT_EQ(heardEvents().contains(QStringLiteral("NameChanged ") + step.object), step.announced)
+        const QString event = step.heardText == QAccessible::Name ? QStringLiteral("NameChanged ")
+                                                                  : QStringLiteral("DescriptionChanged ");
+        EXPECT_EQ(heardEvents().contains(event + step.object), step.announced)
             << heardEvents().join(QStringLiteral(", ")).toStdString();
         QObject* object = step.object == QLatin1String("tile") ? static_cast<QObject*>(tile) : editor;
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name), step.heard);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(object)->text(step.heardText), step.heard);
     }
     QAccessible::installUpdateHandler(previous);
     heardEvents().clear();

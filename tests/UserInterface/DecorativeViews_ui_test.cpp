@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <map>
@@ -254,6 +255,25 @@ TEST(ModeratedImageView, LoadsTheOverlayNibItsSizeNamesAndShowsItOnlyWhilePendin
         image->setIsPendingApproval(false);
         EXPECT_TRUE(image->overlayView()->isHidden()) << qPrintable(expected);
     }
+}
+
+// The photo is read as one element, its overlay unheard: the mark is said with the photo.
+TEST(ModeratedImageView, APhotoPendingApprovalIsHeardSoWithItsName) {
+    ui::View superview;
+    superview.setFrame(QRectF(0, 0, 375, 400));
+    auto* image = new ModeratedImageView();
+    image->setFrame(QRectF(0, 0, 100, 100));
+    superview.addSubview(image);
+    image->awakeFromNib();
+    image->setIsAccessibilityElement(true);
+    image->setAccessibilityLabel(QStringLiteral("Profile photo"));
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(image);
+    EXPECT_EQ(heard->text(QAccessible::Description), QString());
+    image->setIsPendingApproval(true);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Profile photo"));
+    EXPECT_EQ(heard->text(QAccessible::Description), QStringLiteral("Pending Approval"));
+    image->setIsPendingApproval(false);
+    EXPECT_EQ(heard->text(QAccessible::Description), QString());
 }
 
 TEST(ModeratedImageView, TheOverlayCoversAnOffsetImageAndFollowsItsSizeWithTheMarkSizedByTheScreen) {

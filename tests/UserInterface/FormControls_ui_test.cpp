@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <cmath>
@@ -223,44 +224,53 @@ TEST_F(FormTest, TheClearButtonRunsTheScreensEditingHandlerAsTyping) {
     EXPECT_EQ(seen.front(), emptiedByTyping);
     EXPECT_TRUE(email->text().isEmpty());
     EXPECT_TRUE(email->isFirstResponder());
-    EXPECT_EQ(email->accessibilityLabel(), QStringLiteral("Value: , Error State: NO, Error Text: "));
+    EXPECT_EQ(email->accessibilityHint(), QString()) << "the error ended with the edit";
 }
 
-TEST_F(FormTest, TheAccessibilityLabelReportsAnErrorOnlyWhileTheCaptionShowsOne) {
+// What a screen reader says of a field: its name is what it asks for, its value what it holds, and
+// an error is its description (and its invalid state) only while the caption shows one.
+TEST_F(FormTest, AScreenReaderHearsTheFieldsNameItsTextAndItsErrorApart) {
     TextFieldWithError* email = addField(QStringLiteral("Email"), 60);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(email->accessibilitySpeaker());
+    ASSERT_TRUE(heard);
     const struct Step {
         const char* what;
         std::function<void()> action;
-        QString label;
+        QString value;
+        QString error;
     } steps[] = {
-        {"untouched", [] {}, QStringLiteral("Value: , Error State: NO, Error Text: ")},
-        {"typed", [&] { typeInto(email, QStringLiteral("kim")); },
-         QStringLiteral("Value: kim, Error State: NO, Error Text: ")},
-        {"refused", [&] { email->showErrorMessage(QStringLiteral("Invalid email")); },
-         QStringLiteral("Value: kim, Error State: YES, Error Text: Invalid email")},
-        {"edited again", [&] { test::typeText(QStringLiteral("@")); },
-         QStringLiteral("Value: kim@, Error State: NO, Error Text: ")},
-        {"cleared", [&] { test::tap(email->clearButton()); },
-         QStringLiteral("Value: , Error State: NO, Error Text: ")},
-        {"refused empty", [&] { email->showErrorMessage(QStringLiteral("Required")); },
-         QStringLiteral("Value: , Error State: YES, Error Text: Required")},
+        {"untouched", [] {}, QString(), QString()},
+        {"typed", [&] { typeInto(email, QStringLiteral("kim")); }, QStringLiteral("kim"), QString()},
+        {"refused", [&] { email->showErrorMessage(QStringLiteral("Invalid email")); }, QStringLiteral("kim"),
+         QStringLiteral("Invalid email")},
+        {"edited again", [&] { test::typeText(QStringLiteral("@")); }, QStringLiteral("kim@"), QString()},
+        {"cleared", [&] { test::tap(email->clearButton()); }, QString(), QString()},
+        {"refused empty", [&] { email->showErrorMessage(QStringLiteral("Required")); }, QString(),
+         QStringLiteral("Required")},
         {"editing again",
          [&] {
              test::hideKeyboard(&window);
              test::tap(email);
          },
-         QStringLiteral("Value: , Error State: NO, Error Text: ")},
+         QString(), QString()},
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
         step.action();
-        EXPECT_EQ(email->accessibilityLabel(), step.label) << step.what;
+        EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Email"));
+        EXPECT_EQ(heard->text(QAccessible::Value), step.value);
+        EXPECT_EQ(heard->text(QAccessible::Description), step.error);
+        EXPECT_EQ(bool(heard->state().invalid), !step.error.isEmpty());
     }
 
-    // A password is never read out.
+    // A password is named like any field, and its text is never read out.
     TextFieldWithError* password = addField(QStringLiteral("Password"), 130);
     password->setSecureTextEntry(true);
     typeInto(password, QStringLiteral("s3cret"));
-    EXPECT_EQ(password->accessibilityLabel(), QStringLiteral("Value: ••••••, Error State: NO, Error Text: "));
+    QAccessibleInterface* secret = QAccessible::queryAccessibleInterface(password->accessibilitySpeaker());
+    EXPECT_EQ(secret->text(QAccessible::Name), QStringLiteral("Password"));
+    EXPECT_EQ(secret->text(QAccessible::Value), QString());
+    EXPECT_FALSE(password->accessibilityLabel().contains(QStringLiteral("s3cret")));
 }
 
 TEST_F(FormTest, TheCheckBoxTakesTouchesAroundItsBoxButNotOnItsTitle) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <deque>
 
 #include "Categories/UI/Color+Tovrin.h"
@@ -176,6 +177,11 @@ TEST_F(MultiSelectTest, NamesThePageAndSpeaksTheSelectedState) {
     EXPECT_EQ(cell(1)->accessibilityLabel(), QStringLiteral("Green"));
     EXPECT_EQ(cell(1)->accessibilityValue(), QStringLiteral("Selected"));
     EXPECT_EQ(cell(0)->accessibilityValue(), QString());
+    // The tick is heard as a screen reader's checked state, and every row as one that can be ticked.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(cell(1))->state().checked);
+    QAccessibleInterface* unticked = QAccessible::queryAccessibleInterface(cell(0));
+    EXPECT_TRUE(unticked->state().checkable);
+    EXPECT_FALSE(unticked->state().checked);
     EXPECT_DOUBLE_EQ(cell(0)->frame().height(), ItemCell::Height);
     EXPECT_TRUE(cell(0)->showsBottomSeparator());
     cell(0)->setShowsBottomSeparator(false);

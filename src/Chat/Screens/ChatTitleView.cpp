@@ -92,11 +92,20 @@ void ChatTitleView::awakeFromNib() {
     setOnline(false);
     displayNameLabel_->setAccessibilityIdentifier(localizedIdentifier("DisplayNameLabel"));
     distanceLabel_->setAccessibilityIdentifier(localizedIdentifier("DistanceLabel"));
-    profileThumbnailButton_->setAccessibilityLabel(localizedString("Default Profile Thumbnail Button"));
+    // Named for what a member sees and what a tap opens, with or without the peer's own photo.
+    profileThumbnailButton_->setAccessibilityLabel(localizedString("Profile photo"));
     profileThumbnailButton_->setAccessibilityIdentifier(localizedIdentifier("DefaultProfileThumbnailButton"));
     profileThumbnailButton_->imageView()->setCornerRadius(1);
     loadingOverlay_->setHidden(true);
     loadingOverlay_->setAlpha(0);
+}
+
+QWidgetList ChatTitleView::accessibilityOrder(QWidgetList shown) const {
+    QWidgetList ordered;
+    for (QWidget* part : std::initializer_list<QWidget*>{profileThumbnailButton_, onlineIndicator_,
+                                                         displayNameLabel_, distanceLabel_})
+        if (part && shown.removeOne(part)) ordered << part;
+    return ordered + shown;
 }
 
 void ChatTitleView::setOnline(bool online) {
@@ -123,7 +132,6 @@ void ChatTitleView::setProfileThumbnail(const ui::Image& image) {
     const QSizeF pixels = image.image().size();
     const double side = std::max(pixels.width(), pixels.height());
     profileThumbnailButton_->setImage(side > 0 ? ui::Image(image.image(), side / ThumbnailSide) : image);
-    profileThumbnailButton_->setAccessibilityLabel(localizedString("Profile Thumbnail Button"));
     profileThumbnailButton_->setAccessibilityIdentifier(localizedIdentifier("ProfileThumbnailButton"));
 }
 

@@ -58,6 +58,8 @@ public:
 
     // The smallest size its content takes, whatever size is offered.
     QSizeF sizeThatFits(const QSizeF& size) const override;
+    // Read as it stands: the photo, the online mark and the name on the first line, the distance.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override;
 
 protected:
     void layoutSubviews() override;

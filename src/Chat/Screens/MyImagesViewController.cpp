@@ -379,6 +379,8 @@ ui::CollectionViewCell* MyImagesViewController::cellForItemAtIndexPath(ui::Colle
     auto* cell = collectionView.dequeueReusableCell<MyImagesCollectionViewCell>(
         MyImagesCollectionViewCell::ReuseIdentifier, indexPath);
     const QString& hash = imageHashes_.at(indexPath.item - 1);
+    // Told apart by their place in the grid, as a member points at them.
+    cell->setAccessibilityLabel(localizedFormat("Photo %@", {QString::number(indexPath.item)}));
     cell->setImagePromise(mediaService_ ? mediaService_->chatImageForMediaHash(hash) : Promise<QImage>());
     return cell;
 }

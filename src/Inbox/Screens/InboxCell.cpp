@@ -133,7 +133,7 @@ const QString& InboxCell::displayName() const {
 
 void InboxCell::setDisplayName(const QString& displayName) {
     displayNameLabel_->setText(displayName);
-    accessibilityValueDidChange();
+    accessibilityLabelDidChange();
 }
 
 const QString& InboxCell::lastMessageDate() const {
@@ -270,18 +270,19 @@ void InboxCell::didTapThumbnail() {
     if (const auto delegate = delegate_.lock()) delegate->inboxCellDidTapThumbnail(*this);
 }
 
+// A row is heard by whom it is with, as a member tells conversations apart; the rest follows.
 QString InboxCell::accessibilityLabel() const {
-    return localizedString("Inbox Item");
+    const QString& name = displayNameLabel_->text();
+    return name.isEmpty() ? localizedString("Conversation") : name;
 }
 
 QString InboxCell::accessibilityValue() const {
-    return localizedFormat(
-        "Display Name: %@, User is %@%@. %@ unread messages. Message %@ %@, Message: %@",
-        {displayNameLabel_->text(), online_ ? localizedString("Online") : localizedString("Offline"),
-         favorite_ ? localizedString(", User is a Favorite") : QString(),
-         QString::number(unreadMessageCount_),
-         wasReceived_ ? localizedString("received") : localizedString("sent"),
-         messageActivityTimeLabel_->text(), messagePreview_});
+    return localizedFormat("User is %@%@. %@ unread messages. Message %@ %@, Message: %@",
+                           {online_ ? localizedString("Online") : localizedString("Offline"),
+                            favorite_ ? localizedString(", User is a Favorite") : QString(),
+                            QString::number(unreadMessageCount_),
+                            wasReceived_ ? localizedString("received") : localizedString("sent"),
+                            messageActivityTimeLabel_->text(), messagePreview_});
 }
 
 void InboxCell::layoutSubviews() {

@@ -8,6 +8,7 @@
 #include "Profile/Screens/ProfileAttributePicker.h"
 #include "UserInterface/ModeratedImageView.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controls/ImageView.h"
@@ -214,6 +215,10 @@ std::vector<ProfileAttributePicker*> EditProfileView::pickerRows() const {
 std::vector<ui::View*> EditProfileView::keyboardRows() const {
     return {editNameView_,      editAboutMeView_, editAgeView_,
             editInstagramView_, editTwitterView_, editFacebookView_};
+}
+
+QWidgetList EditProfileView::accessibilityOrder(QWidgetList shown) const {
+    return ui::accessibility::inReadingOrder(std::move(shown));
 }
 
 QSizeF EditProfileView::sizeThatFits(const QSizeF& size) const {

@@ -67,6 +67,8 @@ public:
     static ui::View* buildSpacerView();
 
     QSizeF sizeThatFits(const QSizeF& size) const override;
+    // The photo on top, then the rows below it, as they stand.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override;
 
 protected:
     void layoutSubviews() override;

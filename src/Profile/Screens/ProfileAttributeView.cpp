@@ -36,7 +36,9 @@ QString ProfileAttributeView::shownValue() const {
 }
 
 QString ProfileAttributeView::accessibilityLabel() const {
-    return valueLabel_ ? valueLabel_->text() : value_;
+    // A title broken over two lines is still one phrase.
+    return QString(title_).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(", ") +
+           (valueLabel_ ? valueLabel_->text() : value_);
 }
 
 QSizeF ProfileAttributeView::sizeThatFits(const QSizeF& size) const {

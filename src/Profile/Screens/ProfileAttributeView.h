@@ -13,8 +13,8 @@ class Label;
 // One title-and-value row of a profile's attribute list: the title in a column of its own, at most
 // two lines, the value beside it over as many lines as it needs, a value beyond
 // `MaximumShownValueLength` shortened (a list of thousands of options from the service would take
-// the window seconds to lay out). Read as one element: the title identifies it, the value shown is
-// what a screen reader says.
+// the window seconds to lay out). Read as one element: the title identifies it, and a screen reader
+// says both, the value as shown.
 class ProfileAttributeView : public VisuallySeparableView {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ public:
     ui::Label* valueLabel() const { return valueLabel_; }
 
     bool isAccessibilityElement() const override { return true; }
+    // "Height, 180 cm": the value alone would not say what it is.
     QString accessibilityLabel() const override;
 
     // The width given; the taller label with the spaces above and below it.

@@ -147,6 +147,25 @@ protected:
 };
 
 // The network buttons side by side, each as wide as its width constraint says (0 collapses it).
+// Over the photo: the sheet and, at the top, the bar's texts and buttons, which a screen reader reads
+// first, as they stand.
+class ProfileView::ChromeView : public ui::View {
+public:
+    explicit ChromeView(const ProfileView* page) : page_(page) {}
+
+    QWidgetList accessibilityOrder(QWidgetList shown) const override {
+        QWidgetList bar;
+        for (QWidget* top :
+             std::initializer_list<QWidget*>{page_->navigationView_, page_->backButton_,
+                                             page_->userActionsButton_, page_->settingsButton_})
+            if (top && shown.removeOne(top)) bar << top;
+        return bar + shown;
+    }
+
+private:
+    const ProfileView* page_;
+};
+
 class ProfileView::SocialNetworksRowView : public VisuallySeparableView {
 public:
     explicit SocialNetworksRowView(ProfileView* owner) : owner_(owner) {}
@@ -217,7 +236,7 @@ void ProfileView::buildSubviews() {
     watermarkImageView_->setUserInteractionEnabled(false);
     addSubview(watermarkImageView_);
 
-    chromeContainer_ = new ui::View();
+    chromeContainer_ = new ChromeView(this);
     addSubview(chromeContainer_);
     topGradientBackground_ = new GradientView();
     topGradientBackground_->setUserInteractionEnabled(false);

@@ -171,6 +171,7 @@ private:
     class ScaleWrapperView;
     class AttributesContainerView;
     class SocialNetworksRowView;
+    class ChromeView;
 
     void buildSubviews();
     void layoutSheet();

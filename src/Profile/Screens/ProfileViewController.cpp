@@ -134,18 +134,13 @@ void ProfileViewController::updateViewForUser(const NearbyUser& user) {
     ProfileView* page = profileView();
     if (!isOwnProfile()) maybeHideAge();
     page->displayAgeLabel()->setAccessibilityIdentifier(QStringLiteral("DisplayAgeLabel"));
-    page->displayAgeLabel()->setAccessibilityLabel(localizedString("Display Age"));
+    // The name labels are heard by the name they show.
     const ui::AttributedString name(user.displayName());
     page->displayNameLabel()->setAttributedText(name);
     page->displayNameLabel()->setAccessibilityIdentifier(QStringLiteral("DisplayNameLabel"));
-    page->displayNameLabel()->setAccessibilityLabel(localizedString("Display Name"));
-    page->displayNameLabel()->setAccessibilityValue(user.displayName());
     page->navigationDisplayNameLabel()->setAttributedText(name);
     page->navigationDisplayNameLabel()->setAccessibilityIdentifier(
         QStringLiteral("DisplayNameAndAgeLabelStatusBar"));
-    page->navigationDisplayNameLabel()->setAccessibilityLabel(
-        localizedString("Display Name and Age for navigation bar"));
-    page->navigationDisplayNameLabel()->setAccessibilityValue(user.displayName());
     updateLastSeenLabelForUser(user);
     if (const std::optional<double> distance = user.distance()) {
         TVR_ASSERT(injector_, "the profile page takes its unit converter from the container");
@@ -214,7 +209,7 @@ void ProfileViewController::maybeHideAge() {
     attributes.font =
         tovrinFont(QStringLiteral("DINOT"), ui::Font::pointSize(page->displayNameLabel()->font()));
     age->setAttributedText(ui::AttributedString(text, attributes));
-    age->setAccessibilityValue(text);
+    age->setAccessibilityLabel(localizedFormat("%@ years old", {text}));
     age->setHidden(false);
     page->setNeedsLayout();
 }

@@ -308,10 +308,9 @@ void SettingsViewController::setupVersionLabel() {
          bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString()}));
 }
 
+// One name whatever its state: the switch's checked state says whether the distance shows.
 void SettingsViewController::updateAccessibilityForDistanceCell() {
-    showDistanceSwitch_->setAccessibilityLabel(showDistanceSwitch_->isOn()
-                                                   ? localizedString("Show distance")
-                                                   : localizedString("Do not show distance"));
+    showDistanceSwitch_->setAccessibilityLabel(localizedString("Show distance"));
 }
 
 void SettingsViewController::updateUnitSystemCell() {

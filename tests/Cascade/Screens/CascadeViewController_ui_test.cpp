@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -499,10 +500,22 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
         std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
     auto* panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
     grids.settle();
-    EXPECT_EQ(test::findView(panel, "LocationNever")->accessibilityValue(), "selected");
-    test::tap(test::findView(panel, "LocationWhileUsing"));
+    // The choices are heard as a screen reader's radio buttons, the chosen one checked, and pressed
+    // from there as a tap would.
+    QAccessibleInterface* never =
+        QAccessible::queryAccessibleInterface(test::findView(panel, "LocationNever"));
+    QAccessibleInterface* whileUsing =
+        QAccessible::queryAccessibleInterface(test::findView(panel, "LocationWhileUsing"));
+    EXPECT_EQ(never->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(never->state().checked);
+    EXPECT_FALSE(whileUsing->state().checked);
+    ASSERT_TRUE(whileUsing->actionInterface());
+    whileUsing->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(settings->locationAuthorizationStatus(), LocationAuthorizationStatus::AuthorizedWhenInUse);
-    EXPECT_EQ(test::findView(panel, "LocationWhileUsing")->accessibilityValue(), "selected");
+    EXPECT_TRUE(whileUsing->state().checked);
+    EXPECT_FALSE(never->state().checked);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(test::findView(panel, "SystemSettingsDone"))->role(),
+              QAccessible::PushButton);
     test::saveScreenshot(grids.window.get(), "system-settings-panel");
     test::tap(test::findView(panel, "SystemSettingsDone"));
     grids.settle();

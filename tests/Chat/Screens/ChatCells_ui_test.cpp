@@ -385,7 +385,7 @@ TEST_F(ChatCellsTest, TheTitleViewShowsThePeerAndItsOverlayFollowsTheConnection)
     EXPECT_EQ(title->onlineIndicator()->accessibilityLabel(), "Offline");
     EXPECT_TRUE(title->loadingOverlay()->isHidden());
     EXPECT_EQ(title->profileThumbnailButton()->accessibilityIdentifier(), "DefaultProfileThumbnailButton");
-    EXPECT_EQ(title->profileThumbnailButton()->accessibilityLabel(), "Default Profile Thumbnail Button");
+    EXPECT_EQ(title->profileThumbnailButton()->accessibilityLabel(), "Profile photo");
     EXPECT_EQ(title->displayNameLabel()->accessibilityIdentifier(), "DisplayNameLabel");
 
     // The name's spoken label says the state at the time the name was set.
@@ -401,7 +401,7 @@ TEST_F(ChatCellsTest, TheTitleViewShowsThePeerAndItsOverlayFollowsTheConnection)
     photo.fill(Qt::darkMagenta);
     title->setProfileThumbnail(ui::Image(photo));
     EXPECT_EQ(title->profileThumbnailButton()->accessibilityIdentifier(), "ProfileThumbnailButton");
-    EXPECT_EQ(title->profileThumbnailButton()->accessibilityLabel(), "Profile Thumbnail Button");
+    EXPECT_EQ(title->profileThumbnailButton()->accessibilityLabel(), "Profile photo");
     EXPECT_EQ(title->profileThumbnail().size(),
               QSizeF(ChatTitleView::ThumbnailSide, ChatTitleView::ThumbnailSide));
 

@@ -166,7 +166,9 @@ TEST_F(MyImagesTest, TheSendButtonCountsTheSelectionAndSendsItInGridOrder) {
         return photo && photo->imagePromise().isFulfilled();
     }));
     EXPECT_EQ(cell(1)->accessibilityIdentifier(), "My Image Cell");
-    EXPECT_EQ(cell(1)->accessibilityLabel(), "Image");
+    // Each photo is told apart by its place in the grid.
+    EXPECT_EQ(cell(1)->accessibilityLabel(), "Photo 1");
+    EXPECT_EQ(cell(3)->accessibilityLabel(), "Photo 3");
 
     tapItem(3);
     EXPECT_TRUE(sendButtonInSight());

@@ -157,22 +157,22 @@ TEST_F(InboxCellTest, ANewRowShowsOnlyItsPhotoAndOnlineMarkUntilItsRecordCame) {
     EXPECT_FALSE(cell->separatorView()->isHidden());
 }
 
-TEST_F(InboxCellTest, TheRowReadsAsOneItemWithEverythingItShows) {
+TEST_F(InboxCellTest, TheRowReadsAsOneItemNamedByItsPeerWithEverythingItShows) {
+    EXPECT_EQ(cell->accessibilityLabel(), "Conversation") << "before the peer's record comes";
     fill("Ann", 3);
     cell->setOnline(true);
     cell->setFavorite(true);
     EXPECT_TRUE(cell->isAccessibilityElement());
-    EXPECT_EQ(cell->accessibilityLabel(), "Inbox Item");
-    EXPECT_EQ(
-        cell->accessibilityValue(),
-        "Display Name: Ann, User is Online, User is a Favorite. 3 unread messages. Message received 5h ago, "
-        "Message: See you at eight");
+    EXPECT_EQ(cell->accessibilityLabel(), "Ann");
+    EXPECT_EQ(cell->accessibilityValue(),
+              "User is Online, User is a Favorite. 3 unread messages. Message received 5h ago, "
+              "Message: See you at eight");
     cell->setOnline(false);
     cell->setFavorite(false);
     cell->setUnreadMessageCount(0);
     cell->setMessagePreview("Photo", false);
     EXPECT_EQ(cell->accessibilityValue(),
-              "Display Name: Ann, User is Offline. 0 unread messages. Message sent 5h ago, Message: Photo");
+              "User is Offline. 0 unread messages. Message sent 5h ago, Message: Photo");
 }
 
 TEST_F(InboxCellTest, ATakenOverRowNeverShowsThePhotoOfItsFormerConversation) {

@@ -158,8 +158,8 @@ TEST(InboxListTest, EachRowShowsItsLastMessageItsAgeItsCountAndItsPeersMarks) {
         EXPECT_FALSE(cell->displayNameLabel()->isHidden());
     }
     EXPECT_EQ(
-        inbox.cellAt(0)->accessibilityValue(),
-        "Display Name: Peer text, User is Online, User is a Favorite. 2 unread messages. Message received "
+        inbox.cellAt(0)->accessibilityLabel() + QStringLiteral(": ") + inbox.cellAt(0)->accessibilityValue(),
+        "Peer text: User is Online, User is a Favorite. 2 unread messages. Message received "
         "Just now!, Message: See you at eight by the river, and bring the tickets");
     test::saveScreenshot(inbox.grids.window.get(), "inbox-rows");
 

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "Profile/Screens/BasicEditProfileAttributeView.h"
 #include "Profile/Screens/EditProfileAttributeToggle.h"
@@ -392,6 +391,10 @@ TEST_F(SelectableOptionsTest, TapsTickInPlaceAndTheModelListsTheChoiceInListOrde
     EXPECT_EQ(cell(*list, 1)->accessoryType(), Accessory::None);
     EXPECT_EQ(cell(*list, 3)->accessoryType(), Accessory::Checkmark);
     EXPECT_EQ(options->selectedOptions(), (QStringList{"Bear", "Otter", "Twink"}));
+    // A screen reader hears each tick as the checked state.
+    for (const auto& [row, ticked] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}})
+        EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(cell(*list, row))->state().checked), ticked)
+            << row;
     test::saveScreenshot(&window, "EditProfile-options-list");
 }
 

@@ -107,12 +107,15 @@ TEST_F(ProfilePageTest, TheHeaderFollowsTheAgeRuleTheDistanceAndTheLastSeenDate)
         auto screen = worlds.show(c.user, c.extended);
         ProfileView& view = *screen->profileViewController()->profileView();
         EXPECT_EQ(view.displayNameLabel()->text(), "Member a");
-        EXPECT_EQ(view.displayNameLabel()->accessibilityValue(), "Member a");
+        // Heard by the name itself, as a member says it, with nothing repeated after it.
+        EXPECT_EQ(view.displayNameLabel()->accessibilityLabel(), "Member a");
+        EXPECT_EQ(view.displayNameLabel()->accessibilityValue(), "");
+        EXPECT_EQ(view.navigationDisplayNameLabel()->accessibilityLabel(), "Member a");
         EXPECT_EQ(view.navigationDisplayNameLabel()->text(), "Member a");
         EXPECT_EQ(view.displayAgeLabel()->isHidden(), !c.ageShown);
         if (c.ageShown) {
             EXPECT_EQ(view.displayAgeLabel()->text(), c.age);
-            EXPECT_EQ(view.displayAgeLabel()->accessibilityValue(), c.age);
+            EXPECT_EQ(view.displayAgeLabel()->accessibilityLabel(), QString(c.age) + " years old");
             EXPECT_EQ(view.displayAgeLabel()->attributedText().attributesAt(0).font->family(),
                       view.displayAgeLabel()->font().family());
         }

@@ -276,8 +276,11 @@ TEST_F(ProfileViewTest, ARowWrapsItsValueAndAtMostTwoLinesOfItsTitleIn120Points)
         EXPECT_GE(row->frame().height() - 14, row->valueLabel()->frame().bottom());
         EXPECT_TRUE(row->isAccessibilityElement());
         EXPECT_EQ(row->accessibilityIdentifier(), row->title());
-        EXPECT_EQ(row->accessibilityLabel(), row->value());
     }
+    // Heard as a member says it: what the row is, then its value; a title over two lines is one phrase.
+    EXPECT_EQ(shown[0]->accessibilityLabel(), "Relationship Status, Single");
+    EXPECT_EQ(shown[2]->accessibilityLabel(),
+              "A title far too long to stand in two lines of its column at all, x");
     EXPECT_GE(shown[0]->titleLabel()->frame().height(), 1.5 * line);
     EXPECT_GE(shown[1]->valueLabel()->frame().height(), 1.5 * line);
     EXPECT_LE(shown[2]->titleLabel()->frame().height(), 2.5 * line);

@@ -174,7 +174,8 @@ TEST_F(SettingsScreenTest, ShowsTheAddressTheSettingAndTheVersionBelowTheShellsB
     EXPECT_EQ(screen->changeEmailCell()->accessibilityLabel(), "Email");
     EXPECT_EQ(screen->changeEmailCell()->accessibilityValue(), "ann@example.com");
     EXPECT_FALSE(screen->showDistanceSwitch()->isOn());
-    EXPECT_EQ(screen->showDistanceSwitch()->accessibilityLabel(), "Do not show distance");
+    EXPECT_EQ(screen->showDistanceSwitch()->accessibilityLabel(), "Show distance")
+        << "its state, not its name, says off";
     EXPECT_EQ(screen->unitSystemLabel()->text(), "Imperial (U.S.)");
     EXPECT_EQ(screen->versionLabel()->text(),
               "Version " +
@@ -498,7 +499,8 @@ TEST_F(SettingsScreenTest, AFailedChangeTurnsTheSwitchBackWithOneMessage) {
         EXPECT_EQ(banner->styles, std::vector<qint64>{StatusMessageStyleError});
         EXPECT_FALSE(screen->showDistanceSwitch()->isOn());
         EXPECT_TRUE(screen->showDistanceSwitch()->isEnabled());
-        EXPECT_EQ(screen->showDistanceSwitch()->accessibilityLabel(), "Do not show distance");
+        EXPECT_EQ(screen->showDistanceSwitch()->accessibilityLabel(), "Show distance")
+            << "its state, not its name, says off";
         EXPECT_EQ(saves().size() - savesBefore, c.sent ? 1 : 0);
         world.reachability->setStatus(net::NetworkStatus::ReachableViaWiFi);
     }

@@ -16,7 +16,7 @@ def audit(tree, typed_secrets=()):
         if not node.showing:
             continue
         if node.role in INTERACTIVE_ROLES and node.enabled and not node.name.strip() and \
-                _on_screen(node, window):
+                _on_screen(node, window) and not _page_list_item(node):
             faults.append(f"{node.path}: a {node.role} without a name")
         if node.role not in INTERACTIVE_ROLES and node.role not in QUIET_ROLES and node.enabled and \
                 _pressable(node) and _on_screen(node, window):
@@ -24,6 +24,17 @@ def audit(tree, typed_secrets=()):
         if node.role == SECURE_ROLE:
             faults += _secure_faults(node, typed_secrets)
     return faults
+
+
+def _page_list_item(node):
+    """An item of a web page's list: the page's text, read through what it holds, not a control."""
+    if node.role != "list item":
+        return False
+    while node.parent is not None:
+        node = node.parent
+        if node.role == "document web":
+            return True
+    return False
 
 
 def _secure_faults(node, typed_secrets):

@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
 from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, long_message, meeting,
-               members, profile, service, settings)
+               members, profile, screen_reader, service, settings)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -27,6 +27,7 @@ JOURNEYS = {
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
     "service_restart": faults.service_restart,
+    "screen_reader": screen_reader.screen_reader,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the
@@ -44,4 +45,5 @@ SECONDS = {
     "edit_profile": 57,
     "switching_members": 57,
     "chat_server_stopped": 57,
+    "screen_reader": 120,
 }

@@ -106,7 +106,7 @@ def pick_an_adult_birth_date(s, field):
         wheel = tree.find("spin button", "Year")
         shown = _year_in(wheel.text() or "") if wheel else None
         return shown is not None and shown <= this_year - 19 and \
-            _year_in(_field(tree, "Date of Birth").name) == shown
+            _year_in(_field(tree, "Date of Birth").text() or "") == shown
     s.wait_until(settled, "the year wheel to settle and the date field to say its year", 60)
     s.tap(_lowest(s.tree().find_all("push button", "Done")))
 

@@ -6,7 +6,7 @@ from harness.waiting import StepFailed
 
 from .inbox import rows
 from .members import chat_rows, members, open_chat, signed_in
-from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab
+from .steps import DEMO_EMAIL, INBOX_TAB, expect
 
 LONG = 300
 NUMBERED = re.compile(r"Message (\d+) of (\d+)$")

@@ -3,8 +3,8 @@ from collections import Counter
 
 from harness.waiting import wait_until
 
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on, notice,
-                    sign_in, tab, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+                    notice, sign_in, tab, tiles, wait_for_tiles)
 
 
 def first_launch(s):
@@ -20,7 +20,7 @@ def first_launch(s):
     own = s.wait_until(lambda tree: _tile_of(tree, demo["displayName"]),
                        f"the own tile ({demo['displayName']}) on the grid", 120)
     wait_for_tiles(s, 6, "the seeded members' tiles")
-    expect(is_on_tab(s, "Cascade"), "the grid's tab is not the selected one")
+    expect(is_on_tab(s, GRID_TAB), "the grid's tab is not the selected one")
     expect(own.showing, "the own tile is not shown")
     s.check_screen("grid")
 

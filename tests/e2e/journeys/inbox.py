@@ -1,9 +1,8 @@
 """The inbox of a member with a long list of conversations, from the chat's catch-up after sign-in."""
 from harness.waiting import wait_until
 
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, tab, wait_for_tiles
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, tab, wait_for_tiles
 
-ROW = "Inbox Item"
 NEW_MESSAGES = "Inbox, New Messages"
 
 
@@ -24,7 +23,7 @@ def inbox(s):
     s.tap(tab(s, NEW_MESSAGES))
     s.wait_for("page tab", "Inbox")
     first = s.wait_until(lambda tree: rows(tree), "the conversations of the inbox", 120)[0]
-    expect(first.description.startswith("Display Name: "), f"the first row reads {first.description!r}")
+    expect(first.name not in ("", "Conversation"), f"the first row is named {first.name!r}, not by its peer")
     s.check_screen("inbox")
 
     writer = demo["favorites"][0]
@@ -44,8 +43,7 @@ def inbox(s):
 
 def rows(tree):
     """The conversations shown, top to bottom."""
-    shown = [node for node in tree.walk() if node.showing and node.role == "list item" and node.name == ROW]
-    return sorted(shown, key=lambda node: node.extents()[1])
+    return inbox_rows(tree)
 
 
 def last_page(s):

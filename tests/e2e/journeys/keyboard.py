@@ -1,7 +1,7 @@
 """The main path by the hardware keyboard alone, then by the accessibility tree alone."""
 import re
 
-from .steps import DEMO_EMAIL, INBOX_TAB, PASSWORD, display_name, expect, tiles
+from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, display_name, expect, inbox_rows, tiles
 
 SAID_BY_KEYS = "Typed with the keys"
 SAID_BY_TREE = "Written through the tree"
@@ -60,9 +60,9 @@ def keyboard(s):
 
     s.tab_to("page tab", INBOX_TAB)
     s.press_key("space")
-    s.wait_for("list item", "Inbox Item", 60)
+    s.wait_until(inbox_rows, "the inbox's conversations", 60)
     s.check_screen("inbox")
-    s.tab_to("page tab", "Cascade", backwards=True)
+    s.tab_to("page tab", GRID_TAB, backwards=True)
     s.press_key("space")
     own = display_name(s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0])
     s.tab_to("list item", lambda name: name.startswith(f"Display Name: {own},"))
@@ -99,8 +99,8 @@ def by_the_tree_alone(s):
     s.wait_for("push button", "Back", 60).do_action("Press")
     s.wait_until(lambda tree: len(tiles(tree)) >= 4, "the grid again", 60)
     s.wait_for("page tab", INBOX_TAB, 60).do_action("Press")
-    s.wait_for("list item", "Inbox Item", 60)
-    s.wait_for("page tab", "Cascade", 60).do_action("Press")
+    s.wait_until(inbox_rows, "the inbox's conversations", 60)
+    s.wait_for("page tab", GRID_TAB, 60).do_action("Press")
     s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0].do_action("Press")
     s.wait_for("push button", "Settings", 60).do_action("Press")
     s.wait_for("check box", "Show distance", 60)

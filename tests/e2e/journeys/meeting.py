@@ -10,7 +10,7 @@ from .inbox import NEW_MESSAGES, rows
 from .members import back_to_grid, enabled, members, open_chat, profile_details, signed_in
 from .profile import favourite, report_with_a_comment
 from .settings import open_settings, scrolled_to
-from .steps import DEMO_EMAIL, INBOX_TAB, display_name, expect, tab, tiles
+from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, display_name, expect, tab, tiles
 
 MINE = "Your message"
 RECEIVED = "Received message"
@@ -146,7 +146,7 @@ def deleting_and_blocking(s):
     # there, on the grid or in the inbox.
     _tap_until(a, "Options", "Block")
     a.tap(a.wait_still("push button", "Block"))
-    a.wait_until(lambda tree: not tree.find("push button", "Options") and tree.find("page tab", "Cascade"),
+    a.wait_until(lambda tree: not tree.find("push button", "Options") and tree.find("page tab", GRID_TAB),
                  "the tabs after the block", 60)
     expect(peer["profileId"] in s.admin("GET", "/members/" + demo["profileId"])["blocks"],
            "the service does not list B among A's blocks")
@@ -154,8 +154,8 @@ def deleting_and_blocking(s):
                  not any(display_name(node) == peer["displayName"] for node in tiles(tree)),
                  "A's favourites without B", 60)
     a.check_screen("favourites after blocking B")
-    a.tap(tab(a, "Cascade"))
-    a.wait_until(lambda tree: "selected" in tree.find("page tab", "Cascade").states and
+    a.tap(tab(a, GRID_TAB))
+    a.wait_until(lambda tree: "selected" in tree.find("page tab", GRID_TAB).states and
                  _named(tree, peer) == namesakes - 1, "A's grid without B", 60)
     a.check_screen("grid after blocking B")
     a.tap(tab(a, INBOX_TAB))
@@ -181,7 +181,7 @@ def deleting_and_blocking(s):
            "B's later text reached A's window")
     a.check_screen("inbox with B blocked")
 
-    a.tap(tab(a, "Cascade"))
+    a.tap(tab(a, GRID_TAB))
     open_settings(a)
     unblock_all(a)
     _back_until_grid(a)
@@ -300,7 +300,7 @@ def unblock_all(s):
 
 def _back_until_grid(s):
     def grid(tree):
-        if tree.find("page tab", "Cascade"):
+        if tree.find("page tab", GRID_TAB):
             return True
         back = tree.find("push button", "Back")
         if back is not None and back.enabled:
@@ -308,7 +308,7 @@ def _back_until_grid(s):
             s.x.click_now_and_then(x, y, every=3)
         return False
     s.wait_until(grid, "the grid", 60)
-    s.tap(tab(s, "Cascade"))
+    s.tap(tab(s, GRID_TAB))
 
 
 def _stranger(s, demo):
@@ -332,8 +332,7 @@ def _named(tree, member):
 
 
 def _conversation_with(tree, member):
-    return next((row for row in rows(tree)
-                 if row.description.startswith(f"Display Name: {member['displayName']},")), None)
+    return next((row for row in rows(tree) if row.name == member["displayName"]), None)
 
 
 def _rows(tree):

@@ -12,8 +12,8 @@ from .inbox import rows
 from .profile import favourite
 from .service import pulled_until
 from .settings import APPROVED, log_out, open_settings
-from .steps import (DEMO_EMAIL, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    notice, sign_in, tab, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect,
+                    is_on, notice, sign_in, tab, tiles, wait_for_tiles)
 
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
@@ -101,7 +101,8 @@ def editing(s):
     after = profile_details(a)
     expect(after["name"] == NAME, f"B's name reads {after['name']!r}")
     expect(after["about"] == ABOUT, f"B's about-me reads {after['about']!r}")
-    expect(after["attributes"][:1] == [height], f"B's attributes read {after['attributes']}, not {height!r} first")
+    expect(after["attributes"][:1] == [f"Height, {height}"],
+           f"B's attributes read {after['attributes']}, not the height {height!r} first")
     expect(after["instagram"] == HANDLE, f"B's profile offers the Instagram of {after['instagram']!r}")
     a.check_screen("B's profile, edited")
 
@@ -137,7 +138,7 @@ def switching_members(s):
     s.wait_until(lambda tree: len(tiles(tree)) >= len(demo["favorites"]), "A's favourites", 120)
     expect(os.path.exists(os.path.join(s.profile, STORE)), "A's store file is not in the profile folder")
 
-    s.tap(tab(s, "Cascade"))
+    s.tap(tab(s, GRID_TAB))
     a_photo = s.x.pixels(*tile_photo_box(wait_for_tiles(s, 1)[0]))
     open_settings(s)
     log_out(s)
@@ -167,7 +168,7 @@ def switching_members(s):
     s.check_screen("B's inbox in A's program")
 
     # B's favourites: the one B marks now, none of A's.
-    s.tap(tab(s, "Cascade"))
+    s.tap(tab(s, GRID_TAB))
     other = wait_for_tiles(s, 2)[1]
     s.tap(other)
     favourite(s, peer["profileId"])
@@ -215,7 +216,7 @@ def coming_back(s):
     a.tap(tab(a, INBOX_TAB))
 
     def b_row(tree):
-        return next((node for node in rows(tree) if node.description.startswith(f"Display Name: {peer['displayName']},")
+        return next((node for node in rows(tree) if node.name == peer["displayName"]
                      and node.description.endswith(f"Message: {later[-1]}")), None)
     # The rows move while the inbox merges its pages: the row is tapped once it rests.
     settled = {"extents": None, "since": 0.0}
@@ -299,8 +300,8 @@ def open_chat(s, peer):
 
 def back_to_grid(s):
     s.tap(s.wait_still("push button", "Back"))
-    s.wait_for("page tab", "Cascade", 60)
-    s.tap(tab(s, "Cascade"))
+    s.wait_for("page tab", GRID_TAB, 60)
+    s.tap(tab(s, GRID_TAB))
 
 
 def profile_details(s):
@@ -315,13 +316,14 @@ def profile_details(s):
     s.wait_still("push button", "Profile details")
     tree = s.tree()
     details = tree.find("push button", "Profile details")
-    name = details.find("label", "Display Name")
+    # The header's first label is the name, heard as it reads.
+    name = details.find("label")
     about = next((node for node in details.parent.children if node.role == "label" and node.showing), None)
     instagram = tree.find("push button", "Instagram")
-    # Each attribute row is heard by its value alone; the height leads them.
+    # Each attribute row is heard by its title and value; the height leads them.
     lists = [node for node in about.parent.children if node.role == "filler"] if about else []
     attributes = [node.name for node in lists[0].children] if lists else []
-    return {"name": name.description if name else None,
+    return {"name": name.name if name else None,
             "about": about.name if about else None,
             "attributes": attributes,
             "instagram": instagram.description if instagram else None}

@@ -1,5 +1,5 @@
 """Another member's profile from the grid, and the own one."""
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in,
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, sign_in,
                     wait_for_tiles)
 
 # Where a finger taps and swipes on a profile: over the photo, clear of the buttons. Taps on it come
@@ -47,7 +47,7 @@ def profile(s):
     # The thanks' banner covers the profile's top buttons until it slides away.
     s.wait_until(lambda tree: not tree.find(None, "Thank you for your report."), "the banner to go", 60)
     _choose_user_action(s, "Block")
-    s.wait_for("page tab", "Cascade", 60)
+    s.wait_for("page tab", GRID_TAB, 60)
     s.wait_until(lambda tree: next_id in _listed(s, demo_id, "blocks"), "the block on the service", 60)
     s.check_screen("grid after a block")
 
@@ -56,7 +56,7 @@ def profile(s):
     s.wait_for("push button", "Edit Profile", 60)
     s.check_screen("own profile")
     s.tap(s.wait_for("push button", "Back"))
-    s.wait_for("page tab", "Cascade", 60)
+    s.wait_for("page tab", GRID_TAB, 60)
     s.quit()
 
 

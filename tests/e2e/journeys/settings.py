@@ -127,7 +127,8 @@ def _dismiss_announcement(s, screen, title=ANNOUNCEMENT):
 
 
 def _distance_switch(name):
-    return name in ("Show distance", "Do not show distance")
+    # One name whatever it shows: its checked state says on or off.
+    return name == "Show distance"
 
 
 def _switch_distance(s, member_id, switch):

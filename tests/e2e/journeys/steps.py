@@ -6,8 +6,10 @@ from harness.waiting import StepFailed
 
 DEMO_EMAIL = "demo@tovrin.test"
 PASSWORD = "sandbox"
-# The Inbox tab, heard with ", New Messages" while something is unread.
+# The grid's tab, and the Inbox tab, heard with ", New Messages" while something is unread.
+GRID_TAB = "Nearby"
 INBOX_TAB = re.compile(r"^Inbox")
+INBOX_ROW = re.compile(r"^User is (Online|Offline)")
 TILE = re.compile(r"^Display Name: .*, User is (Online|Offline)")
 
 
@@ -79,6 +81,14 @@ def tiles(tree):
 
 def wait_for_tiles(s, at_least, what="the grid's tiles"):
     return s.wait_until(lambda tree: len(tiles(tree)) >= at_least and tiles(tree), what, 120)
+
+
+def inbox_rows(tree):
+    """The inbox's conversations shown, top to bottom: rows named by their peer, described by the
+    rest of what they show."""
+    shown = [node for node in tree.walk() if node.showing and node.role == "list item" and
+             INBOX_ROW.match(node.description)]
+    return sorted(shown, key=lambda node: node.extents()[1])
 
 
 def tab(s, name):

@@ -62,10 +62,13 @@ QString AccessibleTextEditor::text(QAccessible::Text t) const {
         case QAccessible::Name:
             return owner ? owner->accessibilityLabel() : widget()->accessibleName();
         case QAccessible::Description: {
-            QString hint = owner ? owner->accessibilityHint() : QString();
-            if (hint.isEmpty() && lineEdit()) hint = lineEdit()->placeholderText();
-            if (hint.isEmpty() && textEdit()) hint = textEdit()->placeholderText();
-            return hint;
+            const QString hint = owner ? owner->accessibilityHint() : QString();
+            if (!hint.isEmpty()) return hint;
+            // The placeholder says what to type, unless it already names the field.
+            const QString placeholder = lineEdit()   ? lineEdit()->placeholderText()
+                                        : textEdit() ? textEdit()->placeholderText()
+                                                     : QString();
+            return placeholder == text(QAccessible::Name) ? QString() : placeholder;
         }
         case QAccessible::Value:
             return contents();
@@ -87,6 +90,7 @@ QAccessible::State AccessibleTextEditor::state() const {
     state.editable = !state.readOnly;
     View* owner = field();
     if (owner && !owner->isEnabled()) state.disabled = true;
+    if (owner) state.invalid = owner->accessibilityState().invalid;
     if (accessibility::isClippedAway(widget())) state.invisible = true;
     return state;
 }

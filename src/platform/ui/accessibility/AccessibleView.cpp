@@ -59,6 +59,21 @@ bool accessibility::isClippedAway(const QWidget* widget) {
     return shown.isEmpty();
 }
 
+QWidgetList accessibility::inReadingOrder(QWidgetList widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
+        const QPoint p = a->pos();
+        const QPoint q = b->pos();
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
+    return widgets;
+}
+
+QWidgetList accessibility::leftToRight(QWidgetList widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    return widgets;
+}
+
 std::shared_ptr<TapGestureRecognizer> accessibility::tapRecognizer(const View* view) {
     const auto own = [](const View* part) -> std::shared_ptr<TapGestureRecognizer> {
         if (!part->isUserInteractionEnabled()) return nullptr;
@@ -148,7 +163,7 @@ QWidgetList AccessibleView::accessibleChildren() const {
         auto* child = qobject_cast<QWidget*>(object);
         if (child && !child->isWindow() && !child->isHidden()) children.append(child);
     }
-    return children;
+    return view()->accessibilityOrder(children);
 }
 
 bool AccessibleView::hasAccessibleChildren() const {

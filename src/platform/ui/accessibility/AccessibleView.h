@@ -19,6 +19,11 @@ bool isClippedAway(const QWidget* widget);
 // accessibility element one on what it holds. A view with one is something a person presses.
 std::shared_ptr<TapGestureRecognizer> tapRecognizer(const View* view);
 
+// Siblings in the order a person reads them where they stand: top to bottom, then left to right;
+// or left to right alone, along a bar.
+QWidgetList inReadingOrder(QWidgetList widgets);
+QWidgetList leftToRight(QWidgetList widgets);
+
 // Whether assistive technology is offered "Press" on the view (what the hardware keyboard's focus
 // also stops at).
 bool offersPress(View* view);

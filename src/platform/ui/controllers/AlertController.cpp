@@ -136,16 +136,20 @@ void AlertController::loadView() {
     dimming->setBackgroundColor(QColor(0, 0, 0, 102));
     if (appearanceTint().isValid()) dimming->setTintColor(appearanceTint());
     setView(dimming);
-    box_ = new View(dimming);
+    // A sheet's boxes (its actions, and its cancel apart below them) stand in one view, so a screen
+    // reader hears the cancel inside the dialog.
+    if (style_ == Style::ActionSheet) sheet_ = new View(dimming);
+    box_ = new View(sheet_ ? sheet_.data() : dimming);
     box_->setBackgroundColor(QColor(248, 248, 248));
     box_->setCornerRadius(13);
-    box_->setAccessibilityIdentifier(style_ == Style::Alert ? QStringLiteral("Alert")
-                                                            : QStringLiteral("ActionSheet"));
+    View* heard = sheet_ ? sheet_.data() : box_.data();
+    heard->setAccessibilityIdentifier(style_ == Style::Alert ? QStringLiteral("Alert")
+                                                             : QStringLiteral("ActionSheet"));
     // Heard as an alert (a sheet as a dialog) named by its title and described by its message; its
     // texts and buttons stay inside it.
-    box_->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
-    box_->setAccessibilityLabel(alertTitle_);
-    box_->setAccessibilityHint(message_);
+    heard->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
+    heard->setAccessibilityLabel(alertTitle_);
+    heard->setAccessibilityHint(message_);
     texts_ = new ScrollView(box_);
     texts_->setBackgroundColor(Qt::transparent);
     texts_->setAccessibilityIdentifier(QStringLiteral("AlertText"));
@@ -170,7 +174,7 @@ void AlertController::loadView() {
     for (const auto& action : actions_) {
         const bool separate = style_ == Style::ActionSheet && action->style() == AlertAction::Style::Cancel;
         if (separate && !cancelBox_) {
-            cancelBox_ = new View(dimming);
+            cancelBox_ = new View(sheet_);
             cancelBox_->setBackgroundColor(Qt::white);
             cancelBox_->setCornerRadius(13);
         }
@@ -228,6 +232,8 @@ void AlertController::viewDidLayoutSubviews() {
         y += ButtonHeight;
     } else if (style_ == Style::Alert && buttons.size() == 2) {
         if (buttons[0]->property("alertCancel").toBool()) std::swap(buttons[0], buttons[1]);
+        // Read as it stands: the cancel one last.
+        buttons[1]->raise();
         y = stack(box_, buttons, y, width);
     } else {
         y = stack(box_, buttons, y, width);
@@ -236,13 +242,11 @@ void AlertController::viewDidLayoutSubviews() {
         box_->setFrame(QRectF((area.width() - width) / 2, (area.height() - y) / 2, width, y));
         return;
     }
-    double bottom = area.height() - SheetMargin;
-    if (cancelBox_) {
-        const double height = stack(cancelBox_, cancelBox_->subviews(), 0, width);
-        cancelBox_->setFrame(QRectF(SheetMargin, bottom - height, width, height));
-        bottom -= height + SheetMargin;
-    }
-    box_->setFrame(QRectF(SheetMargin, bottom - y, width, y));
+    const double cancelHeight = cancelBox_ ? stack(cancelBox_, cancelBox_->subviews(), 0, width) : 0;
+    const double height = y + (cancelBox_ ? SheetMargin + cancelHeight : 0);
+    sheet_->setFrame(QRectF(SheetMargin, area.height() - SheetMargin - height, width, height));
+    box_->setFrame(QRectF(0, 0, width, y));
+    if (cancelBox_) cancelBox_->setFrame(QRectF(0, y + SheetMargin, width, cancelHeight));
 }
 
 bool AlertController::accessibilityPerformEscape() {

@@ -87,6 +87,8 @@ private:
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::vector<std::function<void(TextField&)>> textFieldConfigurations_;
     std::vector<QPointer<TextField>> textFields_;
+    // An action sheet's one view around its box and its cancel box.
+    QPointer<View> sheet_;
     QPointer<View> box_;
     // The title and message: scrolled when they would push the buttons off the screen.
     QPointer<ScrollView> texts_;

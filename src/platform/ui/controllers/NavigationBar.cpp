@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
@@ -222,6 +223,10 @@ void NavigationBar::chooseBackTitle(const QRectF& content) {
     // smallest width.
     const EdgeInsets insets{0, 0, 0, chosen.isEmpty() ? std::max(0.0, 30 - chevron) : 0};
     if (backButton_->contentEdgeInsets() != insets) backButton_->setContentEdgeInsets(insets);
+}
+
+QWidgetList NavigationBar::accessibilityOrder(QWidgetList shown) const {
+    return accessibility::leftToRight(std::move(shown));
 }
 
 void NavigationBar::layoutSubviews() {

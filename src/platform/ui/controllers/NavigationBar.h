@@ -52,6 +52,8 @@ public:
     Button* backButton() const { return backButton_ ? backButton_.data() : screenBackButton_.data(); }
 
 protected:
+    // Read as it stands: the left items, the title, the right items.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override;
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const QRectF& rect) override;
     void tintColorDidChange() override;

@@ -21,6 +21,12 @@ class NavigationController::ContainerView : public View {
 public:
     explicit ContainerView(NavigationController* owner) : owner_(owner) {}
 
+    // The bar is stacked over the screens but read before them: it stands at the top.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override {
+        if (QWidget* bar = owner_->bar_; bar && shown.removeOne(bar)) shown.prepend(bar);
+        return shown;
+    }
+
 protected:
     void layoutSubviews() override { owner_->layoutNavigation(); }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/input/Keyboard.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/KeyboardKeys.h"
 #include "platform/ui/text/Font.h"
@@ -22,6 +23,10 @@ public:
     explicit KeyboardHost(QWidget* parent) : View(parent) {}
 
     void setPassThroughHeight(double height) { passThroughHeight_ = height; }
+    // The accessory (the Done bar) stands above the keys: read first.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override {
+        return accessibility::inReadingOrder(std::move(shown));
+    }
     bool pointInside(const QPointF& point) const override {
         return point.y() >= passThroughHeight_ && View::pointInside(point);
     }

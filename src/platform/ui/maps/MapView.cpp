@@ -5,6 +5,7 @@
 #include <QSet>
 #include <cmath>
 
+#include "platform/foundation/Localization.h"
 #include "platform/imaging/ImageDecoding.h"
 #include "platform/net/URLSession.h"
 #include "platform/system/WebMercator.h"
@@ -38,6 +39,10 @@ PinAnnotationView::PinAnnotationView(std::shared_ptr<PointAnnotation> annotation
     setAccessibilityIdentifier(QStringLiteral("MapPin"));
     setAccessibilityLabel(QStringLiteral("Pin"));
     setFrame(QRectF(0, 0, width, height));
+}
+
+QString PinAnnotationView::accessibilityValue() const {
+    return annotation_ ? MapView::spokenPlace(annotation_->coordinate()) : View::accessibilityValue();
 }
 
 MapView* PinAnnotationView::mapView() const {
@@ -207,6 +212,7 @@ void MapView::userLocationUpdated(const Location& location) {
     if (!showsUserLocation_) return;
     userLocation_ = location;
     update();
+    accessibilityValueDidChange();
     if (const auto delegate = delegate_.lock()) delegate->didUpdateUserLocation(*this, location);
 }
 
@@ -316,6 +322,33 @@ void MapView::addAnnotation(const std::shared_ptr<PointAnnotation>& annotation) 
     annotations_.emplace_back(annotation, view);
     setNeedsLayout();
     layoutIfNeeded();
+    accessibilityValueDidChange();
+}
+
+QAccessible::Role MapView::accessibilityRole() const {
+    const QAccessible::Role own = View::accessibilityRole();
+    return own == QAccessible::NoRole ? QAccessible::Graphic : own;
+}
+
+QString MapView::accessibilityLabel() const {
+    const QString own = View::accessibilityLabel();
+    return own.isEmpty() ? localizedString("Map") : own;
+}
+
+QString MapView::accessibilityValue() const {
+    if (showsUserLocation_ && userLocation_)
+        return localizedFormat("Your position, %@", {spokenPlace(userLocation_->coordinate)});
+    if (!annotations_.empty() && annotations_.front().first)
+        return spokenPlace(annotations_.front().first->coordinate());
+    return spokenPlace(center_);
+}
+
+QString MapView::spokenPlace(const Coordinate& coordinate) {
+    return QStringLiteral("%1° %2, %3° %4")
+        .arg(std::abs(coordinate.latitude), 0, 'f', 4)
+        .arg(coordinate.latitude < 0 ? localizedString("S") : localizedString("N"))
+        .arg(std::abs(coordinate.longitude), 0, 'f', 4)
+        .arg(coordinate.longitude < 0 ? localizedString("W") : localizedString("E"));
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<PointAnnotation>& annotation) {

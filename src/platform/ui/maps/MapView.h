@@ -49,6 +49,8 @@ public:
     bool isDraggable() const { return draggable_; }
     void setDraggable(bool draggable) { draggable_ = draggable; }
     AnnotationViewDragState dragState() const { return dragState_; }
+    // The place it stands on.
+    QString accessibilityValue() const override;
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
@@ -136,6 +138,14 @@ public:
     int pendingTileCount() const { return pendingTiles_; }
     const QString& tileURLTemplate() const { return tileURLTemplate_; }
     const std::shared_ptr<net::URLSession>& tileSession() const { return tileSession_; }
+
+    // Heard as a picture of a place: "Map", valued by the place it shows (the member's position,
+    // else its first pin, else its centre).
+    QAccessible::Role accessibilityRole() const override;
+    QString accessibilityLabel() const override;
+    QString accessibilityValue() const override;
+    // "59.9120° N, 10.7500° E".
+    static QString spokenPlace(const Coordinate& coordinate);
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;

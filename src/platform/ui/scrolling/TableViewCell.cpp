@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Font.h"
@@ -36,7 +37,9 @@ TableViewCell::TableViewCell(Style style, QWidget* parent)
 }
 
 void TableViewCell::setAccessoryType(AccessoryType type) {
+    const bool ticked = (type == AccessoryType::Checkmark) != (accessoryType_ == AccessoryType::Checkmark);
     accessoryType_ = type;
+    if (ticked) accessibility::announceStates(this, accessibility::checkedState());
     update();
     setNeedsLayout();
 }
@@ -152,6 +155,12 @@ QString TableViewCell::accessibilityLabel() const {
         if (label && !label->isHidden() && !label->text().isEmpty()) texts << label->text();
     }
     return texts.join(QStringLiteral(", "));
+}
+
+QAccessible::State TableViewCell::accessibilityState() const {
+    QAccessible::State state = CollectionViewCell::accessibilityState();
+    if (accessoryType_ == AccessoryType::Checkmark) state.checkable = state.checked = true;
+    return state;
 }
 
 }  // namespace tovrin::ui

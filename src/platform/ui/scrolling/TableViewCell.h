@@ -39,6 +39,8 @@ public:
     void prepareForReuse() override;
     // Without a label of its own, the texts of its labels.
     QString accessibilityLabel() const override;
+    // A tick is heard as the checked state.
+    QAccessible::State accessibilityState() const override;
 
 protected:
     void layoutSubviews() override;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/Window.h"
 
@@ -30,11 +31,28 @@ public:
         : View(parent), title_(title), action_(std::move(action)) {
         setBackgroundColor(Qt::white);
         setAccessibilityLabel(title);
+        if (action_) setAccessibilityRole(QAccessible::Button);
     }
     void setChecked(bool checked) {
+        const bool changed = checked != checked_;
         checked_ = checked;
-        setAccessibilityValue(checked ? QStringLiteral("selected") : QString());
         update();
+        if (changed) accessibility::announceStates(this, accessibility::checkedState());
+    }
+    // A choice of a group, heard with whether it is the one chosen.
+    void makeChoice() { setAccessibilityRole(QAccessible::RadioButton); }
+    QAccessible::State accessibilityState() const override {
+        QAccessible::State state;
+        if (accessibilityRole() != QAccessible::RadioButton) return state;
+        state.checkable = true;
+        state.checked = checked_;
+        return state;
+    }
+    // A row that acts is pressed as a tap would.
+    bool accessibilityActivate() override {
+        if (!action_) return false;
+        action_();
+        return true;
     }
     bool isChecked() const { return checked_; }
     // A button's look: coloured, bold, at that side.
@@ -123,6 +141,7 @@ SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> setting
         },
         this);
     never_->setAccessibilityIdentifier(QStringLiteral("LocationNever"));
+    never_->makeChoice();
     whileUsing_ = new Row(
         localizedString("While Using the App"),
         [self] {
@@ -130,6 +149,7 @@ SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> setting
         },
         this);
     whileUsing_->setAccessibilityIdentifier(QStringLiteral("LocationWhileUsing"));
+    whileUsing_->makeChoice();
     whileUsing_->setSeparatorAbove(true);
     versionRow_ = new Row(localizedString("Version"), nullptr, this);
     versionRow_->setValue(version_);

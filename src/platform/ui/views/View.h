@@ -150,6 +150,8 @@ public:
     // The widget that speaks for this view on the bus (a text field's editor), told of its changes
     // too.
     virtual QWidget* accessibilitySpeaker() const { return nullptr; }
+    // The order a screen reader reads the shown subviews in: by default the order of their stacking.
+    virtual QWidgetList accessibilityOrder(QWidgetList shown) const { return shown; }
 
     // The widget geometry shown now, which differs from `frame()` while an animation runs.
     QRectF presentationFrame() const { return QRectF(geometry()); }

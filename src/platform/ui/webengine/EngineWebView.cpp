@@ -81,6 +81,10 @@ void prepareWebEngineProcess() {
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         }
     }
+    // The engine builds the tree of a page for assistive technology only when asked to on Linux; it
+    // still does so only while one listens, so a page is read like the rest of the window.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // The engine's sandbox cannot run as root; a normal user keeps it.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }

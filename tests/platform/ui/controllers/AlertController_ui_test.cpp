@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <functional>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/Button.h"
@@ -100,6 +103,19 @@ TEST_F(AlertControllerTest, AnActionSheetSitsAtTheBottomWithTheCancelActionApart
     const double cancelTop = cancel->convertPoint(QPointF(0, 0), nullptr).y();
     EXPECT_GT(cancelTop, libraryTop + 44);
     EXPECT_NEAR(cancelTop + 44, 667 - 8, 1);
+    // Both are heard inside the sheet's dialog, the cancel one last.
+    QAccessibleInterface* dialog = nullptr;
+    for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(cancel)->parent(); up && !dialog;
+         up = up->parent())
+        if (up->role() == QAccessible::Dialog) dialog = up;
+    ASSERT_TRUE(dialog) << "the cancel button stands outside the dialog";
+    QStringList heard;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* face) {
+        if (face->role() == QAccessible::PushButton) heard << face->text(QAccessible::Name);
+        for (int index = 0; index < face->childCount(); ++index) collect(face->child(index));
+    };
+    collect(dialog);
+    EXPECT_EQ(heard, (QStringList{"Photo Library", "Cancel"}));
 }
 
 TEST_F(AlertControllerTest, AnAlertMayAskForText) {
@@ -141,6 +157,11 @@ TEST_F(AlertControllerTest, TwoButtonsStandSideBySideOnlyWhileTheirTitlesFitElse
         auto* cancel = test::find<Button>(&window, QString::fromUtf8(testCase.cancel));
         auto* other = test::find<Button>(&window, QString::fromUtf8(testCase.other));
         ASSERT_TRUE(cancel && other);
+        // A screen reader reads them as they stand: left to right, or top to bottom.
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(cancel)->parent();
+        const int cancelIndex = box->indexOfChild(QAccessible::queryAccessibleInterface(cancel));
+        const int otherIndex = box->indexOfChild(QAccessible::queryAccessibleInterface(other));
+        EXPECT_EQ(cancelIndex < otherIndex, testCase.sideBySide);
         if (testCase.sideBySide) {
             EXPECT_EQ(cancel->frame().y(), other->frame().y());
             EXPECT_LT(cancel->frame().x(), other->frame().x());

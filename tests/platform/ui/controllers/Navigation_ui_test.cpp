@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
@@ -49,6 +51,22 @@ TEST_F(NavigationTest, TheBarShowsTheTopTitleItsButtonsAndABackButtonThatPops) {
     test::drainAnimations();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Cascade"));
+}
+
+// The bar is stacked over the screens, yet it stands at the top: a screen reader reads it first,
+// also after a push brings a screen above it in the stack.
+TEST_F(NavigationTest, AScreenReaderReadsTheBarBeforeTheScreenUnderIt) {
+    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Cascade")));
+    window.setRootViewController(navigation);
+    window.show();
+    auto chat = screen(QStringLiteral("Chat"));
+    navigation->pushViewController(chat, true);
+    test::drainAnimations();
+    QAccessibleInterface* container = QAccessible::queryAccessibleInterface(navigation->view());
+    ASSERT_GE(container->childCount(), 2);
+    EXPECT_EQ(container->child(0)->object(), navigation->navigationBar());
+    EXPECT_EQ(container->indexOfChild(QAccessible::queryAccessibleInterface(chat->view())),
+              container->childCount() - 1);
 }
 
 // What the screen below gives (nullptr: nothing) and the pushed screen's title; the back text shown.

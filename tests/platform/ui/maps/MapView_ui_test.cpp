@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QPainter>
 #include <QRegularExpression>
@@ -221,6 +222,28 @@ TEST_F(MapViewTest, TilesComeFromTheTemplateAndTheGridShowsWithoutThem) {
 
 // The member's position: fixes follow the location manager only while the map shows the position,
 // the newest valid one kept, drawn and told; the updates end with the showing or with the map.
+// A map is heard as a picture of the place it shows, and a pin by the place it stands on.
+TEST_F(MapViewTest, AScreenReaderHearsTheMapAndItsPinsNamingThePlace) {
+    MapView* view = map(QString());
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(heard->role(), QAccessible::Graphic);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Map");
+    EXPECT_EQ(heard->text(QAccessible::Description), "52.5200° N, 13.4050° E") << "its centre, with no pin";
+
+    const auto place = std::make_shared<PointAnnotation>(Coordinate{-33.8688, 151.2093});
+    view->addAnnotation(place);
+    EXPECT_EQ(heard->text(QAccessible::Description), "33.8688° S, 151.2093° E");
+    QAccessibleInterface* pin = QAccessible::queryAccessibleInterface(view->viewForAnnotation(place));
+    EXPECT_EQ(pin->text(QAccessible::Name), "Pin");
+    EXPECT_EQ(pin->text(QAccessible::Description), "33.8688° S, 151.2093° E");
+
+    const auto manager = std::make_shared<test::PlayedLocationManager>();
+    view->setLocationManager(manager);
+    view->setShowsUserLocation(true);
+    ASSERT_TRUE(manager->deliver({Location{Coordinate{40.7128, -74.006}, 10, Date(1'700'000'000)}}));
+    EXPECT_EQ(heard->text(QAccessible::Description), "Your position, 40.7128° N, 74.0060° W");
+}
+
 TEST_F(MapViewTest, TheUserLocationFollowsItsManagerWhileShownWithAMark) {
     MapView* view = map(QString());
     const auto located = std::make_shared<UserLocationRecorder>();

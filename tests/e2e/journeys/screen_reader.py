@@ -1,0 +1,294 @@
+"""What a screen reader says of each screen of the main path, read from the tree as it reads it: every
+control with a role and a name a member would say, in reading order from the top, and the states
+of ticks, choices and switches."""
+import re
+
+from .edit_profile import open_editor
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, display_name, expect, inbox_rows, is_on, tab,
+                    wait_for_tiles)
+
+# Words of the code, not of a member: what a control must never be called.
+UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name|Display Age|"
+                      r"Cascade|.*Thumbnail Button|Do not show distance)$")
+# What is read for what it says, besides the controls.
+READ_ROLES = {"label", "image", "heading", "alert", "dialog", "notification"}
+
+
+def screen_reader(s):
+    """Sign-in → the location prompt → the grid → a member's profile and its details → its chat with
+    the photos, position and options panes → the inbox → the own profile → the editor, typing in it
+    and its tribes → the settings with the distance switch → the phone's permission page → a help
+    page. At each: the audit, no control named in the code's words, nothing read after what stands
+    below it, and the states of what is ticked, chosen or switched."""
+    s.start()
+    s.launch()
+    s.wait_for("push button", "Log In", 120)
+    tree = heard(s, "sign-in")
+    email = tree.find("text", "Email")
+    password = tree.find("password text", "Password")
+    expect(email is not None and password is not None, "the sign-in fields are not named Email and Password")
+    read_in_order(tree, [("text", "Email"), ("password text", "Password"), ("push button", "Log In")])
+    s.type_into(email, DEMO_EMAIL)
+    expect(s.tree().find("text", "Email").text() == DEMO_EMAIL, "the e-mail field's text is not what was typed")
+    s.type_into(password, PASSWORD, secret=True)
+    s.tap(s.wait_for("push button", "Log In"))
+
+    location_prompt(s)
+    grid(s)
+    member = profile(s)
+    chat(s, member)
+    inbox(s)
+    own_profile_and_editor(s)
+    settings(s)
+    s.quit()
+
+
+def location_prompt(s):
+    s.wait_still("push button", "Allow While Using App", 120)
+    alert = s.tree().find("alert")
+    expect(alert is not None, "the location prompt is no alert")
+    heard(s, "location prompt", within=lambda tree: tree.find("alert"))
+    read_in_order(alert, [("push button", "Allow While Using App"), ("push button", "Don't Allow")])
+    s.tap(s.wait_still("push button", "Allow While Using App"))
+
+
+def grid(s):
+    wait_for_tiles(s, 4)
+    tree = heard(s, "grid")
+    read_in_order(tree, [("push button", "Filter Bar"), ("page tab", "Favorites"), ("page tab", GRID_TAB),
+                         ("page tab", INBOX_TAB)])
+    expect("selected" in tree.find("page tab", GRID_TAB).states, "the grid's tab is not heard as selected")
+
+
+def profile(s):
+    """A member's profile: its bar first, its header heard by the name and age it shows, and once its
+    details come up, each attribute row by its title and value."""
+    member = wait_for_tiles(s, 4)[2]
+    name = display_name(member)
+    s.tap(member)
+    s.wait_still("push button", "Chat", 60)
+    tree = heard(s, "a member's profile")
+    read_in_order(tree, [("push button", "Back"), ("push button", "User actions"), ("label", name),
+                         ("push button", "Chat")])
+    details = tree.find("push button", "Profile details")
+    header = [node.name for node in details.find_all("label")]
+    expect(header[:1] == [name], f"the header reads {header}, not the name {name!r} first")
+    expect(any(re.fullmatch(r"\d+ years old", said) for said in header), f"the header reads no age: {header}")
+    details.do_action("Press")
+    s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < 300,
+                 "the details to come up", 30)
+    s.wait_still("push button", "Profile details")
+    tree = heard(s, "a member's profile, its details")
+    rows = [node.name for node in tree.walk() if node.showing and
+            re.match(r"^(Height|Weight|Ethnicity|Body Type|Tribes|Relationship Status|Looking for), .+", node.name)]
+    expect(rows, "no attribute row is heard by its title and value")
+    return name
+
+
+def chat(s, member):
+    """The chat from the profile: its bar first (Back, the member's photo, Options), then the
+    messages and the input bar; the photos pane's photos apart; the map naming the place; the
+    options sheet a dialog with its Cancel inside."""
+    s.tap(s.wait_still("push button", "Chat", 60))
+    s.wait_still("push button", "Options", 60)
+    tree = heard(s, "chat")
+    read_in_order(tree, [("push button", "Back"), ("push button", "Profile photo"), ("push button", "Options"),
+                         ("list", "Messages"), ("text", "Message")])
+
+    s.tap(s.wait_for(None, "My Photos"))
+    s.wait_still(None, "Add Image", 60)
+    tree = heard(s, "chat's photos")
+    photos = [node.name for node in tree.find_all("list item") if node.name.startswith("Photo ")]
+    expect(len(photos) >= 2 and len(set(photos)) == len(photos), f"the photos are heard as {photos}")
+
+    s.tap(s.wait_for(None, "Send Location"))
+    place = s.wait_until(lambda tree: (lambda map_: map_ if map_ and map_.description else None)(
+        tree.find("image", "Map")), "the map to name a place", 60)
+    expect(re.search(r"\d+\.\d+° [NS], \d+\.\d+° [EW]", place.description), f"the map reads {place.description!r}")
+    heard(s, "chat's position")
+
+    s.tap(s.wait_still("push button", "Options", 60))
+    s.wait_still("push button", "Cancel", 60)
+    dialog = s.tree().find("dialog")
+    expect(dialog is not None and dialog.find("push button", "Cancel") is not None,
+           "the options sheet's Cancel stands outside its dialog")
+    heard(s, "chat's options", within=lambda tree: tree.find("dialog"))
+    read_in_order(dialog, [("push button", "View Profile"), ("push button", "Block"), ("push button", "Cancel")])
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find("dialog"), "the sheet to go", 30)
+    s.tap(s.wait_still("push button", "Back", 60))
+    s.wait_still("push button", "Chat", 60)
+    s.tap(s.wait_still("push button", "Back", 60))
+    wait_for_tiles(s, 4)
+
+
+def inbox(s):
+    """Each conversation named by whom it is with, the rest said after it."""
+    s.tap(tab(s, INBOX_TAB))
+    # A row is named once its peer's record has come.
+    s.wait_until(lambda tree: (lambda rows: rows and all(row.name != "Conversation" for row in rows))(
+        inbox_rows(tree)), "the inbox's conversations, each named by its peer", 60)
+    heard(s, "inbox")
+    s.tap(tab(s, GRID_TAB))
+
+
+def own_profile_and_editor(s):
+    """The own profile's bar first; the editor's photo before its rows, its fields named by their
+    titles where they are drawn, its Done bar read before the keys, its tribes' ticks checked."""
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_still("push button", "Edit Profile", 60)
+    tree = heard(s, "own profile")
+    read_in_order(tree, [("push button", "Back"), ("push button", "Settings"), ("push button", "Edit Profile")])
+    open_editor(s)
+    tree = heard(s, "profile editor")
+    name = next(node for node in tree.walk() if node.showing and node.role == "text" and
+                node.name.startswith("My Name"))
+    read_in_order(tree, [("push button", "Back"), ("push button", "Save"), ("push button", "Profile photo"),
+                         ("text", name.name)])
+    expect(not misplaced_fields(tree), f"the editor's fields are heard elsewhere than drawn: {misplaced_fields(tree)}")
+    s.tap(name)
+    s.wait_for("push button", "Done", 60)
+    keyboard = heard(s, "profile editor, typing")
+    read_in_order(keyboard, [("text", name.name), ("push button", "Done"), ("label", "q")])
+    s.tap(s.wait_still("push button", "Done", 60))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go", 30)
+
+    def tribes(tree):
+        row = tree.find("push button", "My Tribes")
+        if row is None:
+            s.x.wheel_down(187, 400, 3)
+        return row
+    row = s.wait_until(tribes, "the My Tribes row", 60)
+    s.wait_still(row.role, row.name)
+    expect(not misplaced_fields(s.tree()), f"the editor's fields are heard elsewhere than drawn: "
+                                           f"{misplaced_fields(s.tree())}")
+    s.tap(s.wait_still(row.role, row.name))
+    s.wait_still("push button", "Back")
+    tree = heard(s, "tribes")
+    ticked = [node.name for node in tree.find_all("list item") if "checked" in node.states]
+    chosen = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL)).get("tribes")
+    expect(ticked, f"no tribe is heard as checked (the service lists {chosen})")
+    s.tap(s.wait_still("push button", "Back"))
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("push button", "Edit Profile", 60)
+
+
+def settings(s):
+    """The distance switch keeps its name and says on or off by its state; the phone's permission
+    page offers its two choices as radio buttons, the one chosen checked; a help page's text is read."""
+    s.tap(s.wait_still("push button", "Settings"))
+    switch = s.wait_for("check box", "Show distance", 60)
+    heard(s, "settings")
+    was_on = is_on(switch)
+    s.tap(switch)
+    s.wait_until(lambda tree: (lambda switch: switch and switch.enabled and is_on(switch) != was_on)(
+        tree.find("check box", "Show distance")), "the switch, still named so, to turn", 60)
+
+    s.press_key("ctrl+comma")
+    choice = s.wait_for("radio button", "While Using the App", 60)
+    heard(s, "permission page")
+    never = s.tree().find("radio button", "Never")
+    expect(is_on(choice) and never is not None and not is_on(never),
+           "the permission page does not say which choice is made")
+    expect("press" in [action.lower() for action in never.actions()], "the choices offer no Press")
+    s.tap(s.wait_for("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find("radio button", "Never"), "the permission page to go", 30)
+
+    # A help page's text is read in the window's tree, where it stands. Not under the sanitizers: once
+    # a page's tree was read, the web engine keeps 112 bytes at exit from a library it has unloaded by
+    # then, which no suppression can name.
+    if s.session.sanitizer_environment:
+        return
+    s.tap(s.wait_for("list item", "Tovrin Support"))
+    page = s.wait_until(lambda tree: (lambda page: page if page and page.find("heading") else None)(
+        tree.find("document web")), "the help page's text", 120)
+    x, y, width, height = page.extents()
+    expect(width > 0 and height > 0, f"the page is heard at {page.extents()}")
+    heard(s, "help page")
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_for("check box", "Show distance", 60)
+
+
+def misplaced_fields(tree):
+    """The editor's text fields not lying within their rows, under the rows' titles, as drawn."""
+    faults = []
+    for row in tree.walk():
+        if not (row.showing and row.role == "panel" and row.name):
+            continue
+        rx, ry, rwidth, rheight = row.extents()
+        for field in row.find_all("text"):
+            x, y, width, height = field.extents()
+            if y < ry or y + height > ry + rheight + 1 or x < rx or x + width > rx + rwidth + 1:
+                faults.append(f"{field.label()} at {field.extents()} in its row at {row.extents()}")
+    return faults
+
+
+def heard(s, screen, within=None):
+    """The audit, then the names and the reading order of the screen (or of the part of it in front)."""
+    s.check_screen(screen)
+    tree = s.tree()
+    root = within(tree) if within else tree
+    expect(root is not None, f"nothing in front on the {screen} screen")
+    faults = [f"{node.path}: named in the code's words" for node in root.walk()
+              if node.showing and node.name and UNSPOKEN.match(node.name)]
+    faults += order_faults(root)
+    expect(not faults, f"what a screen reader hears of the {screen} screen:\n  " + "\n  ".join(faults))
+    return tree
+
+
+def order_faults(root):
+    """Objects read after one they stand wholly above: a screen reader goes top to bottom. What lies
+    partly out of the window (a tile scrolled under the bars) is not weighed."""
+    window = _window(root)
+    # The window's layers (the screens, a sheet, the keyboard, a panel over all) are each read on
+    # their own: what one covers is read before it.
+    layers = root.children if root.role == "frame" else \
+        root.find("frame").children if root.role == "application" and root.find("frame") else [root]
+    return [fault for layer in layers for fault in _layer_order_faults(layer, window)]
+
+
+def _layer_order_faults(root, window):
+    faults = []
+    before = None
+    for node in root.walk():
+        if node is root or not node.showing or not node.name or not _read(node):
+            continue
+        x, y, width, height = node.extents()
+        if width <= 0 or height <= 0 or not _inside((x, y, width, height), window):
+            continue
+        if before is not None and y + height <= before[1][1]:
+            faults.append(f"{node.label()} is read after {before[0].label()}, below it")
+        before = (node, (x, y, width, height))
+    return faults
+
+
+def _window(node):
+    while node.parent is not None and node.role != "frame":
+        node = node.parent
+    frame = node if node.role == "frame" else node.find("frame")
+    return frame.extents() if frame else None
+
+
+def _inside(box, window):
+    if window is None:
+        return True
+    x, y, width, height = box
+    wx, wy, wwidth, wheight = window
+    return x >= wx and y >= wy and x + width <= wx + wwidth and y + height <= wy + wheight
+
+
+def _read(node):
+    from harness.tree import INTERACTIVE_ROLES
+    return node.role in INTERACTIVE_ROLES or node.role in READ_ROLES or node.role == "list"
+
+
+def read_in_order(root, expected):
+    """The objects named, each found, in this reading order."""
+    found = []
+    for role, name in expected:
+        match = next((index for index, node in enumerate(root.walk())
+                      if node.showing and (role is None or node.role == role) and
+                      (name.match(node.name) if isinstance(name, re.Pattern) else node.name == name)), None)
+        expect(match is not None, f"no {role} named {name!r} is heard")
+        found.append(match)
+    expect(found == sorted(found), f"{[name for _, name in expected]} are read in another order")
