@@ -120,13 +120,13 @@ def stranger_message(s):
     s.wait_for("push button", "Options", 60)
     s.wait_until(lambda tree: tree.find(None, re.compile(rf"^(Online|Offline) - {re.escape(name)}$")),
                  f"the chat's title naming {name}", 60)
-    s.wait_until(lambda tree: tree.find("push button", "Profile Thumbnail Button"),
+    s.wait_until(lambda tree: tree.find("push button", "Profile photo"),
                  f"{name}'s photo in the chat's title", 60)
     s.check_screen("chat with a stranger")
 
     s.tap(s.wait_for("push button", "Options"))
     s.tap(s.wait_still("push button", "View Profile"))
-    s.wait_until(lambda tree: any(node.description == name for node in tree.find_all("label", "Display Name", False)),
+    s.wait_until(lambda tree: tree.find("label", name),
                  f"{name}'s profile", 60)
     s.check_screen("a stranger's profile")
     s.quit()
@@ -168,4 +168,4 @@ def _photo_at(s, box):
 
 
 def _row_of(tree, name):
-    return next((row for row in rows(tree) if row.description.startswith(f"Display Name: {name},")), None)
+    return next((row for row in rows(tree) if row.name == name), None)

@@ -10,7 +10,7 @@ from harness.waiting import StepFailed
 from .account import remembered_on_the_grid
 from .inbox import NEW_MESSAGES, rows
 from .members import chat_rows, chat_texts, members, open_chat, send_text, signed_in
-from .steps import DEMO_EMAIL, INBOX_TAB, expect, tab, wait_for_tiles
+from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, expect, tab, wait_for_tiles
 
 CONVERSATIONS = "/v3/me/conversations"
 RETRY_TEXT = "Unable to load more messages"
@@ -212,7 +212,7 @@ def service_restart(s):
     s.start_sandbox_again()
     _written_and_announced(s, peer, demo, "Back again?")
 
-    s.tap(tab(s, "Cascade"))
+    s.tap(tab(s, GRID_TAB))
     s.stop_sandbox()
     s.quit()
     s.launch()
@@ -220,7 +220,7 @@ def service_restart(s):
     s.check_screen("grid while the service is away")
     s.start_sandbox_again()
     _written_and_announced(s, peer, demo, "And now?")
-    s.tap(tab(s, "Cascade"))
+    s.tap(tab(s, GRID_TAB))
     wait_for_tiles(s, 2, "the grid's tiles without a pull")
     s.check_screen("grid once the service is back")
     s.quit()

@@ -6,7 +6,7 @@ from harness.answers import AnswerTimes
 from harness.waiting import deadline
 
 from .chat import _mine
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, wait_for_tiles
 
 # The longest the window may stand still: a person notices, but a loaded machine may take this long.
 LONGEST_STALL = 1.0
@@ -101,8 +101,7 @@ def _quiet_member(s, demo_id):
 def _greeting_row_on_top(tree, since):
     """The greeting's conversation once it has stood first in the list for a second: the list
     reorders as the catch-up brings conversations in, and a tap must land on the row it meant."""
-    shown = sorted((node for node in tree.walk() if node.showing and node.role == "list item" and
-                    node.name == "Inbox Item"), key=lambda node: node.extents()[1])
+    shown = inbox_rows(tree)
     if not shown or not shown[0].description.endswith(f"Message: {GREETING}"):
         since.clear()
         return None
