@@ -281,15 +281,20 @@ void EditProfileViewController::viewWillAppear(bool animated) {
     if (!appearedOnce_ || isBeingPresented() || isMovingToParentViewController()) {
         appearedOnce_ = true;
         const auto weak = weakSelf<EditProfileViewController>();
-        mediaService_->profileImageForMediaHash(myProfileImageManager_->currentImageHash())
-            .then([weak](const QImage& image) {
-                if (auto self = weak.lock(); self && self->isViewLoaded())
-                    self->editProfileView_->profileImageView()->setImage(ui::Image(image));
-            });
+        mediaService_->profileImageForMediaHash(shownImageHash()).then([weak](const QImage& image) {
+            if (auto self = weak.lock(); self && self->isViewLoaded())
+                self->editProfileView_->profileImageView()->setImage(ui::Image(image));
+        });
         adController_->setAllowBannerAd(false);
     }
     updateEditTribesView();
     updateEditLookingForsView();
+}
+
+// The photo the own profile shows: the one approved meanwhile, else the member's record's.
+std::optional<QString> EditProfileViewController::shownImageHash() const {
+    if (const auto& current = myProfileImageManager_->currentImageHash()) return current;
+    return nearbyUser_ ? nearbyUser_->mediaHash() : std::nullopt;
 }
 
 void EditProfileViewController::viewWillDisappear(bool animated) {

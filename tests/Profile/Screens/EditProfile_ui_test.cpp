@@ -6,6 +6,7 @@
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Categories/UI/Color+Tovrin.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/Router.h"
 #include "Preferences/LocalPreferences.h"
@@ -20,9 +21,11 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/scrolling/TableView.h"
+#include "platform/ui/text/Label.h"
 
 namespace tovrin {
 namespace {
@@ -266,6 +269,25 @@ TEST_F(EditProfileTest, SaveWaitsForTheLoadedProfileAndAChangeAndAFailedLoadOffe
     const auto second = open();
     ASSERT_TRUE(second);
     EXPECT_FALSE(saveEnabled(*second));
+}
+
+// Save keeps its golden title for when it can be tapped: disabled, it is drawn grey.
+TEST_F(EditProfileTest, SaveLooksDisabledWhileItIsDisabled) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    const auto titleColour = [&] {
+        auto* save =
+            qobject_cast<ui::Button*>(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+        return save ? save->titleLabel()->textColor() : QColor();
+    };
+    ASSERT_FALSE(saveEnabled(*editor));
+    EXPECT_NE(titleColour(), tovrinGoldenRodColor());
+    EXPECT_EQ(titleColour(), QColor(Qt::gray));
+    test::saveScreenshot(page.window.get(), "EditProfile-save-disabled");
+    test::tap(editor->editProfileView()->editShowAgeView()->attributeSwitch());
+    page.settle();
+    ASSERT_TRUE(saveEnabled(*editor));
+    EXPECT_EQ(titleColour(), tovrinGoldenRodColor());
 }
 
 TEST_F(EditProfileTest, OptionsTheListsLackAreSentBackUnlessTheMemberChangedThem) {
