@@ -584,8 +584,16 @@ TEST_F(ChatScreenTest, ALongPressOffersDeleteAndSavingATextOnlyDeleteOtherwiseAn
     w.settle();
     EXPECT_TRUE(w.world.injector.get<SavedPhrasesManager>()->savedPhrases().contains("Save me"));
 
-    ASSERT_TRUE(test::longPress(w.cellAt<ReceivedMessageCell>(1)->messageMediaContainer()));
+    // The menu points at the bubble held, at its side of the row, just above it.
+    ui::View* theirs = w.cellAt<ReceivedMessageCell>(1)->messageMediaContainer();
+    ASSERT_TRUE(test::longPress(theirs));
     EXPECT_EQ(menuTitles(), QStringList{"Delete"});
+    const QRect bubble(theirs->mapTo(&w.window, QPoint(0, 0)), theirs->size());
+    const QRect callout(menu.menuView()->mapTo(&w.window, QPoint(0, 0)), menu.menuView()->size());
+    EXPECT_GE(callout.center().x(), bubble.left()) << callout.center().x() << " " << bubble.left();
+    EXPECT_LE(callout.center().x(), bubble.right()) << callout.center().x() << " " << bubble.right();
+    EXPECT_NEAR(callout.bottom() + 1, bubble.top(), 2);
+    test::saveScreenshot(&w.window, "chat-menu-over-their-bubble");
     test::scrollTo(w.list(), QPointF(0, w.list()->contentOffset().y() - 20));
     EXPECT_FALSE(menu.isMenuVisible());
 

@@ -530,6 +530,10 @@ bool View::isFirstResponder() const {
     return owner && owner->firstResponder() == this;
 }
 
+void View::caretDidMove() {
+    if (Window* owner = window(); owner && owner->firstResponder() == this) owner->setNeedsCaretInSight();
+}
+
 bool View::endEditing(bool force) {
     Window* owner = window();
     View* responder = owner ? owner->firstResponder() : nullptr;
