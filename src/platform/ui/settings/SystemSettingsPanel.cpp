@@ -164,6 +164,7 @@ void SystemSettingsPanel::install(Window& window, std::shared_ptr<SystemSettings
         if (target) open(*target, settings, bundle);
     };
     window.addContextMenuAction(localizedString("System Settings for This App…"), opener);
+    if (const auto& application = window.application()) application->setSettingsOpener(opener);
     auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(Shortcut)), &window);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, &window, opener);

@@ -41,6 +41,7 @@ public:
     // The top of the presentation stack, or the root.
     std::shared_ptr<ViewController> topViewController() const;
 
+    const std::shared_ptr<Application>& application() const { return application_; }
     View* firstResponder() const { return firstResponder_; }
     // Moves the first responder; false when the current one refuses to resign.
     bool makeFirstResponder(View* responder);
