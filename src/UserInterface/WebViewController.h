@@ -9,6 +9,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/views/WebView.h"
 
 namespace tovrin {
@@ -16,7 +17,6 @@ namespace tovrin {
 class Application;
 
 namespace ui {
-class ActivityIndicatorView;
 class BarButtonItem;
 }  // namespace ui
 
