@@ -136,8 +136,8 @@ void ScrollView::setScrollIndicatorInsets(const EdgeInsets& insets) {
 
 // What the insets cover (a bar, the keyboard) does not count as showing.
 void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
-    const QRectF visible = bounds().adjusted(contentInset_.left, contentInset_.top, -contentInset_.right,
-                                             -contentInset_.bottom);
+    const QRectF visible =
+        bounds().adjusted(contentInset_.left, contentInset_.top, -contentInset_.right, -contentInset_.bottom);
     // The least move that shows the rectangle, its top-left corner when it is larger.
     auto by = [](double start, double end, double shownStart, double shownEnd) {
         const double move = end > shownEnd ? end - shownEnd : 0;

@@ -283,9 +283,8 @@ TEST_F(EditMyTypeTest, ATapOnAWheelAsSoonAsItStoppedTurnsIt) {
     test::tap(age->tappableView(), QPointF(age->width() - 30, age->height() / 2));
     ASSERT_TRUE(test::runUntil([&] { return picker() && wheel(1) && wheel(1)->isVisible(); }));
     // Where a person sees the wheels: once they stopped sliding.
-    ASSERT_TRUE(test::runUntil([&] {
-        return window.keyboard().hostView()->geometry().bottom() + 1 == window.height();
-    }));
+    ASSERT_TRUE(test::runUntil(
+        [&] { return window.keyboard().hostView()->geometry().bottom() + 1 == window.height(); }));
     const unsigned before = picker()->maximumItemIndex();
     ui::ScrollView* column = wheel(1);
     test::tap(column, QPointF(40, column->height() / 2 + 32));
