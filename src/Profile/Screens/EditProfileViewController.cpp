@@ -1,5 +1,7 @@
 #include "Profile/Screens/EditProfileViewController.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -714,7 +716,14 @@ void EditProfileViewController::scrollFocusedControlIntoView() {
         }
     }
     rect.setHeight(rect.height() + FocusedRowMargin);
-    scrollView_->scrollRectToVisible(rect, false);
+    // What the keyboard covers, the bottom inset, does not count as showing.
+    const QRectF shown = scrollView_->bounds().adjusted(0, 0, 0, -scrollView_->contentInset().bottom);
+    QPointF offset = scrollView_->contentOffset();
+    if (rect.bottom() > shown.bottom()) offset.ry() += rect.bottom() - shown.bottom();
+    if (rect.top() < offset.y()) offset.setY(rect.top());
+    const double lowest = scrollView_->minimumContentOffset().y();
+    offset.setY(std::clamp(offset.y(), lowest, std::max(lowest, scrollView_->maximumContentOffset().y())));
+    scrollView_->setContentOffset(offset, false);
 }
 
 }  // namespace tovrin

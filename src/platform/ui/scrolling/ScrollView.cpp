@@ -134,18 +134,14 @@ void ScrollView::setScrollIndicatorInsets(const EdgeInsets& insets) {
     updateIndicators();
 }
 
-// What the insets cover (a bar, the keyboard) does not count as showing.
 void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
-    const QRectF visible =
-        bounds().adjusted(contentInset_.left, contentInset_.top, -contentInset_.right, -contentInset_.bottom);
-    // The least move that shows the rectangle, its top-left corner when it is larger.
-    auto by = [](double start, double end, double shownStart, double shownEnd) {
-        const double move = end > shownEnd ? end - shownEnd : 0;
-        return start - move < shownStart ? start - shownStart : move;
-    };
-    const QPointF move(by(rect.left(), rect.right(), visible.left(), visible.right()),
-                       by(rect.top(), rect.bottom(), visible.top(), visible.bottom()));
-    setContentOffset(clamped(contentOffset() + move), animated);
+    const QRectF visible = bounds();
+    QPointF offset = visible.topLeft();
+    if (rect.bottom() > visible.bottom()) offset.ry() += rect.bottom() - visible.bottom();
+    if (rect.top() < offset.y()) offset.setY(rect.top());
+    if (rect.right() > visible.right()) offset.rx() += rect.right() - visible.right();
+    if (rect.left() < offset.x()) offset.setX(rect.left());
+    setContentOffset(clamped(offset), animated);
 }
 
 void ScrollView::setScrollEnabled(bool enabled) {
