@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/system/Screen.h"
 
 namespace tovrin {
 
@@ -25,15 +26,23 @@ std::optional<Error> LaunchConfiguration::apply(const QStringList& arguments,
     QString infoFile;
     QString host = environment.value(QStringLiteral("TOVRIN_HOST_URL"));
     QString profile = environment.value(QStringLiteral("TOVRIN_PROFILE_DIR"));
+    QString phone;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& option = arguments[index];
         QString* target = option == QLatin1String("--info")      ? &infoFile
                           : option == QLatin1String("--host")    ? &host
                           : option == QLatin1String("--profile") ? &profile
+                          : option == QLatin1String("--phone")   ? &phone
                                                                  : nullptr;
         if (target == nullptr) continue;  // the toolkit's own options pass through
         if (index + 1 >= arguments.size()) return usageError(option + " needs a value");
         *target = arguments[++index];
+    }
+
+    std::optional<QRectF> phoneBounds;
+    if (!phone.isEmpty()) {
+        phoneBounds = Screen::phoneBounds(phone.toInt());
+        if (!phoneBounds) return usageError(phone + " is not a phone width: 320, 375 or 414");
     }
 
     QVariantMap overrides;
@@ -52,6 +61,7 @@ std::optional<Error> LaunchConfiguration::apply(const QStringList& arguments,
     }
     bundle.mergeInfoDictionary(overrides);
     if (!profile.isEmpty()) files.setHomeDirectory(profile);
+    if (phoneBounds) Screen::main()->setBounds(*phoneBounds);
     return std::nullopt;
 }
 

@@ -15,6 +15,8 @@ class FileManager;
 //   --info FILE    a JSON object merged over the bundled information dictionary
 //   --host URL     the web service's host address ("TovrinHostURL"); TOVRIN_HOST_URL likewise
 //   --profile DIR  the home folder of the application's files; TOVRIN_PROFILE_DIR likewise
+//   --phone WIDTH  the phone the window stands for, by its width in points: 320, 375 (the default)
+//                  or 414
 // The command line wins over the environment, and both over the information file.
 class LaunchConfiguration {
 public:

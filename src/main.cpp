@@ -70,7 +70,7 @@ private:
 }  // namespace
 
 // The `tovrin` program: the phone client in a phone-sized window.
-//   tovrin [--info FILE] [--host URL] [--profile DIR] [--quit-after-first-frame]
+//   tovrin [--info FILE] [--host URL] [--profile DIR] [--phone WIDTH] [--quit-after-first-frame]
 int main(int argc, char** argv) {
     tovrin::keepLargeBlocksMapped();
     // The web engine's process settings must precede the application object.
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         QTextStream(stderr)
             << "tovrin: "
             << error->userInfo().value(tovrin::ErrorDescriptionKey, error->description()).toString() << "\n"
-            << "usage: tovrin [--info FILE] [--host URL] [--profile DIR]\n";
+            << "usage: tovrin [--info FILE] [--host URL] [--profile DIR] [--phone 320|375|414]\n";
         return 2;
     }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/views/Image.h"
 
 namespace tovrin {
@@ -49,7 +50,18 @@ WebViewController::~WebViewController() {
 }
 
 void WebViewController::loadRequest(const net::URLRequest& request) {
+    showLoading(true);
     webView_->loadRequest(request);
+}
+
+void WebViewController::showLoading(bool loading) {
+    loading_ = loading;
+    if (!loadingIndicator_) return;
+    if (loading) {
+        loadingIndicator_->startAnimating();
+    } else {
+        loadingIndicator_->stopAnimating();
+    }
 }
 
 void WebViewController::hideControls() {
@@ -77,6 +89,7 @@ void WebViewController::forwardButtonTapped() {
 }
 
 void WebViewController::reloadButtonTapped() {
+    showLoading(true);
     webView_->reload();
 }
 
@@ -86,7 +99,12 @@ void WebViewController::openInSafariButtonTapped() {
     if (opensInTheBrowser(url)) application_->openURL(url);
 }
 
+void WebViewController::webViewDidFailLoad(ui::WebView&) {
+    showLoading(false);
+}
+
 void WebViewController::webViewDidFinishLoad(ui::WebView&) {
+    showLoading(false);
     auto load = std::make_shared<FinishedLoad>();
     finishedLoads_.push_back(load);
     const std::weak_ptr<WebViewController> screen = weakSelf<WebViewController>();
@@ -130,11 +148,16 @@ void WebViewController::viewDidLoad() {
         browserToolbarItem("browser-forward", "Forward", action(&WebViewController::forwardButtonTapped));
     reloadButton_ =
         browserToolbarItem("browser-reload", "Reload", action(&WebViewController::reloadButtonTapped));
-    openInSafariButton_ = browserToolbarItem("browser-share", "Open in Safari",
+    openInSafariButton_ = browserToolbarItem("browser-share", "Open in Browser",
                                              action(&WebViewController::openInSafariButtonTapped));
 
     view()->addSubview(webView_);
     view()->addSubview(toolBar_);
+    loadingIndicator_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Style::Gray);
+    loadingIndicator_->setHidesWhenStopped(true);
+    loadingIndicator_->setAccessibilityLabel(localizedString("Loading"));
+    view()->addSubview(loadingIndicator_);
+    showLoading(loading_);
     toolBar_->setTranslucent(false);
     toolBar_->setItems({backButton_, ui::BarButtonItem::flexibleSpace(), forwardButton_,
                         ui::BarButtonItem::flexibleSpace(), reloadButton_, ui::BarButtonItem::flexibleSpace(),
@@ -150,6 +173,10 @@ void WebViewController::viewWillLayoutSubviews() {
     const double pageHeight = std::max(0.0, area.height() - toolbarHeight);
     webView_->setFrame(QRectF(area.left(), area.top(), area.width(), pageHeight));
     toolBar_->setFrame(QRectF(area.left(), area.top() + pageHeight, area.width(), toolbarHeight));
+    const QSizeF indicator = loadingIndicator_->sizeThatFits(QSizeF());
+    loadingIndicator_->setFrame(QRectF(area.left() + (area.width() - indicator.width()) / 2,
+                                       area.top() + (pageHeight - indicator.height()) / 2, indicator.width(),
+                                       indicator.height()));
 }
 
 void WebViewController::updateButtonState() {

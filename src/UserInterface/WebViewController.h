@@ -9,6 +9,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/views/WebView.h"
 
 namespace tovrin {
@@ -50,6 +51,9 @@ public:
     const std::shared_ptr<ui::BarButtonItem>& openInSafariButton() const { return openInSafariButton_; }
     const std::shared_ptr<ui::BarButtonItem>& reloadButton() const { return reloadButton_; }
     const std::shared_ptr<Application>& application() const { return application_; }
+    // Turns from the request until a page finished or failed loading (the first page can take
+    // seconds while the engine starts); made when the view loads.
+    ui::ActivityIndicatorView* loadingIndicator() const { return loadingIndicator_; }
 
     // These three work before the view has loaded, as callers set the screen up before showing it.
     void loadRequest(const net::URLRequest& request);
@@ -67,6 +71,7 @@ public:
     void openInSafariButtonTapped();
 
     void webViewDidFinishLoad(ui::WebView& webView) override;
+    void webViewDidFailLoad(ui::WebView& webView) override;
 
 protected:
     void viewDidLoad() override;
@@ -79,6 +84,7 @@ private:
 
     void titleAnswered(const std::shared_ptr<FinishedLoad>& load);
     void updateButtonState();
+    void showLoading(bool loading);
 
     std::weak_ptr<WebViewControllerDelegate> delegate_;
     // The handles delete the views while no view holds them (a screen never shown).
@@ -91,6 +97,8 @@ private:
     std::shared_ptr<ui::BarButtonItem> openInSafariButton_;
     std::shared_ptr<ui::BarButtonItem> reloadButton_;
     std::shared_ptr<Application> application_;
+    QPointer<ui::ActivityIndicatorView> loadingIndicator_;
+    bool loading_ = false;
     // The web view holds its delegate weakly; this keeps that reference alive exactly as long as
     // the screen.
     std::shared_ptr<char> delegateLifetime_;

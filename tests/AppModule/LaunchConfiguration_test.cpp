@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/system/Screen.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -14,6 +15,9 @@ namespace {
 
 class LaunchConfigurationTest : public testing::Test {
 protected:
+    ~LaunchConfigurationTest() override { Screen::main()->setBounds(phoneBefore); }
+
+    const QRectF phoneBefore = Screen::main()->bounds();
     test::TemporaryHome home;
     QTemporaryDir folder;
     Bundle bundle{{{"TovrinHostURL", "http://bundled"}, {"CFBundleVersion", "1"}}};
@@ -59,13 +63,27 @@ TEST_F(LaunchConfigurationTest, TheProfileFolderBecomesTheHomeFolder) {
     EXPECT_EQ(FileManager::defaultManager().homeDirectory(), profile);
 }
 
+TEST_F(LaunchConfigurationTest, ThePhoneOptionSizesTheScreenAsThatPhone) {
+    const std::pair<const char*, QRectF> phones[] = {
+        {"320", QRectF(0, 0, 320, 568)}, {"414", QRectF(0, 0, 414, 736)}, {"375", QRectF(0, 0, 375, 667)}};
+    for (const auto& [width, bounds] : phones) {
+        EXPECT_FALSE(apply({"--phone", width}).has_value()) << width;
+        EXPECT_EQ(Screen::main()->bounds(), bounds) << width;
+    }
+}
+
 TEST_F(LaunchConfigurationTest, BadOptionsAreErrorsAndChangeNothing) {
-    for (const QStringList& options : std::vector<QStringList>{{"--host"},
-                                                               {"--host", "not a url"},
-                                                               {"--host", "127.0.0.1"},
-                                                               {"--info", "/missing/info.json"}}) {
+    for (const QStringList& options :
+         std::vector<QStringList>{{"--host"},
+                                  {"--host", "not a url"},
+                                  {"--host", "127.0.0.1"},
+                                  {"--info", "/missing/info.json"},
+                                  {"--phone"},
+                                  {"--phone", "400", "--host", "http://changed"},
+                                  {"--phone", "wide", "--host", "http://changed"}}) {
         EXPECT_TRUE(apply(options).has_value()) << options.join(' ').toStdString();
         EXPECT_EQ(host(), "http://bundled");
+        EXPECT_EQ(Screen::main()->bounds(), phoneBefore);
     }
     EXPECT_TRUE(apply({"--info", writeInfo("[]")}).has_value());
 }

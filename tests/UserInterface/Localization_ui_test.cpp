@@ -104,7 +104,7 @@ TEST_F(LocalizationTest, WebPageToolbarAndKeyboardBarSpeakTheTranslation) {
     EXPECT_EQ(page->backButton()->accessibilityLabel(), "‹Back›");
     EXPECT_EQ(page->forwardButton()->accessibilityLabel(), "‹Forward›");
     EXPECT_EQ(page->reloadButton()->accessibilityLabel(), "‹Reload›");
-    EXPECT_EQ(page->openInSafariButton()->accessibilityLabel(), "‹Open in Safari›");
+    EXPECT_EQ(page->openInSafariButton()->accessibilityLabel(), "‹Open in Browser›");
 
     const std::vector<ui::View*> bar = KeyboardAccessoryView::nib(nullptr);
     ASSERT_FALSE(bar.empty());

@@ -13,6 +13,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -134,7 +135,7 @@ TEST_F(WebViewControllerTest, TheToolbarHoldsFourButtonsSpreadEvenlyAcrossTheBot
 
     const std::vector<ui::Button*> buttons = toolbar->buttons();
     ASSERT_EQ(buttons.size(), 4u);
-    const QStringList labels{"Back", "Forward", "Reload", "Open in Safari"};
+    const QStringList labels{"Back", "Forward", "Reload", "Open in Browser"};
     const QStringList images{"browser-back", "browser-forward", "browser-reload", "browser-share"};
     for (int index = 0; index < 4; ++index) {
         SCOPED_TRACE(labels[index].toStdString());
@@ -175,6 +176,28 @@ TEST_F(WebViewControllerTest, CallsMadeBeforeTheViewLoadedTakeEffectWhenItIsShow
     EXPECT_EQ(screen->toolBar()->barTintColor(), tint);
     EXPECT_TRUE(screen->toolBar()->isHidden());
     EXPECT_TRUE(webView->isVisible());
+}
+
+// The first page can take seconds while the engine starts: a turning indicator says so at once,
+// until that page, or a reload, has finished or failed.
+TEST_F(WebViewControllerTest, AnIndicatorTurnsFromTheRequestUntilThePageFinishedOrFailed) {
+    screen->loadRequest(net::URLRequest(firstHelpPage));
+    show();
+    ui::ActivityIndicatorView* indicator = screen->loadingIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isAnimating());
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->accessibilityLabel(), "Loading");
+    EXPECT_TRUE(webView->frame().contains(indicator->frame().center()));
+    test::saveScreenshot(&window, "web-page-loading");
+    webView->finishLoad(firstHelpPage, false, false);
+    EXPECT_FALSE(indicator->isAnimating());
+    EXPECT_FALSE(indicator->isVisible());
+
+    test::tap(toolbarButton(QStringLiteral("Reload")));
+    EXPECT_TRUE(indicator->isVisible());
+    webView->failLoad();
+    EXPECT_FALSE(indicator->isVisible());
 }
 
 TEST_F(WebViewControllerTest, HiddenControlsLeaveTheirStripReservedAndWhite) {
@@ -359,7 +382,7 @@ TEST_P(WebViewControllerOpenTest, OnlyWebAddressesOpenInTheBrowser) {
         webView->answer(0, QStringLiteral("Page"));
         settle();
     }
-    test::tap(toolbarButton(QStringLiteral("Open in Safari")));
+    test::tap(toolbarButton(QStringLiteral("Open in Browser")));
     EXPECT_EQ(opened, GetParam().opens ? QList<QUrl>{GetParam().page} : QList<QUrl>{});
 }
 

@@ -442,7 +442,7 @@ TEST_F(DeniedGridsEndToEndTest, TheOwnTileStandsAloneUnderTheNotice) {
         [&] {
             const auto own = nearby->cascadeDataSource()->currentNearbyUser();
             return own && !own->displayName().isEmpty() && root->statusMessageLabel() &&
-                   root->statusMessageLabel()->text() == "LOCATION PERMISSION DENIED";
+                   root->statusMessageLabel()->text().startsWith("LOCATION PERMISSION DENIED\n");
         },
         sandboxPatience));
     settle();

@@ -354,10 +354,22 @@ void BaseCascadeViewController::didFailWithError(const Error& error) {
         didReceiveTovrinServiceError(error);
 }
 
+// A denied permission is no dead end: the banner's button opens the system's settings page for
+// the app, and the banner says so.
 void BaseCascadeViewController::didReceiveUserLocatorError(const Error& error) {
-    const QString message = error.code() == 1 ? localizedString("LOCATION PERMISSION DENIED")
-                                              : localizedString("We aren't able to locate you");
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(message, 0));
+    if (error.code() != 1) {
+        statusMessageQueue_->enqueueStatusMessage(
+            StatusMessage(localizedString("We aren't able to locate you"), StatusMessageStyleError));
+        return;
+    }
+    const std::shared_ptr<Application> application =
+        injector_ ? injector_->get<Application>() : Application::shared();
+    statusMessageQueue_->enqueueStatusMessage(
+        StatusMessage(localizedString("LOCATION PERMISSION DENIED") + QLatin1Char('\n') +
+                          localizedString("Tap the button to allow it in Settings"),
+                      StatusMessageStyleFixProblem, [application] {
+                          if (application) application->openURL(Application::OpenSettingsURL);
+                      }));
 }
 
 void BaseCascadeViewController::didReceiveTovrinServiceError(const Error& error) {

@@ -40,6 +40,12 @@ MessageCellWithMarkers::MessageCellWithMarkers(bool sentBySelf, QWidget* parent)
     }
 }
 
+QRectF MessageCellWithMarkers::menuTargetRect() const {
+    if (!messageMediaContainer_) return ui::CollectionViewCell::menuTargetRect();
+    return messageMediaContainer_->convertRect(QRectF(QPointF(0, 0), messageMediaContainer_->frame().size()),
+                                               this);
+}
+
 QString MessageCellWithMarkers::text() const {
     return messageMediaContainer_->text();
 }

@@ -43,6 +43,8 @@ public:
     ui::LayoutConstraint& groupedDateLabelTopConstraint() const { return *groupedDateLabelTopConstraint_; }
     ui::LayoutConstraint& mediaContainerTopConstraint() const { return *mediaContainerTopConstraint_; }
     MessageMediaContainerView* messageMediaContainer() const { return messageMediaContainer_; }
+    // The menu points at the bubble, not at the row's width.
+    QRectF menuTargetRect() const override;
 
     // MessageCell
     QString text() const override;

@@ -1,5 +1,7 @@
 #include "Profile/Screens/EditProfileViewController.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -281,15 +283,20 @@ void EditProfileViewController::viewWillAppear(bool animated) {
     if (!appearedOnce_ || isBeingPresented() || isMovingToParentViewController()) {
         appearedOnce_ = true;
         const auto weak = weakSelf<EditProfileViewController>();
-        mediaService_->profileImageForMediaHash(myProfileImageManager_->currentImageHash())
-            .then([weak](const QImage& image) {
-                if (auto self = weak.lock(); self && self->isViewLoaded())
-                    self->editProfileView_->profileImageView()->setImage(ui::Image(image));
-            });
+        mediaService_->profileImageForMediaHash(shownImageHash()).then([weak](const QImage& image) {
+            if (auto self = weak.lock(); self && self->isViewLoaded())
+                self->editProfileView_->profileImageView()->setImage(ui::Image(image));
+        });
         adController_->setAllowBannerAd(false);
     }
     updateEditTribesView();
     updateEditLookingForsView();
+}
+
+// The photo the own profile shows: the one approved meanwhile, else the member's record's.
+std::optional<QString> EditProfileViewController::shownImageHash() const {
+    if (const auto& current = myProfileImageManager_->currentImageHash()) return current;
+    return nearbyUser_ ? nearbyUser_->mediaHash() : std::nullopt;
 }
 
 void EditProfileViewController::viewWillDisappear(bool animated) {
@@ -709,7 +716,14 @@ void EditProfileViewController::scrollFocusedControlIntoView() {
         }
     }
     rect.setHeight(rect.height() + FocusedRowMargin);
-    scrollView_->scrollRectToVisible(rect, false);
+    // What the keyboard covers, the bottom inset, does not count as showing.
+    const QRectF shown = scrollView_->bounds().adjusted(0, 0, 0, -scrollView_->contentInset().bottom);
+    QPointF offset = scrollView_->contentOffset();
+    if (rect.bottom() > shown.bottom()) offset.ry() += rect.bottom() - shown.bottom();
+    if (rect.top() < offset.y()) offset.setY(rect.top());
+    const double lowest = scrollView_->minimumContentOffset().y();
+    offset.setY(std::clamp(offset.y(), lowest, std::max(lowest, scrollView_->maximumContentOffset().y())));
+    scrollView_->setContentOffset(offset, false);
 }
 
 }  // namespace tovrin

@@ -152,6 +152,7 @@ protected:
 
 private:
     void loadProfile();
+    std::optional<QString> shownImageHash() const;
     void didLoadProfile(const std::shared_ptr<FullProfile>& profile);
     void didFailToLoadProfile(const Error& error);
     void informDelegateOfUpdates(const ProfileUpdate& profileUpdate);

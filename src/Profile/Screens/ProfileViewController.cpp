@@ -259,7 +259,11 @@ void ProfileViewController::updateProfileViewWithExtendedProfile(
     const std::vector<SocialNetwork> networks =
         extendedProfile ? extendedProfile->socialNetworks().value_or(std::vector<SocialNetwork>())
                         : std::vector<SocialNetwork>();
-    page->socialNetworksView()->setHidden(networks.empty());
+    // Kinds this client has no button for show nothing: without a known one the row would be an
+    // empty band.
+    page->socialNetworksView()->setHidden(std::none_of(
+        networks.begin(), networks.end(),
+        [](const SocialNetwork& network) { return network.type() != SocialNetworkTypeUnknown; }));
     page->socialNetworksView()->invalidateIntrinsicContentSize();
     page->setNeedsLayout();
     page->layoutIfNeeded();

@@ -86,7 +86,14 @@ void Application::expireBackgroundTasks() {
     }
 }
 
+const QUrl Application::OpenSettingsURL(QStringLiteral("app-settings:"));
+
 bool Application::openURL(const QUrl& url) {
+    if (url == OpenSettingsURL) {
+        if (!settingsOpener_) return false;
+        settingsOpener_();
+        return true;
+    }
     return url.isValid() && urlOpener_ && urlOpener_(url);
 }
 

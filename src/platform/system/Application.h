@@ -82,9 +82,12 @@ public:
     bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
     void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
 
-    // Opens an address outside the application (the system browser by default).
+    // Opens an address outside the application (the system browser by default); the settings
+    // address opens the system's settings page for this application, where one is installed.
     bool openURL(const QUrl& url);
     void setURLOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    static const QUrl OpenSettingsURL;
+    void setSettingsOpener(std::function<void()> opener) { settingsOpener_ = std::move(opener); }
 
     // A desktop has no push service. A device token given to the application stands in for one:
     // without it remote notifications cannot be delivered here, as in a phone simulator.
@@ -108,6 +111,7 @@ private:
     qint64 badgeNumber_ = 0;
     bool networkActivityIndicatorVisible_ = false;
     std::function<bool(const QUrl&)> urlOpener_;
+    std::function<void()> settingsOpener_;
     std::optional<QByteArray> deviceToken_;
     quint64 userNotificationTypes_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <memory>
+#include <optional>
 
 namespace tovrin {
 
@@ -11,8 +12,12 @@ class Screen {
 public:
     Screen(QRectF bounds, double scale) : bounds_(bounds), scale_(scale) {}
 
-    // A phone-sized screen (375 × 667 points) at the scale of the display the window is on.
+    // A phone-sized screen (375 × 667 points unless told another phone) at the scale of the display
+    // the window is on.
     static std::shared_ptr<Screen> main();
+    // The bounds of the phones the screens are laid out for, by width in points (320, 375, 414);
+    // none for another width.
+    static std::optional<QRectF> phoneBounds(int width);
 
     const QRectF& bounds() const { return bounds_; }
     double scale() const { return scale_; }

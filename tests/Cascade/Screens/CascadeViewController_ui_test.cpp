@@ -19,6 +19,7 @@
 #include "Chat/Screens/ChatViewController.h"
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
+#include "StatusMessages/StatusMessage.h"
 #include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/system/Screen.h"
@@ -29,6 +30,10 @@
 
 namespace tovrin {
 namespace {
+
+// The banner of a denied location, which says where to allow it.
+const QString DeniedNotice =
+    QStringLiteral("LOCATION PERMISSION DENIED\nTap the button to allow it in Settings");
 
 using test::GridTestWorld;
 using test::numbered;
@@ -339,7 +344,7 @@ TEST_F(CascadeGridTest, ErrorsShowTheirNoticeButBannedAndCertificateStatesShowNo
         QStringList notices;
     };
     const std::vector<Case> cases{
-        {Error(UserLocatorErrorDomain, 1), {"LOCATION PERMISSION DENIED"}},
+        {Error(UserLocatorErrorDomain, 1), {DeniedNotice}},
         {Error(UserLocatorErrorDomain, 0), {"We aren't able to locate you"}},
         {Error(UserLocatorErrorDomain, 2), {"We aren't able to locate you"}},
         {Error(TovrinServiceErrorDomain, 6), {}},
@@ -365,7 +370,7 @@ TEST_F(CascadeGridTest, TheLocatorsFailureReachesTheNoticeAndTheOwnTileStaysAlon
         return !grids.statusMessages->texts.isEmpty() && own && own->displayName() == "Me";
     }));
     grids.settle();
-    EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
+    EXPECT_EQ(grids.statusMessages->texts, QStringList{DeniedNotice});
     EXPECT_TRUE(grids.pageRequests().isEmpty());
     EXPECT_EQ(shownIDs(), QStringList{"7"});
     EXPECT_FALSE(grid->refreshControl()->isRefreshing());
@@ -493,12 +498,20 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     auto grid = grids.makeGrid<CascadeViewController>();
     grids.show(grid);
     ASSERT_TRUE(test::runUntil([&] { return !grids.statusMessages->texts.isEmpty(); }));
-    EXPECT_EQ(grids.statusMessages->texts, QStringList{"LOCATION PERMISSION DENIED"});
+    EXPECT_EQ(grids.statusMessages->texts, QStringList{DeniedNotice});
     EXPECT_TRUE(grids.pageRequests().isEmpty());
 
+    // The banner's button opens the system's settings page for the app, as the window installs it.
     auto settings =
         std::make_shared<SystemSettings>(grids.world.injector.get<UserDefaults>(), grids.locationBundle);
-    auto* panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
+    ui::Window settingsWindow(grids.world.application, grids.world.notificationCenter);
+    ui::SystemSettingsPanel::install(settingsWindow, settings, grids.locationBundle);
+    ASSERT_EQ(grids.statusMessages->styles, std::vector<qint64>{StatusMessageStyleFixProblem});
+    ASSERT_TRUE(grids.statusMessages->actions.front());
+    grids.statusMessages->actions.front()();
+    auto* panel = settingsWindow.findChild<ui::SystemSettingsPanel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(panel);
+    settingsWindow.show();
     grids.settle();
     // The choices are heard as a screen reader's radio buttons, the chosen one checked, and pressed
     // from there as a tap would.
@@ -516,7 +529,7 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     EXPECT_FALSE(never->state().checked);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(test::findView(panel, "SystemSettingsDone"))->role(),
               QAccessible::PushButton);
-    test::saveScreenshot(grids.window.get(), "system-settings-panel");
+    test::saveScreenshot(&settingsWindow, "system-settings-panel");
     test::tap(test::findView(panel, "SystemSettingsDone"));
     grids.settle();
 
@@ -530,14 +543,13 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
     }));
     EXPECT_TRUE(grids.statusMessages->texts.isEmpty());
 
-    panel = ui::SystemSettingsPanel::open(*grids.window, settings, grids.locationBundle);
+    panel = ui::SystemSettingsPanel::open(settingsWindow, settings, grids.locationBundle);
     grids.settle();
     test::tap(test::findView(panel, "LocationNever"));
     test::tap(test::findView(panel, "SystemSettingsDone"));
     grids.settle();
     grid->refreshNearbyUsers();
-    ASSERT_TRUE(
-        test::runUntil([&] { return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED"); }));
+    ASSERT_TRUE(test::runUntil([&] { return grids.statusMessages->texts.contains(DeniedNotice); }));
     EXPECT_EQ(grids.pageRequests().size(), 1);
     EXPECT_EQ(grids.prompter->questions, 1);
 }
@@ -609,8 +621,7 @@ TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrd
             grids.show(grid);
         }
         ASSERT_TRUE(test::runUntil([&] {
-            return grids.statusMessages->texts.contains("LOCATION PERMISSION DENIED") &&
-                   !locator->hasOngoingPromise();
+            return grids.statusMessages->texts.contains(DeniedNotice) && !locator->hasOngoingPromise();
         }));
         grids.settle();
         grid->refreshNearbyUsers();
@@ -618,7 +629,7 @@ TEST(CascadeLocationPrompt, ADeniedQuestionEndsWithTheDeniedNoticeWhateverTheOrd
         ASSERT_TRUE(test::runUntil(
             [&] { return !locator->hasOngoingPromise() && !grid->refreshControl()->isRefreshing(); }));
         grids.settle();
-        EXPECT_EQ(grids.statusMessages->texts.last(), "LOCATION PERMISSION DENIED");
+        EXPECT_EQ(grids.statusMessages->texts.last(), DeniedNotice);
         const QStringList& notices = grids.statusMessages->texts;
         EXPECT_EQ(QSet<QString>(notices.begin(), notices.end()).size(), 1)
             << notices.join(" | ").toStdString();

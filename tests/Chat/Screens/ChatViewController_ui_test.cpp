@@ -174,6 +174,30 @@ TEST_F(ChatScreenTest, RowsShowTheirTimesByTheMinuteRuleAndDayLabelsOnTheOldestR
     EXPECT_TRUE(w.cellAt<ReceivedMessageCell>(2) != nullptr);
 }
 
+// A message that fails at the end of a long conversation grows by its "Failed to send" line, which
+// shows above the input bar, as a new row would.
+TEST_F(ChatScreenTest, AFailedMessagesLineShowsAboveTheInputBar) {
+    w.storeMessages(history(20, localDate(14, 11)));
+    w.open();
+    const Date now = Date::now();
+    w.conversation->addMessage(mine("going", now, "Going out", ChatMessageStatusSent));
+    w.settle();
+    w.conversation->addMessage(mine("going", now, "Going out", ChatMessageStatusFailed));
+    w.settle();
+    auto* cell = w.cellAt<SentMessageCell>(w.rows() - 1);
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->failureTextLabel()->isHidden());
+    ui::View* bar = w.chat->chatInputBarViewController()->view();
+    const auto bottomOfTheLine = [&] {
+        ui::Label* line = cell->failureTextLabel();
+        return line->mapTo(&w.window, QPoint(0, line->height())).y();
+    };
+    EXPECT_TRUE(
+        test::runUntil([&] { return bottomOfTheLine() <= bar->mapTo(&w.window, QPoint(0, 0)).y(); }, 10000))
+        << bottomOfTheLine() << " " << bar->mapTo(&w.window, QPoint(0, 0)).y();
+    test::saveScreenshot(&w.window, "chat-failed-line-above-the-bar");
+}
+
 // ----- Paging
 
 struct StorePageCase {
@@ -633,8 +657,14 @@ TEST_F(ChatScreenTest, ALongPressOffersDeleteAndSavingATextOnlyDeleteOtherwiseAn
     ASSERT_EQ(w.rows(), 3);
     ui::MenuController& menu = ui::MenuController::sharedMenuController();
 
-    ASSERT_TRUE(test::longPress(w.cellAt<SentMessageCell>(0)->messageMediaContainer()));
+    // The menu stands just above the bubble held and leans to its side of the row.
+    ui::View* mine = w.cellAt<SentMessageCell>(0)->messageMediaContainer();
+    ASSERT_TRUE(test::longPress(mine));
     EXPECT_EQ(menuTitles(), (QStringList{"Delete", "Add to saved phrases"}));
+    const QRect bubble(mine->mapTo(&w.window, QPoint(0, 0)), mine->size());
+    const QRect callout(menu.menuView()->mapTo(&w.window, QPoint(0, 0)), menu.menuView()->size());
+    EXPECT_GT(callout.center().x(), w.window.width() / 2 + 20) << callout.center().x();
+    EXPECT_NEAR(callout.bottom() + 1, bubble.top(), 2);
     test::saveScreenshot(&w.window, "chat-menu");
     test::tap(test::findViewByLabel(menu.menuView(), "Add to saved phrases"));
     w.settle();

@@ -83,6 +83,43 @@ protected:
     test::PostedEvents events;
 };
 
+// The editor shows the photo the own profile shows: the record's, until an approval named another.
+TEST_F(EditProfilePhotoTest, ThePhotoIsTheOneTheProfileShows) {
+    const auto filled = [](QColor colour) {
+        QImage image(240, 320, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage shown = filled(QColor(200, 30, 30));
+    const QImage approved = filled(QColor(30, 30, 200));
+    page.servePhoto(QStringLiteral("old-hash"), shown);
+    page.servePhoto(QStringLiteral("approved-hash"), approved);
+    const struct {
+        const char* name;
+        std::optional<QString> current;
+        QImage expected;
+    } cases[] = {{"the record's photo", std::nullopt, shown},
+                 {"the one approved meanwhile", QStringLiteral("approved-hash"), approved}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setCurrentImageHash(c.current);
+        const auto editor = open();
+        ASSERT_TRUE(editor);
+        ui::ImageView* photo = editor->editProfileView()->profileImageView();
+        ASSERT_TRUE(test::runUntil([&] { return !photo->image().isNull(); }));
+        const QImage image = photo->image().image();
+        // The JPEG's colours, near enough.
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        const QColor wanted = c.expected.pixelColor(c.expected.width() / 2, c.expected.height() / 2);
+        EXPECT_NEAR(middle.red(), wanted.red(), 24);
+        EXPECT_NEAR(middle.green(), wanted.green(), 24);
+        EXPECT_NEAR(middle.blue(), wanted.blue(), 24);
+        test::saveScreenshot(page.window.get(), "EditProfile-photo");
+        page.navigation->popViewControllerAnimated(false);
+        page.settle();
+    }
+}
+
 TEST_F(EditProfilePhotoTest, TheSheetOffersTheSourcesTheMachineHas) {
     const auto editor = open();
     ASSERT_TRUE(editor);

@@ -6,6 +6,7 @@
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Categories/UI/Color+Tovrin.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/Router.h"
 #include "Preferences/LocalPreferences.h"
@@ -20,9 +21,11 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/scrolling/TableView.h"
+#include "platform/ui/text/Label.h"
 
 namespace tovrin {
 namespace {
@@ -268,6 +271,25 @@ TEST_F(EditProfileTest, SaveWaitsForTheLoadedProfileAndAChangeAndAFailedLoadOffe
     EXPECT_FALSE(saveEnabled(*second));
 }
 
+// Save keeps its golden title for when it can be tapped: disabled, it is drawn grey.
+TEST_F(EditProfileTest, SaveLooksDisabledWhileItIsDisabled) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    const auto titleColour = [&] {
+        auto* save =
+            qobject_cast<ui::Button*>(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+        return save ? save->titleLabel()->textColor() : QColor();
+    };
+    ASSERT_FALSE(saveEnabled(*editor));
+    EXPECT_NE(titleColour(), tovrinGoldenRodColor());
+    EXPECT_EQ(titleColour(), QColor(Qt::gray));
+    test::saveScreenshot(page.window.get(), "EditProfile-save-disabled");
+    test::tap(editor->editProfileView()->editShowAgeView()->attributeSwitch());
+    page.settle();
+    ASSERT_TRUE(saveEnabled(*editor));
+    EXPECT_EQ(titleColour(), tovrinGoldenRodColor());
+}
+
 TEST_F(EditProfileTest, OptionsTheListsLackAreSentBackUnlessTheMemberChangedThem) {
     QJsonObject profile = ownProfileJSON();
     profile["bodyType"] = 99;
@@ -379,6 +401,56 @@ TEST_F(EditProfileNarrowTest, PickerRowsOpenAndCloseByTapsAndAFocusedRowStaysAbo
     test::typeText("lines");
     page.settle();
     test::saveScreenshot(page.window.get(), "EditProfile-keyboard-about-me-320");
+}
+
+// Wherever the member types, the caret stands above the keyboard and its Done bar: a handle low on
+// the form, the next field reached with the keyboard kept up, a growing about-me.
+TEST_F(EditProfileNarrowTest, TheCaretStaysAboveTheKeyboardWhereverTheMemberTypes) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    // Before the next frame at the latest.
+    const auto caretBottomAboveKeyboard = [&](LabelledTextView* row) {
+        ui::TextView* text = row->textView();
+        EXPECT_TRUE(page.window->keyboard().isVisible());
+        EXPECT_TRUE(test::runUntil(
+            [&] {
+                const QRectF caret = text->caretRect();
+                const double bottom = text->mapTo(page.window.get(), caret.bottomLeft().toPoint()).y();
+                return bottom <= page.window->keyboard().frame().top() + 0.5 &&
+                       text->mapTo(page.window.get(), caret.topLeft().toPoint()).y() >=
+                           ui::Window::StatusBarHeight;
+            },
+            10000))
+            << row->label().toStdString();
+    };
+    for (LabelledTextView* row :
+         std::initializer_list<LabelledTextView*>{form.editInstagramView(), form.editFacebookView()}) {
+        ASSERT_TRUE(test::showKeyboard(row));
+        page.settle();
+        test::typeText("handle");
+        page.settle();
+        caretBottomAboveKeyboard(row);
+    }
+    // Shift+Tab from the name goes round to the last handle: the keyboard stays up, the field comes up.
+    ASSERT_TRUE(test::showKeyboard(form.editNameView()));
+    page.settle();
+    editor->scrollView()->setContentOffset(QPointF(0, 0), false);
+    ASSERT_TRUE(page.window->moveToNextTextInput(form.editNameView()->textView(), false));
+    page.settle();
+    ASSERT_TRUE(form.editFacebookView()->textView()->isFirstResponder());
+    caretBottomAboveKeyboard(form.editFacebookView());
+    test::saveScreenshot(page.window.get(), "EditProfile-keyboard-handle-320");
+
+    ASSERT_TRUE(test::showKeyboard(form.editAboutMeView()));
+    page.settle();
+    for (int line = 1; line <= 14; ++line) {
+        test::typeText(QStringLiteral("Line %1").arg(line));
+        test::pressKey(Qt::Key_Return);
+        page.settle();
+        caretBottomAboveKeyboard(form.editAboutMeView());
+    }
+    test::saveScreenshot(page.window.get(), "EditProfile-keyboard-about-me-grown-320");
 }
 
 TEST_F(EditProfileTest, NoBannerAdWhileTheEditorIsOnTheStack) {

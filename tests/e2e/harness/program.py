@@ -10,6 +10,11 @@ from . import audit as accessibility_audit
 from .tree import Announcements, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
+# The phones the screens are laid out for, by width in points; TOVRIN_E2E_PHONE (run.py's --phone)
+# picks the one every program of a run stands for.
+PHONE_HEIGHTS = {"320": 568, "375": 667, "414": 736}
+PHONE = os.environ.get("TOVRIN_E2E_PHONE", "375")
+
 # Where the program keeps the signed-in member's store, inside its profile folder.
 STORE = os.path.join("Library", "Application Support", "Tovrin", "tovrin.sqlite")
 
@@ -43,7 +48,7 @@ class Program:
         environment.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=self.x.display)
         self.client_log = f"tovrin{self.tag}-{self.launches}.log"
         self.client = self.session.spawn([self.session.client_program, "--info", self.session.info, "--profile",
-                                          self.profile], self.client_log, environment)
+                                          self.profile, "--phone", PHONE], self.client_log, environment)
         self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
 
     def _whose(self):
@@ -142,7 +147,7 @@ class Program:
         print(f"e2e: {time.monotonic() - self.session.started:6.1f} s  {screen}", flush=True)
         if os.environ.get("TOVRIN_E2E_SCREENSHOTS") == "1":
             # For a person to look at each screen reached: beside the failure folder, kept.
-            folder = self.session.artifacts + "-screens"
+            folder = self.session.artifacts + "-screens" + ("" if PHONE == "375" else f"-{PHONE}")
             os.makedirs(folder, exist_ok=True)
             name = "".join(c if c.isalnum() else "-" for c in screen)
             self.x.screenshot(os.path.join(folder, f"{len(self.session.screens):02d}-{name}.png"))

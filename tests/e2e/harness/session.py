@@ -12,11 +12,11 @@ import traceback
 import urllib.parse
 import urllib.request
 
-from .program import Program
+from .program import PHONE, PHONE_HEIGHTS, Program
 from .waiting import StepFailed, deadline, wait_until
 from .xinput import XDisplay
 
-SCREEN_SIZE = "375x667x24"
+SCREEN_SIZE = f"{PHONE}x{PHONE_HEIGHTS.get(PHONE, 667)}x24"
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 

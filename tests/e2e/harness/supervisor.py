@@ -176,6 +176,8 @@ def main(argv):
     parser.add_argument("--timeout", type=float, default=600, help="seconds a journey may take")
     parser.add_argument("--deadline-scale", type=float, default=1.0,
                         help="a factor for every step's deadline")
+    parser.add_argument("--phone", choices=("320", "375", "414"),
+                        help="the phone every program stands for, by its width in points (375)")
     parser.add_argument("--list", action="store_true", help="list the journeys")
     parser.add_argument("--seconds", action="store_true",
                         help="with --list: each journey's usual seconds beside its name")
@@ -193,6 +195,8 @@ def main(argv):
         parser.error("give --build, or --client, --sandbox and --artifacts")
     options.client, options.sandbox, options.artifacts = (
         os.path.abspath(path) for path in (options.client, options.sandbox, options.artifacts))
+    if options.phone:
+        os.environ["TOVRIN_E2E_PHONE"] = options.phone
     unknown = [name for name in options.journeys if name not in JOURNEYS]
     if unknown:
         parser.error(f"no journey named {', '.join(unknown)} (there are: {', '.join(JOURNEYS)})")

@@ -97,6 +97,12 @@ def text_field(s, title):
 def replace_text(s, field, lines):
     # Tapped where it rests: the form may still be moving from the wheel that brought it up.
     field = s.wait_still(field.role, field.name)
+    # On the narrowest phone the keyboard of the field before covers it: Done first, as a person does.
+    done = s.tree().find("push button", "Done")
+    if done and _middle(field) > done.extents()[1]:
+        s.tap(done)
+        s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
+        field = s.wait_still(field.role, field.name)
     s.tap(field)
     s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
     s.x.key("ctrl+a", "BackSpace")
@@ -104,6 +110,11 @@ def replace_text(s, field, lines):
         if index:
             s.x.key("Return")
         s.x.type(line)
+
+
+def _middle(node):
+    x, y, width, height = node.extents()
+    return y + height / 2
 
 
 def _enabled(node):

@@ -1,7 +1,9 @@
 """The nearby grid and its filter bar, from a first launch."""
+import re
+import time
 from collections import Counter
 
-from harness.waiting import wait_until
+from harness.waiting import StepFailed, wait_until
 
 from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
                     notice, sign_in, tab, tiles, wait_for_tiles)
@@ -31,17 +33,57 @@ def first_launch(s):
     s.quit()
 
 
+DENIED = re.compile(r"^LOCATION PERMISSION DENIED\nTap the button to allow it in Settings$")
+
+
 def location_denied(s):
-    """A fresh profile whose member denies the location: the grid says so."""
+    """A fresh profile whose member denies the location: the grid says so, and says where to allow
+    it; the banner's button opens the system's page for the app, where it is allowed, and the next
+    pull finds the members."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
     s.listen()
     answer_location_prompt(s, allow=False)
-    notice(s, "LOCATION PERMISSION DENIED", 120)
+    notice(s, DENIED, 120)
     expect(not tiles(s.tree())[1:], "the grid shows members without a position")
     s.check_screen("grid without a position")
+    allow = _settings_from_the_banner(s)
+    s.check_screen("system settings for the app")
+    s.tap(allow)
+    s.tap(s.wait_still(None, "Done", 30))
+    s.wait_until(lambda tree: not tree.find(None, "While Using the App"), "the settings page to close", 30)
+    _pulled_until_members(s)
+    s.check_screen("grid once the location is allowed")
     s.quit()
+
+
+def _pulled_until_members(s):
+    """Pulls the grid until members beside the own tile show."""
+    last = [0.0]
+
+    def shown_or_pull(tree):
+        shown = tiles(tree)
+        if len(shown) > 1:
+            return True
+        if shown and time.monotonic() - last[0] > 6:
+            x, y, width, height = shown[0].extents()
+            s.x.drag((x + width / 2, y + height / 2), (x + width / 2, y + height / 2 + 260), steps=20)
+            last[0] = time.monotonic()
+        return False
+    s.wait_until(shown_or_pull, "the members around, once the location is allowed", 120)
+
+
+def _settings_from_the_banner(s, attempts=5):
+    """Taps the banner's button until the app's settings page opens: the banner shows for a few
+    seconds, which a reading and a tap of a busy program can outlast; a pull brings it back."""
+    for attempt in range(attempts):
+        try:
+            s.tap(pulled_until(s, "push button", "Fix problem", every=12))
+            return s.wait_still(None, "While Using the App", 15)
+        except StepFailed:
+            if attempt == attempts - 1:
+                raise
 
 
 def _tile_of(tree, name):

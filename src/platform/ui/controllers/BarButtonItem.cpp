@@ -57,7 +57,11 @@ Button* makeBarButton(const std::shared_ptr<BarButtonItem>& item, View* bar) {
     if (item->style() == BarButtonItem::Style::Done && !item->titleFont()) {
         button->titleLabel()->setFont(Font::boldSystemFont(17));
     }
-    if (item->titleColor().isValid()) button->setTitleColor(item->titleColor());
+    if (item->titleColor().isValid()) {
+        button->setTitleColor(item->titleColor());
+        // The colour given is the enabled item's: a disabled one is greyed as any system button.
+        button->setTitleColor(QColor(Qt::gray), Button::Disabled);
+    }
     button->setEnabled(item->isEnabled());
     button->setAccessibilityIdentifier(item->accessibilityIdentifier());
     button->setAccessibilityLabel(item->accessibilityLabel().isEmpty() ? item->title()

@@ -684,7 +684,7 @@ void CollectionView::showMenuForItemAt(const QPointF& location) {
     if (!cell) return;
     menuIndexPath_ = indexPath;
     MenuController& menu = MenuController::sharedMenuController();
-    menu.setTargetRect(cell->frame(), this);
+    menu.setTargetRect(cell->convertRect(cell->menuTargetRect(), this), this);
     menu.setMenuVisible(true, true);
 }
 

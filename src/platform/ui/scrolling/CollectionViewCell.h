@@ -24,6 +24,10 @@ public:
     QAccessible::State accessibilityState() const override;
     bool accessibilityActivate() override;
 
+    // What the item's contextual menu points at, in the cell's coordinates: the whole cell unless
+    // it shows its content in a part of it.
+    virtual QRectF menuTargetRect() const { return QRectF(QPointF(0, 0), frame().size()); }
+
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }

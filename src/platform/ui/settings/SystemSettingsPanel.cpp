@@ -184,6 +184,14 @@ void SystemSettingsPanel::install(Window& window, std::shared_ptr<SystemSettings
         if (target) open(*target, settings, bundle);
     };
     window.addContextMenuAction(localizedString("System Settings for This App…"), opener);
+    // The application outlives the window and the settings it holds: it keeps them weakly.
+    if (const auto& application = window.application()) {
+        application->setSettingsOpener([target, weakSettings = std::weak_ptr<SystemSettings>(settings),
+                                        weakBundle = std::weak_ptr<Bundle>(bundle)] {
+            const auto held = weakSettings.lock();
+            if (target && held) open(*target, held, weakBundle.lock());
+        });
+    }
     auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(Shortcut)), &window);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, &window, opener);

@@ -30,7 +30,8 @@ public:
     // Opens the panel over the window (or answers the one already open).
     static SystemSettingsPanel* open(Window& window, std::shared_ptr<SystemSettings> settings,
                                      std::shared_ptr<Bundle> bundle);
-    // Offers it from the window: the status bar's context menu and Ctrl+Comma.
+    // Offers it from the window: the status bar's context menu, Ctrl+Comma and the application's
+    // settings address.
     static void install(Window& window, std::shared_ptr<SystemSettings> settings,
                         std::shared_ptr<Bundle> bundle);
     static constexpr const char* Shortcut = "Ctrl+,";

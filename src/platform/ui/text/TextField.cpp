@@ -60,6 +60,7 @@ TextField::TextField(const QFont& font, QWidget* parent) : Control(parent), edit
     editor_->installEventFilter(this);
     setTextColor(Qt::black);
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { userEdited(text); });
+    connect(editor_, &QLineEdit::cursorPositionChanged, this, [this] { caretDidMove(); });
 }
 
 TextField::~TextField() {

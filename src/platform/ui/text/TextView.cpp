@@ -23,6 +23,12 @@ TextView::TextView(QWidget* parent)
     editor_->installEventFilter(this);
     setFont(Font::systemFont(17));
     connect(editor_, &QTextEdit::textChanged, this, [this] { contentsChanged(); });
+    connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { caretDidMove(); });
+}
+
+QRectF TextView::caretRect() const {
+    const QRect cursor = editor_->cursorRect();
+    return QRectF(QPointF(editor_->viewport()->mapTo(this, cursor.topLeft())), QSizeF(cursor.size()));
 }
 
 TextView::~TextView() {

@@ -67,6 +67,8 @@ public:
     bool canResignFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool isTextInput() const override { return true; }
+    // The line the caret stands on.
+    QRectF caretRect() const override;
     QSizeF sizeThatFits(const QSizeF& size) const override;
 
 protected:

@@ -1,8 +1,8 @@
 #include "platform/ui/views/View.h"
 
-#include <QKeyEvent>
-
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -95,9 +95,12 @@ View::View(QWidget* parent) : QWidget(parent) {
 }
 
 View::~View() {
-    if (auto* owner = window(); owner && owner != this && owner->firstResponder() == this) {
-        owner->forgetFirstResponder();
-    }
+    auto* owner = window();
+    if (!owner || owner == this) return;
+    if (owner->firstResponder() == this) owner->forgetFirstResponder();
+    // Qt takes the focus from an editor inside as it deletes it, once this is no longer a view: it
+    // goes now, while the window can still look at the control it outlines.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
 }
 
 void View::addSubview(QWidget* view) {
@@ -528,6 +531,10 @@ bool View::resignFirstResponder() {
 bool View::isFirstResponder() const {
     Window* owner = window();
     return owner && owner->firstResponder() == this;
+}
+
+void View::caretDidMove() {
+    if (Window* owner = window(); owner && owner->firstResponder() == this) owner->setNeedsCaretInSight();
 }
 
 bool View::endEditing(bool force) {

@@ -113,6 +113,9 @@ public:
     // Whether the keyboard's keys come up for this responder (text inputs); any responder with an
     // input view brings the keyboard area up too.
     virtual bool isTextInput() const { return false; }
+    // Where a text input's caret stands, in its own coordinates: what the window keeps in sight
+    // above the keyboard while it is typed in. By default the whole view.
+    virtual QRectF caretRect() const { return QRectF(QPointF(0, 0), frame().size()); }
     bool isFirstResponder() const;
     // Resigns the first responder when it is this view or inside it; false when it refused.
     bool endEditing(bool force);
@@ -161,6 +164,8 @@ signals:
     void geometryChanged();
 
 protected:
+    // A text input's caret moved: while it is the first responder its window keeps it in sight.
+    void caretDidMove();
     // The widget that holds the subviews.
     QWidget* subviewContainer() const { return const_cast<View*>(this); }
     // Moves the coordinate space of the subviews (scrolling).

@@ -569,9 +569,36 @@ void Window::forgetFirstResponder() {
     scheduleKeyboardUpdate();
 }
 
+// The scroll views around the first responder, the nearest first, move as little as brings its caret
+// (and a little room below it) between their top inset and the higher of their bottom inset and the
+// keyboard's top.
+void Window::keepCaretInSight() {
+    View* input = firstResponder_;
+    if (!input || !input->isTextInput() || !input->isVisibleTo(this)) return;
+    constexpr double roomBelow = 10;
+    for (QWidget* part = input->parentWidget(); part && part != this; part = part->parentWidget()) {
+        auto* scroll = qobject_cast<ScrollView*>(part);
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        const QRectF caret = input->convertRect(input->caretRect(), scroll).adjusted(0, 0, 0, roomBelow);
+        const QRectF shown = scroll->bounds();
+        const EdgeInsets insets = scroll->contentInset();
+        double bottom = shown.bottom() - insets.bottom;
+        if (keyboard_->isVisible())
+            bottom = std::min(bottom, scroll->convertPointFrom(keyboard_->frame().topLeft(), nullptr).y());
+        const double top = shown.top() + insets.top;
+        double by = caret.bottom() > bottom ? caret.bottom() - bottom : 0;
+        if (caret.top() - by < top) by = caret.top() - top;
+        QPointF offset = scroll->contentOffset() + QPointF(0, by);
+        const QPointF lowest = scroll->minimumContentOffset(), highest = scroll->maximumContentOffset();
+        offset.setY(std::clamp(offset.y(), lowest.y(), std::max(lowest.y(), highest.y())));
+        if (offset != scroll->contentOffset()) scroll->setContentOffset(offset, false);
+    }
+}
+
 void Window::reloadKeyboard() {
     // A responder that gave up the views that brought the keyboard up takes it down.
     if (wantsKeyboard(firstResponder_)) {
+        setNeedsCaretInSight();
         keyboard_->showFor(firstResponder_);
     } else {
         keyboard_->hide();
@@ -703,8 +730,14 @@ bool Window::event(QEvent* event) {
         event->accept();
         return true;
     }
+    if (event->type() == QEvent::UpdateRequest && caretInSightPending_) {
+        caretInSightPending_ = false;
+        keepCaretInSight();
+    }
     // The ring follows its control through slides and scrolls: placed before each frame is painted.
-    if (event->type() == QEvent::UpdateRequest && (keyboardFocused_ || focusList_)) {
+    // A ring still shown whose control went (its screen replaced, deleted) goes in the same frame.
+    const bool ringShown = focusRing_ && !focusRing_->isHidden();
+    if (event->type() == QEvent::UpdateRequest && (keyboardFocused_ || focusList_ || ringShown)) {
         followLostFocus();
         updateFocusRing();
     }

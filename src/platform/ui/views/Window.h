@@ -41,6 +41,7 @@ public:
     // The top of the presentation stack, or the root.
     std::shared_ptr<ViewController> topViewController() const;
 
+    const std::shared_ptr<Application>& application() const { return application_; }
     View* firstResponder() const { return firstResponder_; }
     // Moves the first responder; false when the current one refuses to resign.
     bool makeFirstResponder(View* responder);
@@ -65,6 +66,9 @@ public:
     View* keyboardFocusedView() const { return keyboardFocused_; }
     View* focusRing() const { return focusRing_; }
     void reloadKeyboard();
+    // The first responder's caret moved, or it came: before the next frame, once the layouts its edit
+    // asked for have run, the scroll views around it bring the caret above the keyboard.
+    void setNeedsCaretInSight() { caretInSightPending_ = true; }
 
     // The scroll view a desktop's scrolling keys and the status bar's tap act on: the largest shown
     // one of the frontmost screen that can move (and, for the tap, allows scrolling to the top).
@@ -101,6 +105,7 @@ private:
     void focusDidChange(QWidget* now);
     void followLostFocus();
     void updateFocusRing();
+    void keepCaretInSight();
     void updateApplicationState();
     void scheduleKeyboardUpdate();
     void setWindowShown(bool shown);
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
+    bool caretInSightPending_ = false;
     bool shown_ = false;
 };
 

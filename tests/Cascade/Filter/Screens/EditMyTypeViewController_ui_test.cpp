@@ -271,6 +271,27 @@ TEST_F(EditMyTypeTest, TheWheelNotTurnedFollowsAndDoneWhilePickerIsOpenSavesTheL
               MinMaxFilterOption(true, 25, std::nullopt));
 }
 
+// With the real slide of the wheels: a tap on a row the moment they stopped turns the wheel there,
+// as a tap does later.
+TEST_F(EditMyTypeTest, ATapOnAWheelAsSoonAsItStoppedTurnsIt) {
+    open();
+    ui::ViewAnimation::setImmediate(false);
+    struct RealAnimationsUntilTheEnd {
+        ~RealAnimationsUntilTheEnd() { ui::ViewAnimation::setImmediate(true); }
+    } restore;
+    FilterCell* age = editor->ageRangeCell();
+    test::tap(age->tappableView(), QPointF(age->width() - 30, age->height() / 2));
+    ASSERT_TRUE(test::runUntil([&] { return picker() && wheel(1) && wheel(1)->isVisible(); }));
+    // Where a person sees the wheels: once they stopped sliding.
+    ASSERT_TRUE(test::runUntil(
+        [&] { return window.keyboard().hostView()->geometry().bottom() + 1 == window.height(); }));
+    const unsigned before = picker()->maximumItemIndex();
+    ui::ScrollView* column = wheel(1);
+    test::tap(column, QPointF(40, column->height() / 2 + 32));
+    ASSERT_TRUE(test::runUntil([&] { return picker()->maximumItemIndex() == before + 1; }))
+        << picker()->maximumItemIndex();
+}
+
 TEST_F(EditMyTypeTest, ARowIsHeardAsAButtonWhosePressIsATapOnItsBody) {
     const struct {
         const char* name;

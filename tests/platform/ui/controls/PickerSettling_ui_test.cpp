@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
@@ -82,6 +83,49 @@ TEST_P(PickerStroke, EveryStrokeEndsOnARowAndTellsTheDelegateOnce) {
     EXPECT_GE(travelled, stroke.fewestRows);
     EXPECT_LE(travelled, stroke.mostRows);
     test::saveScreenshot(&window, QStringLiteral("picker-settled-") + stroke.name);
+}
+
+// The birthday's wheels: a slow drag of the year, released between rows, comes to rest on a year,
+// and the date shows it, whatever the date picker does with the change (it turns its wheels to the
+// date again).
+TEST(DatePickerStroke, ASlowDragOfTheYearEndsOnAYearAndTheDateShowsIt) {
+    Window window{nullptr};
+    auto* picker = new DatePicker();
+    picker->setMode(DatePicker::Mode::Date);
+    picker->setFrame(QRectF(0, 451, 375, 216));
+    window.addSubview(picker);
+    picker->setDate(tovrin::Date(QDateTime(QDate(1990, 6, 15), QTime(12, 0)).toSecsSinceEpoch()));
+    int changes = 0;
+    picker->addTarget(Control::ValueChanged, [&](Control&) { ++changes; });
+    window.show();
+    auto* year = test::find<ScrollView>(picker, QStringLiteral("PickerComponent2"));
+    ASSERT_NE(year, nullptr);
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const int x = int(year->mapTo(&window, year->rect().center()).x());
+    for (const auto& [from, to] : {std::pair(560, 540), std::pair(540, 517), std::pair(500, 560)}) {
+        SCOPED_TRACE(to - from);
+        const int before = changes;
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(x, from));
+        constexpr int steps = 30;
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(handle, QPoint(x, from + (to - from) * step / steps), 16);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(x, to), 16);
+        const auto onARow = [&] {
+            const double position = (year->contentOffset().y() + year->contentInset().top) / 32.0;
+            return std::abs(position - std::round(position)) < 1e-6;
+        };
+        ASSERT_TRUE(test::runUntil([&] {
+            return changes > before && !year->isDragging() && !year->isDecelerating() && onARow();
+        })) << "offset "
+            << year->contentOffset().y();
+        test::drainAnimations();
+        test::drainMainQueue();
+        EXPECT_TRUE(onARow()) << "offset " << year->contentOffset().y();
+        EXPECT_EQ(picker->date().toQDateTime().date().year(),
+                  1900 + picker->pickerView()->selectedRowInComponent(2));
+    }
+    test::saveScreenshot(&window, QStringLiteral("date-picker-settled"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -274,6 +274,52 @@ TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus
     EXPECT_FALSE(ring->isVisible());
 }
 
+// A screen that goes away takes the ring with it, however it goes: replaced on its navigation
+// stack (a sign-in's form), replaced as the window's root, or its field deleted while focused.
+TEST_F(KeyboardFocusTest, TheRingGoesWithTheScreenThatHeldTheFocus) {
+    enum class Leaving { StackReplaced, RootReplaced, FieldDeleted };
+    for (const Leaving leaving : {Leaving::StackReplaced, Leaving::RootReplaced, Leaving::FieldDeleted}) {
+        SCOPED_TRACE(int(leaving));
+        auto form = std::make_shared<ViewController>();
+        auto navigation = std::make_shared<NavigationController>(form);
+        navigation->setNavigationBarHidden(true, false);
+        window.setRootViewController(navigation);
+        auto* field = new TextField();
+        field->setAccessibilityIdentifier(QStringLiteral("Password"));
+        field->setFrame(QRectF(20, 230, 335, 40));
+        form->view()->addSubview(field);
+        auto* button = new Button(Button::Type::System);
+        button->setTitle(QStringLiteral("Sign In"));
+        button->setFrame(QRectF(20, 300, 335, 44));
+        form->view()->addSubview(button);
+        test::drainAnimations();
+        tabs(1);
+        ASSERT_EQ(window.keyboardFocusedView(), field);
+        View* ring = window.focusRing();
+        ASSERT_TRUE(ring && ring->isVisible());
+
+        auto next = std::make_shared<ViewController>();
+        next->view()->setBackgroundColor(Qt::white);
+        switch (leaving) {
+            case Leaving::StackReplaced:
+                navigation->setViewControllers({next}, false);
+                break;
+            case Leaving::RootReplaced:
+                window.setRootViewController(next);
+                break;
+            case Leaving::FieldDeleted:
+                delete field;
+                break;
+        }
+        form.reset();
+        test::drainMainQueue();
+        test::drainAnimations();
+        EXPECT_TRUE(test::runUntil([&] { return !ring->isVisible(); }));
+        EXPECT_EQ(window.keyboardFocusedView(), nullptr);
+    }
+    window.setRootViewController(root);
+}
+
 TEST_F(KeyboardFocusTest, EscapeCancelsAnAlertOrSheetByItsCancelAction) {
     struct Case {
         const char* name;

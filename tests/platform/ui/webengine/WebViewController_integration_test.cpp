@@ -211,17 +211,17 @@ TEST_F(WebPageScreenTest, OpensOnlyWebAddressesInTheBrowser) {
     LoopbackHTTPServer server;
     server.setHandler(helpPages);
     showScreen();
-    tapToolbar(QStringLiteral("Open in Safari"));
+    tapToolbar(QStringLiteral("Open in Browser"));
     EXPECT_TRUE(opened.isEmpty());
 
     // A bundled page has no address outside the application.
     ASSERT_TRUE(load(QUrl(QStringLiteral("qrc:/pages/bundled.html"))));
     EXPECT_EQ(screen->title(), QStringLiteral("Bundled page"));
-    tapToolbar(QStringLiteral("Open in Safari"));
+    tapToolbar(QStringLiteral("Open in Browser"));
     EXPECT_TRUE(opened.isEmpty());
 
     ASSERT_TRUE(load(server.url(QStringLiteral("/second"))));
-    tapToolbar(QStringLiteral("Open in Safari"));
+    tapToolbar(QStringLiteral("Open in Browser"));
     EXPECT_EQ(opened, QList<QUrl>{server.url(QStringLiteral("/second"))});
 }
 
