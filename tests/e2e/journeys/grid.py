@@ -6,7 +6,7 @@ from collections import Counter
 from harness.waiting import StepFailed, wait_until
 
 from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    notice, sign_in, tab, tiles, wait_for_tiles)
+                    notice, pulled_until, sign_in, tab, tiles, wait_for_tiles)
 
 
 def first_launch(s):
