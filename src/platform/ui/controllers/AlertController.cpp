@@ -242,11 +242,11 @@ void AlertController::viewDidLayoutSubviews() {
         box_->setFrame(QRectF((area.width() - width) / 2, (area.height() - y) / 2, width, y));
         return;
     }
-    const double cancelHeight = cancelBox_ ? stack(cancelBox_, cancelBox_->subviews(), 0, width) : 0;
-    const double height = y + (cancelBox_ ? SheetMargin + cancelHeight : 0);
+    const double cancelStack = cancelBox_ ? stack(cancelBox_, cancelBox_->subviews(), 0, width) : 0;
+    const double height = y + (cancelBox_ ? SheetMargin + cancelStack : 0);
     sheet_->setFrame(QRectF(SheetMargin, area.height() - SheetMargin - height, width, height));
     box_->setFrame(QRectF(0, 0, width, y));
-    if (cancelBox_) cancelBox_->setFrame(QRectF(0, y + SheetMargin, width, cancelHeight));
+    if (cancelBox_) cancelBox_->setFrame(QRectF(0, y + SheetMargin, width, cancelStack));
 }
 
 bool AlertController::accessibilityPerformEscape() {
