@@ -231,7 +231,8 @@ bool HTTPHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         answerID,
         PendingAnswer{std::make_unique<QHttpServerResponder>(makeResponder(request, socket)), socket});
     QPointer<HTTPHost> self(this);
-    answer(incoming).then([self, answerID, incoming](const HTTPReply& reply) {
+    const Promise<HTTPReply> answered = answer(incoming);
+    (hold_ ? hold_(incoming, answered) : answered).then([self, answerID, incoming](const HTTPReply& reply) {
         if (self) self->respond(answerID, reply, incoming);
     });
     return true;

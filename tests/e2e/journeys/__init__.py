@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import (account, chat, edit_profile, faults, grid, inbox, keyboard, meeting, members, profile, service,
-               settings)
+from . import (account, chat, edit_profile, faults, grid, inbox, keyboard, leaving, meeting, members, profile,
+               service, settings)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -23,6 +23,7 @@ JOURNEYS = {
     "deleting_and_blocking": meeting.deleting_and_blocking,
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
+    "back_before_answer": leaving.back_before_answer,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the
