@@ -47,11 +47,7 @@ const ChangeCase changes[] = {
 class AccountChangeTest : public testing::TestWithParam<ChangeCase> {
 protected:
     AccountChangeTest() {
-        if (!session->isSessionActive()) {
-            world.injector.get<AuthStorage>()->storeLoginCredentials(
-                LoginCredentials("ann@example.com", "secret"));
-            session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
-        }
+        session = world.launchSignedIn("7", "token-0");
         world.settle();
     }
     std::optional<LoginCredentials> keychain() {

@@ -363,7 +363,7 @@ TEST_F(RouterTest, RulesArrivingWhileTheEditorIsOnTheStackLeaveTheBannerOffUntil
 // The chat keeps the banner away while another screen covers it: rules answering meanwhile switch
 // the ads on without bringing the banner over that screen; it comes back with the chat.
 TEST_F(RouterTest, RulesArrivingWhileACoveredChatIsOnTheStackLeaveTheBannerToTheChat) {
-    signIn();
+    const auto session = signIn();
     world.route("GET /v3/bootstrap",
                 ScriptedResponse::held(ScriptedResponse::json(200, bootstrapWithAds(QJsonValue(true)))));
     router->showCascadeScreen();
@@ -384,6 +384,8 @@ TEST_F(RouterTest, RulesArrivingWhileACoveredChatIsOnTheStackLeaveTheBannerToThe
     test::drainAnimations();
     EXPECT_TRUE(top<ChatViewController>());
     EXPECT_TRUE(doubles.adController->allowBannerAd());
+    session->logout();
+    test::drainAnimations();
 }
 
 enum class LoadOutcome { Loaded, Failed };

@@ -290,8 +290,9 @@ TEST_F(EditProfilePhotoTest, TwoUploadsKeepTheMarkWhileEitherRunsAndFailBackOnly
         {"second fails, then first succeeds", Second, true, false, "old-hash"},
     };
     const auto answer = [](bool succeeds) {
-        return ScriptedResponse::held(succeeds ? ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")
-                                               : ScriptedResponse::json(500, "{}"));
+        return ScriptedResponse::held(succeeds
+                                          ? ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")
+                                          : ScriptedResponse::json(400, R"({"code":99,"message":"no"})"));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,20 +334,27 @@ TEST_F(EditProfilePhotoTest, AnUploadEndingDuringASaveLeavesTheSpinnerUntilTheSa
     QImage photo(300, 300, QImage::Format_RGB32);
     photo.fill(Qt::red);
     auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+    // Nothing here waits for the requests in flight: they are held.
+    const auto settleScreens = [&] {
+        test::drainAnimations();
+        test::drainMainQueue();
+        page.window->layoutIfNeeded();
+    };
     editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 300, 300), photo);
     ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
-    page.settle();
+    settleScreens();
     test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
-    page.settle();
+    settleScreens();
     ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 2; }));
     EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
 
     page.world.server.releaseHeldResponse(0);
     ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
-    page.settle();
+    settleScreens();
+    EXPECT_EQ(messages->texts, QStringList{"Your new profile image is under moderation"});
     EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
     editor->didTapSaveButton();
-    page.world.settle();
+    settleScreens();
     EXPECT_EQ(page.world.requestsTo("PUT /v3/me/profile").size(), 1);
 
     page.world.server.releaseHeldResponses();

@@ -470,10 +470,17 @@ TEST_F(EditProfileTest, ASaveAnsweredAfterBackLeavesTheMemberOnTheOwnProfileShow
     ASSERT_TRUE(editor);
     editor->editProfileView()->editNameView()->setText("Saved Name");
     editor->enableSaveButton();
-    tapSave();
+    // Nothing here waits for the requests in flight: the save's is held.
+    const auto settleScreens = [&] {
+        test::drainAnimations();
+        test::drainMainQueue();
+        page.window->layoutIfNeeded();
+    };
+    settleScreens();
+    test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
     ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
     test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
-    page.settle();
+    settleScreens();
     ASSERT_EQ(page.navigation->topViewController(), pager);
     const auto stack = page.navigation->viewControllers();
 
