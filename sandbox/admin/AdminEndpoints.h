@@ -40,10 +40,10 @@ struct ServiceContext;
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
 //   POST   /admin/held-answers                     {"method", "path", "count" (1)}: the web service
-//                                                   does the next such requests at once but keeps
-//                                                   their answers back
-//   GET    /admin/held-answers                     {"kept"}: how many answers are kept back
-//   POST   /admin/held-answers/release             sends them, in the order their requests came
+//                                                   keeps the next such requests back, undone and
+//                                                   unanswered
+//   GET    /admin/held-answers                     {"kept"}: how many requests are kept back
+//   POST   /admin/held-answers/release             does and answers them, in the order they came
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)
 //   POST   /admin/photos/HASH/approve | reject
 //   POST   /admin/broadcasts                       {"title", "body", "actionTitle", "dismissTitle",

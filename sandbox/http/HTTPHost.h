@@ -31,8 +31,10 @@ public:
     using DeferredHandler = std::function<Promise<HTTPReply>(const HTTPRequest&)>;
     // Runs before the routes; an answer here is the request's answer.
     using Gate = std::function<std::optional<HTTPReply>(const HTTPRequest&)>;
-    // Runs on the route's answer: what it gives back is sent, when it settles.
-    using Hold = std::function<Promise<HTTPReply>(const HTTPRequest&, const Promise<HTTPReply>&)>;
+    // Given the request and what handles it (the gate and the route), answers it: it may handle it
+    // later.
+    using Hold =
+        std::function<Promise<HTTPReply>(const HTTPRequest&, const std::function<Promise<HTTPReply>()>&)>;
 
     // A request announcing a larger body is answered 413 before its body is read; one without a
     // length (chunked) is answered 411.

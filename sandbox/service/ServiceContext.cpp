@@ -33,13 +33,14 @@ std::optional<HTTPReply> ServiceContext::gate(const HTTPRequest& request) {
     return std::nullopt;
 }
 
-Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request, const Promise<HTTPReply>& answer) {
+Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request,
+                                        const std::function<Promise<HTTPReply>()>& handle) {
     const auto rule = std::find_if(heldAnswers.begin(), heldAnswers.end(),
                                    [&](const InjectedFailure& held) { return held.matches(request); });
-    if (rule == heldAnswers.end()) return answer;
+    if (rule == heldAnswers.end()) return handle();
     if (rule->remaining > 0 && --rule->remaining == 0) heldAnswers.erase(rule);
     auto [kept, resolver] = Promise<HTTPReply>::pending();
-    answersKept.append([answer, resolver = resolver] { resolver.resolve(answer); });
+    answersKept.append([handle, resolver = resolver] { resolver.resolve(handle()); });
     return kept;
 }
 

@@ -10,9 +10,10 @@ ABOUT = "Saved while I went back."
 
 def back_before_answer(s):
     """The demo member signs in → the own profile → Edit → a new about-me → Save and at once Back,
-    the service's answer kept back: the own profile stays on screen and shows the change once the
-    answer comes → Settings → Delete Profile, confirmed, and at once Back, the answer kept back:
-    once it comes, the sign-in screen, where the deleted member's sign-in is refused."""
+    the service keeping the request back: the own profile stays on screen and shows the change once
+    the service answers → Settings → Delete Profile, confirmed, and at once Back, the request kept
+    back: once the service deletes and answers, the sign-in screen, where the deleted member's
+    sign-in is refused."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -24,7 +25,7 @@ def back_before_answer(s):
     save = s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60)
     s.admin("POST", "/held-answers", {"method": "PUT", "path": "/v3/me/profile"})
     s.tap(save)
-    _wait_for_kept_answer(s, "the save")
+    _wait_for_kept_request(s, "the save")
     s.tap(s.wait_for("push button", "Back"))
     s.wait_still("push button", "Edit Profile", 60)
     s.check_screen("own profile, its save on the way")
@@ -42,7 +43,7 @@ def back_before_answer(s):
     s.check_screen("delete profile alert")
     s.admin("POST", "/held-answers", {"method": "DELETE", "path": "/v3/me/profile"})
     s.tap(confirm)
-    _wait_for_kept_answer(s, "the deletion")
+    _wait_for_kept_request(s, "the deletion")
     s.tap(s.wait_still("push button", "Back"))
     s.wait_still("push button", "Edit Profile", 60)
     s.check_screen("own profile, the deletion on its way")
@@ -55,9 +56,9 @@ def back_before_answer(s):
     s.quit()
 
 
-def _wait_for_kept_answer(s, what):
+def _wait_for_kept_request(s, what):
     s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] == 1,
-                 f"the service to have done {what} and kept its answer", 60)
+                 f"the service to keep {what} back", 60)
 
 
 def _not_on_the_grid(tree):

@@ -243,6 +243,30 @@ TEST_F(AccountEndpointsTest, ADeprecatedClientAndServerErrorsReachTheClientAsThe
     EXPECT_EQ(errorCodeOf(favorites()), 0);
 }
 
+// As a slow service would: the request is neither done nor answered until the admin interface
+// releases it.
+TEST_F(AccountEndpointsTest, AHeldRequestIsNeitherDoneNorAnsweredUntilReleased) {
+    const auto demo = signInAsDemoMember();
+    world->settleAll();
+    const QStringList before = sandbox->context()->world->member(demo.profileID)->favorites;
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(admin("POST", "/admin/held-answers",
+                    QJsonObject{{"method", "DELETE"}, {"path", "/v3/me/favorites/*"}})
+                  .first,
+              200);
+    const auto removed = sendSignedIn(TovrinAPIRequest::DELETERequestWithPath(
+        "/v3/me/favorites/" + before.first(), std::nullopt, std::nullopt));
+    ASSERT_TRUE(test::runUntil([&] { return !sandbox->context()->answersKept.isEmpty(); }));
+    EXPECT_EQ(admin("GET", "/admin/held-answers").second.value("kept"), 1);
+    EXPECT_TRUE(removed.isPending());
+    EXPECT_EQ(sandbox->context()->world->member(demo.profileID)->favorites, before);
+
+    ASSERT_EQ(admin("POST", "/admin/held-answers/release").first, 200);
+    ASSERT_TRUE(waitFor(removed, sandboxPatience));
+    EXPECT_TRUE(removed.isFulfilled());
+    EXPECT_FALSE(sandbox->context()->world->member(demo.profileID)->favorites.contains(before.first()));
+}
+
 TEST_F(AccountEndpointsTest, TheOptionListsComeAsTheClientReadsThem) {
     const QJsonObject fields =
         answerOf(send(TovrinAPIRequest::GETRequestWithPath("/v3/managed-fields", std::nullopt)))
