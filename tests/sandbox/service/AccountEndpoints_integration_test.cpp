@@ -262,7 +262,7 @@ TEST_F(AccountEndpointsTest, AHeldRequestIsNeitherDoneNorAnsweredUntilReleased) 
     EXPECT_EQ(sandbox->context()->world->member(demo.profileID)->favorites, before);
 
     ASSERT_EQ(admin("POST", "/admin/held-answers/release").first, 200);
-    ASSERT_TRUE(waitFor(removed, sandboxPatience));
+    ASSERT_TRUE(test::waitFor(removed, test::sandboxPatience));
     EXPECT_TRUE(removed.isFulfilled());
     EXPECT_FALSE(sandbox->context()->world->member(demo.profileID)->favorites.contains(before.first()));
 }
