@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include "Authentication/Screens/BannedAccountViewController.h"
@@ -248,23 +249,28 @@ TEST_F(AccountEndpointsTest, ADeprecatedClientAndServerErrorsReachTheClientAsThe
 TEST_F(AccountEndpointsTest, AHeldRequestIsNeitherDoneNorAnsweredUntilReleased) {
     const auto demo = signInAsDemoMember();
     world->settleAll();
-    const QStringList before = sandbox->context()->world->member(demo.profileID)->favorites;
-    ASSERT_FALSE(before.isEmpty());
-    ASSERT_EQ(admin("POST", "/admin/held-answers",
-                    QJsonObject{{"method", "DELETE"}, {"path", "/v3/me/favorites/*"}})
-                  .first,
-              200);
-    const auto removed = sendSignedIn(TovrinAPIRequest::DELETERequestWithPath(
-        "/v3/me/favorites/" + before.first(), std::nullopt, std::nullopt));
+    sandbox::World& members = *sandbox->context()->world;
+    const auto other = std::find_if(members.members().begin(), members.members().end(),
+                                    [&](const auto& entry) { return entry.first != demo.profileID; });
+    ASSERT_NE(other, members.members().end());
+    const QString favorite = other->first;
+    const auto favorites = [&] { return members.member(demo.profileID)->favorites; };
+    ASSERT_FALSE(favorites().contains(favorite));
+    ASSERT_EQ(
+        admin("POST", "/admin/held-answers", QJsonObject{{"method", "POST"}, {"path", "/v3/me/favorites/*"}})
+            .first,
+        200);
+    const auto added = sendSignedIn(
+        TovrinAPIRequest::POSTRequestWithPath("/v3/me/favorites/" + favorite, std::nullopt, QJsonObject()));
     ASSERT_TRUE(test::runUntil([&] { return !sandbox->context()->answersKept.isEmpty(); }));
     EXPECT_EQ(admin("GET", "/admin/held-answers").second.value("kept"), 1);
-    EXPECT_TRUE(removed.isPending());
-    EXPECT_EQ(sandbox->context()->world->member(demo.profileID)->favorites, before);
+    EXPECT_TRUE(added.isPending());
+    EXPECT_FALSE(favorites().contains(favorite));
 
     ASSERT_EQ(admin("POST", "/admin/held-answers/release").first, 200);
-    ASSERT_TRUE(test::waitFor(removed, test::sandboxPatience));
-    EXPECT_TRUE(removed.isFulfilled());
-    EXPECT_FALSE(sandbox->context()->world->member(demo.profileID)->favorites.contains(before.first()));
+    ASSERT_TRUE(test::waitFor(added, test::sandboxPatience));
+    EXPECT_TRUE(added.isFulfilled());
+    EXPECT_TRUE(favorites().contains(favorite));
 }
 
 TEST_F(AccountEndpointsTest, TheOptionListsComeAsTheClientReadsThem) {
