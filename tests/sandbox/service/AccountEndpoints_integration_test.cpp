@@ -1,6 +1,6 @@
 #include <QJsonArray>
-#include <algorithm>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "Authentication/Screens/BannedAccountViewController.h"
 #include "platform/foundation/Bundle.h"
