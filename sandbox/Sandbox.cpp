@@ -163,6 +163,10 @@ Promise<void> Sandbox::start() {
 void Sandbox::installEndpoints() {
     const auto gate = [context = context_](const HTTPRequest& request) { return context->gate(request); };
     webHost_->setGate(gate);
+    webHost_->setHold(
+        [context = context_](const HTTPRequest& request, const std::function<Promise<HTTPReply>()>& handle) {
+            return context->hold(request, handle);
+        });
     uploadHost_->setGate(gate);
     AccountEndpoints::install(*webHost_, context_);
     GridEndpoints::install(*webHost_, context_);

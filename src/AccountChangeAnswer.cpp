@@ -7,14 +7,27 @@
 
 namespace tovrin {
 
+namespace {
+
+// The service made the change, so it is no failure. Signed out, the member hears that it was made;
+// with another member signed in since, the news is not theirs and nothing is said.
+Promise<std::optional<SessionInfo>> answerForAGoneSession() {
+    const auto session = UserSession::sharedSession();
+    if (!session || !session->isSessionActive())
+        return Promise<std::optional<SessionInfo>>::resolved(std::nullopt);
+    auto [unsaid, resolver] = Promise<std::optional<SessionInfo>>::pending();
+    resolver.cancel();
+    return unsaid;
+}
+
+}  // namespace
+
 Promise<std::optional<SessionInfo>> applyAccountChangeAnswer(const QJsonValue& answer,
                                                              const LoginCredentials& credentials,
                                                              const std::shared_ptr<AuthStorage>& authStorage,
                                                              const SessionGeneration& generation,
                                                              SessionGeneration::Stamp sentUnder) {
-    if (!generation.isCurrent(sentUnder))
-        return Promise<std::optional<SessionInfo>>::rejected(
-            tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+    if (!generation.isCurrent(sentUnder)) return answerForAGoneSession();
     const std::optional<SessionInfo> info = AuthResponseParser(answer.toObject()).sessionInfo();
     authStorage->storeLoginCredentials(credentials);
     if (info) {

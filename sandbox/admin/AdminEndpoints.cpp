@@ -178,6 +178,20 @@ void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<
         context->injectedFailures.clear();
         return done();
     });
+    host.route("POST", "/admin/held-answers", [context](const HTTPRequest& request) {
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        if (!body.value("path").isString()) return errorReply(ServiceError::InvalidRequest);
+        context->heldAnswers.append({body.value("method").toString().toUpper().toLatin1(),
+                                     body.value("path").toString(), 0, body.value("count").toInt(1)});
+        return done();
+    });
+    host.route("GET", "/admin/held-answers", [context](const HTTPRequest&) {
+        return HTTPReply::json(QJsonObject{{"kept", int(context->answersKept.size())}});
+    });
+    host.route("POST", "/admin/held-answers/release", [context](const HTTPRequest&) {
+        context->releaseHeldAnswers();
+        return done();
+    });
     host.route("POST", "/admin/managed-fields", [context](const HTTPRequest& request) {
         const QJsonValue fields = request.jsonBody().value_or(QJsonObject()).value("fields");
         if (!fields.isObject()) return errorReply(ServiceError::InvalidRequest);

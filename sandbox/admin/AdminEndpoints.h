@@ -41,6 +41,11 @@ struct ServiceContext;
 //   GET    /admin/collector/batches                {"batches": [...]}: what the collector received
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
+//   POST   /admin/held-answers                     {"method", "path", "count" (1)}: the web service
+//                                                   keeps the next such requests back, undone and
+//                                                   unanswered
+//   GET    /admin/held-answers                     {"kept"}: how many requests are kept back
+//   POST   /admin/held-answers/release             does and answers them, in the order they came
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)
 //   POST   /admin/photos/HASH/approve | reject
 //   POST   /admin/broadcasts                       {"title", "body", "actionTitle", "dismissTitle",

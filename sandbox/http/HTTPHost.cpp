@@ -231,7 +231,11 @@ bool HTTPHost::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         answerID,
         PendingAnswer{std::make_unique<QHttpServerResponder>(makeResponder(request, socket)), socket});
     QPointer<HTTPHost> self(this);
-    answer(incoming).then([self, answerID, incoming](const HTTPReply& reply) {
+    const std::function<Promise<HTTPReply>()> handle = [self, incoming]() mutable {
+        return self ? self->answer(incoming)
+                    : Promise<HTTPReply>::resolved(HTTPReply::json(QJsonObject(), 503));
+    };
+    (hold_ ? hold_(incoming, handle) : handle()).then([self, answerID, incoming](const HTTPReply& reply) {
         if (self) self->respond(answerID, reply, incoming);
     });
     return true;

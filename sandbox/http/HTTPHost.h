@@ -31,6 +31,10 @@ public:
     using DeferredHandler = std::function<Promise<HTTPReply>(const HTTPRequest&)>;
     // Runs before the routes; an answer here is the request's answer.
     using Gate = std::function<std::optional<HTTPReply>(const HTTPRequest&)>;
+    // Given the request and what handles it (the gate and the route), answers it: it may handle it
+    // later.
+    using Hold =
+        std::function<Promise<HTTPReply>(const HTTPRequest&, const std::function<Promise<HTTPReply>()>&)>;
 
     // A request announcing a larger body is answered 413 before its body is read; one without a
     // length (chunked) is answered 411.
@@ -52,6 +56,7 @@ public:
     void route(const QByteArray& method, const QString& pattern, Handler handler);
     void routeDeferred(const QByteArray& method, const QString& pattern, DeferredHandler handler);
     void setGate(Gate gate) { gate_ = std::move(gate); }
+    void setHold(Hold hold) { hold_ = std::move(hold); }
     // Writes one line per answered request to the log.
     void setLogging(bool logging) { logging_ = logging; }
 
@@ -84,6 +89,7 @@ private:
     bool logging_ = false;
     std::vector<Route> routes_;
     Gate gate_;
+    Hold hold_;
     // They go before the connections they write to.
     std::map<quint64, PendingAnswer> pendingAnswers_;
     quint64 nextAnswerID_ = 1;

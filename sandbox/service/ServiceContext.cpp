@@ -1,6 +1,8 @@
 #include "sandbox/service/ServiceContext.h"
 
 #include <QJsonObject>
+#include <algorithm>
+#include <utility>
 
 #include "sandbox/service/ServiceError.h"
 #include "sandbox/world/World.h"
@@ -29,6 +31,22 @@ std::optional<HTTPReply> ServiceContext::gate(const HTTPRequest& request) {
     }
     if (world->isClientDeprecated()) return errorReply(ServiceError::ClientDeprecated);
     return std::nullopt;
+}
+
+Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request,
+                                        const std::function<Promise<HTTPReply>()>& handle) {
+    const auto rule = std::find_if(heldAnswers.begin(), heldAnswers.end(),
+                                   [&](const InjectedFailure& held) { return held.matches(request); });
+    if (rule == heldAnswers.end()) return handle();
+    if (rule->remaining > 0 && --rule->remaining == 0) heldAnswers.erase(rule);
+    auto [kept, resolver] = Promise<HTTPReply>::pending();
+    answersKept.append([handle, resolver = resolver] { resolver.resolve(handle()); });
+    return kept;
+}
+
+void ServiceContext::releaseHeldAnswers() {
+    heldAnswers.clear();
+    for (const auto& send : std::exchange(answersKept, {})) send();
 }
 
 Member* ServiceContext::signedInMember(const HTTPRequest& request, std::optional<HTTPReply>& refusal) {

@@ -23,18 +23,27 @@ SessionService::SessionService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint,
 Promise<SessionInfo> SessionService::loginWithEmail(const std::optional<QString>& email,
                                                     const std::optional<QString>& password) {
     auto self = shared_from_this();
+    const quint64 attempt = ++latestLoginAttempt_;
     return ThrottledService::wrappedThrottledPromiseWithThrottler<SessionInfo>(
-        throttler_, LoginActionKey, [self, email, password] {
+        throttler_, LoginActionKey, [self, email, password, attempt] {
             return self->sessionEndpointPromiseForEmail(email, password)
-                .then([self, email, password](const SessionInfo& info) {
-                    // Kept only once the service accepted them: a refused or failed sign-in leaves the
-                    // member before as they were.
-                    self->authStorage_->storeLoginCredentials(LoginCredentials(email, password));
-                    if (auto session = UserSession::sharedSession())
-                        session->startSessionWithProfileID(info.profileID(), info.credentials());
-                    return info;
+                .then([self, email, password, attempt](const SessionInfo& info) {
+                    return self->signInAccepted(info, LoginCredentials(email, password), attempt);
                 });
         });
+}
+
+// Kept only once the service accepted them: a refused or failed sign-in leaves the member before as
+// they were. An answer to an earlier attempt than the latest must not start its member's session
+// under the screens of the one who signed in after.
+Promise<SessionInfo> SessionService::signInAccepted(const SessionInfo& info,
+                                                    const LoginCredentials& credentials, quint64 attempt) {
+    if (attempt != latestLoginAttempt_)
+        return Promise<SessionInfo>::rejected(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+    authStorage_->storeLoginCredentials(credentials);
+    if (auto session = UserSession::sharedSession())
+        session->startSessionWithProfileID(info.profileID(), info.credentials());
+    return Promise<SessionInfo>::resolved(info);
 }
 
 Promise<SessionInfo> SessionService::renewSessionCredentialsWithEmail(

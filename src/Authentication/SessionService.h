@@ -12,6 +12,7 @@
 namespace tovrin {
 
 class AuthStorage;
+class LoginCredentials;
 class SessionGeneration;
 class Throttler;
 class TovrinEndpoint;
@@ -28,7 +29,8 @@ public:
     using Dependencies = Inject<TovrinEndpoint, TovrinWebAPIThrottler, AuthStorage, SessionGeneration>;
 
     // Throttled under "Login". Stores the credentials only once the service accepted them; resolves
-    // once the shared user session has started.
+    // once the shared user session has started. The answer to an attempt older than the latest
+    // touches neither and fails with 10.
     Promise<SessionInfo> loginWithEmail(const std::optional<QString>& email,
                                         const std::optional<QString>& password);
     // One renewal at a time: while one runs every caller gets its promise. Stores nothing. Resolves
@@ -51,6 +53,8 @@ private:
         quint64 sessionGeneration;
     };
 
+    Promise<SessionInfo> signInAccepted(const SessionInfo& info, const LoginCredentials& credentials,
+                                        quint64 attempt);
     Promise<SessionInfo> startRenewal(const std::optional<QString>& email,
                                       const std::optional<QString>& password);
     void renewalDidSettle(quint64 sessionGeneration);
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<AuthStorage> authStorage_;
     std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::optional<OngoingRenewal> ongoingRenewSessionCredentialsPromise_;
+    quint64 latestLoginAttempt_ = 0;
 };
 
 }  // namespace tovrin

@@ -28,4 +28,22 @@ bool MyProfileImageManager::shouldShowOverlayForImageHash(const std::optional<QS
     return pending && *pending == imageHash.value_or(DefaultValue);
 }
 
+QString MyProfileImageManager::beginUploadPendingModeration(const std::optional<QString>& imageHash) {
+    if (runningUploads_ == 0) {
+        recordBeforeUploads_ = pendingModerationRecord();
+        anUploadSucceeded_ = false;
+    }
+    ++runningUploads_;
+    const QString written = imageHash.value_or(DefaultValue);
+    localPreferences_->setImageHashPendingModeration(written);
+    return written;
+}
+
+void MyProfileImageManager::endUploadPendingModeration(const QString& written, bool succeeded) {
+    if (runningUploads_ > 0) --runningUploads_;
+    anUploadSucceeded_ = anUploadSucceeded_ || succeeded;
+    if (runningUploads_ > 0 || anUploadSucceeded_) return;
+    if (pendingModerationRecord() == written) restorePendingModerationRecord(recordBeforeUploads_);
+}
+
 }  // namespace tovrin

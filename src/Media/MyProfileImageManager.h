@@ -29,11 +29,22 @@ public:
     void restorePendingModerationRecord(const std::optional<QString>& record);
     bool shouldShowOverlayForImageHash(const std::optional<QString>& imageHash) const;
 
+    // An upload of a new photo is starting: the photo shown is recorded as pending. Returns the
+    // record written, which the upload hands back at its end.
+    QString beginUploadPendingModeration(const std::optional<QString>& imageHash);
+    // The upload answered. The mark stays while any upload runs or once one succeeded; after the
+    // last of them failed, the record they found comes back, unless the record is no longer the
+    // one this upload wrote (a notice or a sign-out changed it meanwhile).
+    void endUploadPendingModeration(const QString& written, bool succeeded);
+
     const std::optional<QString>& currentImageHash() const { return currentImageHash_; }
     void setCurrentImageHash(const std::optional<QString>& imageHash) { currentImageHash_ = imageHash; }
 
 private:
     std::optional<QString> currentImageHash_;
+    int runningUploads_ = 0;
+    std::optional<QString> recordBeforeUploads_;
+    bool anUploadSucceeded_ = false;
     std::shared_ptr<LocalPreferences> localPreferences_;
 };
 

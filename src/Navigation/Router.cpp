@@ -1,5 +1,8 @@
 #include "Navigation/Router.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
@@ -82,17 +85,20 @@ void Router::applyAdsSwitchWhenKnown() {
                 session->currentSessionGeneration() != generation)
                 return;
             const bool adsEnabled = rules->app().adsEnabled();
-            if (!self->isEditorOnTheStack()) self->adController_->setAllowBannerAd(adsEnabled);
+            if (!self->isBannerRuledByAScreen()) self->adController_->setAllowBannerAd(adsEnabled);
             self->adController_->setNoAds(!adsEnabled);
         });
 }
 
-// The profile editor forbids the banner while it is on the stack and allows it again as it leaves,
-// so a late answer leaves the permission to it.
-bool Router::isEditorOnTheStack() const {
+// The profile editor forbids the banner while it is on the stack, the chat while its keyboard is up
+// or another screen covers it, and each allows it again as it leaves: a late answer leaves the
+// permission to them.
+bool Router::isBannerRuledByAScreen() const {
     if (!navigationController_) return false;
     for (const auto& screen : navigationController_->viewControllers())
-        if (std::dynamic_pointer_cast<EditProfileViewController>(screen)) return true;
+        if (std::dynamic_pointer_cast<EditProfileViewController>(screen) ||
+            std::dynamic_pointer_cast<ChatViewController>(screen))
+            return true;
     return false;
 }
 
@@ -175,15 +181,26 @@ void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& use
     navigationController_->pushViewController(screen, true);
 }
 
-void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController&,
+void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController& editor,
                                                          const std::shared_ptr<FullProfile>& fullProfile) {
     if (!fullProfile) return;
     notificationCenter_->post(NearbyUserDidUpdateNotification, this,
                               {{NearbyUserInfoKey, QVariant::fromValue(fullProfile->nearbyUser())}});
     notificationCenter_->post(FullProfileDidUpdateNotification, this,
                               {{FullProfileInfoKey, QVariant::fromValue(fullProfile)}});
-    if (navigationController_) navigationController_->popViewControllerAnimated(true);
+    popEditor(editor);
     injector_->get<SystemMessageManager>()->retrieveAndDisplaySystemMessages();
+}
+
+// Back to the screen under the editor, with whatever was pushed over it; a member who already left
+// the editor stays where they went.
+void Router::popEditor(const EditProfileViewController& editor) {
+    if (!navigationController_) return;
+    const auto stack = navigationController_->viewControllers();
+    const auto found =
+        std::find_if(stack.begin(), stack.end(), [&](const auto& screen) { return screen.get() == &editor; });
+    if (found == stack.end() || found == stack.begin()) return;
+    navigationController_->popToViewController(*std::prev(found), true);
 }
 
 void Router::showProfileScreenForOtherUser(const std::shared_ptr<NearbyUser>& user,

@@ -88,7 +88,8 @@ public:
     // The editor of the own profile, pushed; nothing while an editor is the visible screen.
     void showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& user) override;
     // Announces the saved profile (its grid record, then the whole profile, the router as sender),
-    // pops the editor and fetches the notices, which may concern the saved profile.
+    // pops the editor while it is on the stack and fetches the notices, which may concern the saved
+    // profile.
     void editProfileViewControllerUpdatedFullProfile(
         EditProfileViewController& controller, const std::shared_ptr<FullProfile>& fullProfile) override;
     // After a block; nothing while ads are off or when no interstitial is kept.
@@ -103,7 +104,8 @@ public:
 private:
     void loadNewInterstitial();
     void applyAdsSwitchWhenKnown();
-    bool isEditorOnTheStack() const;
+    bool isBannerRuledByAScreen() const;
+    void popEditor(const EditProfileViewController& editor);
 
     std::shared_ptr<AdController> adController_;
     std::shared_ptr<NotificationCenter> notificationCenter_;

@@ -30,7 +30,7 @@ public:
     // unsent). The first of the answer's "profiles"; an answer without one, or whose first is no
     // member, fails with 11. The options are named from the lists as they are when the answer
     // arrives.
-    Promise<std::shared_ptr<FullProfile>> fullProfileForID(const QString& profileID);
+    virtual Promise<std::shared_ptr<FullProfile>> fullProfileForID(const QString& profileID);
     // PUT "/v3/me/profile" with the update's body; the answer is not read.
     Promise<void> updateCurrentProfile(const ProfileUpdate& profileUpdate);
 

@@ -96,18 +96,42 @@ TEST_P(AccountChangeTest, AnswerWithoutTokensStoresTheCredentialsButKeepsTheSess
     EXPECT_EQ(session->credentials()->sessionToken(), "token-0");
 }
 
-TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndFailsWith10) {
-    world.route(GetParam().methodAndPath,
-                ScriptedResponse::held(SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")));
-    Change change = GetParam().send(world.injector);
-    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
-    session->logout();
-    world.server.releaseHeldResponses();
-    ASSERT_TRUE(test::waitFor(change));
-    ASSERT_TRUE(change.isRejected());
-    EXPECT_TRUE(isTovrinServiceError(*change.error(), TovrinServiceErrorSessionRenewalFailed));
-    EXPECT_EQ(keychain(), std::nullopt);
-    EXPECT_TRUE(!session->credentials() || session->credentials()->sessionToken() != "token-1");
+// The service made the change though the member signed out meanwhile: it is no failure. Nobody's
+// keychain or session takes the answer; signed out, the member hears it was made, and another member
+// signed in since hears nothing of it.
+TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndIsNoFailure) {
+    for (const bool anotherSignedIn : {false, true}) {
+        SCOPED_TRACE(anotherSignedIn ? "another member signed in" : "signed out");
+        if (!session->isSessionActive()) {
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("ann@example.com", "secret"));
+            session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+        }
+        world.route(GetParam().methodAndPath,
+                    ScriptedResponse::held(SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")));
+        Change change = GetParam().send(world.injector);
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+        session->logout();
+        const std::optional<LoginCredentials> after =
+            anotherSignedIn ? std::optional(LoginCredentials("bob@example.com", "pw")) : std::nullopt;
+        if (after) {
+            world.injector.get<AuthStorage>()->storeLoginCredentials(*after);
+            session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        }
+        world.server.releaseHeldResponses();
+        ASSERT_TRUE(test::runUntil([&] { return !change.isPending(); }));
+        if (anotherSignedIn) {
+            EXPECT_TRUE(change.isCancelled());
+            EXPECT_EQ(session->credentials(), SessionCredentials("token-bob", "xmpp-bob"));
+        } else {
+            ASSERT_TRUE(change.isFulfilled());
+            EXPECT_FALSE(change.value()->has_value());
+            EXPECT_TRUE(!session->credentials() || session->credentials()->sessionToken() != "token-1");
+        }
+        EXPECT_EQ(keychain(), after);
+        session->logout();
+        world.settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, AccountChangeTest, testing::ValuesIn(changes),

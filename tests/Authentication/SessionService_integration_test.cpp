@@ -299,6 +299,31 @@ TEST(SessionService, ARenewalThatOutlivesItsSessionLeavesTheNextMemberAlone) {
     }
 }
 
+// Two taps, two members: Bob's answer comes first, then Ann's, which must not start her session
+// under Bob's main screen.
+TEST_F(SessionServiceTest, ALateAnswerToAnEarlierSignInLeavesTheLatestMembersSessionAlone) {
+    world.route("POST /v3/sessions",
+                std::vector{ScriptedResponse::held(SessionTestWorld::sessionResponse("7", "token-ann")),
+                            ScriptedResponse::held(SessionTestWorld::sessionResponse("8", "token-bob"))});
+    const auto ann = sessionService()->loginWithEmail("ann@example.com", "secret");
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    const auto bob = sessionService()->loginWithEmail("bob@example.com", "password");
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 2; }));
+
+    world.server.releaseHeldResponse(1);
+    ASSERT_TRUE(test::waitFor(bob));
+    ASSERT_TRUE(bob.isFulfilled());
+    world.server.releaseHeldResponse(0);
+    ASSERT_TRUE(test::waitFor(ann));
+
+    ASSERT_TRUE(ann.isRejected());
+    EXPECT_EQ(*ann.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+    EXPECT_EQ(session->profileID(), "8");
+    ASSERT_TRUE(session->credentials().has_value());
+    EXPECT_EQ(session->credentials()->sessionToken(), "token-bob");
+    EXPECT_EQ(storedCredentials(), LoginCredentials("bob@example.com", "password"));
+}
+
 TEST_F(SessionServiceTest, SignUpSendsAnUnroundedBirthdayAndABooleanOptInAndStoresOnlyAfterSuccess) {
     recordKeychainAtArrival("POST /v3/users",
                             SessionTestWorld::sessionResponse(qint64(123456789012), "token-1"));

@@ -360,6 +360,34 @@ TEST_F(RouterTest, RulesArrivingWhileTheEditorIsOnTheStackLeaveTheBannerOffUntil
     EXPECT_TRUE(doubles.adController->allowBannerAd());
 }
 
+// The chat keeps the banner away while another screen covers it: rules answering meanwhile switch
+// the ads on without bringing the banner over that screen; it comes back with the chat.
+TEST_F(RouterTest, RulesArrivingWhileACoveredChatIsOnTheStackLeaveTheBannerToTheChat) {
+    const auto session = signIn();
+    world.route("GET /v3/bootstrap",
+                ScriptedResponse::held(ScriptedResponse::json(200, bootstrapWithAds(QJsonValue(true)))));
+    router->showCascadeScreen();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    router->showChatScreenForUser(std::make_shared<NearbyUser>("42", QStringLiteral("Robin"), std::nullopt,
+                                                               30, std::nullopt, 1200.0, false, true));
+    test::drainAnimations();
+    ASSERT_TRUE(top<ChatViewController>());
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    test::drainAnimations();
+    ASSERT_FALSE(doubles.adController->allowBannerAd());
+    world.server.releaseHeldResponses();
+    world.settle();
+    EXPECT_FALSE(doubles.adController->noAds());
+    EXPECT_FALSE(doubles.adController->allowBannerAd());
+    navigation->popViewControllerAnimated(false);
+    world.settle();
+    test::drainAnimations();
+    EXPECT_TRUE(top<ChatViewController>());
+    EXPECT_TRUE(doubles.adController->allowBannerAd());
+    session->logout();
+    test::drainAnimations();
+}
+
 enum class LoadOutcome { Loaded, Failed };
 
 struct InterstitialCase {

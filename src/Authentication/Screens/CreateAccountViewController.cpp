@@ -231,16 +231,35 @@ void CreateAccountViewController::createAccountButtonTapped() {
     createAccountService_
         ->createAccountWithEmail(emailTextField_->text(), passwordTextField_->text(),
                                  offersCheckmarkButton_->isSelected(), dateOfBirth_)
-        .then(weak,
-              [](CreateAccountViewController& self) {
-                  self.creating_ = false;
-                  self.router_->showCascadeScreen();
-                  TOVRIN_EVENT(self, EVENT_reg_completed);
-              })
-        .catchError(weak, [](CreateAccountViewController& self, const Error& error) {
-            self.creating_ = false;
-            self.handleCreateAcccountError(error);
+        .then([weak, router = router_] { didCreateAccount(weak.lock(), router); })
+        .catchError([weak, queue = statusMessageQueue_](const Error& error) {
+            didFailToCreateAccount(weak.lock(), queue, error);
         });
+}
+
+// The account exists and its session has started, also when the member went back to the sign-in
+// screen meanwhile: the main screen replaces whatever is shown.
+void CreateAccountViewController::didCreateAccount(const std::shared_ptr<CreateAccountViewController>& self,
+                                                   const std::shared_ptr<Router>& router) {
+    if (self) self->creating_ = false;
+    if (router) router->showCascadeScreen();
+    if (self) TOVRIN_EVENT(*self, EVENT_reg_completed);
+}
+
+// Without the form on screen the failure is a banner.
+void CreateAccountViewController::didFailToCreateAccount(
+    const std::shared_ptr<CreateAccountViewController>& self,
+    const std::shared_ptr<StatusMessageQueue>& queue, const Error& error) {
+    if (self) self->creating_ = false;
+    if (self && AccountForm::isShown(*self)) {
+        self->handleCreateAcccountError(error);
+        return;
+    }
+    queue->enqueueStatusMessage(
+        StatusMessage(isTovrinServiceError(error, TovrinServiceErrorEmailAlreadyInUse)
+                          ? localizedString("This email address is already in use")
+                          : tvr_errorStringForActionString(error, localizedString("create account")),
+                      StatusMessageStyleError));
 }
 
 void CreateAccountViewController::handleCreateAcccountError(const Error& error) {

@@ -71,6 +71,10 @@ private:
     bool areAllInputTextfieldsValid() const;
     void changeBackgroundColorForLoginButton();
     void handleCreateAcccountError(const Error& error);
+    static void didCreateAccount(const std::shared_ptr<CreateAccountViewController>& self,
+                                 const std::shared_ptr<Router>& router);
+    static void didFailToCreateAccount(const std::shared_ptr<CreateAccountViewController>& self,
+                                       const std::shared_ptr<StatusMessageQueue>& queue, const Error& error);
 
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<CreateAccountService> createAccountService_;

@@ -416,13 +416,13 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
         const auto self = weak.lock();
         const auto again = weakStep.lock();
         if (!self || !again) return;
-        const std::optional<QString> replaced = self->myProfileImageManager_->pendingModerationRecord();
         const std::optional<QString> shown =
             self->nearbyUser_ ? self->nearbyUser_->mediaHash() : std::nullopt;
-        self->myProfileImageManager_->setImageHashPendingModeration(shown);
+        const QString written = self->myProfileImageManager_->beginUploadPendingModeration(shown);
         self->uploadImageService_->uploadProfileImage(image, thumbnail)
-            .then([self, image, thumbnail](const QString&) {
-                self->setRightBarButtonItem(self->saveButtonItem_);
+            .then([self, image, thumbnail, written](const QString&) {
+                self->myProfileImageManager_->endUploadPendingModeration(written, true);
+                self->uploadDidEnd();
                 if (self->isViewLoaded())
                     self->editProfileView_->profileImageView()->setIsPendingApproval(true);
                 self->statusMessageQueue_->enqueueStatusMessage(
@@ -430,9 +430,9 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
                                   StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {}));
                 TOVRIN_EVENT(*self, EVENT_edit_profile_photo_uploaded);
             })
-            .catchError([self, again, replaced, shown](const Error& error) {
-                self->setRightBarButtonItem(self->saveButtonItem_);
-                self->myProfileImageManager_->restorePendingModerationRecord(replaced);
+            .catchError([self, again, written, shown](const Error& error) {
+                self->myProfileImageManager_->endUploadPendingModeration(written, false);
+                self->uploadDidEnd();
                 if (self->isViewLoaded())
                     self->editProfileView_->profileImageView()->setIsPendingApproval(
                         self->myProfileImageManager_->shouldShowOverlayForImageHash(shown));
@@ -562,9 +562,10 @@ std::optional<ManagedField> EditProfileViewController::pickedField(
 }
 
 std::vector<ManagedField> EditProfileViewController::listedFields(
-    const SelectableOptions& options, const std::vector<ManagedField>& list,
+    const SelectableOptions* options, const std::vector<ManagedField>& list,
     const std::optional<std::vector<ManagedField>>& loaded) {
-    std::vector<ManagedField> fields = selectedManagedFieldsForSelectableOptions(options, list);
+    std::vector<ManagedField> fields;
+    if (options) fields = selectedManagedFieldsForSelectableOptions(*options, list);
     for (const auto& field : loaded.value_or(std::vector<ManagedField>()))
         if (!listHasCode(list, field.code())) fields.push_back(field);
     return fields;
@@ -586,9 +587,10 @@ void EditProfileViewController::didTapSaveButton() {
         pickedField(*form.editBodyTypeView(), bodyTypes_, attributes ? attributes->bodyType() : none);
     const auto relationshipStatus = pickedField(*form.editRelationshipStatusView(), relationshipStatuses_,
                                                 attributes ? attributes->relationshipStatus() : none);
-    const auto lookingFor =
-        listedFields(*selectableLookingFors_, lookingFors_, attributes ? attributes->lookingFor() : noList);
-    const auto tribes = listedFields(*selectableTribes_, tribes_, attributes ? attributes->tribes() : noList);
+    const auto lookingFor = listedFields(selectableLookingFors_.get(), lookingFors_,
+                                         attributes ? attributes->lookingFor() : noList);
+    const auto tribes =
+        listedFields(selectableTribes_.get(), tribes_, attributes ? attributes->tribes() : noList);
     const auto entry = [](const ProfileAttributePicker& picker, const std::vector<double>& values) {
         const qint64 index = picker.selectedIndex();
         return index >= 0 && size_t(index) < values.size() ? std::optional<double>(values[size_t(index)])
@@ -606,6 +608,8 @@ void EditProfileViewController::setRightBarButtonItem(const std::shared_ptr<ui::
 }
 
 void EditProfileViewController::updateProfile(const ProfileUpdate& profileUpdate) {
+    if (saving_) return;
+    saving_ = true;
     if (auto* indicator = spinner()) indicator->startAnimating();
     setRightBarButtonItem(spinnerBarItem_);
     TOVRIN_EVENT(*this, EVENT_edit_profile_updated);
@@ -630,7 +634,14 @@ void EditProfileViewController::didFailWithError(const Error& error, const Profi
                       StatusMessageStyleRetry, [weak, profileUpdate] {
                           if (auto self = weak.lock()) self->updateProfile(profileUpdate);
                       }));
+    saving_ = false;
     setRightBarButtonItem(saveButtonItem_);
+}
+
+// Save comes back at the end of an upload, but never over a running save's spinner: a second tap
+// would send the profile twice, and each answer would pop a screen.
+void EditProfileViewController::uploadDidEnd() {
+    if (!saving_) setRightBarButtonItem(saveButtonItem_);
 }
 
 // Save waits for the loaded profile too: a change made before it came enables Save once it is in.

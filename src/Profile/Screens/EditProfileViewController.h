@@ -53,8 +53,8 @@ class UploadImageService;
 //
 // A new photo goes through the in-window picker, the cropper and the thumbnail picker in one modal
 // stack and is uploaded at once, apart from Save. The photo the profile carries is recorded as
-// pending moderation before the upload; a failed upload puts back the record it replaced, so no
-// photo stays marked for a moderation that will never come.
+// pending moderation before the upload; once no upload runs and none succeeded, a failure puts back
+// the record the uploads found, so no photo stays marked for a moderation that will never come.
 class EditProfileViewController : public ui::ViewController,
                                   public ProfileAttributePickerDelegate,
                                   public ui::ImagePickerControllerDelegate,
@@ -171,7 +171,8 @@ private:
                                             const std::vector<ManagedField>& list,
                                             const std::optional<ManagedField>& loaded) const;
     // The chosen options and the loaded ones the list lacks.
-    static std::vector<ManagedField> listedFields(const SelectableOptions& options,
+    // The form makes no list models for a profile without attributes: nothing is chosen then.
+    static std::vector<ManagedField> listedFields(const SelectableOptions* options,
                                                   const std::vector<ManagedField>& list,
                                                   const std::optional<std::vector<ManagedField>>& loaded);
     void generatePossibleHeightsInCurrentUnits();
@@ -183,6 +184,7 @@ private:
     void presentImagePicker(ui::ImagePickerController::SourceType sourceType);
     std::shared_ptr<std::function<void()>> makeUploadStep(const QImage& image, const QRectF& thumbnail);
     void setRightBarButtonItem(const std::shared_ptr<ui::BarButtonItem>& item);
+    void uploadDidEnd();
 
     std::shared_ptr<ProfileService> profileService_;
     std::shared_ptr<UploadImageService> uploadImageService_;
@@ -201,6 +203,8 @@ private:
     bool showDistance_ = false;
     // Whether the member changed anything; Save waits for it and for the profile.
     bool changed_ = false;
+    // From Save (or its retry) to the save's failure; a success leaves the screen to its owner.
+    bool saving_ = false;
     bool appearedOnce_ = false;
     std::vector<double> heightValues_;
     QStringList possibleHeightStrings_;

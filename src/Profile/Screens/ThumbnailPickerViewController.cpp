@@ -30,6 +30,9 @@ void ThumbnailPickerViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(done);
     scrollView_->setDelegate(sharedSelf<ThumbnailPickerViewController>());
     imageView_->setImage(ui::Image(image_));
+    // The window sits below the bar already: an inset for the bar would let the photo be dragged
+    // down off the window's top, and the square above the photo.
+    setAutomaticallyAdjustsScrollViewInsets(false);
 }
 
 void ThumbnailPickerViewController::viewWillAppear(bool animated) {

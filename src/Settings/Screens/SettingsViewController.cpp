@@ -448,26 +448,7 @@ void SettingsViewController::unblockAllCellTapped() {
     const std::weak_ptr<SettingsViewController> weak = weakSelf<SettingsViewController>();
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Unblock All"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {
-            const auto self = weak.lock();
-            if (!self) return;
-            tvr_presentModalActivityView(*self);
-            const Promise<void> unblocked =
-                self->blockedUserManager_
-                    ? self->blockedUserManager_->unblockAllUsers()
-                    : Promise<void>::rejected(tovrinServiceError(TovrinServiceErrorGeneric));
-            const QString failureAction = localizedString("unblock all");
-            unblocked
-                .then(weak,
-                      [](SettingsViewController& self) {
-                          tvr_dismissModalActivityView(self);
-                          self.statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                              localizedString("Unblock successful!"), StatusMessageStyleInformation));
-                      })
-                .catchError(weak, [failureAction](SettingsViewController& self, const Error& error) {
-                    tvr_dismissModalActivityView(self);
-                    self.statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                        tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
-                });
+            if (const auto self = weak.lock()) self->unblockAllUsers();
         }));
     sheet->addAction(
         std::make_shared<ui::AlertAction>(localizedString("Cancel"), ui::AlertAction::Style::Cancel));
@@ -481,22 +462,57 @@ void SettingsViewController::deleteProfileTapped() {
     const std::weak_ptr<SettingsViewController> weak = weakSelf<SettingsViewController>();
     alert->addAction(std::make_shared<ui::AlertAction>(
         QStringLiteral("Delete Profile"), ui::AlertAction::Style::Destructive, [weak](ui::AlertAction&) {
-            const auto self = weak.lock();
-            if (!self) return;
-            const QString failureAction = localizedString("delete profile");
-            self->deleteProfileService_->deleteProfile()
-                .then(weak,
-                      [](SettingsViewController& self, const QJsonValue&) {
-                          if (self.userSession_) self.userSession_->logout();
-                      })
-                .catchError(weak, [failureAction](SettingsViewController& self, const Error& error) {
-                    self.statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                        tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
-                });
+            if (const auto self = weak.lock()) self->deleteProfile();
         }));
     alert->addAction(
         std::make_shared<ui::AlertAction>(QStringLiteral("Cancel"), ui::AlertAction::Style::Cancel));
     presentSheet(alert);
+}
+
+// The answer is the member's, not the screen's: its banner shows wherever the member went, and
+// only the overlay of a screen still there is taken away.
+void SettingsViewController::unblockAllUsers() {
+    tvr_presentModalActivityView(*this);
+    const Promise<void> unblocked =
+        blockedUserManager_ ? blockedUserManager_->unblockAllUsers()
+                            : Promise<void>::rejected(tovrinServiceError(TovrinServiceErrorGeneric));
+    const auto weak = weakSelf<SettingsViewController>();
+    const auto queue = statusMessageQueue_;
+    const QString failureAction = localizedString("unblock all");
+    unblocked
+        .then([weak, queue] {
+            if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
+            queue->enqueueStatusMessage(
+                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation));
+        })
+        .catchError([weak, queue, failureAction](const Error& error) {
+            if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
+            queue->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
+        });
+}
+
+// The account is gone once the service says so, whichever screen the member is on by then; a
+// failure is a banner wherever they are.
+void SettingsViewController::deleteProfile() {
+    const auto session = userSession_;
+    const auto queue = statusMessageQueue_;
+    const QString failureAction = localizedString("delete profile");
+    deleteProfileService_->deleteProfile()
+        .then([session, generation = session ? session->currentSessionGeneration() : 0](const QJsonValue&) {
+            signOutDeletedMember(session, generation);
+        })
+        .catchError([queue, failureAction](const Error& error) {
+            queue->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
+        });
+}
+
+// A member who signed out meanwhile, and whoever signed in after, is not signed out again.
+void SettingsViewController::signOutDeletedMember(const std::shared_ptr<UserSession>& session,
+                                                  quint64 generation) {
+    if (session && session->isSessionActive() && session->currentSessionGeneration() == generation)
+        session->logout();
 }
 
 // MARK: - Pages

@@ -147,6 +147,9 @@ private:
     void fetchShowDistanceSetting();
     void distanceChangeFailed(bool previousState, const QString& failureText);
     void confirmAfterPop(const QString& confirmation);
+    void unblockAllUsers();
+    void deleteProfile();
+    static void signOutDeletedMember(const std::shared_ptr<UserSession>& session, quint64 generation);
     void presentSheet(const std::shared_ptr<ui::ViewController>& sheet);
 
     std::shared_ptr<UserSession> userSession_;

@@ -280,6 +280,55 @@ TEST_F(SignUpScreenTest, SecondTapWhileSigningUpSendsNothing) {
     EXPECT_EQ(world.requestsTo("POST /v3/users").size(), 1);
 }
 
+// The member goes back to the sign-in screen while the account is being made: a made account still
+// leads to the main screen, as its session runs; a refusal still shows, as a banner.
+TEST_F(SignUpScreenTest, AnAnswerAfterBackStillLeadsToTheMainScreenOrItsBanner) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        const char* banner;  // none: the account was made
+    };
+    const Case cases[] = {
+        {"in use", SessionTestWorld::errorResponse(400, 22), "This email address is already in use"},
+        {"other", SessionTestWorld::errorResponse(400, 99), "Unable to create account"},
+        {"made", SessionTestWorld::sessionResponse("9", "token-1"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->texts.clear();
+        if (!screen) {
+            screen = world.injector.get<CreateAccountViewController>();
+            navigation->pushViewController(screen, false);
+            test::drainAnimations();
+        }
+        world.route("POST /v3/users", ScriptedResponse::held(c.answer));
+        fill("new@example.com", "secret1", "secret1");
+        tapCheckBox(screen->termsOfServiceCheckmarkButton());
+        pickBirthday(today(-25));
+        tapCreate();
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+        navigation->popViewControllerAnimated(false);
+        test::drainAnimations();
+        const std::weak_ptr<CreateAccountViewController> left = screen;
+        screen.reset();
+        ASSERT_TRUE(test::runUntil([&] { return left.expired(); }));
+
+        world.server.releaseHeldResponses();
+        if (c.banner) {
+            ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+            EXPECT_EQ(messages->texts, QStringList{c.banner});
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        } else {
+            ASSERT_TRUE(test::runUntil([&] {
+                return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController()) !=
+                       nullptr;
+            }));
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+            EXPECT_TRUE(messages->texts.isEmpty());
+        }
+    }
+}
+
 TEST_F(SignUpScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
     ui::View* email = screen->emailTextField();
     ui::View* password = screen->passwordTextField();

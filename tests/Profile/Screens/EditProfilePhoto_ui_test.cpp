@@ -309,5 +309,97 @@ TEST_F(EditProfilePhotoTest, AMemberWithoutAPhotoRecordsTheDefaultValueAndAnAnsw
     ASSERT_TRUE(test::runUntil([&] { return gone.expired(); }));
 }
 
+// Two photos chosen one after the other, both uploads held; their answers come in every order. The
+// mark stays while either runs; only when both failed does the record found before them come back.
+TEST_F(EditProfilePhotoTest, TwoUploadsKeepTheMarkWhileEitherRunsAndFailBackOnlyTogether) {
+    enum Upload { First, Second };
+    struct Case {
+        const char* name;
+        Upload answersFirst;
+        bool firstSucceeds;
+        bool secondSucceeds;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"first fails, then second fails", First, false, false, "earlier-hash"},
+        {"second fails, then first fails", Second, false, false, "earlier-hash"},
+        {"first fails, then second succeeds", First, false, true, "old-hash"},
+        {"second fails, then first succeeds", Second, true, false, "old-hash"},
+    };
+    const auto answer = [](bool succeeds) {
+        return ScriptedResponse::held(succeeds
+                                          ? ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")
+                                          : ScriptedResponse::json(400, R"({"code":99,"message":"no"})"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->restorePendingModerationRecord(QStringLiteral("earlier-hash"));
+        messages->texts.clear();
+        page.world.route(UploadRequest, std::vector{answer(c.firstSucceeds), answer(c.secondSucceeds)});
+        const auto editor = open();
+        ASSERT_TRUE(editor);
+        QImage photo(300, 300, QImage::Format_RGB32);
+        photo.fill(Qt::green);
+        auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+        editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 300, 300), photo);
+        ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+        editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 200, 200), photo);
+        ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 2; }));
+
+        page.world.server.releaseHeldResponse(c.answersFirst == First ? 0 : 1);
+        ASSERT_TRUE(test::runUntil([&] { return messages->texts.size() == 1; }));
+        EXPECT_EQ(manager->pendingModerationRecord(), "old-hash");
+        EXPECT_TRUE(pendingMark(*editor));
+        page.world.server.releaseHeldResponse(0);
+        ASSERT_TRUE(test::runUntil([&] { return messages->texts.size() == 2; }));
+        EXPECT_EQ(manager->pendingModerationRecord(), c.record);
+        EXPECT_EQ(pendingMark(*editor), QString(c.record) == "old-hash");
+        page.navigation->popViewControllerAnimated(false);
+        page.settle();
+    }
+}
+
+// A photo's upload ends while the profile is being saved: the spinner stays until the save's
+// answer, so Save cannot send the profile a second time, and the answer pops the editor once.
+TEST_F(EditProfilePhotoTest, AnUploadEndingDuringASaveLeavesTheSpinnerUntilTheSavesAnswer) {
+    page.world.route(UploadRequest,
+                     ScriptedResponse::held(ScriptedResponse::json(200, R"({"mediaHash":"new-hash"})")));
+    page.world.route("PUT /v3/me/profile", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    const auto below = page.navigation->viewControllers();
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    QImage photo(300, 300, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    auto thumbnails = page.world.injector.get<ThumbnailPickerViewController>();
+    // Nothing here waits for the requests in flight: they are held.
+    const auto settleScreens = [&] {
+        test::drainAnimations();
+        test::drainMainQueue();
+        page.window->layoutIfNeeded();
+    };
+    editor->thumbnailPickerViewControllerDidPickThumbnail(*thumbnails, QRectF(0, 0, 300, 300), photo);
+    ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+    settleScreens();
+    test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+    settleScreens();
+    ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 2; }));
+    EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
+
+    page.world.server.releaseHeldResponse(0);
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    settleScreens();
+    EXPECT_EQ(messages->texts, QStringList{"Your new profile image is under moderation"});
+    EXPECT_EQ(editor->navigationItem().rightBarButtonItem(), editor->spinnerBarItem());
+    editor->didTapSaveButton();
+    settleScreens();
+    EXPECT_EQ(page.world.requestsTo("PUT /v3/me/profile").size(), 1);
+
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return page.navigation->topViewController() != editor; }));
+    page.world.settle();
+    page.settle();
+    EXPECT_EQ(page.navigation->viewControllers(), below);
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -4,13 +4,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "API/AuthenticatedTovrinEndpoint.h"
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Cascade/NearbyUserJSONMapper.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/Router.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/FullProfile.h"
+#include "Profile/ProfileService.h"
 #include "Profile/Screens/EditProfileView.h"
 #include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -18,6 +21,7 @@
 #include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "Profile/Screens/SelectableOptionsViewController.h"
 #include "Profile/SelectableOptions.h"
+#include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
@@ -520,6 +524,73 @@ TEST_F(EditProfileTest, TheOwnProfilesEditButtonOpensTheEditorAndShowsTheSavedPr
     EXPECT_EQ(screen->nearbyUser()->displayName(), "Saved Name");
     EXPECT_EQ(screen->profileViewController()->extendedProfile()->aboutMe(), "Saved words.");
     EXPECT_EQ(profileRequests(), fetched);
+}
+
+// The member saves and goes back before the service answers: the answer pops nothing more, the
+// member stays on the own profile, and that profile shows the saved change.
+TEST_F(EditProfileTest, ASaveAnsweredAfterBackLeavesTheMemberOnTheOwnProfileShowingTheChange) {
+    page.world.route("PUT /v3/me/profile", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    page.router->showProfileScreenForUser(own(), nullptr, std::nullopt);
+    page.settle();
+    const auto pager =
+        std::dynamic_pointer_cast<ProfilePageViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(pager);
+    const auto screen =
+        std::dynamic_pointer_cast<MyProfileViewController>(pager->currentProfileViewControllerContainer());
+    ASSERT_TRUE(screen);
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    editor->editProfileView()->editNameView()->setText("Saved Name");
+    editor->enableSaveButton();
+    // Nothing here waits for the requests in flight: the save's is held.
+    const auto settleScreens = [&] {
+        test::drainAnimations();
+        test::drainMainQueue();
+        page.window->layoutIfNeeded();
+    };
+    settleScreens();
+    test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+    ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+    test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
+    settleScreens();
+    ASSERT_EQ(page.navigation->topViewController(), pager);
+    const auto stack = page.navigation->viewControllers();
+
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return screen->nearbyUser()->displayName() == "Saved Name"; }));
+    page.world.settle();
+    page.settle();
+    EXPECT_EQ(page.navigation->viewControllers(), stack);
+}
+
+// Only a service double can give a profile without its attributes; Save still sends the form.
+class ProfileServiceWithoutAttributes : public ProfileService {
+public:
+    using ProfileService::ProfileService;
+    Promise<std::shared_ptr<FullProfile>> fullProfileForID(const QString& profileID) override {
+        return ProfileService::fullProfileForID(profileID).then(
+            [](const std::shared_ptr<FullProfile>& profile) {
+                return std::make_shared<FullProfile>(profile->nearbyUser(), nullptr);
+            });
+    }
+};
+
+TEST_F(EditProfileTest, AProfileWithoutAttributesSavesTheFormWithoutListOptions) {
+    Injector& injector = page.world.injector;
+    injector.bindInstance<ProfileService>(std::make_shared<ProfileServiceWithoutAttributes>(
+        injector.get<AuthenticatedTovrinEndpoint>(), injector.get<TovrinWebAPIThrottler>(),
+        injector.get<NearbyUserJSONMapper>()));
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->fullProfile()->extendedProfileAttributes());
+    editor->editProfileView()->editNameView()->setText("Bare");
+    editor->enableSaveButton();
+    tapSave();
+    const QJsonObject body = waitForSave();
+    EXPECT_EQ(body.value("displayName"), "Bare");
+    EXPECT_EQ(body.value("tovrinTribes"), QJsonArray());
+    EXPECT_EQ(body.value("lookingFor"), QJsonArray());
+    ASSERT_TRUE(test::runUntil([&] { return page.navigation->topViewController() != editor; }));
 }
 
 }  // namespace

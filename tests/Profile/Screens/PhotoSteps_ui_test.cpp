@@ -121,6 +121,31 @@ TEST_F(PhotoStepsTest, TheThumbnailWindowStartsCentredAtTheShorterSideAndResetsA
     test::saveScreenshot(window.get(), "EditProfile-thumbnail-picker-320");
 }
 
+// Below the navigation bar, dragged down and right as far as a finger goes at the minimum zoom: the
+// photo springs back, and the square stays on it.
+TEST_F(PhotoStepsTest, ADragDownAndRightKeepsTheSquareOnThePhoto) {
+    for (const QSize size : {QSize(1600, 1200), QSize(1200, 1600), QSize(900, 900)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        auto picker = std::make_shared<ThumbnailPickerViewController>();
+        picker->setImage(photo(size));
+        picker->setDelegate(steps);
+        show(picker);
+        ui::ScrollView* square = picker->scrollView();
+        test::drag(square, QPointF(20, 20), QPointF(220, 220));
+        ASSERT_TRUE(test::runUntil([&] {
+            settle();
+            return !square->isTracking() && !square->isDecelerating();
+        }));
+        settle();
+        picker->didTapDoneButton();
+        const QRectF chosen = steps->squares.back();
+        EXPECT_GE(chosen.x(), -1e-6);
+        EXPECT_GE(chosen.y(), -1e-6);
+        EXPECT_LE(chosen.right(), size.width() + 1e-6);
+        EXPECT_LE(chosen.bottom(), size.height() + 1e-6);
+    }
+}
+
 TEST_F(PhotoStepsTest, ATinyPhotoStillFillsTheWindow) {
     auto picker = std::make_shared<ThumbnailPickerViewController>();
     picker->setImage(photo({30, 40}));

@@ -394,6 +394,54 @@ TEST_F(SettingsScreenTest, ADeletedProfileSignsOutToTheSignInScreen) {
     EXPECT_TRUE(banner->texts.isEmpty());
 }
 
+// The member goes back while the service is still answering: the outcome is the member's, not the
+// screen's. A failure or an unblocking still shows its banner; a deletion still signs out.
+TEST_F(SettingsScreenTest, AnAnswerAfterBackStillShowsItsBannerAndADeletionStillSignsOut) {
+    struct Case {
+        const char* name;
+        const char* methodAndPath;
+        ScriptedResponse answer;
+        const char* banner;  // none: the member is signed out
+    };
+    const Case cases[] = {
+        {"unblocked", "DELETE /v3/me/blocks", ScriptedResponse::json(200, "{}"), "Unblock successful!"},
+        {"unblock failed", "DELETE /v3/me/blocks", SessionTestWorld::errorResponse(400, 99),
+         "Unable to unblock all"},
+        {"deletion failed", "DELETE /v3/me/profile", SessionTestWorld::errorResponse(400, 99),
+         "Unable to delete profile"},
+        {"deleted", "DELETE /v3/me/profile", ScriptedResponse::json(200, "{}"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        banner->texts.clear();
+        open();
+        world.route(c.methodAndPath, ScriptedResponse::held(c.answer));
+        const bool unblocking = QString(c.methodAndPath).endsWith("blocks");
+        tapRow(unblocking ? screen->unblockAllCell() : screen->deleteProfileCell());
+        tapButton(unblocking ? "Unblock All" : "Delete Profile");
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+        navigation->popViewControllerAnimated(true);
+        settle();
+        const std::weak_ptr<SettingsViewController> left = screen;
+        screen.reset();
+        ASSERT_TRUE(test::runUntil([&] { return left.expired(); }));
+
+        world.server.releaseHeldResponses();
+        if (c.banner) {
+            ASSERT_TRUE(test::runUntil([&] { return !banner->texts.isEmpty(); }));
+            EXPECT_EQ(banner->texts, QStringList{c.banner});
+            EXPECT_TRUE(session->isSessionActive());
+            EXPECT_FALSE(std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController()));
+        } else {
+            ASSERT_TRUE(test::runUntil([&] { return !session->isSessionActive(); }));
+            settle();
+            ASSERT_EQ(navigation->viewControllers().size(), 1u);
+            EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController()));
+            EXPECT_TRUE(banner->texts.isEmpty());
+        }
+    }
+}
+
 TEST_F(SettingsScreenTest, LogOutReportsItsEventBeforeSigningOutWithoutAsking) {
     test::PostedEvents events;
     QStringList order;

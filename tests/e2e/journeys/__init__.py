@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, long_message, meeting,
-               members, profile, screen_reader, service, settings)
+from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, leaving, long_message,
+               meeting, members, profile, screen_reader, service, settings)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -28,6 +28,7 @@ JOURNEYS = {
     "stranger_message": conversations.stranger_message,
     "service_restart": faults.service_restart,
     "screen_reader": screen_reader.screen_reader,
+    "back_before_answer": leaving.back_before_answer,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the

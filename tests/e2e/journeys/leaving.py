@@ -1,0 +1,74 @@
+"""Leaving a screen before the service answers: the answer still counts, where the member went."""
+from harness.waiting import StepFailed
+
+from .edit_profile import open_editor, replace_text, text_field
+from .settings import scrolled_to
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, sign_in, tiles, wait_for_tiles
+
+ABOUT = "Saved while I went back."
+
+
+def back_before_answer(s):
+    """The demo member signs in → the own profile → Edit → a new about-me → Save and at once Back,
+    the service keeping the request back: the own profile stays on screen and shows the change once
+    the service answers → Settings → Delete Profile, confirmed, and at once Back, the request kept
+    back: once the service deletes and answers, the sign-in screen, where the deleted member's
+    sign-in is refused."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    open_editor(s)
+
+    replace_text(s, text_field(s, "About Me"), [ABOUT])
+    save = s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60)
+    s.admin("POST", "/held-answers", {"method": "PUT", "path": "/v3/me/profile"})
+    s.tap(save)
+    _wait_for_kept_request(s, "the save")
+    s.tap(s.wait_for("push button", "Back"))
+    s.wait_still("push button", "Edit Profile", 60)
+    s.check_screen("own profile, its save on the way")
+    s.admin("POST", "/held-answers/release")
+    s.wait_until(lambda tree: tree.find("label", ABOUT, showing=False),
+                 "the own profile to show the new about-me", 60)
+    # The answer popped nothing: the own profile is still the screen, not the grid.
+    s.wait_still("push button", "Edit Profile", 60)
+    _not_on_the_grid(s.tree())
+    s.check_screen("own profile after the save's answer")
+
+    s.tap(s.wait_for("push button", "Settings"))
+    s.tap(scrolled_to(s, "list item", _delete_row))
+    confirm = s.wait_still("push button", "Delete Profile")
+    s.check_screen("delete profile alert")
+    s.admin("POST", "/held-answers", {"method": "DELETE", "path": "/v3/me/profile"})
+    s.tap(confirm)
+    _wait_for_kept_request(s, "the deletion")
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_still("push button", "Edit Profile", 60)
+    s.check_screen("own profile, the deletion on its way")
+    s.admin("POST", "/held-answers/release")
+    s.wait_for("push button", "Log In", 60)
+    s.check_screen("sign-in after the deletion's answer")
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    s.wait_for(None, "Email/Password is incorrect", 60)
+    s.check_screen("sign-in of the deleted member refused")
+    s.quit()
+
+
+def _wait_for_kept_request(s, what):
+    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] == 1,
+                 f"the service to keep {what} back", 60)
+
+
+def _not_on_the_grid(tree):
+    if tiles(tree):
+        raise StepFailed("the member was taken to the grid")
+
+
+def _delete_row(name):
+    return name.startswith("Delete Profile")
+
+
+def _enabled(node):
+    return node if node is not None and node.enabled else None
