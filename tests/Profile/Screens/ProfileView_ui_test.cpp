@@ -310,7 +310,7 @@ TEST_F(ProfileViewTest, AnAttributeOfThousandsOfOptionsShowsItsBeginning) {
     const QString shown = rows()[0]->valueLabel()->text();
     ASSERT_EQ(shown.size(), ProfileAttributeView::MaximumShownValueLength + 1);
     EXPECT_TRUE(shown == whole.left(ProfileAttributeView::MaximumShownValueLength) + QStringLiteral("…"));
-    EXPECT_EQ(rows()[0]->accessibilityLabel(), shown);
+    EXPECT_EQ(rows()[0]->accessibilityLabel(), QStringLiteral("Looking for, ") + shown);
     EXPECT_LT(rows()[0]->frame().height(), 2000);
     EXPECT_EQ(rows()[1]->valueLabel()->text(), QStringLiteral("183 cm"));
 }

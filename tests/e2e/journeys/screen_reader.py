@@ -63,16 +63,22 @@ def grid(s):
 def profile(s):
     """A member's profile: its bar first, its header heard by the name and age it shows, and once its
     details come up, each attribute row by its title and value."""
-    member = wait_for_tiles(s, 4)[2]
-    name = display_name(member)
-    s.tap(member)
-    s.wait_still("push button", "Chat", 60)
-    tree = heard(s, "a member's profile")
-    read_in_order(tree, [("push button", "Back"), ("push button", "User actions"), ("label", name),
-                         ("push button", "Chat")])
-    details = tree.find("push button", "Profile details")
-    header = [node.name for node in details.find_all("label")]
-    expect(header[:1] == [name], f"the header reads {header}, not the name {name!r} first")
+    # A member may keep their age to themselves: the next tile's is read then.
+    for index in range(2, 6):
+        member = wait_for_tiles(s, index + 2)[index]
+        name = display_name(member)
+        s.tap(member)
+        s.wait_still("push button", "Chat", 60)
+        tree = heard(s, "a member's profile")
+        read_in_order(tree, [("push button", "Back"), ("push button", "User actions"), ("label", name),
+                             ("push button", "Chat")])
+        details = tree.find("push button", "Profile details")
+        header = [node.name for node in details.find_all("label")]
+        expect(header[:1] == [name], f"the header reads {header}, not the name {name!r} first")
+        if any(re.fullmatch(r"\d+ years old", said) for said in header):
+            break
+        s.tap(s.wait_still("push button", "Back"))
+        s.wait_still("page tab", GRID_TAB, 60)
     expect(any(re.fullmatch(r"\d+ years old", said) for said in header), f"the header reads no age: {header}")
     details.do_action("Press")
     s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < 300,
