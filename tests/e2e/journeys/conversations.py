@@ -29,9 +29,17 @@ def long_conversation(s):
     open_chat(s, peer)
 
     # The first reading that shows texts: both members' already, each once and none between them
-    # missing (where the rows stand is read only once they rest: they may still be moving).
-    first = s.wait_until(lambda tree: [name for name in chat_rows(tree) if NUMBERED.search(name)],
-                         "the chat's first rows", 120)
+    # missing (where the rows stand is read only once they rest: they may still be moving). A reading
+    # walks the rows one by one, so a page landing above them mid-walk skips a row: a reading counts
+    # once the next one says the same.
+    def texts(tree):
+        return [name for name in chat_rows(tree) if NUMBERED.search(name)]
+
+    def agreed(tree):
+        rows = texts(tree)
+        return rows if rows and rows == texts(s.tree()) else None
+
+    first = s.wait_until(agreed, "the chat's first rows", 120)
     expect(any(name.startswith("Your message") for name in first) and
            any(name.startswith("Received message") for name in first),
            f"the chat opened on one member's texts: {first}")
