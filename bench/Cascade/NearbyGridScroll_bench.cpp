@@ -1,3 +1,4 @@
+// Baseline: the toolkit's bare CollectionView with plain image tiles: same scrolling and painting.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

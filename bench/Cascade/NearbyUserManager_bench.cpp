@@ -1,3 +1,5 @@
+// Baseline: one raw sqlite3 transaction writing the same rows as the same JSON: same work.
+//
 // Saving a fetched grid page of 50 users through the member's user cache, each persisted, until the
 // store's queue has written them all, against one raw sqlite3 transaction writing the same rows.
 // Both map every user to its stored JSON form; both start from an empty store file of the same

@@ -1,3 +1,5 @@
+// Baseline: the client's web requests replayed over a bare QNetworkAccessManager: the round trips alone.
+//
 // From the sign-in tap to the first frame painted with the nearby grid's first page, through the
 // whole client (router, sign-in screen, session, own profile, position, grid) against the sandbox
 // program (the tests' world) in a process of its own; beside the same web requests, as the client's

@@ -1,3 +1,5 @@
+// Baseline: the same archive queries on a bare XMPPStream, with raw sqlite3 inserts for the catch-up.
+//
 // 1,000 archived chat messages, against an ejabberd of the benchmark's own (the sandbox's chat
 // server with the test certificates), wall-clock time, same fixed iterations:
 // - paged back 50 at a time through the chat client, which turns every page into directed messages

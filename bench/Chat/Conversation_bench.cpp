@@ -1,3 +1,5 @@
+// Baseline: std::stable_sort of the same messages by date; it does less (no merge by id, no marks).
+//
 // A conversation of 10,000 messages takes an archive page of 50 older messages, spread through its
 // history, and one live message newer than all: each merged by id, sorted by sent date and its rows
 // and marks worked out again, on the main thread. The baseline sorts the same 10,051 messages by

@@ -1,3 +1,5 @@
+// Baseline: the same look-ups, sort and writes as raw sqlite3 statements on the main thread.
+//
 // An inbox of 2,000 conversations takes one live message and a page of 50 fetched summaries, each
 // newer than what it holds, through the summary presenter: the rows are looked up by peer, replaced
 // and sorted again, and each summary's message and counters are written to the store (102 writes),

@@ -1,3 +1,5 @@
+// Baseline: the same raw sqlite3 calls, on the main thread and behind the store's queue hop.
+//
 // The store against the same work done with raw sqlite3 calls, over a store of 100,000 messages in
 // 1,000 conversations: saving a page of 50 messages, reading a 50-message history page, reading a
 // page of inbox summaries. Each work has three variants, every one on a fresh copy of the same

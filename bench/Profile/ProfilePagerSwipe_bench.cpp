@@ -1,3 +1,5 @@
+// Baseline: two bare QLabels slid by the same drag, each JPEG decoded and blurred: same work, raw Qt.
+//
 // Fifty cruise-mode swipes through a grid of members: each a real drag on the window to the next
 // member's profile, until that profile's 1,024-pixel photo, read from the image session's disk
 // cache and decoded off the main thread, shows over its blurred backdrop and the window has been

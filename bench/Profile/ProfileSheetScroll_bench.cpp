@@ -1,3 +1,4 @@
+// Baseline: a bare QScrollArea of labels over a scaled photo and a dimming widget: same work, raw Qt.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

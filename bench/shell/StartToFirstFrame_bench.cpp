@@ -1,3 +1,4 @@
+// Baseline: a bare Qt Widgets window of the same size, with a label and a line edit or without.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>

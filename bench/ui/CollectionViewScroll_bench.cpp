@@ -1,3 +1,4 @@
+// Baseline: a QListView in icon mode over the same items at the same pitch: same scrolling, raw Qt.
 #include <benchmark/benchmark.h>
 
 #include <QImage>

@@ -1,3 +1,5 @@
+// Baseline: libxml2's push parser with empty callbacks; it does less, building no tree.
+//
 // Reading a stream of 100,000 chat stanzas that arrives in 4 KiB chunks: our stream parser, which
 // builds every stanza as an element, beside libxml2's push parser with callbacks that do nothing.
 #include <benchmark/benchmark.h>

@@ -66,7 +66,8 @@ public:
     const std::optional<SessionCredentials>& credentials() const { return credentials_; }
     std::optional<QString> sessionToken() const override;
 
-    // After a sign-in or sign-up.
+    // After a sign-in or sign-up. Chat connects at once, but after a tap on the sign-in screen only
+    // once the grid's first page is painted (`FirstPageFrame`), and not for a session since ended.
     void startSessionWithProfileID(const QString& profileID, const SessionCredentials& credentials);
     // After a renewal or an e-mail or password change: the same member, new tokens.
     void updateSessionWithNewCredentials(const SessionCredentials& credentials);

@@ -35,8 +35,10 @@ private:
 };
 
 // An alert (a box in the middle of the window) or an action sheet (buttons from the bottom edge),
-// presented over the current screen, which stays on screen. Choosing an action dismisses the
-// controller and then runs the action's handler. Buttons carry their action's title as
+// presented over the current screen, which stays on screen. An alert's two buttons stand side by
+// side only while both titles fit, else they stack with the cancel one last; the title and message
+// scroll in the room the buttons leave. Choosing an action dismisses the controller and then runs
+// the action's handler. Buttons carry their action's title as
 // accessibility identifier and label and take the controller's view's tint.
 class AlertController : public ViewController, public TransitioningDelegate {
 public:

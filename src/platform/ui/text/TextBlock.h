@@ -13,7 +13,8 @@ class QPainter;
 namespace tovrin::ui {
 
 // Lays text out in lines for labels: word wrap up to a number of lines (0: no limit), the last
-// line shortened with an ellipsis when the text does not fit.
+// line shortened with an ellipsis when the text does not fit. A block of a few lines lays out at
+// most 1,000 characters a line, so a hostile text costs no more than what can show.
 class TextBlock {
 public:
     TextBlock(const AttributedString& text, const QFont& font, const QColor& color, Qt::Alignment alignment,

@@ -40,7 +40,9 @@ public:
     // Draws into the rectangle; a template image takes the tint colour.
     void draw(QPainter& painter, const QRectF& target, const QColor& tint = QColor()) const;
     // What `draw` paints into the rectangle, as pixels from the origin at that ratio of pixels per
-    // point, on a transparent ground: copied at each paint instead of scaled again.
+    // point, on a transparent ground: copied at each paint instead of scaled again. Up to a tile's
+    // or a bubble's size it is drawn in bands, which Qt fills on the calling thread without waiting
+    // for its pool.
     QImage rendered(const QRectF& target, qreal devicePixelRatio, const QColor& tint = QColor()) const;
     // True when both draw the same pixels into the same rectangle.
     bool drawsLike(const Image& other) const;
