@@ -531,15 +531,25 @@ void AppModule::configureChatScreens(Injector& injector) const {
     injector.bindFactory<ChatViewController>([](Injector& injector, const Arguments&) {
         auto chat = std::make_shared<ChatViewController>();
         chat->setInjector(&injector);
-        chat->setupWithMediaService(
-            injector.get<MediaService>(), injector.get<ImageMessageSender>(),
-            injector.get<StatusMessageQueue>(), injector.get<Router>(), injector.get<BlockedUserManager>(),
-            injector.get<UUIDProvider>(), injector.get<CurrentConversationManager>(),
-            injector.get<SavedPhrasesManager>(), injector.get<UserImageHashManager>(),
-            injector.get<AdController>(), injector.get<ImageResizer>(),
-            injector.get<DeviceCurrentDateProvider>(), injector.get<outside::MarketingAnalytics>(),
-            injector.get<PreferencesManager>(), injector.get<NotificationCenter>(),
-            injector.get<ChatTitleView>(), injector.get<ChatMessageCellSizer>());
+        chat->setupWithMediaService({
+            .mediaService = injector.get<MediaService>(),
+            .imageMessageSender = injector.get<ImageMessageSender>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .router = injector.get<Router>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .uuidProvider = injector.get<UUIDProvider>(),
+            .currentConversationManager = injector.get<CurrentConversationManager>(),
+            .savedPhrasesManager = injector.get<SavedPhrasesManager>(),
+            .userImageHashManager = injector.get<UserImageHashManager>(),
+            .adController = injector.get<AdController>(),
+            .imageResizer = injector.get<ImageResizer>(),
+            .currentDateProvider = injector.get<DeviceCurrentDateProvider>(),
+            .marketer = injector.get<outside::MarketingAnalytics>(),
+            .preferencesManager = injector.get<PreferencesManager>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+            .chatTitleView = injector.get<ChatTitleView>(),
+            .cellSizer = injector.get<ChatMessageCellSizer>(),
+        });
         return chat;
     });
     injector.bindFactory<ui::MapView>([](Injector& injector, const Arguments&) {
