@@ -16,10 +16,20 @@ void InboxContainerViewController::setupWithInbox(
     std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor, std::shared_ptr<Application> application,
     std::shared_ptr<NotificationCenter> notificationCenter) {
     deferredInboxInitialization_ = [=](InboxTableViewController& list) {
-        list.setupWithMediaService(mediaService, inbox ? inbox->conversationSummaryPresenter() : nullptr,
-                                   currentDateProvider, router, lastSeenMessageInfoManager, nearbyUserManager,
-                                   statusMessageQueue, inbox, chatConnector, deferredBlockExecutor,
-                                   application, notificationCenter);
+        list.setupWithMediaService({
+            .mediaService = mediaService,
+            .conversationSummaryPresenter = inbox ? inbox->conversationSummaryPresenter() : nullptr,
+            .currentDateProvider = currentDateProvider,
+            .router = router,
+            .lastSeenMessageInfoManager = lastSeenMessageInfoManager,
+            .nearbyUserManager = nearbyUserManager,
+            .statusMessageQueue = statusMessageQueue,
+            .conversationDeleter = inbox,
+            .chatConnector = chatConnector,
+            .deferredBlockExecutor = deferredBlockExecutor,
+            .application = application,
+            .notificationCenter = notificationCenter,
+        });
     };
 }
 
