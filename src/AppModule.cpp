@@ -588,12 +588,19 @@ void AppModule::configureChatScreens(Injector& injector) const {
 void AppModule::configureInboxScreens(Injector& injector) const {
     injector.bindFactory<InboxContainerViewController>([](Injector& injector, const Arguments&) {
         auto container = std::make_shared<InboxContainerViewController>();
-        container->setupWithInbox(injector.get<Inbox>(), injector.get<MediaService>(),
-                                  injector.get<DeviceCurrentDateProvider>(), injector.get<Router>(),
-                                  injector.get<LastSeenMessageInfoManager>(),
-                                  injector.get<NearbyUserManager>(), injector.get<StatusMessageQueue>(),
-                                  injector.get<ChatConnector>(), injector.get<DeferredBlockExecutor>(),
-                                  injector.get<Application>(), injector.get<NotificationCenter>());
+        container->setupWithInbox({
+            .inbox = injector.get<Inbox>(),
+            .mediaService = injector.get<MediaService>(),
+            .currentDateProvider = injector.get<DeviceCurrentDateProvider>(),
+            .router = injector.get<Router>(),
+            .lastSeenMessageInfoManager = injector.get<LastSeenMessageInfoManager>(),
+            .nearbyUserManager = injector.get<NearbyUserManager>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .chatConnector = injector.get<ChatConnector>(),
+            .deferredBlockExecutor = injector.get<DeferredBlockExecutor>(),
+            .application = injector.get<Application>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
         return container;
     });
 }

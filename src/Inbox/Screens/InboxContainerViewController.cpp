@@ -7,28 +7,22 @@
 
 namespace tovrin {
 
-void InboxContainerViewController::setupWithInbox(
-    std::shared_ptr<Inbox> inbox, std::shared_ptr<MediaService> mediaService,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider, std::shared_ptr<Router> router,
-    std::shared_ptr<LastSeenMessageInfoManager> lastSeenMessageInfoManager,
-    std::shared_ptr<NearbyUserManager> nearbyUserManager,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue, std::shared_ptr<ChatConnector> chatConnector,
-    std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor, std::shared_ptr<Application> application,
-    std::shared_ptr<NotificationCenter> notificationCenter) {
-    deferredInboxInitialization_ = [=](InboxTableViewController& list) {
+void InboxContainerViewController::setupWithInbox(InboxContainerViewControllerServices services) {
+    deferredInboxInitialization_ = [services = std::move(services)](InboxTableViewController& list) {
+        const auto& inbox = services.inbox;
         list.setupWithMediaService({
-            .mediaService = mediaService,
+            .mediaService = services.mediaService,
             .conversationSummaryPresenter = inbox ? inbox->conversationSummaryPresenter() : nullptr,
-            .currentDateProvider = currentDateProvider,
-            .router = router,
-            .lastSeenMessageInfoManager = lastSeenMessageInfoManager,
-            .nearbyUserManager = nearbyUserManager,
-            .statusMessageQueue = statusMessageQueue,
+            .currentDateProvider = services.currentDateProvider,
+            .router = services.router,
+            .lastSeenMessageInfoManager = services.lastSeenMessageInfoManager,
+            .nearbyUserManager = services.nearbyUserManager,
+            .statusMessageQueue = services.statusMessageQueue,
             .conversationDeleter = inbox,
-            .chatConnector = chatConnector,
-            .deferredBlockExecutor = deferredBlockExecutor,
-            .application = application,
-            .notificationCenter = notificationCenter,
+            .chatConnector = services.chatConnector,
+            .deferredBlockExecutor = services.deferredBlockExecutor,
+            .application = services.application,
+            .notificationCenter = services.notificationCenter,
         });
     };
 }
