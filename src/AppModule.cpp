@@ -753,11 +753,17 @@ void AppModule::configureDebugMode(Injector& injector) const {
 void AppModule::configureSettingsAndNotices(Injector& injector) const {
     injector.bindFactory<SettingsViewController>([](Injector& injector, const Arguments&) {
         auto screen = std::make_shared<SettingsViewController>();
-        screen->setupWithUserSession(
-            UserSession::sharedSession(), injector.get<ProfileService>(), injector.get<BlockedUserManager>(),
-            injector.get<StatusMessageQueue>(), injector.get<LocalPreferences>(), injector.get<AuthStorage>(),
-            injector.get<DeferredBlockExecutor>(), injector.get<DeleteProfileService>(),
-            injector.get<NotificationCenter>());
+        screen->setupWithUserSession({
+            .userSession = UserSession::sharedSession(),
+            .profileService = injector.get<ProfileService>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .localPreferences = injector.get<LocalPreferences>(),
+            .authStorage = injector.get<AuthStorage>(),
+            .deferredBlockExecutor = injector.get<DeferredBlockExecutor>(),
+            .deleteProfileService = injector.get<DeleteProfileService>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
         screen->setInjector(&injector);
         return screen;
     });
