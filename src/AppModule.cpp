@@ -221,6 +221,22 @@ std::shared_ptr<net::URLSession> makeImageLoadingSession(const Bundle& bundle) {
     return makeURLSession(configuration);
 }
 
+// What the two member grids are made with; the refresh control and the expiration notifier are new
+// for each grid.
+BaseCascadeViewControllerServices gridServices(Injector& injector) {
+    return {
+        .cascadeDataFetcher = injector.get<CascadeDataFetcher>(),
+        .statusMessageQueue = injector.get<StatusMessageQueue>(),
+        .refreshControl = injector.get<ui::RefreshControl>(),
+        .mediaService = injector.get<MediaService>(),
+        .notificationReceptionist = injector.get<RemoteNotificationRegistrationReceptionist>(),
+        .router = injector.get<Router>(),
+        .expirationNotifier = injector.get<ExpirationNotifier>(),
+        .cascadeFilterManager = injector.get<CascadeFilterManager>(),
+        .filterManager = injector.get<FilterManager>(),
+    };
+}
+
 }  // namespace
 
 void AppModule::configure(Injector& injector) const {
@@ -653,9 +669,13 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
     // The grid screens, new at each request, each with a refresh control and an expiration notifier
-    // of its own; both are built from the nine keys their base class declares.
-    injector.bind<CascadeViewController>();
-    injector.bind<FavoritesViewController>();
+    // of its own.
+    injector.bindFactory<CascadeViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<CascadeViewController>(gridServices(injector));
+    });
+    injector.bindFactory<FavoritesViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<FavoritesViewController>(gridServices(injector));
+    });
     // The member's grid data sources: the session makes one of each through these keys and keeps
     // them; their classes yield the session's current ones, nothing while signed out.
     injector.bindFactory<void>(
