@@ -648,7 +648,18 @@ void AppModule::configureProfile(Injector& injector) const {
         });
     // The own profile's editor, new per request and given the container for the photo flow's screens;
     // its option lists come from the shared session. Its options list is made by the editor itself.
-    injector.bind<EditProfileViewController>();
+    injector.bindFactory<EditProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<EditProfileViewController>(EditProfileViewControllerServices{
+            .profileService = injector.get<ProfileService>(),
+            .uploadImageService = injector.get<UploadImageService>(),
+            .mediaService = injector.get<MediaService>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .unitConverter = injector.get<UnitConverter>(),
+            .adController = injector.get<AdController>(),
+            .myProfileImageManager = injector.get<MyProfileImageManager>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
     // The new-photo steps, new per request: the in-window picker, the cropper and the thumbnail picker.
     injector.bind<ui::ImagePickerController>();
     injector.bind<ImageCropperViewController>();
