@@ -634,7 +634,17 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<ProfileViewController>();
     // The two hosting screens, new at each request, by class for the router and by the keys the
     // grid data sources name for a position. The other profile takes the member's managers.
-    injector.bind<MyProfileViewController>();
+    injector.bindFactory<MyProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<MyProfileViewController>(MyProfileViewControllerServices{
+            .profileViewController = injector.get<ProfileViewController>(),
+            .profileService = injector.get<ProfileService>(),
+            .router = injector.get<Router>(),
+            .systemMessageManager = injector.get<SystemMessageManager>(),
+            .myProfileImageManager = injector.get<MyProfileImageManager>(),
+            .mediaService = injector.get<MediaService>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
     injector.bind<OtherProfileViewController>();
     injector.bindFactory<ProfileViewControllerContainer>(
         InjectorKeyMyProfileViewController,
