@@ -645,7 +645,17 @@ void AppModule::configureProfile(Injector& injector) const {
             .notificationCenter = injector.get<NotificationCenter>(),
         });
     });
-    injector.bind<OtherProfileViewController>();
+    injector.bindFactory<OtherProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<OtherProfileViewController>(OtherProfileViewControllerServices{
+            .favoritesManager = injector.get<FavoritesManager>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .profileService = injector.get<ProfileService>(),
+            .router = injector.get<Router>(),
+            .profileViewController = injector.get<ProfileViewController>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
     injector.bindFactory<ProfileViewControllerContainer>(
         InjectorKeyMyProfileViewController,
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
