@@ -132,6 +132,8 @@
 #include "Settings/Screens/PasswordViewController.h"
 #include "Settings/Screens/SettingsViewController.h"
 #include "Settings/Screens/UpdateEmailViewController.h"
+#include "Settings/UpdateEmailService.h"
+#include "Settings/UpdatePasswordService.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "SystemMessages/EditProfileScreenOpener.h"
 #include "SystemMessages/SystemMessageJSONMapper.h"
@@ -141,8 +143,6 @@
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "Units/ImperialUnitConverter.h"
 #include "Units/MetricUnitConverter.h"
-#include "UpdateEmailService.h"
-#include "UpdatePasswordService.h"
 #include "UserInterface/AnimationDelegateImpl.h"
 #include "UserInterface/ImageViewController.h"
 #include "UserInterface/MultiSelectViewController.h"
@@ -219,6 +219,22 @@ std::shared_ptr<net::URLSession> makeImageLoadingSession(const Bundle& bundle) {
         FileManager::defaultManager().cachesDirectory() + QStringLiteral("/ImageLoadingSession"),
         ImageCacheDiskCapacity);
     return makeURLSession(configuration);
+}
+
+// What the two member grids are made with; the refresh control and the expiration notifier are new
+// for each grid.
+BaseCascadeViewControllerServices gridServices(Injector& injector) {
+    return {
+        .cascadeDataFetcher = injector.get<CascadeDataFetcher>(),
+        .statusMessageQueue = injector.get<StatusMessageQueue>(),
+        .refreshControl = injector.get<ui::RefreshControl>(),
+        .mediaService = injector.get<MediaService>(),
+        .notificationReceptionist = injector.get<RemoteNotificationRegistrationReceptionist>(),
+        .router = injector.get<Router>(),
+        .expirationNotifier = injector.get<ExpirationNotifier>(),
+        .cascadeFilterManager = injector.get<CascadeFilterManager>(),
+        .filterManager = injector.get<FilterManager>(),
+    };
 }
 
 }  // namespace
@@ -531,15 +547,25 @@ void AppModule::configureChatScreens(Injector& injector) const {
     injector.bindFactory<ChatViewController>([](Injector& injector, const Arguments&) {
         auto chat = std::make_shared<ChatViewController>();
         chat->setInjector(&injector);
-        chat->setupWithMediaService(
-            injector.get<MediaService>(), injector.get<ImageMessageSender>(),
-            injector.get<StatusMessageQueue>(), injector.get<Router>(), injector.get<BlockedUserManager>(),
-            injector.get<UUIDProvider>(), injector.get<CurrentConversationManager>(),
-            injector.get<SavedPhrasesManager>(), injector.get<UserImageHashManager>(),
-            injector.get<AdController>(), injector.get<ImageResizer>(),
-            injector.get<DeviceCurrentDateProvider>(), injector.get<outside::MarketingAnalytics>(),
-            injector.get<PreferencesManager>(), injector.get<NotificationCenter>(),
-            injector.get<ChatTitleView>(), injector.get<ChatMessageCellSizer>());
+        chat->setupWithMediaService({
+            .mediaService = injector.get<MediaService>(),
+            .imageMessageSender = injector.get<ImageMessageSender>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .router = injector.get<Router>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .uuidProvider = injector.get<UUIDProvider>(),
+            .currentConversationManager = injector.get<CurrentConversationManager>(),
+            .savedPhrasesManager = injector.get<SavedPhrasesManager>(),
+            .userImageHashManager = injector.get<UserImageHashManager>(),
+            .adController = injector.get<AdController>(),
+            .imageResizer = injector.get<ImageResizer>(),
+            .currentDateProvider = injector.get<DeviceCurrentDateProvider>(),
+            .marketer = injector.get<outside::MarketingAnalytics>(),
+            .preferencesManager = injector.get<PreferencesManager>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+            .chatTitleView = injector.get<ChatTitleView>(),
+            .cellSizer = injector.get<ChatMessageCellSizer>(),
+        });
         return chat;
     });
     injector.bindFactory<ui::MapView>([](Injector& injector, const Arguments&) {
@@ -578,12 +604,19 @@ void AppModule::configureChatScreens(Injector& injector) const {
 void AppModule::configureInboxScreens(Injector& injector) const {
     injector.bindFactory<InboxContainerViewController>([](Injector& injector, const Arguments&) {
         auto container = std::make_shared<InboxContainerViewController>();
-        container->setupWithInbox(injector.get<Inbox>(), injector.get<MediaService>(),
-                                  injector.get<DeviceCurrentDateProvider>(), injector.get<Router>(),
-                                  injector.get<LastSeenMessageInfoManager>(),
-                                  injector.get<NearbyUserManager>(), injector.get<StatusMessageQueue>(),
-                                  injector.get<ChatConnector>(), injector.get<DeferredBlockExecutor>(),
-                                  injector.get<Application>(), injector.get<NotificationCenter>());
+        container->setupWithInbox({
+            .inbox = injector.get<Inbox>(),
+            .mediaService = injector.get<MediaService>(),
+            .currentDateProvider = injector.get<DeviceCurrentDateProvider>(),
+            .router = injector.get<Router>(),
+            .lastSeenMessageInfoManager = injector.get<LastSeenMessageInfoManager>(),
+            .nearbyUserManager = injector.get<NearbyUserManager>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .chatConnector = injector.get<ChatConnector>(),
+            .deferredBlockExecutor = injector.get<DeferredBlockExecutor>(),
+            .application = injector.get<Application>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
         return container;
     });
 }
@@ -601,8 +634,28 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<ProfileViewController>();
     // The two hosting screens, new at each request, by class for the router and by the keys the
     // grid data sources name for a position. The other profile takes the member's managers.
-    injector.bind<MyProfileViewController>();
-    injector.bind<OtherProfileViewController>();
+    injector.bindFactory<MyProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<MyProfileViewController>(MyProfileViewControllerServices{
+            .profileViewController = injector.get<ProfileViewController>(),
+            .profileService = injector.get<ProfileService>(),
+            .router = injector.get<Router>(),
+            .systemMessageManager = injector.get<SystemMessageManager>(),
+            .myProfileImageManager = injector.get<MyProfileImageManager>(),
+            .mediaService = injector.get<MediaService>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
+    injector.bindFactory<OtherProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<OtherProfileViewController>(OtherProfileViewControllerServices{
+            .favoritesManager = injector.get<FavoritesManager>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .profileService = injector.get<ProfileService>(),
+            .router = injector.get<Router>(),
+            .profileViewController = injector.get<ProfileViewController>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
     injector.bindFactory<ProfileViewControllerContainer>(
         InjectorKeyMyProfileViewController,
         [](Injector& injector, const Arguments&) -> std::shared_ptr<ProfileViewControllerContainer> {
@@ -615,7 +668,18 @@ void AppModule::configureProfile(Injector& injector) const {
         });
     // The own profile's editor, new per request and given the container for the photo flow's screens;
     // its option lists come from the shared session. Its options list is made by the editor itself.
-    injector.bind<EditProfileViewController>();
+    injector.bindFactory<EditProfileViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<EditProfileViewController>(EditProfileViewControllerServices{
+            .profileService = injector.get<ProfileService>(),
+            .uploadImageService = injector.get<UploadImageService>(),
+            .mediaService = injector.get<MediaService>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .unitConverter = injector.get<UnitConverter>(),
+            .adController = injector.get<AdController>(),
+            .myProfileImageManager = injector.get<MyProfileImageManager>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
+    });
     // The new-photo steps, new per request: the in-window picker, the cropper and the thumbnail picker.
     injector.bind<ui::ImagePickerController>();
     injector.bind<ImageCropperViewController>();
@@ -636,9 +700,13 @@ void AppModule::configureNearbyGrid(Injector& injector) const {
     injector.bind<RemoteNotificationRegistrationReceptionist>();
     injector.bind<NearbyUserManager>(Scope::PerMember);
     // The grid screens, new at each request, each with a refresh control and an expiration notifier
-    // of its own; both are built from the nine keys their base class declares.
-    injector.bind<CascadeViewController>();
-    injector.bind<FavoritesViewController>();
+    // of its own.
+    injector.bindFactory<CascadeViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<CascadeViewController>(gridServices(injector));
+    });
+    injector.bindFactory<FavoritesViewController>([](Injector& injector, const Arguments&) {
+        return std::make_shared<FavoritesViewController>(gridServices(injector));
+    });
     // The member's grid data sources: the session makes one of each through these keys and keeps
     // them; their classes yield the session's current ones, nothing while signed out.
     injector.bindFactory<void>(
@@ -736,11 +804,17 @@ void AppModule::configureDebugMode(Injector& injector) const {
 void AppModule::configureSettingsAndNotices(Injector& injector) const {
     injector.bindFactory<SettingsViewController>([](Injector& injector, const Arguments&) {
         auto screen = std::make_shared<SettingsViewController>();
-        screen->setupWithUserSession(
-            UserSession::sharedSession(), injector.get<ProfileService>(), injector.get<BlockedUserManager>(),
-            injector.get<StatusMessageQueue>(), injector.get<LocalPreferences>(), injector.get<AuthStorage>(),
-            injector.get<DeferredBlockExecutor>(), injector.get<DeleteProfileService>(),
-            injector.get<NotificationCenter>());
+        screen->setupWithUserSession({
+            .userSession = UserSession::sharedSession(),
+            .profileService = injector.get<ProfileService>(),
+            .blockedUserManager = injector.get<BlockedUserManager>(),
+            .statusMessageQueue = injector.get<StatusMessageQueue>(),
+            .localPreferences = injector.get<LocalPreferences>(),
+            .authStorage = injector.get<AuthStorage>(),
+            .deferredBlockExecutor = injector.get<DeferredBlockExecutor>(),
+            .deleteProfileService = injector.get<DeleteProfileService>(),
+            .notificationCenter = injector.get<NotificationCenter>(),
+        });
         screen->setInjector(&injector);
         return screen;
     });

@@ -182,13 +182,15 @@ void ChatPhotos_ours(benchmark::State& state) {
         auto inbox = std::make_shared<test::IdleConversationInbox>(Peer, true);
         auto conversation = std::make_shared<Conversation>(inbox, store);
         auto chat = std::make_shared<ChatViewController>();
-        chat->setupWithMediaService(media, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    std::make_shared<CurrentConversationManager>(), nullptr, nullptr, nullptr,
-                                    nullptr, std::make_shared<DeviceCurrentDateProvider>(), nullptr, nullptr,
-                                    std::make_shared<NotificationCenter>(),
-                                    ui::sharedWidget(static_cast<ChatTitleView*>(
-                                        loadNibNamed(QStringLiteral("ChatTitleView")).front())),
-                                    std::make_shared<ChatMessageCellSizer>(media));
+        chat->setupWithMediaService({
+            .mediaService = media,
+            .currentConversationManager = std::make_shared<CurrentConversationManager>(),
+            .currentDateProvider = std::make_shared<DeviceCurrentDateProvider>(),
+            .notificationCenter = std::make_shared<NotificationCenter>(),
+            .chatTitleView = ui::sharedWidget(
+                static_cast<ChatTitleView*>(loadNibNamed(QStringLiteral("ChatTitleView")).front())),
+            .cellSizer = std::make_shared<ChatMessageCellSizer>(media),
+        });
         chat->setupWithConversation(
             conversation, std::make_shared<NearbyUser>(Peer, QStringLiteral("Robin"), std::nullopt, 30,
                                                        std::nullopt, 1500.0, false, true));

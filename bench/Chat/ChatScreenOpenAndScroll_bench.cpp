@@ -186,13 +186,15 @@ void ChatScreenOpenAndScroll_ours(benchmark::State& state) {
         QElapsedTimer opening;
         opening.start();
         auto chat = std::make_shared<ChatViewController>();
-        chat->setupWithMediaService(media, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    std::make_shared<CurrentConversationManager>(), nullptr, nullptr, nullptr,
-                                    nullptr, std::make_shared<DeviceCurrentDateProvider>(), nullptr, nullptr,
-                                    std::make_shared<NotificationCenter>(),
-                                    ui::sharedWidget(static_cast<ChatTitleView*>(
-                                        loadNibNamed(QStringLiteral("ChatTitleView")).front())),
-                                    std::make_shared<ChatMessageCellSizer>(media));
+        chat->setupWithMediaService({
+            .mediaService = media,
+            .currentConversationManager = std::make_shared<CurrentConversationManager>(),
+            .currentDateProvider = std::make_shared<DeviceCurrentDateProvider>(),
+            .notificationCenter = std::make_shared<NotificationCenter>(),
+            .chatTitleView = ui::sharedWidget(
+                static_cast<ChatTitleView*>(loadNibNamed(QStringLiteral("ChatTitleView")).front())),
+            .cellSizer = std::make_shared<ChatMessageCellSizer>(media),
+        });
         chat->setupWithConversation(
             conversation, std::make_shared<NearbyUser>(Peer, QStringLiteral("Robin"), std::nullopt, 30,
                                                        std::nullopt, 1500.0, false, true));

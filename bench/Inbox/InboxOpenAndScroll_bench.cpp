@@ -138,9 +138,15 @@ void InboxOpenAndScroll_ours(benchmark::State& state) {
         [&]() -> QWidget* {
             window = std::make_unique<ui::Window>(nullptr);
             list = std::make_shared<InboxTableViewController>();
-            list->setupWithMediaService(media, presenter, std::make_shared<FixedClock>(), nullptr, lastSeen,
-                                        records, nullptr, nullptr, nullptr, nullptr, application,
-                                        notifications);
+            list->setupWithMediaService({
+                .mediaService = media,
+                .conversationSummaryPresenter = presenter,
+                .currentDateProvider = std::make_shared<FixedClock>(),
+                .lastSeenMessageInfoManager = lastSeen,
+                .nearbyUserManager = records,
+                .application = application,
+                .notificationCenter = notifications,
+            });
             window->setRootViewController(list);
             window->show();
             window->layoutIfNeeded();

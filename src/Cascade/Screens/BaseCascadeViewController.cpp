@@ -66,22 +66,16 @@ ui::AnimationOptions barAnimationOptions() {
 
 }  // namespace
 
-BaseCascadeViewController::BaseCascadeViewController(
-    std::shared_ptr<CascadeDataFetcher> cascadeDataFetcher,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-    std::shared_ptr<ui::RefreshControl> refreshControl, std::shared_ptr<MediaService> mediaService,
-    std::shared_ptr<RemoteNotificationRegistrationReceptionist> notificationReceptionist,
-    std::shared_ptr<Router> router, std::shared_ptr<ExpirationNotifier> expirationNotifier,
-    std::shared_ptr<CascadeFilterManager> cascadeFilterManager, std::shared_ptr<FilterManager> filterManager)
-    : cascadeDataFetcher_(std::move(cascadeDataFetcher)),
-      statusMessageQueue_(std::move(statusMessageQueue)),
-      refreshControl_(std::move(refreshControl)),
-      mediaService_(std::move(mediaService)),
-      notificationReceptionist_(std::move(notificationReceptionist)),
-      router_(std::move(router)),
-      expirationNotifier_(std::move(expirationNotifier)),
-      cascadeFilterManager_(std::move(cascadeFilterManager)),
-      filterManager_(std::move(filterManager)) {}
+BaseCascadeViewController::BaseCascadeViewController(BaseCascadeViewControllerServices services)
+    : cascadeDataFetcher_(std::move(services.cascadeDataFetcher)),
+      statusMessageQueue_(std::move(services.statusMessageQueue)),
+      refreshControl_(std::move(services.refreshControl)),
+      mediaService_(std::move(services.mediaService)),
+      notificationReceptionist_(std::move(services.notificationReceptionist)),
+      router_(std::move(services.router)),
+      expirationNotifier_(std::move(services.expirationNotifier)),
+      cascadeFilterManager_(std::move(services.cascadeFilterManager)),
+      filterManager_(std::move(services.filterManager)) {}
 
 BaseCascadeViewController::~BaseCascadeViewController() {
     if (collectionView_) {

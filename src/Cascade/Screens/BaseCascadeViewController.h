@@ -13,9 +13,9 @@
 #include "Cascade/NearbyUsersWithExpirationDate.h"
 #include "Cascade/Screens/BaseCascadeCollectionViewCell.h"
 #include "Cascade/Screens/BaseCascadeDataSource.h"
+#include "Cascade/Screens/BaseCascadeViewControllerServices.h"
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
 #include "Navigation/TabBarAccessoryView.h"
-#include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/promise/Promise.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -61,18 +61,7 @@ class BaseCascadeViewController : public ui::ViewController,
                                   public TabBarAccessoryViewProvider,
                                   public NavigationBarHiddenPreference {
 public:
-    using Dependencies = Inject<CascadeDataFetcher, StatusMessageQueue, ui::RefreshControl, MediaService,
-                                RemoteNotificationRegistrationReceptionist, Router, ExpirationNotifier,
-                                CascadeFilterManager, FilterManager>;
-
-    BaseCascadeViewController(
-        std::shared_ptr<CascadeDataFetcher> cascadeDataFetcher,
-        std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-        std::shared_ptr<ui::RefreshControl> refreshControl, std::shared_ptr<MediaService> mediaService,
-        std::shared_ptr<RemoteNotificationRegistrationReceptionist> notificationReceptionist,
-        std::shared_ptr<Router> router, std::shared_ptr<ExpirationNotifier> expirationNotifier,
-        std::shared_ptr<CascadeFilterManager> cascadeFilterManager,
-        std::shared_ptr<FilterManager> filterManager);
+    explicit BaseCascadeViewController(BaseCascadeViewControllerServices services);
     ~BaseCascadeViewController() override;
 
     // The container outlives every screen it made.

@@ -97,37 +97,26 @@ ChatViewController::~ChatViewController() {
     }
 }
 
-void ChatViewController::setupWithMediaService(
-    std::shared_ptr<MediaService> mediaService, std::shared_ptr<ImageMessageSender> imageMessageSender,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue, std::shared_ptr<Router> router,
-    std::shared_ptr<BlockedUserManager> blockedUserManager, std::shared_ptr<UUIDProvider> uuidProvider,
-    const std::shared_ptr<CurrentConversationManager>& currentConversationManager,
-    std::shared_ptr<SavedPhrasesManager> savedPhrasesManager,
-    std::shared_ptr<UserImageHashManager> userImageHashManager, std::shared_ptr<AdController> adController,
-    std::shared_ptr<ImageResizer> imageResizer,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
-    std::shared_ptr<outside::MarketingAnalytics> marketer,
-    std::shared_ptr<PreferencesManager> preferencesManager,
-    std::shared_ptr<NotificationCenter> notificationCenter, std::shared_ptr<ChatTitleView> chatTitleView,
-    std::shared_ptr<ChatMessageCellSizer> cellSizer) {
-    mediaService_ = std::move(mediaService);
-    imageMessageSender_ = std::move(imageMessageSender);
-    statusMessageQueue_ = std::move(statusMessageQueue);
-    router_ = std::move(router);
-    blockedUserManager_ = std::move(blockedUserManager);
-    uuidProvider_ = std::move(uuidProvider);
-    savedPhrasesManager_ = std::move(savedPhrasesManager);
-    userImageHashManager_ = std::move(userImageHashManager);
-    adController_ = std::move(adController);
-    imageResizer_ = std::move(imageResizer);
-    currentDateProvider_ = std::move(currentDateProvider);
-    marketer_ = std::move(marketer);
-    preferencesManager_ = std::move(preferencesManager);
-    notificationCenter_ = std::move(notificationCenter);
-    chatTitleView_ = std::move(chatTitleView);
-    cellSizer_ = std::move(cellSizer);
+void ChatViewController::setupWithMediaService(ChatViewControllerServices services) {
+    mediaService_ = std::move(services.mediaService);
+    imageMessageSender_ = std::move(services.imageMessageSender);
+    statusMessageQueue_ = std::move(services.statusMessageQueue);
+    router_ = std::move(services.router);
+    blockedUserManager_ = std::move(services.blockedUserManager);
+    uuidProvider_ = std::move(services.uuidProvider);
+    savedPhrasesManager_ = std::move(services.savedPhrasesManager);
+    userImageHashManager_ = std::move(services.userImageHashManager);
+    adController_ = std::move(services.adController);
+    imageResizer_ = std::move(services.imageResizer);
+    currentDateProvider_ = std::move(services.currentDateProvider);
+    marketer_ = std::move(services.marketer);
+    preferencesManager_ = std::move(services.preferencesManager);
+    notificationCenter_ = std::move(services.notificationCenter);
+    chatTitleView_ = std::move(services.chatTitleView);
+    cellSizer_ = std::move(services.cellSizer);
     if (chatTitleView_) chatTitleView_->setDelegate(weakSelf<ChatViewController>());
-    if (currentConversationManager) currentConversationManager->setDelegate(weakSelf<ChatViewController>());
+    if (const auto& currentConversationManager = services.currentConversationManager)
+        currentConversationManager->setDelegate(weakSelf<ChatViewController>());
     if (!notificationCenter_) return;
     // The tokens end the observations with the screen, so `this` is alive when they run.
     authenticateObservation_ =

@@ -17,6 +17,7 @@
 #include "Chat/Screens/ChatInputBarViewControllerDataSource.h"
 #include "Chat/Screens/ChatInputBarViewControllerDelegate.h"
 #include "Chat/Screens/ChatTitleViewDelegate.h"
+#include "Chat/Screens/ChatViewControllerServices.h"
 #include "Chat/Screens/MessageCellDelegate.h"
 #include "Chat/Screens/SentMessageCellDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -98,19 +99,7 @@ public:
     // By the container, before the view loads: keeps the collaborators, becomes the title view's
     // delegate and the current-conversation manager's, and observes the chat client's sign-in and
     // disconnection on the centre.
-    void setupWithMediaService(
-        std::shared_ptr<MediaService> mediaService, std::shared_ptr<ImageMessageSender> imageMessageSender,
-        std::shared_ptr<StatusMessageQueue> statusMessageQueue, std::shared_ptr<Router> router,
-        std::shared_ptr<BlockedUserManager> blockedUserManager, std::shared_ptr<UUIDProvider> uuidProvider,
-        const std::shared_ptr<CurrentConversationManager>& currentConversationManager,
-        std::shared_ptr<SavedPhrasesManager> savedPhrasesManager,
-        std::shared_ptr<UserImageHashManager> userImageHashManager,
-        std::shared_ptr<AdController> adController, std::shared_ptr<ImageResizer> imageResizer,
-        std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
-        std::shared_ptr<outside::MarketingAnalytics> marketer,
-        std::shared_ptr<PreferencesManager> preferencesManager,
-        std::shared_ptr<NotificationCenter> notificationCenter, std::shared_ptr<ChatTitleView> chatTitleView,
-        std::shared_ptr<ChatMessageCellSizer> cellSizer);
+    void setupWithMediaService(ChatViewControllerServices services);
     // By the router: the conversation, whose delegate the screen becomes, and the peer.
     void setupWithConversation(std::shared_ptr<Conversation> conversation,
                                std::shared_ptr<NearbyUser> targetUser);

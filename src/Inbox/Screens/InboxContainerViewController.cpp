@@ -7,19 +7,23 @@
 
 namespace tovrin {
 
-void InboxContainerViewController::setupWithInbox(
-    std::shared_ptr<Inbox> inbox, std::shared_ptr<MediaService> mediaService,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider, std::shared_ptr<Router> router,
-    std::shared_ptr<LastSeenMessageInfoManager> lastSeenMessageInfoManager,
-    std::shared_ptr<NearbyUserManager> nearbyUserManager,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue, std::shared_ptr<ChatConnector> chatConnector,
-    std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor, std::shared_ptr<Application> application,
-    std::shared_ptr<NotificationCenter> notificationCenter) {
-    deferredInboxInitialization_ = [=](InboxTableViewController& list) {
-        list.setupWithMediaService(mediaService, inbox ? inbox->conversationSummaryPresenter() : nullptr,
-                                   currentDateProvider, router, lastSeenMessageInfoManager, nearbyUserManager,
-                                   statusMessageQueue, inbox, chatConnector, deferredBlockExecutor,
-                                   application, notificationCenter);
+void InboxContainerViewController::setupWithInbox(InboxContainerViewControllerServices services) {
+    deferredInboxInitialization_ = [services = std::move(services)](InboxTableViewController& list) {
+        const auto& inbox = services.inbox;
+        list.setupWithMediaService({
+            .mediaService = services.mediaService,
+            .conversationSummaryPresenter = inbox ? inbox->conversationSummaryPresenter() : nullptr,
+            .currentDateProvider = services.currentDateProvider,
+            .router = services.router,
+            .lastSeenMessageInfoManager = services.lastSeenMessageInfoManager,
+            .nearbyUserManager = services.nearbyUserManager,
+            .statusMessageQueue = services.statusMessageQueue,
+            .conversationDeleter = inbox,
+            .chatConnector = services.chatConnector,
+            .deferredBlockExecutor = services.deferredBlockExecutor,
+            .application = services.application,
+            .notificationCenter = services.notificationCenter,
+        });
     };
 }
 

@@ -6,23 +6,13 @@
 #include <memory>
 
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
+#include "Inbox/Screens/InboxContainerViewControllerServices.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin {
 
-class Application;
-class ChatConnector;
-class DeferredBlockExecutor;
-class DeviceCurrentDateProvider;
-class Inbox;
 class InboxTableViewController;
-class LastSeenMessageInfoManager;
-class MediaService;
-class NearbyUserManager;
-class NotificationCenter;
-class Router;
-class StatusMessageQueue;
 
 // The Inbox tab's screen: it holds the inbox list, which it embeds when its view loads and sets up
 // then with what it was given. The account navigation bar stays hidden while it shows; it offers the
@@ -37,16 +27,7 @@ public:
     InboxContainerViewController() = default;
 
     // Keeps, for the list's set-up, the inbox and the ten others; must come before the view loads.
-    void setupWithInbox(std::shared_ptr<Inbox> inbox, std::shared_ptr<MediaService> mediaService,
-                        std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
-                        std::shared_ptr<Router> router,
-                        std::shared_ptr<LastSeenMessageInfoManager> lastSeenMessageInfoManager,
-                        std::shared_ptr<NearbyUserManager> nearbyUserManager,
-                        std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                        std::shared_ptr<ChatConnector> chatConnector,
-                        std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
-                        std::shared_ptr<Application> application,
-                        std::shared_ptr<NotificationCenter> notificationCenter);
+    void setupWithInbox(InboxContainerViewControllerServices services);
     const DeferredInboxInitialization& deferredInboxInitialization() const {
         return deferredInboxInitialization_;
     }

@@ -62,28 +62,19 @@ InboxTableViewController::~InboxTableViewController() {
     didBecomeActiveObservation_.reset();
 }
 
-void InboxTableViewController::setupWithMediaService(
-    std::shared_ptr<MediaService> mediaService,
-    std::shared_ptr<ConversationSummaryPresenter> conversationSummaryPresenter,
-    std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider, std::shared_ptr<Router> router,
-    std::shared_ptr<LastSeenMessageInfoManager> lastSeenMessageInfoManager,
-    std::shared_ptr<NearbyUserManager> nearbyUserManager,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-    std::shared_ptr<ConversationDeleter> conversationDeleter, std::shared_ptr<ChatConnector> chatConnector,
-    std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor, std::shared_ptr<Application> application,
-    std::shared_ptr<NotificationCenter> notificationCenter) {
-    mediaService_ = std::move(mediaService);
-    conversationSummaryPresenter_ = std::move(conversationSummaryPresenter);
-    currentDateProvider_ = std::move(currentDateProvider);
-    router_ = std::move(router);
-    lastSeenMessageInfoManager_ = std::move(lastSeenMessageInfoManager);
-    nearbyUserManager_ = std::move(nearbyUserManager);
-    statusMessageQueue_ = std::move(statusMessageQueue);
-    conversationDeleter_ = std::move(conversationDeleter);
-    chatConnector_ = std::move(chatConnector);
-    deferredBlockExecutor_ = std::move(deferredBlockExecutor);
-    application_ = std::move(application);
-    notificationCenter_ = std::move(notificationCenter);
+void InboxTableViewController::setupWithMediaService(InboxTableViewControllerServices services) {
+    mediaService_ = std::move(services.mediaService);
+    conversationSummaryPresenter_ = std::move(services.conversationSummaryPresenter);
+    currentDateProvider_ = std::move(services.currentDateProvider);
+    router_ = std::move(services.router);
+    lastSeenMessageInfoManager_ = std::move(services.lastSeenMessageInfoManager);
+    nearbyUserManager_ = std::move(services.nearbyUserManager);
+    statusMessageQueue_ = std::move(services.statusMessageQueue);
+    conversationDeleter_ = std::move(services.conversationDeleter);
+    chatConnector_ = std::move(services.chatConnector);
+    deferredBlockExecutor_ = std::move(services.deferredBlockExecutor);
+    application_ = std::move(services.application);
+    notificationCenter_ = std::move(services.notificationCenter);
     if (conversationSummaryPresenter_)
         conversationSummaryPresenter_->setDelegate(weakSelf<ConversationSummaryPresenterDelegate>());
 }

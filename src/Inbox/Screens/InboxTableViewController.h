@@ -6,6 +6,7 @@
 
 #include "Inbox/ConversationSummaryPresenterDelegate.h"
 #include "Inbox/Screens/InboxCellDelegate.h"
+#include "Inbox/Screens/InboxTableViewControllerServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/scrolling/TableView.h"
@@ -47,18 +48,7 @@ public:
 
     // Keeps the twelve and becomes the presenter's delegate. The deleter, the chat connector and the
     // deferred-block executor are kept for the rows' actions, which offer nothing yet that needs them.
-    void setupWithMediaService(std::shared_ptr<MediaService> mediaService,
-                               std::shared_ptr<ConversationSummaryPresenter> conversationSummaryPresenter,
-                               std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider,
-                               std::shared_ptr<Router> router,
-                               std::shared_ptr<LastSeenMessageInfoManager> lastSeenMessageInfoManager,
-                               std::shared_ptr<NearbyUserManager> nearbyUserManager,
-                               std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                               std::shared_ptr<ConversationDeleter> conversationDeleter,
-                               std::shared_ptr<ChatConnector> chatConnector,
-                               std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
-                               std::shared_ptr<Application> application,
-                               std::shared_ptr<NotificationCenter> notificationCenter);
+    void setupWithMediaService(InboxTableViewControllerServices services);
 
     const std::shared_ptr<MediaService>& mediaService() const { return mediaService_; }
     const std::shared_ptr<ConversationSummaryPresenter>& conversationSummaryPresenter() const {

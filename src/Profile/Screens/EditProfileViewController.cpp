@@ -86,22 +86,15 @@ std::vector<ManagedField> listOrNone(const std::optional<std::vector<ManagedFiel
 
 }  // namespace
 
-EditProfileViewController::EditProfileViewController(std::shared_ptr<ProfileService> profileService,
-                                                     std::shared_ptr<UploadImageService> uploadImageService,
-                                                     std::shared_ptr<MediaService> mediaService,
-                                                     std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                                                     std::shared_ptr<UnitConverter> unitConverter,
-                                                     std::shared_ptr<AdController> adController,
-                                                     std::shared_ptr<MyProfileImageManager> moderationManager,
-                                                     std::shared_ptr<NotificationCenter> notificationCenter)
-    : profileService_(std::move(profileService)),
-      uploadImageService_(std::move(uploadImageService)),
-      mediaService_(std::move(mediaService)),
-      statusMessageQueue_(std::move(statusMessageQueue)),
-      unitConverter_(std::move(unitConverter)),
-      adController_(std::move(adController)),
-      myProfileImageManager_(std::move(moderationManager)),
-      notificationCenter_(std::move(notificationCenter)) {
+EditProfileViewController::EditProfileViewController(EditProfileViewControllerServices services)
+    : profileService_(std::move(services.profileService)),
+      uploadImageService_(std::move(services.uploadImageService)),
+      mediaService_(std::move(services.mediaService)),
+      statusMessageQueue_(std::move(services.statusMessageQueue)),
+      unitConverter_(std::move(services.unitConverter)),
+      adController_(std::move(services.adController)),
+      myProfileImageManager_(std::move(services.myProfileImageManager)),
+      notificationCenter_(std::move(services.notificationCenter)) {
     if (auto session = UserSession::sharedSession()) managedFieldsManager_ = session->managedFieldsManager();
     generatePossibleHeightsInCurrentUnits();
     generatePossibleWeightsInCurrentUnits();

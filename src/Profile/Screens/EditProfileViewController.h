@@ -11,10 +11,10 @@
 #include "Profile/ProfileUpdate.h"
 #include "Profile/Screens/EditProfileView.h"
 #include "Profile/Screens/EditProfileViewControllerDelegate.h"
+#include "Profile/Screens/EditProfileViewControllerServices.h"
 #include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/ProfileAttributePicker.h"
 #include "Profile/Screens/ThumbnailPickerViewController.h"
-#include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -61,17 +61,7 @@ class EditProfileViewController : public ui::ViewController,
                                   public ImageCropperViewControllerDelegate,
                                   public ThumbnailPickerViewControllerDelegate {
 public:
-    using Dependencies = Inject<ProfileService, UploadImageService, MediaService, StatusMessageQueue,
-                                UnitConverter, AdController, MyProfileImageManager, NotificationCenter>;
-
-    EditProfileViewController(std::shared_ptr<ProfileService> profileService,
-                              std::shared_ptr<UploadImageService> uploadImageService,
-                              std::shared_ptr<MediaService> mediaService,
-                              std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                              std::shared_ptr<UnitConverter> unitConverter,
-                              std::shared_ptr<AdController> adController,
-                              std::shared_ptr<MyProfileImageManager> moderationManager,
-                              std::shared_ptr<NotificationCenter> notificationCenter);
+    explicit EditProfileViewController(EditProfileViewControllerServices services);
     ~EditProfileViewController() override;
 
     // The container outlives the screen; it makes the photo flow's screens.

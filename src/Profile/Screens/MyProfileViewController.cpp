@@ -13,19 +13,14 @@
 
 namespace tovrin {
 
-MyProfileViewController::MyProfileViewController(std::shared_ptr<ProfileViewController> profileViewController,
-                                                 std::shared_ptr<ProfileService> profileService,
-                                                 std::shared_ptr<Router> router,
-                                                 std::shared_ptr<SystemMessageManager> systemMessageManager,
-                                                 std::shared_ptr<MyProfileImageManager> myProfileImageManager,
-                                                 std::shared_ptr<MediaService> mediaService,
-                                                 std::shared_ptr<NotificationCenter> notificationCenter)
-    : ProfileHostingViewController(std::move(profileViewController), std::move(profileService)),
-      router_(std::move(router)),
-      systemMessageManager_(std::move(systemMessageManager)),
-      myProfileImageManager_(std::move(myProfileImageManager)),
-      mediaService_(std::move(mediaService)),
-      notificationCenter_(std::move(notificationCenter)) {}
+MyProfileViewController::MyProfileViewController(MyProfileViewControllerServices services)
+    : ProfileHostingViewController(std::move(services.profileViewController),
+                                   std::move(services.profileService)),
+      router_(std::move(services.router)),
+      systemMessageManager_(std::move(services.systemMessageManager)),
+      myProfileImageManager_(std::move(services.myProfileImageManager)),
+      mediaService_(std::move(services.mediaService)),
+      notificationCenter_(std::move(services.notificationCenter)) {}
 
 MyProfileViewController::~MyProfileViewController() = default;
 

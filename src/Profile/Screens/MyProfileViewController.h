@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "Profile/Screens/MyProfileViewControllerServices.h"
 #include "Profile/Screens/ProfileHostingViewController.h"
-#include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace tovrin {
@@ -23,15 +23,7 @@ class SystemMessageManager;
 // moderation notices; its Settings button opens the settings through the router.
 class MyProfileViewController : public ProfileHostingViewController {
 public:
-    using Dependencies = Inject<ProfileViewController, ProfileService, Router, SystemMessageManager,
-                                MyProfileImageManager, MediaService, NotificationCenter>;
-
-    MyProfileViewController(std::shared_ptr<ProfileViewController> profileViewController,
-                            std::shared_ptr<ProfileService> profileService, std::shared_ptr<Router> router,
-                            std::shared_ptr<SystemMessageManager> systemMessageManager,
-                            std::shared_ptr<MyProfileImageManager> myProfileImageManager,
-                            std::shared_ptr<MediaService> mediaService,
-                            std::shared_ptr<NotificationCenter> notificationCenter);
+    explicit MyProfileViewController(MyProfileViewControllerServices services);
     ~MyProfileViewController() override;
 
     // Given by the container; the screen does not use it.

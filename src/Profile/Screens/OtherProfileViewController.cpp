@@ -35,18 +35,14 @@ bool isServiceError(const Error& error, qint64 code) {
 
 }  // namespace
 
-OtherProfileViewController::OtherProfileViewController(
-    std::shared_ptr<FavoritesManager> favoritesManager,
-    std::shared_ptr<BlockedUserManager> blockedUserManager, std::shared_ptr<ProfileService> profileService,
-    std::shared_ptr<Router> router, std::shared_ptr<ProfileViewController> profileViewController,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-    std::shared_ptr<NotificationCenter> notificationCenter)
-    : ProfileHostingViewController(std::move(profileViewController), std::move(profileService)),
-      favoritesManager_(std::move(favoritesManager)),
-      blockedUserManager_(std::move(blockedUserManager)),
-      router_(std::move(router)),
-      statusMessageQueue_(std::move(statusMessageQueue)),
-      notificationCenter_(std::move(notificationCenter)) {
+OtherProfileViewController::OtherProfileViewController(OtherProfileViewControllerServices services)
+    : ProfileHostingViewController(std::move(services.profileViewController),
+                                   std::move(services.profileService)),
+      favoritesManager_(std::move(services.favoritesManager)),
+      blockedUserManager_(std::move(services.blockedUserManager)),
+      router_(std::move(services.router)),
+      statusMessageQueue_(std::move(services.statusMessageQueue)),
+      notificationCenter_(std::move(services.notificationCenter)) {
     // The chat screen returns to the profile it was opened from.
     registerAction(ProfileUnwind, [] {});
 }

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "Analytics/AnalyticsProvider.h"
+#include "Profile/Screens/OtherProfileViewControllerServices.h"
 #include "Profile/Screens/ProfileHostingViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
-#include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace tovrin {
@@ -30,15 +30,7 @@ class OtherProfileViewController : public ProfileHostingViewController,
                                    public ReportUserContainerViewControllerDelegate,
                                    public AnalyticsProvider {
 public:
-    using Dependencies = Inject<FavoritesManager, BlockedUserManager, ProfileService, Router,
-                                ProfileViewController, StatusMessageQueue, NotificationCenter>;
-
-    OtherProfileViewController(std::shared_ptr<FavoritesManager> favoritesManager,
-                               std::shared_ptr<BlockedUserManager> blockedUserManager,
-                               std::shared_ptr<ProfileService> profileService, std::shared_ptr<Router> router,
-                               std::shared_ptr<ProfileViewController> profileViewController,
-                               std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                               std::shared_ptr<NotificationCenter> notificationCenter);
+    explicit OtherProfileViewController(OtherProfileViewControllerServices services);
     ~OtherProfileViewController() override;
 
     // The container outlives every screen; it gives the report container.

@@ -87,23 +87,16 @@ SettingsViewController::SettingsViewController() {
 
 SettingsViewController::~SettingsViewController() = default;
 
-void SettingsViewController::setupWithUserSession(
-    std::shared_ptr<UserSession> userSession, std::shared_ptr<ProfileService> profileService,
-    std::shared_ptr<BlockedUserManager> blockedUserManager,
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-    std::shared_ptr<LocalPreferences> localPreferences, std::shared_ptr<AuthStorage> authStorage,
-    std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
-    std::shared_ptr<DeleteProfileService> deleteProfileService,
-    std::shared_ptr<NotificationCenter> notificationCenter) {
-    userSession_ = std::move(userSession);
-    profileService_ = std::move(profileService);
-    blockedUserManager_ = std::move(blockedUserManager);
-    statusMessageQueue_ = std::move(statusMessageQueue);
-    localPreferences_ = std::move(localPreferences);
-    authStorage_ = std::move(authStorage);
-    deferredBlockExecutor_ = std::move(deferredBlockExecutor);
-    deleteProfileService_ = std::move(deleteProfileService);
-    notificationCenter_ = std::move(notificationCenter);
+void SettingsViewController::setupWithUserSession(SettingsViewControllerServices services) {
+    userSession_ = std::move(services.userSession);
+    profileService_ = std::move(services.profileService);
+    blockedUserManager_ = std::move(services.blockedUserManager);
+    statusMessageQueue_ = std::move(services.statusMessageQueue);
+    localPreferences_ = std::move(services.localPreferences);
+    authStorage_ = std::move(services.authStorage);
+    deferredBlockExecutor_ = std::move(services.deferredBlockExecutor);
+    deleteProfileService_ = std::move(services.deleteProfileService);
+    notificationCenter_ = std::move(services.notificationCenter);
 }
 
 // MARK: - The table

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Settings/Screens/PasswordViewController.h"
+#include "Settings/Screens/SettingsViewControllerServices.h"
 #include "Settings/Screens/UpdateEmailViewController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/Button.h"
@@ -47,17 +48,8 @@ public:
     SettingsViewController();
     ~SettingsViewController() override;
 
-    // The collaborators, stored in this order; the blocked-user manager is the member's (none while
-    // signed out).
-    void setupWithUserSession(std::shared_ptr<UserSession> userSession,
-                              std::shared_ptr<ProfileService> profileService,
-                              std::shared_ptr<BlockedUserManager> blockedUserManager,
-                              std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-                              std::shared_ptr<LocalPreferences> localPreferences,
-                              std::shared_ptr<AuthStorage> authStorage,
-                              std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor,
-                              std::shared_ptr<DeleteProfileService> deleteProfileService,
-                              std::shared_ptr<NotificationCenter> notificationCenter);
+    // By the container, before the view loads.
+    void setupWithUserSession(SettingsViewControllerServices services);
 
     // The pushed screens and the user defaults come from it at the moment of use.
     void setInjector(Injector* injector) { injector_ = injector; }

@@ -139,13 +139,18 @@ public:
 
     template <class Grid>
     std::shared_ptr<Grid> makeGrid(std::shared_ptr<Router> router = nullptr) {
-        auto grid = std::make_shared<Grid>(
-            world.injector.get<CascadeDataFetcher>(), statusMessageQueue,
-            world.injector.get<ui::RefreshControl>(), world.injector.get<MediaService>(),
-            world.injector.get<RemoteNotificationRegistrationReceptionist>(), std::move(router),
-            std::make_shared<ExpirationNotifier>(world.notificationCenter, timers,
-                                                 world.injector.get<DeviceCurrentDateProvider>()),
-            world.injector.get<CascadeFilterManager>(), world.injector.get<FilterManager>());
+        auto grid = std::make_shared<Grid>(BaseCascadeViewControllerServices{
+            .cascadeDataFetcher = world.injector.get<CascadeDataFetcher>(),
+            .statusMessageQueue = statusMessageQueue,
+            .refreshControl = world.injector.get<ui::RefreshControl>(),
+            .mediaService = world.injector.get<MediaService>(),
+            .notificationReceptionist = world.injector.get<RemoteNotificationRegistrationReceptionist>(),
+            .router = std::move(router),
+            .expirationNotifier = std::make_shared<ExpirationNotifier>(
+                world.notificationCenter, timers, world.injector.get<DeviceCurrentDateProvider>()),
+            .cascadeFilterManager = world.injector.get<CascadeFilterManager>(),
+            .filterManager = world.injector.get<FilterManager>(),
+        });
         grid->setInjector(&world.injector);
         return grid;
     }

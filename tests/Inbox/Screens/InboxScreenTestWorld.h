@@ -114,11 +114,19 @@ public:
     std::shared_ptr<InboxContainerViewController> makeContainer() {
         Injector& injector = world().injector;
         auto container = std::make_shared<InboxContainerViewController>();
-        container->setupWithInbox(inbox(), injector.get<MediaService>(), world().clock, nullptr,
-                                  injector.get<LastSeenMessageInfoManager>(),
-                                  injector.get<NearbyUserManager>(), grids.statusMessageQueue,
-                                  injector.get<ChatConnector>(), grids.deferred, world().application,
-                                  world().notificationCenter);
+        container->setupWithInbox({
+            .inbox = inbox(),
+            .mediaService = injector.get<MediaService>(),
+            .currentDateProvider = world().clock,
+            .router = nullptr,
+            .lastSeenMessageInfoManager = injector.get<LastSeenMessageInfoManager>(),
+            .nearbyUserManager = injector.get<NearbyUserManager>(),
+            .statusMessageQueue = grids.statusMessageQueue,
+            .chatConnector = injector.get<ChatConnector>(),
+            .deferredBlockExecutor = grids.deferred,
+            .application = world().application,
+            .notificationCenter = world().notificationCenter,
+        });
         return container;
     }
 

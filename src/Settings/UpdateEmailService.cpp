@@ -1,9 +1,9 @@
-#include "UpdateEmailService.h"
+#include "Settings/UpdateEmailService.h"
 
 #include "API/AuthenticatedTovrinEndpoint.h"
 #include "API/TovrinAPIRequest.h"
-#include "AccountChangeAnswer.h"
 #include "Authentication/AuthStorage.h"
+#include "Settings/AccountChangeAnswer.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 
 namespace tovrin {

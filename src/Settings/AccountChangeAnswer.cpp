@@ -1,4 +1,4 @@
-#include "AccountChangeAnswer.h"
+#include "Settings/AccountChangeAnswer.h"
 
 #include "API/TovrinServiceError.h"
 #include "Authentication/AuthResponseParser.h"

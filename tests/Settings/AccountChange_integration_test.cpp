@@ -8,8 +8,8 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Keychain/MFKeychain.h"
-#include "UpdateEmailService.h"
-#include "UpdatePasswordService.h"
+#include "Settings/UpdateEmailService.h"
+#include "Settings/UpdatePasswordService.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
