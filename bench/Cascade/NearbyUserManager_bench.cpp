@@ -1,10 +1,10 @@
 // Baseline: one raw sqlite3 transaction writing the same rows as the same JSON: same work.
 //
-// Saving a fetched grid page of 50 users through the member's user cache, each persisted, until the
-// store's queue has written them all, against one raw sqlite3 transaction writing the same rows.
-// Both map every user to its stored JSON form; both start from an empty store file of the same
-// schema and pragmas, run the same fixed number of iterations and are timed on the wall clock.
-// Ours also counts the commits its connection made per page: one is the aim.
+// Saving a fetched grid page of 50 users through the member's user cache, handed over as the grid
+// does and persisted, until the store's queue has written them all, against one raw sqlite3 transaction
+// writing the same rows. Both map every user to its stored JSON form; both start from an empty store file of
+// the same schema and pragmas, run the same fixed number of iterations and are timed on the wall clock. Ours
+// also counts the commits its connection made per page: one is the aim.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -75,15 +75,16 @@ void SaveNearbyUserPage_ours(benchmark::State& state) {
         return true;
     }));
     qint64 pagesSaved = 0;
+    bool allSaved = true;
     run(state, [&] {
         ++pagesSaved;
-        for (const auto& user : pages.nextPage()) manager.saveNearbyUser(user, true);
-        // The queue is serial: this runs once every save before it has.
-        benchmark::DoNotOptimize(settle(store->executeOnSqlQueue<bool>([] { return true; })));
+        // As the grid hands a fetched page over; settled once the store's queue wrote it.
+        allSaved = settle(manager.saveNearbyUsers(pages.nextPage())) && allSaved;
     });
     state.counters["commits_per_page"] = double(commits) / double(pagesSaved);
     store.reset();
     QCoreApplication::processEvents();
+    if (!allSaved) state.SkipWithError("the store's writes failed");
 }
 
 void SaveNearbyUserPage_baseline(benchmark::State& state) {

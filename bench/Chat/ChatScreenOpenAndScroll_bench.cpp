@@ -159,6 +159,10 @@ public:
     Promise<QImage> chatImageForMediaHash(const std::optional<QString>& mediaHash) override {
         return Promise<QImage>::resolved(photoFor(mediaHash.value_or(QString())));
     }
+    // The rows' own fetch: the drawn photos are no wider than a row already.
+    Promise<QImage> chatRowImageForMediaHash(const std::optional<QString>& mediaHash, int) override {
+        return chatImageForMediaHash(mediaHash);
+    }
 };
 
 // A screen painted into an image, as the window would show it.

@@ -71,10 +71,26 @@ void NearbyUserManager::saveNearbyUser(const std::shared_ptr<NearbyUser>& user, 
     if (!user || user->profileID().isEmpty()) return;
     nearbyUsers_.insert(user->profileID(), user);
     if (!persist || !tovrinPersistence_) return;
-    // The distance is only true where it was measured, and the online flag is recomputed on reading.
-    tovrinPersistence_->saveNearbyUser(
-        std::make_shared<NearbyUser>(user->profileID(), user->displayName(), user->mediaHash(), user->age(),
-                                     user->lastSeen(), std::nullopt, user->isFavorite(), false));
+    tovrinPersistence_->saveNearbyUser(storedRow(*user));
+}
+
+Promise<bool> NearbyUserManager::saveNearbyUsers(const std::vector<std::shared_ptr<NearbyUser>>& users) {
+    std::vector<std::shared_ptr<const NearbyUser>> rows;
+    rows.reserve(users.size());
+    nearbyUsers_.reserve(nearbyUsers_.size() + qsizetype(users.size()));
+    for (const auto& user : users) {
+        if (!user || user->profileID().isEmpty()) continue;
+        nearbyUsers_.insert(user->profileID(), user);
+        rows.push_back(storedRow(*user));
+    }
+    if (rows.empty() || !tovrinPersistence_) return Promise<bool>::resolved(true);
+    return tovrinPersistence_->saveNearbyUsers(std::move(rows));
+}
+
+// The distance is only true where it was measured, and the online flag is recomputed on reading.
+std::shared_ptr<NearbyUser> NearbyUserManager::storedRow(const NearbyUser& user) {
+    return std::make_shared<NearbyUser>(user.profileID(), user.displayName(), user.mediaHash(), user.age(),
+                                        user.lastSeen(), std::nullopt, user.isFavorite(), false);
 }
 
 std::shared_ptr<NearbyUser> NearbyUserManager::defaultNearbyUserForProfileID(const QString& profileID) {

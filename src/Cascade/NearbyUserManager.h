@@ -38,11 +38,15 @@ public:
     // Caches the very record; persisting stores it without distance and offline. A record without
     // a profile id changes nothing.
     void saveNearbyUser(const std::shared_ptr<NearbyUser>& user, bool persist);
+    // A fetched page: every record cached, and all persisted as above in one write, which the
+    // promise settles with (true when nothing was to be written).
+    Promise<bool> saveNearbyUsers(const std::vector<std::shared_ptr<NearbyUser>>& users);
     static std::shared_ptr<NearbyUser> defaultNearbyUserForProfileID(const QString& profileID);
 
     const std::shared_ptr<TovrinPersistence>& tovrinPersistence() const { return tovrinPersistence_; }
 
 private:
+    static std::shared_ptr<NearbyUser> storedRow(const NearbyUser& user);
     Promise<std::shared_ptr<NearbyUser>> fetchNearbyUserForProfileID(const QString& profileID);
     void nearbyUserDidUpdate(const Notification& notification);
 

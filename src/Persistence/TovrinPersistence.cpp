@@ -558,6 +558,10 @@ Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser
     return batch->promise;
 }
 
+Promise<bool> TovrinPersistence::saveNearbyUsers(std::vector<std::shared_ptr<const NearbyUser>> users) {
+    return executeWithDatabase<bool>([this, users = std::move(users)] { return writeProfileRows(users); });
+}
+
 void TovrinPersistence::flushProfileBatch() {
     const std::lock_guard lock(profileBatchMutex_);
     if (!openProfileBatch_) return;

@@ -159,6 +159,10 @@ public:
     // together when the main thread next runs its event loop and written in one transaction that
     // they share the outcome of; a save is never written after work queued later.
     Promise<bool> saveNearbyUser(const std::shared_ptr<NearbyUser>& user);
+    // A page of records the caller hands over and no longer changes (none without a profile id),
+    // written in one transaction behind the work queued before it: one trip to the queue and one
+    // back, the records mapped to JSON there.
+    Promise<bool> saveNearbyUsers(std::vector<std::shared_ptr<const NearbyUser>> users);
     Promise<std::shared_ptr<NearbyUser>> getNearbyUserForProfileID(QString profileID);
 
     // Named JSON objects: one per type, a new save replacing the old. Only arrays and objects.

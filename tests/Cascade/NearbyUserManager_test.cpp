@@ -115,6 +115,29 @@ TEST_F(NearbyUserManagerTest, AUserWithoutAnIdChangesNothing) {
     EXPECT_EQ(read->displayName(), "");
 }
 
+TEST_F(NearbyUserManagerTest, APageIsCachedAsItIsAndStoredWithoutDistanceInOneWrite) {
+    const quint64 before =
+        await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); }));
+    const auto ann = user("1", "Ann", clock->now());
+    const auto bob = user("2", "Bob", std::nullopt);
+    const auto saved = manager->saveNearbyUsers({ann, nullptr, user("", "Nobody", std::nullopt), bob});
+    EXPECT_EQ(*manager->retrieveNearbyUserForProfileID("1").value(), ann);
+    EXPECT_EQ(*manager->retrieveNearbyUserForProfileID("2").value(), bob);
+    EXPECT_TRUE(await(saved));
+    EXPECT_EQ(await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); })),
+              before + 1);
+    for (const QString id : {"1", "2"}) {
+        const auto row = stored(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->distance(), std::nullopt);
+        EXPECT_TRUE(row->isFavorite());
+    }
+    EXPECT_EQ(stored(""), nullptr);
+    // The records handed over keep what the grid shows.
+    EXPECT_EQ(ann->distance(), 1500);
+    EXPECT_TRUE(await(manager->saveNearbyUsers({nullptr})));
+}
+
 TEST_F(NearbyUserManagerTest, AnUpdateNotificationReplacesTheCachedUserOnly) {
     manager->saveNearbyUser(user("42", "Bob", std::nullopt), true);
     const auto edited = user("42", "Bobby", std::nullopt);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -93,6 +94,52 @@ TEST_F(ProfilesAndObjectsTest, EachPageOfSavesIsCommittedOnce) {
     }
     EXPECT_EQ(commits() - before, quint64(pages));
     EXPECT_EQ(rows("SELECT count(*) FROM Profiles;"), QStringList{"150"});
+}
+
+// A page handed over whole: one commit, behind the saves gathered before it, and no row of it
+// readable before the rest.
+TEST_F(ProfilesAndObjectsTest, APageIsWrittenInOneCommitAfterTheSavesBeforeIt) {
+    const auto commits = [&] {
+        return await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); }));
+    };
+    auto named = [](const QString& id, const QString& name) {
+        return std::make_shared<NearbyUser>(id, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                            false, false);
+    };
+    const quint64 before = commits();
+    const auto single = store->saveNearbyUser(named("7", "A"));
+    std::vector<std::shared_ptr<const NearbyUser>> page;
+    for (int index = 0; index < 50; ++index) page.push_back(named(QString::number(index), "B"));
+    const auto saved = store->saveNearbyUsers(std::move(page));
+    EXPECT_TRUE(await(single));
+    EXPECT_TRUE(await(saved));
+    EXPECT_EQ(commits() - before, quint64(2));
+    EXPECT_EQ(rows("SELECT count(*) FROM Profiles WHERE displayName = 'B';"), QStringList{"50"});
+    EXPECT_EQ(await(store->getNearbyUserForProfileID("7"))->displayName(), "B");
+}
+
+TEST_F(ProfilesAndObjectsTest, APageLeavesNoHalfOfItVisible) {
+    // A row that cannot be written does not hold the others back, and an empty page writes nothing.
+    EXPECT_TRUE(await(store->saveNearbyUsers({})));
+    std::vector<std::shared_ptr<const NearbyUser>> page;
+    for (int index = 0; index < 20; ++index) {
+        page.push_back(std::make_shared<NearbyUser>(QString::number(index), "A", std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, false, false));
+    }
+    const auto saved = store->saveNearbyUsers(std::move(page));
+    // Read from another connection while the queue writes: nothing, or the whole page.
+    const auto reader = files.open();
+    bool sawPart = false;
+    while (saved.isPending()) {
+        auto cursor = reader->executeSQL(QStringLiteral("SELECT count(*) FROM Profiles;"));
+        const auto row = cursor ? cursor->nextObject() : std::nullopt;
+        const QString count = row ? row->stringForColumn(0).value_or("0") : "0";
+        sawPart = sawPart || (count != "0" && count != "20");
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(*saved.value());
+    EXPECT_FALSE(sawPart);
+    EXPECT_EQ(rows("SELECT count(*) FROM Profiles;"), QStringList{"20"});
 }
 
 TEST_F(ProfilesAndObjectsTest, EveryNamedObjectRoundTripsUnderItsOwnName) {

@@ -317,7 +317,7 @@ void BaseCascadeViewController::saveNearbyUsers(
     if (!nearbyUsers || !injector_) return;
     const auto manager = injector_->get<NearbyUserManager>();
     if (!manager) return;
-    for (const auto& user : nearbyUsers->nearbyUsers()) manager->saveNearbyUser(user, true);
+    manager->saveNearbyUsers(nearbyUsers->nearbyUsers());
 }
 
 void BaseCascadeViewController::scrollToTopIfNeeded() {

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -74,7 +75,30 @@ xmlAttrPtr findAttribute(xmlNodePtr node, const QByteArray& name) {
     return nullptr;
 }
 
+// A parsed attribute holds its value right after itself, in its own block, instead of in a text
+// node: one allocation instead of two. libxml2 frees it as any attribute but reads and copies values
+// from text nodes only, so what copies a node gives its attributes text nodes first.
+const xmlChar* heldValue(xmlAttrPtr attribute) {
+    const auto* held = reinterpret_cast<const xmlChar*>(attribute + 1);
+    return attribute->children == nullptr && attribute->_private == held ? held : nullptr;
+}
+
+void giveValuesTextNodes(xmlNodePtr node) {
+    if (!isElement(node)) return;
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        const xmlChar* held = heldValue(attribute);
+        if (held == nullptr) continue;
+        xmlNodePtr text = xmlNewDocText(attribute->doc, held);
+        text->parent = reinterpret_cast<xmlNodePtr>(attribute);
+        attribute->children = text;
+        attribute->last = text;
+        attribute->_private = nullptr;
+    }
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) giveValuesTextNodes(child);
+}
+
 QByteArray attributeValue(xmlAttrPtr attribute) {
+    if (const xmlChar* held = heldValue(attribute)) return QByteArray(reinterpret_cast<const char*>(held));
     xmlNodePtr child = attribute->children;
     if (child == nullptr) return {};
     if (child->next == nullptr && child->type == XML_TEXT_NODE) {
@@ -216,6 +240,29 @@ XMLElement XMLElement::adoptingNode(_xmlNode* node, std::shared_ptr<_xmlDoc> doc
     return XMLElement(std::make_shared<XMLTree>(node, std::move(document)), node);
 }
 
+void XMLElement::appendParsedAttribute(_xmlNode* node, const unsigned char* name, const unsigned char* value,
+                                       std::size_t length) {
+    auto* attribute = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr) + length + 1));
+    if (attribute == nullptr) return;
+    std::memset(attribute, 0, sizeof(xmlAttr));
+    attribute->type = XML_ATTRIBUTE_NODE;
+    attribute->name = name;
+    attribute->parent = node;
+    attribute->doc = node->doc;
+    auto* held = reinterpret_cast<xmlChar*>(attribute + 1);
+    std::memcpy(held, value, length);
+    held[length] = 0;
+    attribute->_private = held;
+    if (node->properties == nullptr) {
+        node->properties = attribute;
+        return;
+    }
+    xmlAttrPtr last = node->properties;
+    while (last->next != nullptr) last = last->next;
+    last->next = attribute;
+    attribute->prev = last;
+}
+
 XMLElement XMLElement::handleFor(_xmlNode* node) const {
     return node == nullptr ? XMLElement() : XMLElement(tree_, node);
 }
@@ -282,6 +329,7 @@ void XMLElement::addChild(const XMLElement& child) {
     auto owner = XMLTree::owning(tree_);
     auto childOwner = XMLTree::owning(child.tree_);
     if (childOwner == owner || childOwner->root != child.node_) {
+        giveValuesTextNodes(child.node_);
         xmlAddChild(node_, xmlCopyNode(child.node_, 1));
         return;
     }
@@ -397,6 +445,7 @@ void XMLElement::detachChildren() {
 
 XMLElement XMLElement::copy() const {
     if (!node_) return {};
+    giveValuesTextNodes(node_);
     xmlNodePtr copied = xmlCopyNode(node_, 1);
     // A copied child keeps the namespace it had through its ancestors.
     if (copied->ns == nullptr) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,10 @@ public:
     // For the parser, which builds trees node by node: takes over a detached libxml2 node. A node of
     // a document (whose dictionary holds its names) keeps that document as long as the tree lives.
     static XMLElement adoptingNode(_xmlNode* node, std::shared_ptr<_xmlDoc> document = nullptr);
+    // For the parser: adds an attribute after the node's others, its name (kept, not copied) from the
+    // node's document's dictionary and its value held in the attribute's own block.
+    static void appendParsedAttribute(_xmlNode* node, const unsigned char* name, const unsigned char* value,
+                                      std::size_t length);
     _xmlNode* node() const { return node_; }
 
 private:

@@ -1,10 +1,12 @@
 #include "platform/xmpp/XMPPParser.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace tovrin::xmpp {
@@ -18,13 +20,17 @@ const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-// A text node holding the text: a short one inside the node itself, where libxml2 keeps its parser's
-// short texts too (it frees, copies and extends them as such), so most values need no block of their
-// own.
+// A text node holding the text inside its own block, where libxml2 keeps its parser's short texts
+// (it frees, copies and extends them as such): the block is made long enough for the text, so a
+// text is one allocation instead of two.
 xmlNodePtr newText(xmlDocPtr document, const xmlChar* text, size_t length) {
-    constexpr size_t inlineCapacity = 2 * sizeof(void*);
-    if (length >= inlineCapacity) return xmlNewDocTextLen(document, text, static_cast<int>(length));
-    xmlNodePtr node = xmlNewDocText(document, nullptr);
+    constexpr size_t inlineOffset = offsetof(xmlNode, properties);
+    auto* node = static_cast<xmlNodePtr>(xmlMalloc(std::max(sizeof(xmlNode), inlineOffset + length + 1)));
+    if (node == nullptr) return nullptr;
+    std::memset(node, 0, sizeof(xmlNode));
+    node->type = XML_TEXT_NODE;
+    node->name = xmlStringText;
+    node->doc = document;
     auto* inside = reinterpret_cast<xmlChar*>(&node->properties);
     std::memcpy(inside, text, length);
     inside[length] = 0;
@@ -36,18 +42,14 @@ xmlNodePtr newText(xmlDocPtr document, const xmlChar* text, size_t length) {
 // nothing else can produce that sequence there. The value becomes the attribute's text as it is.
 // The name is the parser's dictionary's, so the attribute takes it without a copy.
 void addAttribute(xmlNodePtr node, const xmlChar* name, const xmlChar* begin, const xmlChar* end) {
-    xmlAttrPtr attribute = xmlNewNsPropEatName(node, nullptr, const_cast<xmlChar*>(name), nullptr);
-    xmlNodePtr text;
-    if (std::memchr(begin, '&', static_cast<size_t>(end - begin)) != nullptr) {
-        QByteArray value(reinterpret_cast<const char*>(begin), static_cast<qsizetype>(end - begin));
-        value.replace("&#38;", "&");
-        text = newText(node->doc, xml(value.constData()), static_cast<size_t>(value.size()));
-    } else {
-        text = newText(node->doc, begin, static_cast<size_t>(end - begin));
+    const auto length = static_cast<size_t>(end - begin);
+    if (std::memchr(begin, '&', length) == nullptr) {
+        XMLElement::appendParsedAttribute(node, name, begin, length);
+        return;
     }
-    text->parent = reinterpret_cast<xmlNodePtr>(attribute);
-    attribute->children = text;
-    attribute->last = text;
+    QByteArray value(reinterpret_cast<const char*>(begin), static_cast<qsizetype>(length));
+    value.replace("&#38;", "&");
+    XMLElement::appendParsedAttribute(node, name, xml(value.constData()), static_cast<size_t>(value.size()));
 }
 
 // A namespace name comes as the attribute value that declared it, "&amp;" as "&#38;" too.
@@ -164,6 +166,19 @@ XMPPParser::~XMPPParser() {
     *alive_ = false;
 }
 
+// Namespaces come as the dictionary's strings, which never change: one seen lately without an
+// escaped "&" needs no second look.
+bool XMPPParser::isPlainURI(const xmlChar* uri) {
+    if (uri == nullptr) return true;
+    if (std::find(plainURIs_.begin(), plainURIs_.end(), uri) != plainURIs_.end()) return true;
+    if (xmlStrchr(uri, '&') != nullptr) return false;
+    if (xmlDictOwns(document_->dict, uri) == 1) {
+        plainURIs_[nextPlainURI_] = uri;
+        nextPlainURI_ = (nextPlainURI_ + 1) % plainURIs_.size();
+    }
+    return true;
+}
+
 const xmlChar* XMPPParser::interned(const xmlChar* name) const {
     xmlDictPtr dictionary = document_->dict;
     return xmlDictOwns(dictionary, name) == 1 ? name : xmlDictLookup(dictionary, name, -1);
@@ -222,7 +237,7 @@ void XMPPParser::startElement(const xmlChar* localName, const xmlChar* declaredU
     if (isStopped()) return;
     flushText();
     QByteArray storage;
-    const xmlChar* uri = namespaceName(declaredURI, storage);
+    const xmlChar* uri = isPlainURI(declaredURI) ? declaredURI : namespaceName(declaredURI, storage);
     xmlNodePtr node =
         xmlNewDocNodeEatName(document_.get(), nullptr, const_cast<xmlChar*>(interned(localName)), nullptr);
     const bool startsTree = depth_ <= 1;

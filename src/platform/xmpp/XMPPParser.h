@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -75,6 +76,7 @@ private:
     void flushText();
     bool deliverPending(const std::shared_ptr<bool>& alive);
     const unsigned char* interned(const unsigned char* name) const;
+    bool isPlainURI(const unsigned char* uri);
 
     Delegate& delegate_;
     const qsizetype maximumStanzaSize_;
@@ -84,6 +86,8 @@ private:
     _xmlNode* current_ = nullptr;
     std::deque<Event> pending_;
     std::string text_;
+    std::array<const unsigned char*, 4> plainURIs_{};
+    std::size_t nextPlainURI_ = 0;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int depth_ = 0;
     qint64 bytesFed_ = 0;

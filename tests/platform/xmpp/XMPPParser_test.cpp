@@ -183,10 +183,13 @@ TEST(XMPPParser, ANamespaceNameWithAnAmpersandReadsAsSentAndWritesOutReadably) {
 // Read elements share their names with the parser; they must stay whole however long they outlive
 // it, wherever they move and however they are changed (the sanitizer build checks what is freed).
 TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
-    const QByteArray stanzas = streamHeader +
-                               "<message id='short' type='chat' to='someone-with-a-long-address@tovrin.test'>"
-                               "<body>hi</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>"
-                               "<iq id='2' type='result'><query xmlns='urn:x' x:a='1' xmlns:x='urn:y'/></iq>";
+    const QByteArray stanzas =
+        streamHeader +
+        "<message id='short' type='chat' to='someone-with-a-long-address@tovrin.test'>"
+        "<body>hi</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>"
+        "<iq id='2' type='result'><query xmlns='urn:x' x:a='1' xmlns:x='urn:y'/></iq>"
+        "<message from='a-sender-with-a-long-address@tovrin.test/phone' id='x'><body>"
+        "a text longer than a node holds inside itself, &amp; caf\xc3\xa9</body></message>";
     const QString message =
         "<message xmlns=\"jabber:client\" id=\"short\" type=\"chat\" "
         "to=\"someone-with-a-long-address@tovrin.test\"><body>hi</body><markable "
@@ -194,6 +197,9 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
     const QString iq =
         "<iq xmlns=\"jabber:client\" id=\"2\" type=\"result\"><query xmlns=\"urn:x\" "
         "xmlns:x=\"urn:y\" x:a=\"1\"/></iq>";
+    const QString longer =
+        "<message xmlns=\"jabber:client\" from=\"a-sender-with-a-long-address@tovrin.test/phone\" id=\"x\">"
+        "<body>a text longer than a node holds inside itself, &amp; caf\xc3\xa9</body></message>";
     struct Case {
         const char* name;
         // Makes the element written out once the read elements' handles are gone.
@@ -241,6 +247,30 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
              return other;
          },
          "<result xmlns=\"urn:xmpp:mam:0\"><markable xmlns=\"urn:xmpp:chat-markers:0\"/>" + iq + "</result>"},
+        {"long values and text copied, then the original's changed",
+         [](const QList<XMLElement>& read) {
+             XMLElement pair("pair");
+             XMLElement message = read[2];
+             pair.addChild(message.copy());
+             message.elementForName("body").addText(" and more");
+             message.removeAttributeForName("id");
+             message.addAttributeWithName("type", "chat");
+             pair.addChild(message);
+             return pair;
+         },
+         "<pair>" + longer +
+             "<message xmlns=\"jabber:client\" from=\"a-sender-with-a-long-address@tovrin.test/phone\" "
+             "type=\"chat\"><body>a text longer than a node holds inside itself, &amp; caf\xc3\xa9 and "
+             "more</body>"
+             "</message></pair>"},
+        {"a part added again to its own tree, as a copy",
+         [](const QList<XMLElement>& read) {
+             XMLElement message = read[2];
+             message.addChild(message);
+             message.elementForName("body").setStringValue("short");
+             return message.children().last();
+         },
+         longer},
     };
     for (const Case& test : cases) {
         QList<XMLElement> read;
@@ -253,7 +283,7 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
             XMPPParser parser(keeper);
             parser.parseData(stanzas);
         }
-        ASSERT_EQ(read.size(), 2) << test.name;
+        ASSERT_EQ(read.size(), 3) << test.name;
         const XMLElement result = test.change(read);
         read.clear();
         EXPECT_EQ(result.compactXMLString(), test.expected) << test.name;
