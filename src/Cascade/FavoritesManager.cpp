@@ -1,6 +1,5 @@
 #include "Cascade/FavoritesManager.h"
 
-#include "Authentication/SessionGeneration.h"
 #include "Cascade/FavoritesService.h"
 #include "Preferences/LocalPreferences.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "API/NearbyUser.h"
+#include "Authentication/SessionGeneration.h"
 #include "platform/di/Inject.h"
 #include "platform/promise/Promise.h"
 
@@ -13,7 +14,6 @@ namespace tovrin {
 
 class FavoritesService;
 class LocalPreferences;
-class SessionGeneration;
 
 // The signed-in member's favourite profile ids, loaded once when the member's session starts and
 // kept in step with the member's own adds and removes; and the favourites grid's online-only

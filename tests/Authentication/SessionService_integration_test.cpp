@@ -326,7 +326,7 @@ TEST_F(SessionServiceTest, ALateAnswerToAnEarlierSignInLeavesTheLatestMembersSes
 
 // A sign-up and a sign-in both on their way, in either order: the later attempt's answer starts its
 // session, whichever answer comes first; the earlier one's starts none and stores nothing.
-TEST_F(SessionServiceTest, OfASignUpAndASignInTheLatestAttemptWinsWhicheverAnswersFirst) {
+TEST(SessionService, OfASignUpAndASignInTheLatestAttemptWinsWhicheverAnswersFirst) {
     struct Case {
         const char* name;
         bool signUpFirst;

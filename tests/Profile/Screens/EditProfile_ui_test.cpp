@@ -584,14 +584,21 @@ TEST_P(EditProfileLateSaveTest, ASaveAnsweredAfterAnotherMemberSignedInReachesNo
     editor->enableSaveButton();
     tapSave();
     ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+    // Not the world's settling, which would wait for the held answer.
+    const auto settleScreens = [] {
+        test::drainMainQueue();
+        test::drainAnimations();
+        test::drainMainQueue();
+    };
     test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
-    page.settle();
+    settleScreens();
     const auto session = UserSession::sharedSession();
     ASSERT_TRUE(session);
     session->logout();
     page.world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
     session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
-    page.settle();
+    settleScreens();
+    ASSERT_EQ(page.world.server.heldResponseCount(), 1);
     messages->texts.clear();
 
     QStringList heard;
