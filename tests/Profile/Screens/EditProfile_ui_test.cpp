@@ -646,6 +646,7 @@ TEST_F(EditProfileTest, ARetryAfterTheEditorWentSendsTheSameUpdateAndAnnouncesIt
         }));
     messages->actions.front()();
     const QJsonObject retried = waitForSave(2);
+    ASSERT_EQ(saves().size(), 2);
     EXPECT_EQ(retried.value("displayName"), "Retried Name");
     EXPECT_EQ(saves()[0].body, saves()[1].body);
     ASSERT_TRUE(test::runUntil([&] { return !heard.isEmpty(); }));
