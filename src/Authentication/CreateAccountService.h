@@ -10,6 +10,7 @@
 namespace tovrin {
 
 class AuthStorage;
+class SessionService;
 class TovrinEndpoint;
 class TovrinWebAPIThrottler;
 
@@ -17,13 +18,15 @@ class TovrinWebAPIThrottler;
 class CreateAccountService : public ThrottledService {
 public:
     CreateAccountService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler,
-                         std::shared_ptr<AuthStorage> authStorage);
+                         std::shared_ptr<AuthStorage> authStorage,
+                         std::shared_ptr<SessionService> sessionService);
 
-    using Dependencies = Inject<TovrinEndpoint, TovrinWebAPIThrottler, AuthStorage>;
+    using Dependencies = Inject<TovrinEndpoint, TovrinWebAPIThrottler, AuthStorage, SessionService>;
 
     // Resolves once the account exists, the credentials are stored and the shared user session has
     // started. Nothing is stored before the service accepted the account; a response that names no
-    // member and tokens fails with 9.
+    // member and tokens fails with 9. A sign-in or sign-up begun after this one makes its answer
+    // touch neither and fail with 10.
     Promise<void> createAccountWithEmail(const QString& email, const QString& password, bool optIn,
                                          Date birthday);
 
@@ -34,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<AuthStorage> authStorage_;
+    std::shared_ptr<SessionService> sessionService_;
 };
 
 }  // namespace tovrin

@@ -23,7 +23,7 @@ SessionService::SessionService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint,
 Promise<SessionInfo> SessionService::loginWithEmail(const std::optional<QString>& email,
                                                     const std::optional<QString>& password) {
     auto self = shared_from_this();
-    const quint64 attempt = ++latestLoginAttempt_;
+    const quint64 attempt = beginSignInAttempt();
     return ThrottledService::wrappedThrottledPromiseWithThrottler<SessionInfo>(
         throttler_, LoginActionKey, [self, email, password, attempt] {
             return self->sessionEndpointPromiseForEmail(email, password)
@@ -38,7 +38,7 @@ Promise<SessionInfo> SessionService::loginWithEmail(const std::optional<QString>
 // under the screens of the one who signed in after.
 Promise<SessionInfo> SessionService::signInAccepted(const SessionInfo& info,
                                                     const LoginCredentials& credentials, quint64 attempt) {
-    if (attempt != latestLoginAttempt_)
+    if (!isLatestSignInAttempt(attempt))
         return Promise<SessionInfo>::rejected(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
     authStorage_->storeLoginCredentials(credentials);
     if (auto session = UserSession::sharedSession())

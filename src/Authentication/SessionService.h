@@ -33,6 +33,10 @@ public:
     // touches neither and fails with 10.
     Promise<SessionInfo> loginWithEmail(const std::optional<QString>& email,
                                         const std::optional<QString>& password);
+    // Sign-ins and sign-ups count as one series of attempts: only the latest one's answer may start
+    // a session.
+    quint64 beginSignInAttempt() { return ++latestLoginAttempt_; }
+    bool isLatestSignInAttempt(quint64 attempt) const { return attempt == latestLoginAttempt_; }
     // One renewal at a time: while one runs every caller gets its promise. Stores nothing. Resolves
     // once the shared session holds the new tokens; a refusal with 2, or an answer naming another
     // profile id than the stored one (which fails with 2), signs the member out first. A renewal that

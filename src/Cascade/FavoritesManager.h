@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "API/NearbyUser.h"
+#include "Authentication/SessionGeneration.h"
 #include "platform/di/Inject.h"
 #include "platform/promise/Promise.h"
 
@@ -22,14 +23,16 @@ class FavoritesManager {
 public:
     // Asks the service for the list at once.
     FavoritesManager(std::shared_ptr<FavoritesService> favoritesService,
-                     std::shared_ptr<LocalPreferences> localPreferences);
+                     std::shared_ptr<LocalPreferences> localPreferences,
+                     std::shared_ptr<SessionGeneration> sessionGeneration);
 
-    using Dependencies = Inject<FavoritesService, LocalPreferences>;
+    using Dependencies = Inject<FavoritesService, LocalPreferences, SessionGeneration>;
 
     // False for every id until the list arrived or the member added one.
     bool isFavorite(const QString& profileID) const;
     // Once the service accepted: the id appended (also when already there) and the service's copy
-    // given. A failure changes nothing and passes the service's error on.
+    // given. A failure changes nothing and passes the service's error on. Accepted after the member
+    // signed out: nothing changes and no copy is given.
     Promise<std::shared_ptr<NearbyUser>> addUserToFavorites(const std::shared_ptr<NearbyUser>& user);
     // Once the service accepted: every occurrence of the id removed.
     Promise<std::shared_ptr<NearbyUser>> removeUserFromFavorites(const std::shared_ptr<NearbyUser>& user);
@@ -61,6 +64,7 @@ private:
 
     std::shared_ptr<FavoritesService> favoritesService_;
     std::shared_ptr<LocalPreferences> localPreferences_;
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::shared_ptr<List> list_ = std::make_shared<List>();
 };
 

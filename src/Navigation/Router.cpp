@@ -181,14 +181,14 @@ void Router::showEditProfileScreenForUser(const std::shared_ptr<NearbyUser>& use
     navigationController_->pushViewController(screen, true);
 }
 
-void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController& editor,
+void Router::editProfileViewControllerUpdatedFullProfile(EditProfileViewController* editor,
                                                          const std::shared_ptr<FullProfile>& fullProfile) {
     if (!fullProfile) return;
     notificationCenter_->post(NearbyUserDidUpdateNotification, this,
                               {{NearbyUserInfoKey, QVariant::fromValue(fullProfile->nearbyUser())}});
     notificationCenter_->post(FullProfileDidUpdateNotification, this,
                               {{FullProfileInfoKey, QVariant::fromValue(fullProfile)}});
-    popEditor(editor);
+    if (editor) popEditor(*editor);
     injector_->get<SystemMessageManager>()->retrieveAndDisplaySystemMessages();
 }
 

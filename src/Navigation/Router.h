@@ -91,7 +91,7 @@ public:
     // pops the editor while it is on the stack and fetches the notices, which may concern the saved
     // profile.
     void editProfileViewControllerUpdatedFullProfile(
-        EditProfileViewController& controller, const std::shared_ptr<FullProfile>& fullProfile) override;
+        EditProfileViewController* controller, const std::shared_ptr<FullProfile>& fullProfile) override;
     // After a block; nothing while ads are off or when no interstitial is kept.
     void showBlockInterstitial();
     bool shouldShowInterstitials() const;

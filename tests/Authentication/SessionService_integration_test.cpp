@@ -324,6 +324,61 @@ TEST_F(SessionServiceTest, ALateAnswerToAnEarlierSignInLeavesTheLatestMembersSes
     EXPECT_EQ(storedCredentials(), LoginCredentials("bob@example.com", "password"));
 }
 
+// A sign-up and a sign-in both on their way, in either order: the later attempt's answer starts its
+// session, whichever answer comes first; the earlier one's starts none and stores nothing.
+TEST(SessionService, OfASignUpAndASignInTheLatestAttemptWinsWhicheverAnswersFirst) {
+    struct Case {
+        const char* name;
+        bool signUpFirst;
+    };
+    for (const Case& c : {Case{"sign-up, then sign-in", true}, Case{"sign-in, then sign-up", false}}) {
+        SCOPED_TRACE(c.name);
+        SessionTestWorld local;
+        const auto localSession = local.launch();
+        local.route("POST /v3/users",
+                    ScriptedResponse::held(SessionTestWorld::sessionResponse("20", "token-new")));
+        local.route("POST /v3/sessions",
+                    ScriptedResponse::held(SessionTestWorld::sessionResponse("8", "token-bob")));
+        const auto signUp = [&] {
+            return local.injector.get<CreateAccountService>()->createAccountWithEmail(
+                "new@example.com", "secret", false, Date(0));
+        };
+        const auto signIn = [&] {
+            return local.injector.get<SessionService>()->loginWithEmail("bob@example.com", "password");
+        };
+        Promise<void> signedUp;
+        Promise<SessionInfo> signedIn;
+        if (c.signUpFirst) {
+            signedUp = signUp();
+            ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 1; }));
+            signedIn = signIn();
+        } else {
+            signedIn = signIn();
+            ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 1; }));
+            signedUp = signUp();
+        }
+        ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 2; }));
+        // The later attempt answers first, the earlier one after it.
+        local.server.releaseHeldResponse(1);
+        if (c.signUpFirst) {
+            ASSERT_TRUE(test::waitFor(signedIn));
+        } else {
+            ASSERT_TRUE(test::waitFor(signedUp));
+        }
+        local.server.releaseHeldResponse(0);
+        ASSERT_TRUE(test::waitFor(signedUp));
+        ASSERT_TRUE(test::waitFor(signedIn));
+
+        const auto stale = c.signUpFirst ? signedUp.error() : signedIn.error();
+        ASSERT_TRUE(stale.has_value());
+        EXPECT_EQ(*stale, tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+        EXPECT_EQ(localSession->profileID(), c.signUpFirst ? "8" : "20");
+        EXPECT_EQ(AuthStorage(local.injector.get<MFKeychain>()).loginCredentials(),
+                  c.signUpFirst ? LoginCredentials("bob@example.com", "password")
+                                : LoginCredentials("new@example.com", "secret"));
+    }
+}
+
 TEST_F(SessionServiceTest, SignUpSendsAnUnroundedBirthdayAndABooleanOptInAndStoresOnlyAfterSuccess) {
     recordKeychainAtArrival("POST /v3/users",
                             SessionTestWorld::sessionResponse(qint64(123456789012), "token-1"));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "API/TovrinServiceError.h"
+#include "Authentication/AuthStorage.h"
 #include "Authentication/SessionTestWorld.h"
+#include "Authentication/UserSession.h"
 #include "Cascade/FavoritesService.h"
 #include "Preferences/LocalPreferences.h"
 
@@ -242,6 +244,37 @@ TEST_F(FavoritesManagerTest, TheOnlineOnlySwitchLivesInThePreferences) {
     EXPECT_TRUE(manager->isFavoritesFilteredByOnlineNow());
     session->logout();
     EXPECT_FALSE(world.injector.get<LocalPreferences>()->isFavoritesCascadeFilteredByOnlineNow());
+}
+
+// The member signs out and another signs in while both changes are on their way: the answers touch
+// neither member's list and give no copy for the screens to announce into the new member's store.
+TEST_F(FavoritesManagerTest, ChangesAnsweredAfterAnotherMemberSignedInGiveNothingAndChangeNothing) {
+    world.route("GET /v3/me/favorites", ScriptedResponse::json(200, R"({"favorites":[34]})"));
+    signIn();
+    const auto manager = makeManager();
+    ASSERT_TRUE(test::runUntil([&] { return manager->isFavorite("34"); }));
+    world.route("POST /v3/me/favorites/12", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    world.route("DELETE /v3/me/favorites/34", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    const auto added = manager->addUserToFavorites(member("12"));
+    const auto removed = manager->removeUserFromFavorites(member("34"));
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 2; }));
+
+    session->logout();
+    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    const auto next = world.injector.get<FavoritesManager>();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(test::runUntil([&] { return next->isFavorite("34"); }));
+    world.server.releaseHeldResponses();
+
+    for (const auto& [name, answer] : {std::pair{"added", added}, std::pair{"removed", removed}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(test::waitFor(answer));
+        ASSERT_TRUE(answer.isFulfilled());
+        EXPECT_FALSE(*answer.value());
+    }
+    EXPECT_EQ(manager->favorites(), QStringList{"34"});
+    EXPECT_EQ(next->favorites(), QStringList{"34"});
 }
 
 }  // namespace

@@ -246,11 +246,13 @@ void CreateAccountViewController::didCreateAccount(const std::shared_ptr<CreateA
     if (self) TOVRIN_EVENT(*self, EVENT_reg_completed);
 }
 
-// Without the form on screen the failure is a banner.
+// Without the form on screen the failure is a banner. A sign-in begun after this sign-up took over:
+// the account may well exist, but that member's session is the one shown, and nothing is said.
 void CreateAccountViewController::didFailToCreateAccount(
     const std::shared_ptr<CreateAccountViewController>& self,
     const std::shared_ptr<StatusMessageQueue>& queue, const Error& error) {
     if (self) self->creating_ = false;
+    if (isTovrinServiceError(error, TovrinServiceErrorSessionRenewalFailed)) return;
     if (self && AccountForm::isShown(*self)) {
         self->handleCreateAcccountError(error);
         return;

@@ -267,6 +267,16 @@ void ChatViewController::viewWillDisappear(bool animated) {
         adController_->setAllowBannerAd(isMovingFromParentViewController() || isBeingDismissed());
 }
 
+// Popped or taken off the stack with others: a block or photo answer may keep the screen a while,
+// but the peer's next message is no longer read here, and counts unread.
+void ChatViewController::willMoveToParentViewController(ui::ViewController* parent) {
+    ui::ViewController::willMoveToParentViewController(parent);
+    if (parent) return;
+    hasLeft_ = true;
+    if (conversation_ && conversation_->delegate().get() == static_cast<ConversationDelegate*>(this))
+        conversation_->setDelegate({});
+}
+
 void ChatViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     const double top = topLayoutGuideLength();
@@ -643,7 +653,7 @@ void ChatViewController::conversationDidStopLoadingMessages(Conversation&) {
 
 bool ChatViewController::currentConversationManager(const CurrentConversationManager&,
                                                     const QString& profileID) {
-    return conversation_ && conversation_->targetProfileID() == profileID;
+    return !hasLeft_ && conversation_ && conversation_->targetProfileID() == profileID;
 }
 
 // ----- Received photos

@@ -67,9 +67,9 @@ class UUIDProvider;
 // `ChatInputBarViewControllerDataSource` and `ChatInputBarViewControllerDelegate`.
 //
 // A new screen comes from the container at each request, set up with its collaborators, then by
-// the router with its conversation. It is the conversation's delegate and, while it lives, what the
-// current-conversation manager asks: once it is gone the member no longer counts as chatting with
-// the peer. Main thread only.
+// the router with its conversation. It is the conversation's delegate and, until it leaves the
+// navigation stack, what the current-conversation manager asks: once it left, also while an answer
+// still keeps it, the member no longer counts as chatting with the peer. Main thread only.
 class ChatViewController : public ui::ViewController,
                            public ConversationDelegate,
                            public CurrentConversationManagerDelegate,
@@ -224,6 +224,7 @@ protected:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void willMoveToParentViewController(ui::ViewController* parent) override;
 
 public:
     void viewWillLayoutSubviews() override;
@@ -287,6 +288,8 @@ private:
     bool isCurrentlyLoadingPreviousMessages_ = false;
     bool isCurrentlyVisible_ = false;
     bool viewHasAppeared_ = false;
+    // Taken off the stack: an answer may still keep the screen, but the chat is closed.
+    bool hasLeft_ = false;
     // The opening's read of the store has answered (and asked the archive when it was short).
     bool hasLoadedFirstPage_ = false;
     // By identity; the values keep the messages alive while they are keys.

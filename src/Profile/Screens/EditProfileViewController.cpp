@@ -606,29 +606,50 @@ void EditProfileViewController::updateProfile(const ProfileUpdate& profileUpdate
     if (auto* indicator = spinner()) indicator->startAnimating();
     setRightBarButtonItem(spinnerBarItem_);
     TOVRIN_EVENT(*this, EVENT_edit_profile_updated);
-    const auto self = sharedSelf<EditProfileViewController>();
-    profileService_->updateCurrentProfile(profileUpdate)
-        .then([self, profileUpdate] { self->informDelegateOfUpdates(profileUpdate); })
-        .catchError(
-            [self, profileUpdate](const Error& error) { self->didFailWithError(error, profileUpdate); });
+    const auto session = UserSession::sharedSession();
+    send(Save{weakSelf<EditProfileViewController>(), profileService_, statusMessageQueue_, delegate_,
+              fullProfile_, profileUpdate, session, session ? session->currentSessionGeneration() : 0});
 }
 
-void EditProfileViewController::informDelegateOfUpdates(const ProfileUpdate& profileUpdate) {
-    if (!fullProfile_) return;
-    const auto profile = fullProfile_->updateFullProfileWithProfileUpdate(profileUpdate);
-    if (auto delegate = delegate_.lock())
-        delegate->editProfileViewControllerUpdatedFullProfile(*this, profile);
+// A member who signed out meanwhile, and whoever signed in after, hears nothing of it.
+bool EditProfileViewController::Save::isForCurrentSession() const {
+    return !session || session->currentSessionGeneration() == sessionGeneration;
 }
 
-void EditProfileViewController::didFailWithError(const Error& error, const ProfileUpdate& profileUpdate) {
-    const auto weak = weakSelf<EditProfileViewController>();
-    statusMessageQueue_->enqueueStatusMessage(
+// The answer is the member's, not the editor's: the saved profile is announced also after Back.
+void EditProfileViewController::send(const Save& save) {
+    save.profileService->updateCurrentProfile(save.update)
+        .then([save] { didSave(save); })
+        .catchError([save](const Error& error) { didFailToSave(save, error); });
+}
+
+void EditProfileViewController::didSave(const Save& save) {
+    if (!save.isForCurrentSession() || !save.fullProfile) return;
+    const auto profile = save.fullProfile->updateFullProfileWithProfileUpdate(save.update);
+    const auto editor = save.editor.lock();
+    if (auto delegate = save.delegate.lock())
+        delegate->editProfileViewControllerUpdatedFullProfile(editor.get(), profile);
+}
+
+void EditProfileViewController::didFailToSave(const Save& save, const Error& error) {
+    if (!save.isForCurrentSession()) return;
+    save.statusMessageQueue->enqueueStatusMessage(
         StatusMessage(tvr_errorStringForActionString(error, localizedString("save changes")),
-                      StatusMessageStyleRetry, [weak, profileUpdate] {
-                          if (auto self = weak.lock()) self->updateProfile(profileUpdate);
-                      }));
-    saving_ = false;
-    setRightBarButtonItem(saveButtonItem_);
+                      StatusMessageStyleRetry, [save] { retry(save); }));
+    if (const auto editor = save.editor.lock()) {
+        editor->saving_ = false;
+        editor->setRightBarButtonItem(editor->saveButtonItem_);
+    }
+}
+
+// The editor still there shows the save running again; without it the same update goes alone.
+void EditProfileViewController::retry(const Save& save) {
+    if (!save.isForCurrentSession()) return;
+    if (const auto editor = save.editor.lock()) {
+        editor->updateProfile(save.update);
+    } else {
+        send(save);
+    }
 }
 
 // Save comes back at the end of an upload, but never over a running save's spinner: a second tap

@@ -42,6 +42,7 @@ class SocialNetwork;
 class StatusMessageQueue;
 class UnitConverter;
 class UploadImageService;
+class UserSession;
 
 // The member's own profile in one form: loaded from the profile service, saved whole as one
 // `ProfileUpdate`, the new profile handed to the delegate (the router), which announces it and pops
@@ -145,8 +146,24 @@ private:
     std::optional<QString> shownImageHash() const;
     void didLoadProfile(const std::shared_ptr<FullProfile>& profile);
     void didFailToLoadProfile(const Error& error);
-    void informDelegateOfUpdates(const ProfileUpdate& profileUpdate);
-    void didFailWithError(const Error& error, const ProfileUpdate& profileUpdate);
+    // A save and what its answer needs, apart from the editor: the answer and the banner's Retry
+    // outlive an editor the member left, but not the member's session.
+    struct Save {
+        std::weak_ptr<EditProfileViewController> editor;
+        std::shared_ptr<ProfileService> profileService;
+        std::shared_ptr<StatusMessageQueue> statusMessageQueue;
+        std::weak_ptr<EditProfileViewControllerDelegate> delegate;
+        std::shared_ptr<FullProfile> fullProfile;
+        ProfileUpdate update;
+        std::shared_ptr<UserSession> session;
+        quint64 sessionGeneration = 0;
+
+        bool isForCurrentSession() const;
+    };
+    static void send(const Save& save);
+    static void didSave(const Save& save);
+    static void didFailToSave(const Save& save, const Error& error);
+    static void retry(const Save& save);
     void updateViewWithExtendedProfile();
     void updateEditTribesView();
     void updateEditLookingForsView();

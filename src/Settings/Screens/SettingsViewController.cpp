@@ -486,12 +486,18 @@ void SettingsViewController::unblockAllUsers() {
 }
 
 // The account is gone once the service says so, whichever screen the member is on by then; a
-// failure is a banner wherever they are.
+// failure is a banner wherever they are. One deletion at a time.
 void SettingsViewController::deleteProfile() {
+    if (deletingProfile_) return;
+    deletingProfile_ = true;
+    const auto weak = weakSelf<SettingsViewController>();
     const auto session = userSession_;
     const auto queue = statusMessageQueue_;
     const QString failureAction = localizedString("delete profile");
     deleteProfileService_->deleteProfile()
+        .finally([weak] {
+            if (const auto self = weak.lock()) self->deletingProfile_ = false;
+        })
         .then([session, generation = session ? session->currentSessionGeneration() : 0](const QJsonValue&) {
             signOutDeletedMember(session, generation);
         })

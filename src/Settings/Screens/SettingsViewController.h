@@ -177,6 +177,8 @@ private:
     std::shared_ptr<ui::BarButtonItem> debugButton_;
     // Set once the member flipped the switch: the view load's answer no longer decides it.
     bool showDistanceChosen_ = false;
+    // A deletion sent and not yet answered: a second confirmation sends nothing.
+    bool deletingProfile_ = false;
 };
 
 }  // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 
 #include "Analytics/AnalyticsEvents.h"
@@ -823,15 +824,49 @@ TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemb
     const std::weak_ptr<ChatViewController> weak = w.chat;
     w.chat.reset();
     test::drainMainQueue();
-    // The block's answer keeps it, and the member still counts as chatting with the peer.
+    // The block's answer keeps it, but the chat is closed: the member no longer chats with the peer,
+    // whose next message is not read there.
     ASSERT_FALSE(weak.expired());
-    EXPECT_TRUE(current->isChattingWith(ChatPeer));
+    EXPECT_FALSE(current->isChattingWith(ChatPeer));
+    w.conversation->addMessage(theirs("late", Date::now(), QStringLiteral("Still there?")));
+    test::drainMainQueue();
+    EXPECT_FALSE(w.inbox->requests.contains("displayed late"));
     ASSERT_TRUE(
         test::runUntil([&] { return !w.world.requestsTo("POST /v3/me/blocks/" + ChatPeer).isEmpty(); }));
     w.world.server.releaseHeldResponses();
     ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }));
     EXPECT_FALSE(current->isChattingWith(ChatPeer));
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
+}
+
+// The photo's upload keeps the popped screen until it answers; meanwhile the chat is closed, and the
+// answer still puts the photo into the conversation.
+TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldPhotoUploadIsNoLongerTheOpenChatAndTheUploadStillLands) {
+    w.world.route("POST /v3/me/pics", test::ScriptedResponse::held(test::ScriptedResponse::json(
+                                          200, R"({"mediaHash":"late-photo"})")));
+    w.open();
+    const auto current = w.world.injector.get<CurrentConversationManager>();
+    w.chat->sendImages({test::imageOfSize(QSize(40, 30))});
+    ASSERT_TRUE(test::runUntil([&] { return w.world.server.heldResponseCount() == 1; }));
+    w.chat->didTapBackButton();
+    w.settle();
+    const std::weak_ptr<ChatViewController> weak = w.chat;
+    w.chat.reset();
+    test::drainMainQueue();
+    ASSERT_FALSE(weak.expired());
+    EXPECT_FALSE(current->isChattingWith(ChatPeer));
+    EXPECT_FALSE(w.conversation->delegate());
+    w.conversation->addMessage(theirs("late", Date::now(), QStringLiteral("Still there?")));
+    test::drainMainQueue();
+    EXPECT_FALSE(w.inbox->requests.contains("displayed late"));
+
+    w.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }));
+    const auto photos = w.conversation->messages();
+    EXPECT_TRUE(std::any_of(photos.begin(), photos.end(), [](const auto& message) {
+        const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get());
+        return photo && photo->imageMediaHash() == "late-photo";
+    }));
 }
 
 // ----- Rows tapped, the peer's profile, the banner

@@ -7,6 +7,8 @@
 #include "API/AuthenticatedTovrinEndpoint.h"
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/UserSession.h"
 #include "Cascade/NearbyUserJSONMapper.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Media/MyProfileImageManager.h"
@@ -561,6 +563,97 @@ TEST_F(EditProfileTest, ASaveAnsweredAfterBackLeavesTheMemberOnTheOwnProfileShow
     page.world.settle();
     page.settle();
     EXPECT_EQ(page.navigation->viewControllers(), stack);
+}
+
+// Save, Back, and another member signs in before the answer: a saved profile is not announced to
+// the next member's screens and store, and a failure shows no banner, whose Retry would send the
+// first member's profile under the next member's tokens.
+struct LateSaveCase {
+    const char* name;
+    int status;
+};
+
+class EditProfileLateSaveTest : public EditProfileTest, public testing::WithParamInterface<LateSaveCase> {};
+
+TEST_P(EditProfileLateSaveTest, ASaveAnsweredAfterAnotherMemberSignedInReachesNobody) {
+    page.world.route("PUT /v3/me/profile",
+                     ScriptedResponse::held(ScriptedResponse::json(GetParam().status, "{}")));
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    editor->editProfileView()->editNameView()->setText("Saved Name");
+    editor->enableSaveButton();
+    tapSave();
+    ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+    // Not the world's settling, which would wait for the held answer.
+    const auto settleScreens = [] {
+        test::drainMainQueue();
+        test::drainAnimations();
+        test::drainMainQueue();
+    };
+    test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
+    settleScreens();
+    const auto session = UserSession::sharedSession();
+    ASSERT_TRUE(session);
+    session->logout();
+    page.world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    settleScreens();
+    ASSERT_EQ(page.world.server.heldResponseCount(), 1);
+    messages->texts.clear();
+
+    QStringList heard;
+    std::vector<NotificationToken> tokens;
+    for (const QString& name : {NearbyUserDidUpdateNotification, FullProfileDidUpdateNotification})
+        tokens.push_back(page.world.notificationCenter->addObserver(
+            name, nullptr, [&](const Notification& n) { heard << n.name; }));
+    page.world.server.releaseHeldResponses();
+    page.settle();
+    EXPECT_EQ(page.world.server.heldResponseCount(), 0);
+    EXPECT_TRUE(heard.isEmpty()) << heard.join(", ").toStdString();
+    EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EditProfileLateSaveTest,
+                         testing::Values(LateSaveCase{"Saved", 200}, LateSaveCase{"Failed", 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The save failed and the member left the editor: the banner's Retry still sends the same update,
+// and its answer is announced with the member left where they are.
+TEST_F(EditProfileTest, ARetryAfterTheEditorWentSendsTheSameUpdateAndAnnouncesIt) {
+    page.world.route("PUT /v3/me/profile", std::vector<ScriptedResponse>{ScriptedResponse::json(500, "{}"),
+                                                                         ScriptedResponse::json(200, "{}")});
+    auto editor = open();
+    ASSERT_TRUE(editor);
+    editor->editProfileView()->editNameView()->setText("Retried Name");
+    editor->enableSaveButton();
+    tapSave();
+    ASSERT_TRUE(test::runUntil([&] { return !messages->texts.isEmpty(); }));
+    ASSERT_EQ(messages->styles, std::vector<qint64>{StatusMessageStyleRetry});
+    test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
+    page.settle();
+    const std::weak_ptr<EditProfileViewController> left = editor;
+    editor.reset();
+    ASSERT_TRUE(test::runUntil([&] { return left.expired(); }));
+    const auto stack = page.navigation->viewControllers();
+
+    QStringList heard;
+    std::vector<NotificationToken> tokens;
+    tokens.push_back(page.world.notificationCenter->addObserver(
+        FullProfileDidUpdateNotification, nullptr, [&](const Notification& n) {
+            if (const auto profile =
+                    n.userInfo.value(FullProfileInfoKey).value<std::shared_ptr<FullProfile>>())
+                heard << profile->nearbyUser()->displayName();
+        }));
+    messages->actions.front()();
+    const QJsonObject retried = waitForSave(2);
+    ASSERT_EQ(saves().size(), 2);
+    EXPECT_EQ(retried.value("displayName"), "Retried Name");
+    EXPECT_EQ(saves()[0].body, saves()[1].body);
+    ASSERT_TRUE(test::runUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{"Retried Name"});
+    page.settle();
+    EXPECT_EQ(page.navigation->viewControllers(), stack);
+    EXPECT_EQ(messages->texts.size(), 1);
 }
 
 // Only a service double can give a profile without its attributes; Save still sends the form.

@@ -394,6 +394,36 @@ TEST_F(SettingsScreenTest, ADeletedProfileSignsOutToTheSignInScreen) {
     EXPECT_TRUE(banner->texts.isEmpty());
 }
 
+// A second confirmation while the first deletion is unanswered sends nothing; once that one failed,
+// the member may try again.
+TEST_F(SettingsScreenTest, OneDeletionAtATimeASecondConfirmationWhileOneRunsSendsNothing) {
+    world.route("DELETE /v3/me/profile",
+                std::vector{ScriptedResponse::held(SessionTestWorld::errorResponse(400, 99)),
+                            ScriptedResponse::held(ScriptedResponse::json(200, "{}"))});
+    open();
+    const auto confirm = [&] {
+        tapRow(screen->deleteProfileCell());
+        tapButton("Delete Profile");
+    };
+    confirm();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    confirm();
+    settle();
+
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !banner->texts.isEmpty(); }));
+    settle();
+    EXPECT_EQ(banner->texts, QStringList{"Unable to delete profile"});
+    EXPECT_TRUE(session->isSessionActive());
+    EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 1);
+
+    confirm();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !session->isSessionActive(); }));
+    EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 2);
+}
+
 // The member goes back while the service is still answering: the outcome is the member's, not the
 // screen's. A failure or an unblocking still shows its banner; a deletion still signs out.
 TEST_F(SettingsScreenTest, AnAnswerAfterBackStillShowsItsBannerAndADeletionStillSignsOut) {
