@@ -40,6 +40,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/ChatScreen.h"
 #include "support/FrameTimes.h"
 #include "support/RunUntil.h"
 #include "support/StoreFile.h"
@@ -189,19 +190,7 @@ void ChatScreenOpenAndScroll_ours(benchmark::State& state) {
         auto conversation = std::make_shared<Conversation>(inbox, store);
         QElapsedTimer opening;
         opening.start();
-        auto chat = std::make_shared<ChatViewController>();
-        chat->setupWithMediaService({
-            .mediaService = media,
-            .currentConversationManager = std::make_shared<CurrentConversationManager>(),
-            .currentDateProvider = std::make_shared<DeviceCurrentDateProvider>(),
-            .notificationCenter = std::make_shared<NotificationCenter>(),
-            .chatTitleView = ui::sharedWidget(
-                static_cast<ChatTitleView*>(loadNibNamed(QStringLiteral("ChatTitleView")).front())),
-            .cellSizer = std::make_shared<ChatMessageCellSizer>(media),
-        });
-        chat->setupWithConversation(
-            conversation, std::make_shared<NearbyUser>(Peer, QStringLiteral("Robin"), std::nullopt, 30,
-                                                       std::nullopt, 1500.0, false, true));
+        auto chat = bench::chatScreen(media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
         bench::runUntil([&] { return !inbox->pending.empty(); });
