@@ -259,7 +259,9 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     settle();
     const QString uploaded = photos->imageHashes().first();
     EXPECT_FALSE(listed.contains(uploaded));
-    EXPECT_TRUE(preferences().value("chatPix").toObject().contains(uploaded));
+    // The photo is listed at the upload's answer; its registration among the chat photos follows.
+    EXPECT_TRUE(test::runUntil([&] { return preferences().value("chatPix").toObject().contains(uploaded); },
+                               sandboxPatience));
     ASSERT_FALSE(photos->sendImagesButton()->isHidden());
     const int peerPhotos = count<ImageMediaHashMessage>(true);
     tapControl(photos->sendImagesButton());

@@ -242,7 +242,9 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     session->inboxManagementMessageSource()->setDelegate(indicator);
 
     // Messages exchanged while A's client was away; the chat connection of the sign-in is dropped
-    // first, so they wait on the server.
+    // first, so they wait on the server. Dropped once it is up: a sign-in's connection may wait for
+    // the grid's first page, and would come in the middle of the exchange.
+    ASSERT_TRUE(chatConnected());
     world->injector.get<ChatCenter>()->disconnect();
     ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
                          sandboxPatience))
@@ -485,6 +487,8 @@ TEST_F(ConversationEndToEndTest, ALongConversationHeldWhileAwayOpensWithBothSide
     peerID = quietPeer();
     ASSERT_FALSE(peerID.isEmpty());
     session->inboxManagementMessageSource()->setDelegate(indicator);
+    // Dropped once it is up, as above: else it comes while the history is written.
+    ASSERT_TRUE(chatConnected());
     world->injector.get<ChatCenter>()->disconnect();
     ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
                          sandboxPatience));
