@@ -16,6 +16,7 @@
 #include "Cascade/NearbyUserManager.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/foundation/JSON.h"
+#include "support/RegisterPair.h"
 #include "support/StoreFile.h"
 
 namespace tovrin {
@@ -132,17 +133,9 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
     if (!allSaved) state.SkipWithError("the raw writes failed");
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", SaveNearbyUserPage_ours}, {"baseline", SaveNearbyUserPage_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("SaveNearbyUserPage/") + variant).c_str(), function)
-            ->Iterations(pageIterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
+const bool registered =
+    bench::registerPair("SaveNearbyUserPage", SaveNearbyUserPage_ours, SaveNearbyUserPage_baseline,
+                        pageIterations, benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovrin

@@ -36,6 +36,7 @@
 #include "platform/ui/views/Window.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
+#include "support/RegisterPair.h"
 #include "support/RunUntil.h"
 #include "support/StoreFile.h"
 
@@ -215,17 +216,8 @@ void ChatLongText_baseline(benchmark::State& state) {
     stalls.report(state);
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", ChatLongText_ours}, {"baseline", ChatLongText_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("ChatLongText/") + variant).c_str(), function)
-            ->Iterations(Iterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered = bench::registerPair("ChatLongText", ChatLongText_ours, ChatLongText_baseline,
+                                            Iterations, benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovrin

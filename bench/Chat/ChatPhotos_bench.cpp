@@ -51,6 +51,7 @@
 #include "platform/ui/views/Window.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
+#include "support/RegisterPair.h"
 #include "support/RunUntil.h"
 #include "support/StoreFile.h"
 
@@ -329,17 +330,8 @@ void ChatPhotos_baseline(benchmark::State& state) {
     state.counters["resident_added_mb"] = double(mostAdded) / (1024.0 * 1024.0);
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", ChatPhotos_ours}, {"baseline", ChatPhotos_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("ChatPhotos/") + variant).c_str(), function)
-            ->Iterations(Iterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered = bench::registerPair("ChatPhotos", ChatPhotos_ours, ChatPhotos_baseline, Iterations,
+                                            benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovrin

@@ -42,6 +42,7 @@
 #include "platform/ui/views/Window.h"
 #include "support/ChatScreen.h"
 #include "support/FrameTimes.h"
+#include "support/RegisterPair.h"
 #include "support/RunUntil.h"
 #include "support/StoreFile.h"
 
@@ -382,17 +383,9 @@ void ChatScreenOpenAndScroll_baseline(benchmark::State& state) {
     state.counters["open_ms"] = openMilliseconds / double(state.iterations());
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", ChatScreenOpenAndScroll_ours}, {"baseline", ChatScreenOpenAndScroll_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("ChatScreenOpenAndScroll/") + variant).c_str(), function)
-            ->Iterations(Iterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered =
+    bench::registerPair("ChatScreenOpenAndScroll", ChatScreenOpenAndScroll_ours,
+                        ChatScreenOpenAndScroll_baseline, Iterations, benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovrin

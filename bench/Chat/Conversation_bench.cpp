@@ -12,6 +12,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
 #include "Chat/TextMessage.h"
+#include "support/RegisterPair.h"
 
 namespace tovrin {
 namespace {
@@ -87,17 +88,9 @@ void ConversationMerge_baseline(benchmark::State& state) {
     }
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", ConversationMerge_ours}, {"baseline", ConversationMerge_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("ConversationMerge/") + variant).c_str(), function)
-            ->Iterations(mergeIterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
+const bool registered =
+    bench::registerPair("ConversationMerge", ConversationMerge_ours, ConversationMerge_baseline,
+                        mergeIterations, benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovrin

@@ -23,6 +23,7 @@
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
+#include "support/RegisterPair.h"
 #include "support/StoreFile.h"
 #include "support/StoreQueue.h"
 
@@ -208,17 +209,8 @@ void InboxMerge_baseline(benchmark::State& state) {
     if (!writes.allWritten()) state.SkipWithError("the raw writes failed");
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", InboxMerge_ours}, {"baseline", InboxMerge_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("InboxMerge/") + variant).c_str(), function)
-            ->Iterations(mergeIterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return true;
-}();
+const bool registered = bench::registerPair("InboxMerge", InboxMerge_ours, InboxMerge_baseline,
+                                            mergeIterations, benchmark::kMicrosecond);
 
 // A conversations answer of 5,000 rows where 50 were asked for, merged by a fresh presenter into an
 // empty inbox and written to the store, timed until the store's queue has written it all. Beside

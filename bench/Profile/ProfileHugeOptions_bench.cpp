@@ -31,6 +31,7 @@
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
 #include "support/MainLoopStalls.h"
+#include "support/RegisterPair.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
@@ -182,17 +183,8 @@ void ProfileHugeOptions_baseline(benchmark::State& state) {
     stalls.report(state);
 }
 
-const bool registered = [] {
-    const std::pair<const char*, void (*)(benchmark::State&)> variants[] = {
-        {"ours", ProfileHugeOptions_ours}, {"baseline", ProfileHugeOptions_baseline}};
-    for (const auto& [variant, function] : variants) {
-        benchmark::RegisterBenchmark((std::string("ProfileHugeOptions/") + variant).c_str(), function)
-            ->Iterations(Iterations)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool registered = bench::registerPair("ProfileHugeOptions", ProfileHugeOptions_ours,
+                                            ProfileHugeOptions_baseline, Iterations, benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovrin
