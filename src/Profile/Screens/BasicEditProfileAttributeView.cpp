@@ -123,7 +123,9 @@ bool BasicEditProfileAttributeView::shouldChangeCharacters(ui::TextField& textFi
                                                            const ui::TextEdit& edit) {
     QString after = textField.text();
     after.replace(edit.start, edit.length, edit.replacement);
-    return quint64(after.size()) <= maximumInputLength_;
+    if (quint64(after.size()) > maximumInputLength_) return false;
+    wasEditedByMember_ = true;
+    return true;
 }
 
 QSizeF BasicEditProfileAttributeView::sizeThatFits(const QSizeF& size) const {

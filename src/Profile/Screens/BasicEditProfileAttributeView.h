@@ -33,6 +33,8 @@ public:
     QString attributeValue() const;
     // Never measured against the limit.
     void setAttributeValue(const QString& value);
+    // Whether the member typed in the field; setting the value from code does not count.
+    bool wasEditedByMember() const { return wasEditedByMember_; }
     QString placeholder() const;
     void setPlaceholder(const QString& placeholder);
     ui::KeyboardType keyboardType() const override;
@@ -71,6 +73,7 @@ private:
     QPointer<NonPasteableTextField> attributeTextField_;
     std::shared_ptr<ui::View> inputAccessoryView_;
     quint32 maximumInputLength_ = std::numeric_limits<quint32>::max();
+    bool wasEditedByMember_ = false;
     // The field holds its delegate weakly: this handle lives as long as the row.
     std::shared_ptr<char> delegateLifetime_ = std::make_shared<char>();
 };

@@ -19,7 +19,10 @@ EditProfileAttributeToggle::EditProfileAttributeToggle(QWidget* parent) : ui::Co
     attributeSwitch_ = new ui::Switch();
     attributeSwitch_->setOn(false);
     attributeSwitch_->addTarget(ValueChanged,
-                                [this](ui::Control&) { sendActionsForControlEvents(ValueChanged); });
+                                [this](ui::Control&) {
+                                    wasChangedByMember_ = true;
+                                    sendActionsForControlEvents(ValueChanged);
+                                });
     addTarget(TouchUpInside, [this](ui::Control&) { viewWasTapped(); });
     addSubview(attributeNameLabel_);
     addSubview(attributeSwitch_);
@@ -62,6 +65,7 @@ bool EditProfileAttributeToggle::accessibilityActivate() {
 
 void EditProfileAttributeToggle::viewWasTapped() {
     setToggledOn(!isToggledOn());
+    wasChangedByMember_ = true;
     sendActionsForControlEvents(ValueChanged);
 }
 

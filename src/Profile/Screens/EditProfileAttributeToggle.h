@@ -22,6 +22,8 @@ public:
     void setAttributeName(const QString& name);
     bool isToggledOn() const;
     void setToggledOn(bool on);
+    // Whether the member flipped the switch; setting it from code does not count.
+    bool wasChangedByMember() const { return wasChangedByMember_; }
 
     bool isAccessibilityElement() const override { return true; }
     QString accessibilityLabel() const override { return attributeName(); }
@@ -41,6 +43,7 @@ private:
 
     QPointer<ui::Label> attributeNameLabel_;
     QPointer<ui::Switch> attributeSwitch_;
+    bool wasChangedByMember_ = false;
 };
 
 }  // namespace tovrin

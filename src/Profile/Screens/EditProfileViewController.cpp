@@ -457,23 +457,28 @@ void EditProfileViewController::popSelf() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
+// A row the member already changed, while the profile was on its way, keeps the member's change.
 void EditProfileViewController::updateViewWithExtendedProfile() {
     EditProfileView& form = *editProfileView_;
     const auto attributes = fullProfile_->extendedProfileAttributes();
     const ProfileAttributesFormatter formatter(attributes, nearbyUser_, std::nullopt, unitConverter_);
-    form.editAboutMeView()->setText(formatter.aboutMe().value_or(QString()));
-    form.editShowAgeView()->setToggledOn(attributes && attributes->showAge().value_or(false));
-    form.editAgeView()->setAttributeValue(
-        nearbyUser_ && nearbyUser_->age() ? QString::number(*nearbyUser_->age()) : QString(""));
+    if (!form.editAboutMeView()->wasEditedByMember())
+        form.editAboutMeView()->setText(formatter.aboutMe().value_or(QString()));
+    if (!form.editShowAgeView()->wasChangedByMember())
+        form.editShowAgeView()->setToggledOn(attributes && attributes->showAge().value_or(false));
+    if (!form.editAgeView()->wasEditedByMember())
+        form.editAgeView()->setAttributeValue(
+            nearbyUser_ && nearbyUser_->age() ? QString::number(*nearbyUser_->age()) : QString(""));
     if (!attributes) return;
-    form.editHeightView()->setSelectedIndex(
-        nearestValueIndexToValue(attributes->heightInCm(), heightValues_));
-    form.editWeightView()->setSelectedIndex(
-        nearestValueIndexToValue(attributes->weightInGrams(), weightValues_));
-    form.editBodyTypeView()->setSelectedIndex(positionOf(attributes->bodyType(), bodyTypes_));
-    form.editEthnicityView()->setSelectedIndex(positionOf(attributes->ethnicity(), ethnicities_));
-    form.editRelationshipStatusView()->setSelectedIndex(
-        positionOf(attributes->relationshipStatus(), relationshipStatuses_));
+    const std::pair<ProfileAttributePicker*, qint64> pickers[] = {
+        {form.editHeightView(), nearestValueIndexToValue(attributes->heightInCm(), heightValues_)},
+        {form.editWeightView(), nearestValueIndexToValue(attributes->weightInGrams(), weightValues_)},
+        {form.editBodyTypeView(), positionOf(attributes->bodyType(), bodyTypes_)},
+        {form.editEthnicityView(), positionOf(attributes->ethnicity(), ethnicities_)},
+        {form.editRelationshipStatusView(),
+         positionOf(attributes->relationshipStatus(), relationshipStatuses_)}};
+    for (const auto& [picker, index] : pickers)
+        if (!picker->wasChangedByMember()) picker->setSelectedIndex(index);
 
     // Only the options of the list count as chosen; the others are kept apart and sent back as they were.
     const auto chosen = [](const std::optional<std::vector<ManagedField>>& loaded,
@@ -516,6 +521,7 @@ void EditProfileViewController::updateEditLookingForsView() {
 
 void EditProfileViewController::updateSocialNetworkView(LabelledTextView& view,
                                                         const std::optional<SocialNetwork>& network) {
+    if (view.wasEditedByMember()) return;
     view.setText(network ? network->userID().value_or(QString("")) : QString(""));
 }
 

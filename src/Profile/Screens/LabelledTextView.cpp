@@ -158,6 +158,7 @@ QString LabelledTextView::accessibilityValue() const {
 }
 
 void LabelledTextView::didChange(ui::TextView&) {
+    wasEditedByMember_ = true;
     updatePlaceholderView();
     textSizeMayHaveChanged();
     accessibilityValueDidChange();

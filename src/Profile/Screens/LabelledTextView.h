@@ -41,6 +41,8 @@ public:
     void setLabel(const QString& label);
     QString text() const;
     virtual void setText(const QString& text);
+    // Whether the member typed in the row; setting the text from code does not count.
+    bool wasEditedByMember() const { return wasEditedByMember_; }
     QString placeholder() const;
     // Does not change whether the placeholder shows.
     void setPlaceholder(const QString& placeholder);
@@ -89,6 +91,7 @@ private:
     QPointer<ui::TextView> textView_;
     QPointer<ui::Label> placeholderLabel_;
     std::optional<QFont> textFont_;
+    bool wasEditedByMember_ = false;
     std::shared_ptr<ui::View> textViewInputAccessoryView_;
     // The text view holds its delegate weakly: this handle lives as long as the row.
     std::shared_ptr<char> delegateLifetime_ = std::make_shared<char>();

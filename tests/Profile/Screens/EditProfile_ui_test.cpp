@@ -277,6 +277,62 @@ TEST_F(EditProfileTest, SaveWaitsForTheLoadedProfileAndAChangeAndAFailedLoadOffe
     EXPECT_FALSE(saveEnabled(*second));
 }
 
+// What the member changed while the profile was on its way stays when it comes; the rest fills in.
+TEST_F(EditProfileTest, ChangesMadeBeforeTheProfileArrivesAreKeptWhenItDoes) {
+    QJsonObject profile = ownProfileJSON();
+    profile["showAge"] = false;
+    page.world.route("GET /v3/profiles/7", ScriptedResponse::held(profileAnswer(profile)));
+    // The screen settles without waiting for the network: the profile's answer is held.
+    const auto settleScreen = [&] {
+        test::drainAnimations();
+        test::drainMainQueue();
+        page.window->layoutIfNeeded();
+    };
+    page.router->showEditProfileScreenForUser(own());
+    settleScreen();
+    const auto editor =
+        std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+    EditProfileView& form = *editor->editProfileView();
+    test::tap(form.editShowAgeView()->attributeSwitch());
+    settleScreen();
+    ASSERT_TRUE(form.editShowAgeView()->isToggledOn());
+    for (LabelledTextView* row : {form.editAboutMeView(), form.editInstagramView()}) {
+        ASSERT_TRUE(test::showKeyboard(row));
+        settleScreen();
+        test::typeText("early");
+    }
+    ASSERT_TRUE(test::showKeyboard(form.editAgeView()));
+    settleScreen();
+    test::typeText("40");
+    form.editBodyTypeView()->openPicker();
+    form.editBodyTypeView()->containedPickerDidSelectRow(*form.editBodyTypeView()->pickerView(), 1);
+    settleScreen();
+    const QString bodyType = form.editBodyTypeView()->attributeView()->attributeValue();
+    ASSERT_NE(bodyType, "Average");
+    ASSERT_EQ(editor->fullProfile(), nullptr);
+
+    page.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+    page.settle();
+    EXPECT_EQ(form.editAboutMeView()->text(), "early");
+    EXPECT_EQ(form.editInstagramView()->text(), "early");
+    EXPECT_EQ(form.editAgeView()->attributeValue(), "40");
+    EXPECT_TRUE(form.editShowAgeView()->isToggledOn());
+    EXPECT_EQ(form.editBodyTypeView()->attributeView()->attributeValue(), bodyType);
+    // The rows the member left alone show the profile.
+    EXPECT_EQ(form.editTwitterView()->text(), "tw");
+    EXPECT_EQ(form.editEthnicityView()->attributeView()->attributeValue(), "Latino");
+    ASSERT_TRUE(saveEnabled(*editor));
+    tapSave();
+    const QJsonObject body = waitForSave();
+    EXPECT_EQ(body.value("aboutMe"), "early");
+    EXPECT_EQ(body.value("age"), 40);
+    EXPECT_EQ(body.value("showAge"), true);
+    EXPECT_EQ(body.value("ethnicity"), 3);
+}
+
 // Save keeps its golden title for when it can be tapped: disabled, it is drawn grey.
 TEST_F(EditProfileTest, SaveLooksDisabledWhileItIsDisabled) {
     const auto editor = open();

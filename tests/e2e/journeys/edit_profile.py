@@ -95,14 +95,14 @@ def text_field(s, title):
 
 
 def replace_text(s, field, lines):
-    # Tapped where it rests: the form may still be moving from the wheel that brought it up.
-    field = s.wait_still(field.role, field.name)
+    # Read where it rests: the form may still be moving from the wheel that brought it up. The field
+    # itself, not its name: the name counts the characters, and the profile may fill it meanwhile.
+    s.resting_extents(field)
     # On the narrowest phone the keyboard of the field before covers it: Done first, as a person does.
     done = s.tree().find("push button", "Done")
     if done and _middle(field) > done.extents()[1]:
         s.tap(done)
         s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
-        field = s.wait_still(field.role, field.name)
     s.tap(field)
     s.wait_until(lambda tree: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
     s.x.key("ctrl+a", "BackSpace")

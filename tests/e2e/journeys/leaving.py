@@ -3,13 +3,15 @@ from harness.waiting import StepFailed
 
 from .edit_profile import open_editor, replace_text, text_field
 from .settings import scrolled_to
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, sign_in, tiles, wait_for_tiles
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, tiles, wait_for_tiles
 
 ABOUT = "Saved while I went back."
+DEMO_ABOUT = "Showing the sandbox around. Coffee, long walks and good playlists."
 
 
 def back_before_answer(s):
-    """The demo member signs in → the own profile → Edit → a new about-me → Save and at once Back,
+    """The demo member signs in → the own profile → Edit, the service keeping the profile back → a
+    new about-me typed, then the profile comes and the about-me stays → Save and at once Back,
     the service keeping the request back: the own profile stays on screen and shows the change once
     the service answers → Settings → Delete Profile, confirmed, and at once Back, the request kept
     back: once the service deletes and answers, the sign-in screen, where the deleted member's
@@ -19,10 +21,18 @@ def back_before_answer(s):
     sign_in(s, DEMO_EMAIL, PASSWORD)
     answer_location_prompt(s, allow=True)
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    # The own profile has its details; the editor's own fetch of them is kept back while the member
+    # types, and what the member typed stays when they come.
+    s.wait_until(lambda tree: tree.find("label", DEMO_ABOUT, showing=False), "the own profile's about-me", 60)
+    profile_path = "/v3/profiles/" + s.member_id(DEMO_EMAIL)
+    s.admin("POST", "/held-answers", {"method": "GET", "path": profile_path})
     open_editor(s)
-
-    replace_text(s, text_field(s, "About Me"), [ABOUT])
+    _wait_for_kept_request(s, "the profile")
+    about = text_field(s, "About Me")
+    replace_text(s, about, [ABOUT])
+    s.admin("POST", "/held-answers/release")
     save = s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60)
+    expect(about.text() == ABOUT, f"the about-me typed before the profile came reads {about.text()!r}")
     s.admin("POST", "/held-answers", {"method": "PUT", "path": "/v3/me/profile"})
     s.tap(save)
     _wait_for_kept_request(s, "the save")
