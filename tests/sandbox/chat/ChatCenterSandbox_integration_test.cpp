@@ -157,7 +157,7 @@ TEST_F(ChatCenterSandboxTest, AKickAloneIsFollowedByReconnectionWithTheSameToken
 }
 
 // The chat server ends the member's session: the client connects again once, and what the peer
-// sent meanwhile arrives once each; what the member sends then reaches the peer once.
+// sent meanwhile reaches the member once each; what the member sends then reaches the peer once.
 TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMessageIsLostOrDoubled) {
     auto pair = signInPair();
     ASSERT_TRUE(pair);
@@ -170,19 +170,23 @@ TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMes
         sentMeanwhile << pair->peer->send(memberID, "text", text);
     ASSERT_TRUE(runUntil(
         [&] {
-            return std::all_of(sentMeanwhile.begin(), sentMeanwhile.end(), [&](const QString& id) {
-                return pair->reports->lines.contains("message " + id + " 2");
-            });
+            return streamEvents->count("connected") >= 1 && center->hasConnectedAndAuthenticatedSuccessfully();
         },
         sandboxPatience));
-    ASSERT_TRUE(waitUntilSignedIn());
     const QString reply = center->sendMessageWithText("Back again", peerID_).elementID();
     ASSERT_FALSE(pair->peer->waitForChatMessage(memberID, "text").isNull());
     ASSERT_TRUE(
         runUntil([&] { return pair->reports->lines.contains("message " + reply + " 0"); }, sandboxPatience));
 
-    for (const QString& id : sentMeanwhile)
-        EXPECT_EQ(pair->reports->lines.count("message " + id + " 2"), 1) << id.toStdString();
+    // Each comes live, or from the archive the inbox reads at every connection: a message the server
+    // stores for the member just as the new session comes can wait in its store for the next
+    // sign-in (its store and the session's start race). Never twice live.
+    const std::optional<Reports::Page> newest = page(*pair->reports, true, std::nullopt);
+    ASSERT_TRUE(newest);
+    for (const QString& id : sentMeanwhile) {
+        EXPECT_EQ(newest->lines.count("message " + id + " 2"), 1) << id.toStdString();
+        EXPECT_LE(pair->reports->lines.count("message " + id + " 2"), 1) << id.toStdString();
+    }
     qsizetype repliesReceived = 0;
     for (const xmpp::XMLElement& message : pair->peer->events->all("receivedMessage"))
         repliesReceived += xmpp::XMPPMessage(message).elementID() == reply;
