@@ -178,8 +178,8 @@ TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMes
     ASSERT_TRUE(
         runUntil([&] { return pair->reports->lines.contains("message " + reply + " 0"); }, sandboxPatience));
 
-    // Each comes live, or from the archive the inbox reads at every connection: a message the server
-    // stores for the member just as the new session comes can wait in its store for the next
+    // Each comes live, or from the archive an open chat reads at every connection: a message the
+    // server stores for the member just as the new session comes can wait in its store for the next
     // sign-in (its store and the session's start race). Never twice live.
     const std::optional<Reports::Page> newest = page(*pair->reports, true, std::nullopt);
     ASSERT_TRUE(newest);
