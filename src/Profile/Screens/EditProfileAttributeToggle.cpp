@@ -18,11 +18,10 @@ EditProfileAttributeToggle::EditProfileAttributeToggle(QWidget* parent) : ui::Co
     attributeNameLabel_->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     attributeSwitch_ = new ui::Switch();
     attributeSwitch_->setOn(false);
-    attributeSwitch_->addTarget(ValueChanged,
-                                [this](ui::Control&) {
-                                    wasChangedByMember_ = true;
-                                    sendActionsForControlEvents(ValueChanged);
-                                });
+    attributeSwitch_->addTarget(ValueChanged, [this](ui::Control&) {
+        wasChangedByMember_ = true;
+        sendActionsForControlEvents(ValueChanged);
+    });
     addTarget(TouchUpInside, [this](ui::Control&) { viewWasTapped(); });
     addSubview(attributeNameLabel_);
     addSubview(attributeSwitch_);

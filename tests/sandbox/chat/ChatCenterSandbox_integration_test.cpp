@@ -170,7 +170,8 @@ TEST_F(ChatCenterSandboxTest, AChatDisconnectIsFollowedByOneReconnectionAndNoMes
         sentMeanwhile << pair->peer->send(memberID, "text", text);
     ASSERT_TRUE(runUntil(
         [&] {
-            return streamEvents->count("connected") >= 1 && center->hasConnectedAndAuthenticatedSuccessfully();
+            return streamEvents->count("connected") >= 1 &&
+                   center->hasConnectedAndAuthenticatedSuccessfully();
         },
         sandboxPatience));
     const QString reply = center->sendMessageWithText("Back again", peerID_).elementID();
