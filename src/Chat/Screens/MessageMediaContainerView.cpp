@@ -26,6 +26,9 @@ public:
     }
 
 protected:
+    // Its own drawing below is kept instead of the image view's.
+    void prepareRendering() override {}
+
     void drawRect(QPainter& painter, const QRectF&) override {
         const QRectF area = bounds();
         if (area.isEmpty() || image().isNull()) return;

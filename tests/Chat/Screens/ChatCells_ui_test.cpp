@@ -290,6 +290,30 @@ TEST_F(ChatCellsTest, DeliveredAfterSentOnOneCellReplacesTheText) {
     EXPECT_EQ(cell.deliveredLabelHeightConstraint().constant(), SentMessageCell::DeliveredLabelHeight);
 }
 
+// A photo row draws its photo, cut to the bubble, once when painted: a row already placed that takes
+// a photo (a reused row while scrolling) scales nothing more as it does.
+TEST_F(ChatCellsTest, APlacedPhotoRowDrawsItsPhotoOnlyWhenPainted) {
+    ReceivedMessageCell cell;
+    QImage first(450, 300, QImage::Format_RGB32);
+    first.fill(Qt::darkRed);
+    cell.setImage(ui::Image(first));
+    cell.setFrame(QRectF(0, 0, 375, 200));
+    cell.layoutIfNeeded();
+    ui::ImageView* picture = cell.messageMediaContainer()->imageView();
+    ASSERT_TRUE(picture);
+    ASSERT_FALSE(picture->bounds().isEmpty());
+
+    QImage second(450, 300, QImage::Format_RGB32);
+    second.fill(Qt::darkBlue);
+    cell.setImage(ui::Image(second));
+    EXPECT_TRUE(picture->keptRenderingSize().isEmpty());
+    QImage painted(cell.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::white);
+    cell.render(&painted);
+    const QPoint middle = picture->mapTo(&cell, picture->rect().center());
+    EXPECT_EQ(painted.pixelColor(middle), QColor(Qt::darkBlue));
+}
+
 TEST_F(ChatCellsTest, TheBubbleHoldsATextOrAPictureNeverBothAndANullImageShowsThePlaceholder) {
     ReceivedMessageCell cell;
     MessageMediaContainerView* bubble = cell.messageMediaContainer();

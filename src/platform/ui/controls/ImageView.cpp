@@ -17,10 +17,14 @@ ImageView::ImageView(const Image& image, QWidget* parent) : ImageView(parent) {
 void ImageView::setImage(const Image& image) {
     image_ = image;
     invalidateIntrinsicContentSize();
-    // A view already placed scales its new image now, not in the paint that shows it.
+    prepareRendering();
+    update();
+}
+
+// A view already placed scales its new image now, not in the paint that shows it.
+void ImageView::prepareRendering() {
     if (!bounds().isEmpty() && isWorthKeeping(imageRect(), devicePixelRatioF()))
         renderedImage(imageRect(), devicePixelRatioF());
-    update();
 }
 
 void ImageView::setHighlightedImage(const Image& image) {

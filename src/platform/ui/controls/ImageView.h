@@ -36,6 +36,9 @@ public:
 
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
+    // Scales a new image for the paint to come, when the view is placed; a subclass that draws the
+    // image its own way has nothing to prepare.
+    virtual void prepareRendering();
 
 private:
     // The shown image drawn at the size, ratio and tint of its rectangle, redrawn only when one of
