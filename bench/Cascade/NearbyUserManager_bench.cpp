@@ -1,16 +1,21 @@
-// Baseline: one raw sqlite3 transaction writing the same rows as the same JSON: same work.
+// Baseline: one raw sqlite3 transaction writing the same rows, their JSON made by Qt's JSON classes:
+// same work, the same bytes.
 //
 // Saving a fetched grid page of 50 users through the member's user cache, handed over as the grid
 // does and persisted, until the store's queue has written them all, against one raw sqlite3 transaction
-// writing the same rows. Both map every user to its stored JSON form; both start from an empty store file of
-// the same schema and pragmas, run the same fixed number of iterations and are timed on the wall clock. Ours
-// also counts the commits its connection made per page: one is the aim.
+// writing the same rows. Both map every user to its stored JSON text (the baseline checks its text is
+// the store's); both start from an empty store file of the same schema and pragmas, run the same fixed
+// number of iterations and are timed on the wall clock. Ours also counts the commits its connection
+// made per page: one is the aim.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
+#include <deque>
 
 #include "Cascade/NearbyUserJSONMapper.h"
 #include "Cascade/NearbyUserManager.h"
@@ -36,11 +41,12 @@ T settle(const Promise<T>& promise) {
     return *promise.value();
 }
 
-// Pages of members as the grid receives them: each user new, with every value present.
+// Pages of members as the grid receives them: each user new, with every value present. Every page
+// stays, as the grid keeps the rows it shows: both sides then hold the same records.
 class PageMaker {
 public:
-    std::vector<std::shared_ptr<NearbyUser>> nextPage() {
-        std::vector<std::shared_ptr<NearbyUser>> page;
+    const std::vector<std::shared_ptr<NearbyUser>>& nextPage() {
+        auto& page = shown_.emplace_back();
         for (int index = 0; index < usersPerPage; ++index, ++next_) {
             page.push_back(std::make_shared<NearbyUser>(
                 QString::number(100000 + next_), QStringLiteral("Member %1").arg(next_),
@@ -51,8 +57,24 @@ public:
     }
 
 private:
+    std::deque<std::vector<std::shared_ptr<NearbyUser>>> shown_;
     int next_ = 0;
 };
+
+// The stored form of a page's user (no distance) as Qt writes it; the page's dates are whole
+// milliseconds.
+QByteArray qtJSON(const NearbyUser& user) {
+    const QJsonObject object{
+        {QStringLiteral("profileId"), user.profileID()},
+        {QStringLiteral("displayName"), user.displayName()},
+        {QStringLiteral("profileImageMediaHash"), user.mediaHash() ? QJsonValue(*user.mediaHash()) : QJsonValue()},
+        {QStringLiteral("age"), user.age() ? QJsonValue(*user.age()) : QJsonValue()},
+        {QStringLiteral("seen"), user.lastSeen() ? QJsonValue(user.lastSeen()->millisecondsSince1970()) : QJsonValue()},
+        {QStringLiteral("distance"), QJsonValue()},
+        {QStringLiteral("isFavorite"), user.isFavorite()},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 void run(benchmark::State& state, const std::function<void()>& work) {
     work();
@@ -106,21 +128,19 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO Profiles VALUES (?, ?, ?, ?);", -1, &insert, nullptr);
     bool allSaved = insert != nullptr;
-    NearbyUserJSONMapper mapper(deviceClock());
+    NearbyUserJSONMapper storeMapper(deviceClock());
+    bool sameText = true;
     PageMaker pages;
     run(state, [&] {
         sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
         bool saved = true;
         for (const auto& user : pages.nextPage()) {
-            // The row the cache stores: no distance, offline.
-            const NearbyUser row(user->profileID(), user->displayName(), user->mediaHash(), user->age(),
-                                 user->lastSeen(), std::nullopt, user->isFavorite(), false);
-            const QByteArray id = row.profileID().toUtf8();
-            const QByteArray name = row.displayName().toUtf8();
-            const QByteArray json = JSON::serialize(mapper.JSONDictionaryWithNearbyUser(row));
+            const QByteArray id = user->profileID().toUtf8();
+            const QByteArray name = user->displayName().toUtf8();
+            const QByteArray json = qtJSON(*user);
             sqlite3_bind_text64(insert, 1, id.constData(), id.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             sqlite3_bind_text64(insert, 2, name.constData(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            sqlite3_bind_int64(insert, 3, row.isFavorite() ? 1 : 0);
+            sqlite3_bind_int64(insert, 3, user->isFavorite() ? 1 : 0);
             sqlite3_bind_blob64(insert, 4, json.constData(), json.size(), SQLITE_TRANSIENT);
             saved = sqlite3_step(insert) == SQLITE_DONE && saved;
             sqlite3_reset(insert);
@@ -128,9 +148,16 @@ void SaveNearbyUserPage_baseline(benchmark::State& state) {
         saved = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && saved;
         allSaved = allSaved && saved;
     });
+    // Outside the timing: the baseline's text is the one the store keeps for the same user.
+    for (const auto& user : pages.nextPage()) {
+        const NearbyUser row(user->profileID(), user->displayName(), user->mediaHash(), user->age(),
+                             user->lastSeen(), std::nullopt, user->isFavorite(), false);
+        sameText = sameText && qtJSON(*user) == storeMapper.JSONDataWithNearbyUser(row);
+    }
     sqlite3_finalize(insert);
     sqlite3_close_v2(db);
     if (!allSaved) state.SkipWithError("the raw writes failed");
+    if (!sameText) state.SkipWithError("the baseline's JSON is not the store's");
 }
 
 const bool registered =

@@ -5,6 +5,7 @@
 
 #include "Categories/Collection+NilTolerance.h"
 #include "Categories/Date+Milliseconds.h"
+#include "platform/foundation/JSON.h"
 
 namespace tovrin {
 
@@ -59,6 +60,11 @@ double writtenMilliseconds(Date date) {
     return tvr_dateWithMillisecondsSince1970(whole) == date ? whole : milliseconds;
 }
 
+std::optional<double> writtenSeen(const NearbyUser& user) {
+    if (!user.lastSeen()) return std::nullopt;
+    return writtenMilliseconds(*user.lastSeen());
+}
+
 }  // namespace
 
 NearbyUserJSONMapper::NearbyUserJSONMapper(std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider)
@@ -82,8 +88,7 @@ std::shared_ptr<NearbyUser> NearbyUserJSONMapper::nearbyUserWithJSONDictionary(
 }
 
 QJsonObject NearbyUserJSONMapper::JSONDictionaryWithNearbyUser(const NearbyUser& user) const {
-    std::optional<double> seen;
-    if (user.lastSeen()) seen = writtenMilliseconds(*user.lastSeen());
+    const std::optional<double> seen = writtenSeen(user);
     return {
         {QStringLiteral("profileId"), user.profileID()},
         {QStringLiteral("displayName"), user.displayName()},
@@ -93,6 +98,18 @@ QJsonObject NearbyUserJSONMapper::JSONDictionaryWithNearbyUser(const NearbyUser&
         {QStringLiteral("distance"), objectOrNSNull(user.distance())},
         {QStringLiteral("isFavorite"), user.isFavorite()},
     };
+}
+
+QByteArray NearbyUserJSONMapper::JSONDataWithNearbyUser(const NearbyUser& user) const {
+    JSON::ObjectWriter object;
+    object.add(QLatin1StringView("age"), user.age());
+    object.add(QLatin1StringView("displayName"), QStringView(user.displayName()));
+    object.add(QLatin1StringView("distance"), user.distance());
+    object.add(QLatin1StringView("isFavorite"), user.isFavorite());
+    object.add(QLatin1StringView("profileId"), QStringView(user.profileID()));
+    object.add(QLatin1StringView("profileImageMediaHash"), user.mediaHash());
+    object.add(QLatin1StringView("seen"), writtenSeen(user));
+    return std::move(object).finish();
 }
 
 }  // namespace tovrin

@@ -26,6 +26,8 @@ public:
     std::shared_ptr<NearbyUser> nearbyUserWithJSONDictionary(const QJsonObject& dictionary) const;
     // Exactly the seven members; absent values are JSON null.
     QJsonObject JSONDictionaryWithNearbyUser(const NearbyUser& user) const;
+    // That object's compact text, written directly: what the store keeps for each member of a page.
+    QByteArray JSONDataWithNearbyUser(const NearbyUser& user) const;
 
     const std::shared_ptr<DeviceCurrentDateProvider>& currentDateProvider() const {
         return currentDateProvider_;

@@ -539,27 +539,28 @@ Promise<ArchiveMessageResultIDs> TovrinPersistence::getArchiveMessageResultIDsFo
 
 Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser>& user) {
     if (!user || user->profileID().isEmpty()) return executeOnSqlQueue<bool>([] { return false; });
-    // Mapped on the queue, which keeps the main thread's sign-in short; a copy, since the record may
-    // change on this thread meanwhile.
-    auto copy = std::make_shared<const NearbyUser>(*user);
+    ProfileRow row = profileRow(*user);
     // A grid page saves each of its users at once: one commit for all of them, not one each. The
     // batch goes to the queue complete, once the main thread is back in its event loop (or before
     // any later work), so the queue never takes half a page.
     const std::lock_guard lock(profileBatchMutex_);
     if (openProfileBatch_) {
-        openProfileBatch_->users.push_back(std::move(copy));
+        openProfileBatch_->rows.push_back(std::move(row));
         return openProfileBatch_->promise;
     }
     auto batch = std::make_shared<ProfileBatch>(Promise<bool>::pending());
-    batch->users.push_back(std::move(copy));
+    batch->rows.push_back(std::move(row));
     openProfileBatch_ = batch;
     // The store stays until its batch is queued, as it would for any queued block.
     MainQueue::async([self = shared_from_this()] { self->flushProfileBatch(); });
     return batch->promise;
 }
 
-Promise<bool> TovrinPersistence::saveNearbyUsers(std::vector<std::shared_ptr<const NearbyUser>> users) {
-    return executeWithDatabase<bool>([this, users = std::move(users)] { return writeProfileRows(users); });
+Promise<bool> TovrinPersistence::saveNearbyUsers(const std::vector<std::shared_ptr<const NearbyUser>>& users) {
+    std::vector<ProfileRow> rows;
+    rows.reserve(users.size());
+    for (const auto& user : users) rows.push_back(profileRow(*user));
+    return executeWithDatabase<bool>([this, rows = std::move(rows)] { return writeProfileRows(rows); });
 }
 
 void TovrinPersistence::flushProfileBatch() {
@@ -568,17 +569,22 @@ void TovrinPersistence::flushProfileBatch() {
     const auto batch = std::move(openProfileBatch_);
     openProfileBatch_.reset();
     enqueueOnSqlQueue<bool>(batch->resolver, true,
-                            [this, batch] { return database_ && writeProfileRows(batch->users); });
+                            [this, batch] { return database_ && writeProfileRows(batch->rows); });
+}
+
+// Written straight to text, the mapping costs the caller's thread less than the copy it replaces.
+TovrinPersistence::ProfileRow TovrinPersistence::profileRow(const NearbyUser& user) const {
+    return {user.profileID(), user.displayName(), user.isFavorite(),
+            nearbyUserJSONMapper_->JSONDataWithNearbyUser(user)};
 }
 
 // Each row stands on its own: one that fails does not take the others back.
-bool TovrinPersistence::writeProfileRows(const std::vector<std::shared_ptr<const NearbyUser>>& users) {
+bool TovrinPersistence::writeProfileRows(const std::vector<ProfileRow>& rows) {
     const bool began = database_->executeSQLBatch(QStringLiteral("BEGIN TRANSACTION;"));
     bool allSaved = true;
-    for (const auto& user : users) {
-        const QByteArray json = JSON::serialize(nearbyUserJSONMapper_->JSONDictionaryWithNearbyUser(*user));
+    for (const auto& row : rows) {
         allSaved = executeWrite(Statement::saveNearbyUserPS,
-                                {user->profileID(), user->displayName(), user->isFavorite(), json}) &&
+                                {row.profileID, row.displayName, row.isFavorite, row.json}) &&
                    allSaved;
     }
     if (began && !database_->executeSQLBatch(QStringLiteral("COMMIT;"))) {

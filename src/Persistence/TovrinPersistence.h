@@ -159,10 +159,9 @@ public:
     // together when the main thread next runs its event loop and written in one transaction that
     // they share the outcome of; a save is never written after work queued later.
     Promise<bool> saveNearbyUser(const std::shared_ptr<NearbyUser>& user);
-    // A page of records the caller hands over and no longer changes (none without a profile id),
-    // written in one transaction behind the work queued before it: one trip to the queue and one
-    // back, the records mapped to JSON there.
-    Promise<bool> saveNearbyUsers(std::vector<std::shared_ptr<const NearbyUser>> users);
+    // A page of records (none without a profile id), mapped to their rows at the call and written in
+    // one transaction behind the work queued before it: one trip to the queue and one back.
+    Promise<bool> saveNearbyUsers(const std::vector<std::shared_ptr<const NearbyUser>>& users);
     Promise<std::shared_ptr<NearbyUser>> getNearbyUserForProfileID(QString profileID);
 
     // Named JSON objects: one per type, a new save replacing the old. Only arrays and objects.
@@ -196,11 +195,18 @@ public:
     const std::shared_ptr<ThreadTrampoline>& threadTrampoline() const { return threadTrampoline_; }
 
 private:
+    // A member as its row stores it, mapped when handed over: the record may change on the main
+    // thread while the queue writes.
+    struct ProfileRow {
+        QString profileID;
+        QString displayName;
+        bool isFavorite = false;
+        QByteArray json;
+    };
     struct ProfileBatch {
         explicit ProfileBatch(std::pair<Promise<bool>, Resolver<bool>> pending)
             : promise(std::move(pending.first)), resolver(std::move(pending.second)) {}
-        // Copies: the records may change on the main thread while the queue maps them.
-        std::vector<std::shared_ptr<const NearbyUser>> users;
+        std::vector<ProfileRow> rows;
         Promise<bool> promise;
         Resolver<bool> resolver;
     };
@@ -210,7 +216,8 @@ private:
     void enqueueOnSqlQueue(Resolver<T> resolver, bool buildsFile, std::function<T()> block);
     // Queues the open batch of profiles, if any: later saves start a batch of their own.
     void flushProfileBatch();
-    bool writeProfileRows(const std::vector<std::shared_ptr<const NearbyUser>>& users);
+    ProfileRow profileRow(const NearbyUser& user) const;
+    bool writeProfileRows(const std::vector<ProfileRow>& rows);
 
     void bootstrapDatabase(bool reopen);
     // First thing on the queue: waits for the deletion pending at construction, then (unless the

@@ -47,7 +47,9 @@ void checkUser(const NearbyUser& user) {
     // What the store keeps of the member is what it reads back.
     const QJsonObject written = mapper->JSONDictionaryWithNearbyUser(user);
     TOVRIN_FUZZ_CHECK(written.size() == 7);
-    const auto stored = JSON::parse(JSON::serialize(written));
+    const QByteArray text = mapper->JSONDataWithNearbyUser(user);
+    TOVRIN_FUZZ_CHECK(text == JSON::serialize(written));
+    const auto stored = JSON::parse(text);
     TOVRIN_FUZZ_CHECK(stored && stored->isObject());
     const auto again = mapper->nearbyUserWithJSONDictionary(stored->toObject());
     TOVRIN_FUZZ_CHECK(again && sameMember(user, *again));

@@ -88,6 +88,57 @@ TEST(JSON, SerializesCompactly) {
     EXPECT_EQ(JSON::serialize(QJsonValue::Null), "null");
 }
 
+// The written text is byte for byte Qt's, whatever a member's text holds: escapes, controls, every
+// UTF-8 length, surrogate pairs and lone surrogates.
+TEST(JSON, AnObjectWrittenDirectlyIsTheTextOfTheEqualObject) {
+    const char16_t loneHigh[] = {u'a', 0xd83d, 0};
+    const char16_t highThenText[] = {0xd83d, u'x', 0};
+    const char16_t loneLow[] = {0xde00, u'y', 0};
+    const QString texts[] = {
+        "",
+        "plain",
+        R"(quote " backslash \ slash /)",
+        QStringLiteral("\b\f\n\r\t"),
+        QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f),
+        QStringLiteral("Zoë — 東京"),
+        QStringLiteral("smile 😀 end"),
+        QString::fromUtf16(loneHigh),
+        QString::fromUtf16(highThenText),
+        QString::fromUtf16(loneLow),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+        JSON::ObjectWriter writer;
+        writer.add(QLatin1StringView("a"), QStringView(text));
+        EXPECT_EQ(std::move(writer).finish(), JSON::serialize(QJsonObject{{"a", text}}));
+    }
+    const double twoTo53 = 9007199254740992.0;
+    const double doubles[] = {0,       -0.0,   1.5,         -2.25,           1.7e12,  1'700'000'000'123.0,
+                              1e21,    5e-324, 1.0 / 3,     9.0e15,          twoTo53, -twoTo53,
+                              twoTo53 + 2, -twoTo53 - 2, 9.3e18, qQNaN(), qInf(), -qInf()};
+    for (const double number : doubles) {
+        SCOPED_TRACE(number);
+        JSON::ObjectWriter writer;
+        writer.add(QLatin1StringView("n"), number);
+        EXPECT_EQ(std::move(writer).finish(), JSON::serialize(QJsonObject{{"n", number}}));
+    }
+    JSON::ObjectWriter writer;
+    writer.add(QLatin1StringView("a"), std::numeric_limits<qint64>::min());
+    writer.add(QLatin1StringView("b"), std::optional<qint64>(std::numeric_limits<qint64>::max()));
+    writer.add(QLatin1StringView("c"), true);
+    writer.add(QLatin1StringView("d"), false);
+    writer.add(QLatin1StringView("e"), std::optional<QString>());
+    writer.addNull(QLatin1StringView("f"));
+    EXPECT_EQ(std::move(writer).finish(),
+              JSON::serialize(QJsonObject{{"a", std::numeric_limits<qint64>::min()},
+                                          {"b", std::numeric_limits<qint64>::max()},
+                                          {"c", true},
+                                          {"d", false},
+                                          {"e", QJsonValue::Null},
+                                          {"f", QJsonValue::Null}}));
+    EXPECT_EQ(JSON::ObjectWriter().finish(), "{}");
+}
+
 TEST(UUID, NewUUIDsAreUpperCaseVersionFourAndDistinct) {
     QSet<QString> seen;
     for (int i = 0; i < 100; ++i) {
