@@ -67,9 +67,11 @@ QByteArray qtJSON(const NearbyUser& user) {
     const QJsonObject object{
         {QStringLiteral("profileId"), user.profileID()},
         {QStringLiteral("displayName"), user.displayName()},
-        {QStringLiteral("profileImageMediaHash"), user.mediaHash() ? QJsonValue(*user.mediaHash()) : QJsonValue()},
+        {QStringLiteral("profileImageMediaHash"),
+         user.mediaHash() ? QJsonValue(*user.mediaHash()) : QJsonValue()},
         {QStringLiteral("age"), user.age() ? QJsonValue(*user.age()) : QJsonValue()},
-        {QStringLiteral("seen"), user.lastSeen() ? QJsonValue(user.lastSeen()->millisecondsSince1970()) : QJsonValue()},
+        {QStringLiteral("seen"),
+         user.lastSeen() ? QJsonValue(user.lastSeen()->millisecondsSince1970()) : QJsonValue()},
         {QStringLiteral("distance"), QJsonValue()},
         {QStringLiteral("isFavorite"), user.isFavorite()},
     };

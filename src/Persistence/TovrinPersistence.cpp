@@ -556,7 +556,8 @@ Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser
     return batch->promise;
 }
 
-Promise<bool> TovrinPersistence::saveNearbyUsers(const std::vector<std::shared_ptr<const NearbyUser>>& users) {
+Promise<bool> TovrinPersistence::saveNearbyUsers(
+    const std::vector<std::shared_ptr<const NearbyUser>>& users) {
     std::vector<ProfileRow> rows;
     rows.reserve(users.size());
     for (const auto& user : users) rows.push_back(profileRow(*user));

@@ -152,13 +152,15 @@ TEST_F(NearbyUserJSONMapperTest, AMemberSeenAtAWholeMillisecondIsStoredAndReadBa
 TEST_F(NearbyUserJSONMapperTest, TheWrittenTextIsTheTextOfTheWrittenObject) {
     const NearbyUser users[] = {
         {"7", "Bo", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, true},
-        {"1234567", "Zoë \"Q\" \\ 😀\n", "hash/1", 99, clock->now().addingTimeInterval(-100.25), 3.5, true, false},
+        {"1234567", "Zoë \"Q\" \\ 😀\n", "hash/1", 99, clock->now().addingTimeInterval(-100.25), 3.5, true,
+         false},
         {"8", "", "", 0, Date::fromMillisecondsSince1970(2'179'112'065'357), 0.0, false, false},
         {"9", "x", std::nullopt, -5, Date::fromMillisecondsSince1970(-1'500), 12'345'678.901, true, true},
     };
     for (const NearbyUser& user : users) {
         SCOPED_TRACE(user.profileID().toStdString());
-        EXPECT_EQ(mapper.JSONDataWithNearbyUser(user), JSON::serialize(mapper.JSONDictionaryWithNearbyUser(user)));
+        EXPECT_EQ(mapper.JSONDataWithNearbyUser(user),
+                  JSON::serialize(mapper.JSONDictionaryWithNearbyUser(user)));
     }
 }
 

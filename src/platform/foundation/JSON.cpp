@@ -43,7 +43,9 @@ QByteArray serialize(const QJsonValue& value) {
 
 namespace {
 
-char hexDigit(uint value) { return char(value < 10 ? '0' + value : 'a' + value - 10); }
+char hexDigit(uint value) {
+    return char(value < 10 ? '0' + value : 'a' + value - 10);
+}
 
 char* writeEscapedUnit(char* out, char16_t unit) {
     *out++ = '\\';
@@ -69,14 +71,29 @@ void appendQuoted(QByteArray& text, QStringView value) {
         } else if (u < 0x80) {
             *out++ = '\\';
             switch (u) {
-            case u'"': *out++ = '"'; break;
-            case u'\\': *out++ = '\\'; break;
-            case u'\b': *out++ = 'b'; break;
-            case u'\f': *out++ = 'f'; break;
-            case u'\n': *out++ = 'n'; break;
-            case u'\r': *out++ = 'r'; break;
-            case u'\t': *out++ = 't'; break;
-            default: out = writeEscapedUnit(out - 1, u);
+                case u'"':
+                    *out++ = '"';
+                    break;
+                case u'\\':
+                    *out++ = '\\';
+                    break;
+                case u'\b':
+                    *out++ = 'b';
+                    break;
+                case u'\f':
+                    *out++ = 'f';
+                    break;
+                case u'\n':
+                    *out++ = 'n';
+                    break;
+                case u'\r':
+                    *out++ = 'r';
+                    break;
+                case u'\t':
+                    *out++ = 't';
+                    break;
+                default:
+                    out = writeEscapedUnit(out - 1, u);
             }
         } else if (u < 0x800) {
             *out++ = char(0xc0 | (u >> 6));

@@ -113,9 +113,9 @@ TEST(JSON, AnObjectWrittenDirectlyIsTheTextOfTheEqualObject) {
         EXPECT_EQ(std::move(writer).finish(), JSON::serialize(QJsonObject{{"a", text}}));
     }
     const double twoTo53 = 9007199254740992.0;
-    const double doubles[] = {0,       -0.0,   1.5,         -2.25,           1.7e12,  1'700'000'000'123.0,
-                              1e21,    5e-324, 1.0 / 3,     9.0e15,          twoTo53, -twoTo53,
-                              twoTo53 + 2, -twoTo53 - 2, 9.3e18, qQNaN(), qInf(), -qInf()};
+    const double doubles[] = {0,           -0.0,         1.5,     -2.25,   1.7e12,  1'700'000'000'123.0,
+                              1e21,        5e-324,       1.0 / 3, 9.0e15,  twoTo53, -twoTo53,
+                              twoTo53 + 2, -twoTo53 - 2, 9.3e18,  qQNaN(), qInf(),  -qInf()};
     for (const double number : doubles) {
         SCOPED_TRACE(number);
         JSON::ObjectWriter writer;
