@@ -1,5 +1,6 @@
 // libFuzzer target for the stream parser: the input follows a stream header, in chunks whose size
-// the first byte picks. Every element read must survive being written out and read again.
+// the first byte picks. Every element read must survive being written out and read again, copied
+// and moved.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,11 @@ public:
         const QByteArray written = element.compactXMLData();
         const XMLElement reread = XMPPParser::elementWithXMLString(QString::fromUtf8(written));
         if (reread.isNull() || reread.compactXMLData() != written) abort();
-        element.copy().stringValue();
+        // A copy is the same element; so is one moved into a built element.
+        if (element.copy().compactXMLData() != written) abort();
+        XMLElement wrapper(QStringLiteral("wrapper"));
+        wrapper.addChild(element);
+        if (wrapper.children().first().compactXMLData() != written) abort();
     }
     void parserDidEnd() override {}
     void parserDidFail(XMPPParser::Failure, const QString&) override {}

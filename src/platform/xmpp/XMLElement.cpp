@@ -68,6 +68,27 @@ void leaveDictionary(xmlNodePtr node, xmlDictPtr dictionary) {
         leaveDictionary(child, dictionary);
 }
 
+bool declaresOwnNamespace(xmlNodePtr node) {
+    for (xmlNsPtr declared = node->nsDef; declared != nullptr; declared = declared->next) {
+        if (declared == node->ns) return true;
+    }
+    return false;
+}
+
+// A read element may use a namespace its parser's document holds for all the elements read there.
+// Before a copy (which looks namespaces up among declarations) or a move to a tree that does not
+// keep that document, each element of the subtree declares its namespace itself.
+void declareNamespaces(xmlNodePtr node) {
+    if (!isElement(node)) return;
+    if (node->ns != nullptr && !declaresOwnNamespace(node)) {
+        xmlNsPtr own = xmlNewNs(nullptr, node->ns->href, node->ns->prefix);
+        own->next = node->nsDef;
+        node->nsDef = own;
+        node->ns = own;
+    }
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) declareNamespaces(child);
+}
+
 xmlAttrPtr findAttribute(xmlNodePtr node, const QByteArray& name) {
     for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
         if (xmlStrEqual(attribute->name, xml(name)) && attribute->ns == nullptr) return attribute;
@@ -330,11 +351,14 @@ void XMLElement::addChild(const XMLElement& child) {
     auto childOwner = XMLTree::owning(child.tree_);
     if (childOwner == owner || childOwner->root != child.node_) {
         giveValuesTextNodes(child.node_);
+        declareNamespaces(child.node_);
         xmlAddChild(node_, xmlCopyNode(child.node_, 1));
         return;
     }
-    if (xmlDocPtr from = child.node_->doc; from != node_->doc && from != nullptr && from->dict != nullptr)
-        leaveDictionary(child.node_, from->dict);
+    if (xmlDocPtr from = child.node_->doc; from != node_->doc && from != nullptr) {
+        if (from->dict != nullptr) leaveDictionary(child.node_, from->dict);
+        declareNamespaces(child.node_);
+    }
     // Nodes added with xmlAddChild would merge adjacent text; elements never do.
     xmlAddChild(node_, child.node_);
     childOwner->root = nullptr;
@@ -446,6 +470,7 @@ void XMLElement::detachChildren() {
 XMLElement XMLElement::copy() const {
     if (!node_) return {};
     giveValuesTextNodes(node_);
+    declareNamespaces(node_);
     xmlNodePtr copied = xmlCopyNode(node_, 1);
     // A copied child keeps the namespace it had through its ancestors.
     if (copied->ns == nullptr) {

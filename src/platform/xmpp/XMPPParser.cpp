@@ -157,7 +157,11 @@ XMPPParser::XMPPParser(Delegate& delegate, qsizetype maximumStanzaSize)
     xmlDocPtr document = xmlNewDoc(nullptr);
     document->dict = context_->dict;
     xmlDictReference(document->dict);
-    document_ = std::shared_ptr<xmlDoc>(document, xmlFreeDoc);
+    // The document also holds the namespaces its elements share (a list in `_private`).
+    document_ = std::shared_ptr<xmlDoc>(document, [](xmlDocPtr document) {
+        xmlFreeNsList(static_cast<xmlNsPtr>(document->_private));
+        xmlFreeDoc(document);
+    });
 }
 
 XMPPParser::~XMPPParser() {
@@ -177,6 +181,23 @@ bool XMPPParser::isPlainURI(const xmlChar* uri) {
         nextPlainURI_ = (nextPlainURI_ + 1) % plainURIs_.size();
     }
     return true;
+}
+
+// The elements that change namespace mostly change to the same few: each of those is declared once,
+// held by the document that every tree read here keeps, instead of two blocks on each element. A
+// name the dictionary does not hold, or one past the first few, is declared on its element.
+xmlNsPtr XMPPParser::sharedNamespace(const xmlChar* uri) {
+    for (std::size_t index = 0; index < sharedNamespaceCount_; ++index) {
+        if (sharedNamespaces_[index].first == uri) return sharedNamespaces_[index].second;
+    }
+    if (sharedNamespaceCount_ == sharedNamespaces_.size() || xmlDictOwns(document_->dict, uri) != 1)
+        return nullptr;
+    xmlNsPtr shared = xmlNewNs(nullptr, uri, nullptr);
+    if (shared == nullptr) return nullptr;
+    shared->next = static_cast<xmlNsPtr>(document_->_private);
+    document_->_private = shared;
+    sharedNamespaces_[sharedNamespaceCount_++] = {uri, shared};
+    return shared;
 }
 
 const xmlChar* XMPPParser::interned(const xmlChar* name) const {
@@ -242,8 +263,12 @@ void XMPPParser::startElement(const xmlChar* localName, const xmlChar* declaredU
         xmlNewDocNodeEatName(document_.get(), nullptr, const_cast<xmlChar*>(interned(localName)), nullptr);
     const bool startsTree = depth_ <= 1;
     if (uri != nullptr && *uri != 0 && (startsTree || !sameNamespace(uri, current_))) {
-        node->nsDef = xmlNewNs(nullptr, uri, nullptr);
-        node->ns = node->nsDef;
+        if (xmlNsPtr shared = uri == declaredURI ? sharedNamespace(uri) : nullptr) {
+            node->ns = shared;
+        } else {
+            node->nsDef = xmlNewNs(nullptr, uri, nullptr);
+            node->ns = node->nsDef;
+        }
     }
     for (int index = 0; index < attributeCount; ++index) {
         const xmlChar** attribute = attributes + index * 5;

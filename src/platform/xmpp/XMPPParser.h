@@ -6,10 +6,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/xmpp/XMLElement.h"
 
 struct _xmlDoc;
+struct _xmlNs;
 struct _xmlParserCtxt;
 
 namespace tovrin::xmpp {
@@ -77,6 +79,7 @@ private:
     bool deliverPending(const std::shared_ptr<bool>& alive);
     const unsigned char* interned(const unsigned char* name) const;
     bool isPlainURI(const unsigned char* uri);
+    _xmlNs* sharedNamespace(const unsigned char* uri);
 
     Delegate& delegate_;
     const qsizetype maximumStanzaSize_;
@@ -88,6 +91,9 @@ private:
     std::string text_;
     std::array<const unsigned char*, 4> plainURIs_{};
     std::size_t nextPlainURI_ = 0;
+    // By the dictionary's string of the name, which is one per name.
+    std::array<std::pair<const unsigned char*, _xmlNs*>, 8> sharedNamespaces_{};
+    std::size_t sharedNamespaceCount_ = 0;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int depth_ = 0;
     qint64 bytesFed_ = 0;

@@ -215,6 +215,14 @@ TEST(XMPPParser, ReadElementsStayWholeAfterTheParserAndWhereverTheyMove) {
              return wrapper;
          },
          "<forwarded xmlns=\"urn:xmpp:forward:0\">" + message + "</forwarded>"},
+        {"copied whole, a child in another namespace with it",
+         [](const QList<XMLElement>& read) {
+             XMLElement pair("pair");
+             pair.addChild(read[0].copy());
+             pair.addChild(read[1].elementForName("query").copy());
+             return pair;
+         },
+         "<pair>" + message + "<query xmlns=\"urn:x\" xmlns:x=\"urn:y\" x:a=\"1\"/></pair>"},
         {"a child of it kept alone",
          [](const QList<XMLElement>& read) { return read[0].elementForName("body"); },
          "<body xmlns=\"jabber:client\">hi</body>"},
