@@ -73,7 +73,8 @@ public:
     QString compactXMLString() const;
 
     // For the parser, which builds trees node by node: takes over a detached libxml2 node. A node of
-    // a document (whose dictionary holds its names) keeps that document as long as the tree lives.
+    // a document (whose dictionary holds its names, and which holds the namespaces the parser's
+    // elements share) keeps that document as long as the tree lives.
     static XMLElement adoptingNode(_xmlNode* node, std::shared_ptr<_xmlDoc> document = nullptr);
     // For the parser: adds an attribute after the node's others, its name (kept, not copied) from the
     // node's document's dictionary and its value held in the attribute's own block.
