@@ -54,6 +54,28 @@ char* writeEscapedUnit(char* out, char16_t unit) {
     return out;
 }
 
+// The letter after the backslash for what JSON escapes that way, else nothing.
+char shortEscape(char16_t unit) {
+    switch (unit) {
+        case u'"':
+            return '"';
+        case u'\\':
+            return '\\';
+        case u'\b':
+            return 'b';
+        case u'\f':
+            return 'f';
+        case u'\n':
+            return 'n';
+        case u'\r':
+            return 'r';
+        case u'\t':
+            return 't';
+        default:
+            return 0;
+    }
+}
+
 // Escaped as Qt's writer does: the short escapes, other controls as \u00XX, a lone surrogate as
 // \uXXXX (it has no UTF-8), everything else as UTF-8.
 void appendQuoted(QByteArray& text, QStringView value) {
@@ -69,31 +91,11 @@ void appendQuoted(QByteArray& text, QStringView value) {
         if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
             *out++ = char(u);
         } else if (u < 0x80) {
-            *out++ = '\\';
-            switch (u) {
-                case u'"':
-                    *out++ = '"';
-                    break;
-                case u'\\':
-                    *out++ = '\\';
-                    break;
-                case u'\b':
-                    *out++ = 'b';
-                    break;
-                case u'\f':
-                    *out++ = 'f';
-                    break;
-                case u'\n':
-                    *out++ = 'n';
-                    break;
-                case u'\r':
-                    *out++ = 'r';
-                    break;
-                case u'\t':
-                    *out++ = 't';
-                    break;
-                default:
-                    out = writeEscapedUnit(out - 1, u);
+            if (const char escape = shortEscape(u)) {
+                *out++ = '\\';
+                *out++ = escape;
+            } else {
+                out = writeEscapedUnit(out, u);
             }
         } else if (u < 0x800) {
             *out++ = char(0xc0 | (u >> 6));
