@@ -166,8 +166,12 @@ def chat_server_stopped(s):
     s.wait_until(lambda tree: not tree.find("label", "Connecting…"), "the chat to connect again", 180)
     # Try Again sends the text again as a new message, at the conversation's end. The sheet comes up
     # under the keyboard, where no finger reaches it: it is pressed through the tree.
-    row = s.wait_for("list item", f"Your message, not sent, {during}", 30)
-    s.tap(row.find("push button", "Resend options"))
+    # A reading taken while the rows are laid out again (as the chat reconnects) can hold the row
+    # without its button yet.
+    def resend_options(tree):
+        row = tree.find("list item", f"Your message, not sent, {during}")
+        return row.find("push button", "Resend options") if row else None
+    s.tap(s.wait_until(resend_options, "the failed text's Resend options", 30))
     try_again = s.wait_still("push button", "Try Again", 30)
     s.check_screen("resend options")
     try_again.do_action("Press")
