@@ -3,6 +3,8 @@ control with a role and a name a member would say, in reading order from the top
 of ticks, choices and switches."""
 import re
 
+from harness.waiting import StepFailed
+
 from .edit_profile import open_editor
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, display_name, expect, inbox_rows, is_on, tab,
                     wait_for_tiles)
@@ -230,16 +232,26 @@ def misplaced_fields(tree):
 
 
 def heard(s, screen, within=None):
-    """The audit, then the names and the reading order of the screen (or of the part of it in front)."""
+    """The audit, then the names and the reading order of the screen (or of the part of it in front).
+    A screen still moving (the inbox's rows reordering as a message comes in) is read again: a fault
+    counts when it stays."""
     s.check_screen(screen)
-    tree = s.tree()
-    root = within(tree) if within else tree
-    expect(root is not None, f"nothing in front on the {screen} screen")
-    faults = [f"{node.path}: named in the code's words" for node in root.walk()
-              if node.showing and node.name and UNSPOKEN.match(node.name)]
-    faults += order_faults(root)
-    expect(not faults, f"what a screen reader hears of the {screen} screen:\n  " + "\n  ".join(faults))
-    return tree
+    last = {"faults": []}
+
+    def spoken_well(tree):
+        root = within(tree) if within else tree
+        expect(root is not None, f"nothing in front on the {screen} screen")
+        faults = [f"{node.path}: named in the code's words" for node in root.walk()
+                  if node.showing and node.name and UNSPOKEN.match(node.name)]
+        last["faults"] = faults + order_faults(root)
+        return tree if not last["faults"] else None
+
+    try:
+        return s.wait_until(spoken_well, f"the {screen} screen read in order", 10)
+    except StepFailed:
+        expect(not last["faults"],
+               f"what a screen reader hears of the {screen} screen:\n  " + "\n  ".join(last["faults"]))
+        raise
 
 
 def order_faults(root):
