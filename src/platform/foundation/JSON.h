@@ -20,8 +20,8 @@ std::optional<QJsonValue> parse(const QByteArray& data, bool allowFragments = fa
 QByteArray serialize(const QJsonValue& value);
 
 // A flat object's compact text written straight from its values: the bytes `serialize` gives the
-// equal QJsonObject, without building one, for rows written by the page. Members come in the
-// order a QJsonObject keeps its keys (sorted); keys need no escaping.
+// equal QJsonObject, without building one, for rows written a page at a time. Members come in
+// the order a QJsonObject keeps its keys (sorted); keys need no escaping.
 class ObjectWriter {
 public:
     ObjectWriter();
