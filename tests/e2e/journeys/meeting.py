@@ -218,6 +218,11 @@ class NewestMark:
         own = _own_rows(tree)
         if own:
             newest = (_content(own[-1].name), _mark_of(own[-1].name))
+            # A reading taken while the list scrolls to a new row can end on an older one, which
+            # no longer carries a mark: a row a newer one followed is not noted as the newest again.
+            followed = [content for content, _ in self.seen]
+            if newest[0] in followed and followed[-1] != newest[0]:
+                return [_mark_of(row.name) for row in own]
             if not self.seen or self.seen[-1] != newest:
                 self.seen.append(newest)
         return [_mark_of(row.name) for row in own]
