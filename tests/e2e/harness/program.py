@@ -271,8 +271,11 @@ class Program:
 
     def _save_tree(self, folder):
         if self.running:
+            tree = self.tree()
             with open(os.path.join(folder, f"tree{self.tag}.txt"), "w") as file:
-                file.write(self.tree().dump() + "\n")
+                file.write(tree.dump() + "\n")
+            shown = [node.label() for node in tree.walk() if node.showing and node.name]
+            print(f"e2e: program {self.name} shows: {'; '.join(shown[:40])}")
 
 
 def _moved(now, before):

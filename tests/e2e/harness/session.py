@@ -169,9 +169,10 @@ class Session:
             file.write("".join(traceback.format_exception(error)))
         for program in self.programs:
             program.save_failure(self.artifacts)
-        for name in os.listdir(self.folder):
+        for name in sorted(os.listdir(self.folder)):
             if name.endswith(".log"):
                 shutil.copy(os.path.join(self.folder, name), self.artifacts)
+                _print_tail(os.path.join(self.folder, name))
 
     def stop(self):
         """Stops what it started, the program first; the supervisor sweeps up whatever remains."""
@@ -183,3 +184,12 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+
+def _print_tail(path, lines=15):
+    """The end of a log in the output: a run whose artifacts are gone (CI) still says what happened."""
+    with open(path, "rb") as file:
+        tail = file.read()[-4000:].decode("utf-8", "replace").splitlines()[-lines:]
+    if tail:
+        print(f"e2e: the end of {os.path.basename(path)}:")
+        print("\n".join("    " + line for line in tail))
