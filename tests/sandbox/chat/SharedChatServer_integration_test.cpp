@@ -174,5 +174,23 @@ TEST_F(SharedChatServerTest, ASecondSandboxAtOnceOrOneThatAsksForItsOwnRunsItsOw
     EXPECT_EQ(sandbox->chatServerProcessID(), shared);
 }
 
+// A registration the server answered with an error may have made the account all the same: asked
+// again, it settles, and the account takes the password asked for last.
+TEST_F(SharedChatServerTest, AnAccountAskedForAgainEndsWithTheLastPasswordAskedFor) {
+    for (const char* password : {"first", "second"}) {
+        Promise<void> created = chatServer().createAccount("100999", password);
+        ASSERT_TRUE(test::waitFor(created, test::sandboxPatience)) << password;
+        EXPECT_TRUE(created.isFulfilled())
+            << password << ": " << (created.isRejected() ? created.error()->description().toStdString() : "");
+    }
+    for (const auto& [password, answer] : {std::pair{"first", 1}, {"second", 0}}) {
+        EXPECT_EQ(chatCommand("check_password",
+                              {{"user", "100999"}, {"host", sandbox->chatDomain()}, {"password", password}})
+                      .toInt(-1),
+                  answer)
+            << password;
+    }
+}
+
 }  // namespace
 }  // namespace tovrin
