@@ -767,7 +767,10 @@ Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     // Signed out: no store and no peer to read for.
     if (!tovrinPersistence || !peer) return Promise<quint64>::resolved(0);
     const auto oldest = conversation->oldestMessage();
-    const Date olderThan = oldest ? oldest->sentDate() : currentDateProvider_->currentServerDate();
+    // With no row yet, the newest stored, however late they are dated: a peer's clock ahead of ours,
+    // or our measure of the server's time trailing by its answer's delay, must not hide the message
+    // the inbox lists for the conversation.
+    const Date olderThan = oldest ? oldest->sentDate() : Date::distantFuture();
     std::weak_ptr<Conversation> weakConversation = conversation;
     return tovrinPersistence
         ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize,

@@ -473,7 +473,9 @@ Promise<std::vector<std::shared_ptr<ConversationSummary>>>
 TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderThan, quint64 limit,
                                                      std::optional<QString> olderThanMessageID) {
     using Summaries = std::vector<std::shared_ptr<ConversationSummary>>;
-    const Date date = olderThan.value_or(currentDateProvider_->currentDate());
+    // The first page ends at no date: a conversation whose newest message is dated ahead of this
+    // device's clock is still listed.
+    const Date date = olderThan.value_or(Date::distantFuture());
     return executeWithDatabase<Summaries>([this, date, limit, edge = std::move(olderThanMessageID)] {
         Summaries summaries;
         auto cursor = execute(Statement::getConversationSummariesPS, {date, edge, limit});

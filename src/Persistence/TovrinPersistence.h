@@ -144,7 +144,7 @@ public:
         std::optional<QString> olderThanMessageID = std::nullopt);
 
     // Conversations and archive positions. The edge as for the chat messages: the most recent
-    // message of the page's last row.
+    // message of the page's last row; without a date, the first page.
     Promise<std::vector<std::shared_ptr<ConversationSummary>>> getConversationSummariesOlderThan(
         std::optional<Date> olderThan, quint64 limit,
         std::optional<QString> olderThanMessageID = std::nullopt);

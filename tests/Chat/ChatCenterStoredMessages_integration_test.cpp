@@ -110,6 +110,18 @@ TEST_F(ChatCenterStoredMessagesTest, MessagesOfTheSameMillisecondComeBackInTheOr
     EXPECT_EQ(rowIDs(), (QStringList{"earlier", "b1", "b2", "b3", "b4", "later"}));
 }
 
+// Opened with no row, the chat reads the newest stored messages however late they are dated: a peer's
+// clock may run ahead of the member's, and the member's measure of the server's time trails by the
+// delay of the answer it came in. Either hid the message the inbox lists for the conversation.
+TEST_F(ChatCenterStoredMessagesTest, TheFirstPageHoldsTheNewestStoredMessagesHoweverLateTheyAreDated) {
+    const double now = Date::now().timeIntervalSince1970() - 1'600'000'000;
+    ASSERT_TRUE(test::await(
+        store->saveDirectedMessages({chatMessage("earlier", now - 60), chatMessage("ahead", now + 3600)})));
+
+    EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 2u);
+    EXPECT_EQ(rowIDs(), (QStringList{"earlier", "ahead"}));
+}
+
 TEST_F(ChatCenterStoredMessagesTest, AConversationWhoseInboxIsGoneReadsNothing) {
     inbox.reset();
     EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 0u);

@@ -271,17 +271,21 @@ TEST_F(ChatMessageStorageTest, SummariesListEachConversationByItsNewestMessage) 
     ASSERT_TRUE(await(store->removeConversationForProfileID("dave")));
     ASSERT_TRUE(await(store->updateConversationForProfileID("erin", 1, false)));
 
+    // The first page ends at no date: carol's newest message, dated ahead of this device's clock (her
+    // phone's clock runs ahead), lists her first.
     const auto summaries = await(store->getConversationSummariesOlderThan(std::nullopt, 10));
-    ASSERT_EQ(summaries.size(), 2u);
-    EXPECT_EQ(summaries[0]->profileID(), "alice");
-    EXPECT_EQ(summaries[0]->mostRecentMessage()->messageID(), "a2");
-    EXPECT_EQ(summaries[0]->mostRecentMessage()->targetProfileID(), "alice");
-    EXPECT_EQ(summaries[0]->unread(), 2u);
-    EXPECT_TRUE(summaries[0]->unreadPhoto());
-    EXPECT_EQ(summaries[1]->profileID(), "bob");
-    EXPECT_EQ(summaries[1]->mostRecentMessage()->messageID(), "b2");
+    ASSERT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(summaries[0]->profileID(), "carol");
+    EXPECT_EQ(summaries[0]->mostRecentMessage()->messageID(), "c2");
+    EXPECT_EQ(summaries[1]->profileID(), "alice");
+    EXPECT_EQ(summaries[1]->mostRecentMessage()->messageID(), "a2");
+    EXPECT_EQ(summaries[1]->mostRecentMessage()->targetProfileID(), "alice");
+    EXPECT_EQ(summaries[1]->unread(), 2u);
+    EXPECT_TRUE(summaries[1]->unreadPhoto());
+    EXPECT_EQ(summaries[2]->profileID(), "bob");
+    EXPECT_EQ(summaries[2]->mostRecentMessage()->messageID(), "b2");
     EXPECT_FALSE(
-        dynamic_cast<const ArchivableChatMessage&>(*summaries[1]->mostRecentMessage()).didReceiveFromXMPP());
+        dynamic_cast<const ArchivableChatMessage&>(*summaries[2]->mostRecentMessage()).didReceiveFromXMPP());
 
     const auto older = await(store->getConversationSummariesOlderThan(Date(260), 10));
     ASSERT_EQ(older.size(), 1u);

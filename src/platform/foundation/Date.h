@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <compare>
+#include <limits>
 
 namespace tovrin {
 
@@ -17,6 +18,8 @@ public:
         return Date(milliseconds / 1000.0);
     }
     static Date fromQDateTime(const QDateTime& dateTime);
+    // Later than every date: the open end of a range.
+    static constexpr Date distantFuture() { return Date(std::numeric_limits<double>::infinity()); }
 
     constexpr double timeIntervalSince1970() const { return seconds_; }
     constexpr double millisecondsSince1970() const { return seconds_ * 1000.0; }
