@@ -1,6 +1,6 @@
 """The own profile edited: a new name and about-me saved and shown, a new photo through the
 picker, cropper and thumbnail picker to moderation."""
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, notice, sign_in, wait_for_tiles
 
 NAME = "Sam Edited"
 ABOUT_LINES = ("Cyclist and baker.", "Ask me about sourdough.")
@@ -75,8 +75,9 @@ def send_new_photo(s):
     s.tap(s.wait_for("push button", "Done"))
     s.wait_for(None, "Select Thumbnail", 120)
     s.check_screen("thumbnail picker")
+    s.listen()
     s.tap(s.wait_for("push button", "Done"))
-    s.wait_for(None, UNDER_MODERATION, 120)
+    notice(s, UNDER_MODERATION, 120)
     s.check_screen("editor, photo under moderation")
 
 
