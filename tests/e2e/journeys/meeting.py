@@ -10,7 +10,7 @@ from .inbox import NEW_MESSAGES, rows
 from .members import back_to_grid, enabled, members, open_chat, profile_details, signed_in
 from .profile import favourite, report_with_a_comment
 from .settings import open_settings, scrolled_to
-from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, display_name, expect, tab, tiles
+from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, display_name, expect, notice, tab, tiles
 
 MINE = "Your message"
 RECEIVED = "Received message"
@@ -299,8 +299,9 @@ def unblock_all(s):
     s.tap(scrolled_to(s, "list item", "Unblock All"))
     confirm = s.wait_still("push button", "Unblock All", 30)
     s.check_screen("unblock all sheet")
+    s.listen()
     s.tap(confirm)
-    s.wait_for(None, "Unblock successful!", 60)
+    notice(s, "Unblock successful!")
 
 
 def _back_until_grid(s):

@@ -1,6 +1,6 @@
 """Another member's profile from the grid, and the own one."""
-from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, sign_in,
-                    wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, notice,
+                    sign_in, wait_for_tiles)
 
 # Where a finger taps and swipes on a profile: over the photo, clear of the buttons. Taps on it come
 # after a wait for what the tap before did, so that two never make a double tap.
@@ -88,8 +88,9 @@ def report_with_a_comment(s, reporter_id, reported_id):
     s.x.type("Threatened me in a chat.")
     submit = s.wait_until(lambda tree: _enabled(tree.find("push button", "Submit")), "Submit to be enabled", 30)
     s.check_screen("report: comment")
+    s.listen()
     s.tap(submit)
-    s.wait_for(None, "Thank you for your report.", 60)
+    notice(s, "Thank you for your report.")
     reports = s.admin("GET", "/members/" + reporter_id)["reports"]
     expect({"profileId": reported_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
            f"the report is not on the service: {reports}")
