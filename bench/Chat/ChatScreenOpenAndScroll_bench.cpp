@@ -111,7 +111,8 @@ public:
         ++reading;
         const auto oldest = conversation->oldestMessage();
         return store_
-            ->getChatMessagesExchangedWithProfileID(Peer, oldest ? oldest->sentDate() : Date::now(), PageSize)
+            ->getChatMessagesExchangedWithProfileID(Peer, oldest ? oldest->sentDate() : Date::distantFuture(),
+                                                    PageSize)
             .then([this](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
                 --reading;
                 pending = messages;

@@ -104,7 +104,8 @@ public:
         const auto oldest = conversation->oldestMessage();
         const std::weak_ptr<Conversation> weak = conversation;
         return store_
-            ->getChatMessagesExchangedWithProfileID(ChatPeer, oldest ? oldest->sentDate() : Date::now(), 50)
+            ->getChatMessagesExchangedWithProfileID(ChatPeer,
+                                                    oldest ? oldest->sentDate() : Date::distantFuture(), 50)
             .then([weak, delivered = storedPagesDelivered_](const ChatMessages& messages) {
                 MainQueue::async([weak, messages, delivered] {
                     if (const auto held = weak.lock(); held && !messages.empty())
