@@ -256,36 +256,61 @@ Promise<void> Sandbox::restartChatServer() {
     });
 }
 
-Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content) {
+Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content,
+                                         const QString& messageID) {
     const xmpp::XMPPMessage message =
-        ChatStanzas::chatMessage(makeUUIDString(), senderID, targetID, chatDomain(), content);
+        ChatStanzas::chatMessage(messageID, senderID, targetID, chatDomain(), content);
     // Sending sets the stanza's "from", which the log reads.
     Promise<void> sent = context_->chat->sendAs(senderID, message);
     context_->conversations->record(message);
     return sent;
 }
 
+// One after another, so that the archive's order of arrival is the order of the times. The server
+// hands each member's messages on in the order it took them, so once a member's archive holds the
+// last one sent to that member, it holds them all.
+Promise<void> Sandbox::sendInTurn(const QList<OutgoingMessage>& messages) {
+    Promise<void> sent = Promise<void>::resolved();
+    QMap<QString, QString> lastMessageTo;
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    for (const OutgoingMessage& message : messages) {
+        const QString messageID = makeUUIDString();
+        lastMessageTo.insert(message.targetID, messageID);
+        sent = sent.then([weakSelf, message, messageID] {
+            const std::shared_ptr<Sandbox> self = weakSelf.lock();
+            return self ? self->sendThroughServer(message.senderID, message.targetID, message.content,
+                                                  messageID)
+                        : Promise<void>::rejected(failure("The sandbox stopped"));
+        });
+    }
+    return sent.then([weakSelf, lastMessageTo] {
+        const std::shared_ptr<Sandbox> self = weakSelf.lock();
+        if (!self) return Promise<void>::rejected(failure("The sandbox stopped"));
+        std::vector<Promise<void>> archived;
+        for (auto last = lastMessageTo.cbegin(); last != lastMessageTo.cend(); ++last)
+            archived.push_back(self->context_->chat->untilArchived(last.key(), last.value()));
+        return when(archived);
+    });
+}
+
+QList<Sandbox::OutgoingMessage> Sandbox::history(const QString& memberID, const QString& peerID, int count) {
+    const qint64 now = qint64(Date::now().millisecondsSince1970());
+    QList<OutgoingMessage> messages;
+    for (int index = 0; index < count; ++index) {
+        const bool fromMember = index % 2 == 0;
+        messages.append(
+            {fromMember ? memberID : peerID, fromMember ? peerID : memberID,
+             ChatBody{QStringLiteral("text"), QStringLiteral("Message %1 of %2").arg(index + 1).arg(count),
+                      now - qint64(count - 1 - index)}});
+    }
+    return messages;
+}
+
 Promise<void> Sandbox::exchangeHistory(const QString& memberID, const QString& peerID, int count) {
     World& world = *context_->world;
     if (!world.member(memberID) || !world.member(peerID) || memberID == peerID || count < 0)
         return Promise<void>::rejected(failure("Unknown members"));
-    const qint64 now = qint64(Date::now().millisecondsSince1970());
-    // One after another: the archive keeps the order of arrival, which must be the order of the times.
-    Promise<void> sent = Promise<void>::resolved();
-    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
-    for (int index = 0; index < count; ++index) {
-        const bool fromMember = index % 2 == 0;
-        ChatBody content{QStringLiteral("text"), QStringLiteral("Message %1 of %2").arg(index + 1).arg(count),
-                         now - qint64(count - 1 - index)};
-        const QString senderID = fromMember ? memberID : peerID;
-        const QString targetID = fromMember ? peerID : memberID;
-        sent = sent.then([weakSelf, senderID, targetID, content] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->sendThroughServer(senderID, targetID, content)
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
-        });
-    }
-    return sent;
+    return sendInTurn(history(memberID, peerID, count));
 }
 
 Promise<void> Sandbox::startConversations(const QString& memberID, int count) {
@@ -301,21 +326,15 @@ Promise<void> Sandbox::startConversations(const QString& memberID, int count) {
     }
     if (senders.size() < count) return Promise<void>::rejected(failure("Too few members to write"));
     const qint64 now = qint64(Date::now().millisecondsSince1970());
-    // One after another, the oldest first: the archive's order of arrival is the order of the times.
-    Promise<void> sent = Promise<void>::resolved();
-    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    QList<OutgoingMessage> messages;
     for (int index = 0; index < count; ++index) {
-        const QString senderID = senders[index];
-        ChatBody content{QStringLiteral("text"),
-                         QStringLiteral("Hi, this is %1.").arg(world.member(senderID)->displayName),
-                         now - qint64(count - 1 - index)};
-        sent = sent.then([weakSelf, senderID, memberID, content] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->sendThroughServer(senderID, memberID, content)
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
-        });
+        messages.append(
+            {senders[index], memberID,
+             ChatBody{QStringLiteral("text"),
+                      QStringLiteral("Hi, this is %1.").arg(world.member(senders[index])->displayName),
+                      now - qint64(count - 1 - index)}});
     }
-    return sent;
+    return sendInTurn(messages);
 }
 
 Promise<void> Sandbox::seedDemoConversations() {
@@ -347,12 +366,7 @@ Promise<void> Sandbox::seedDemoMember() {
 Promise<void> Sandbox::forgetDemoOfflineMessages() {
     if (!options_.demoInbox && options_.demoConversations <= 0) return Promise<void>::resolved();
     for (const auto& [profileID, member] : context_->world->members()) {
-        if (member.email != WorldSeed::demoEmail) continue;
-        // Nothing is marked read yet: every message sent to the member counts as unread.
-        int sent = 0;
-        for (const ConversationSummary& conversation : context_->conversations->conversationsFor(profileID))
-            sent += int(conversation.unread);
-        return context_->chat->discardOfflineMessages(profileID, sent);
+        if (member.email == WorldSeed::demoEmail) return context_->chat->discardOfflineMessages(profileID);
     }
     return Promise<void>::resolved();
 }
@@ -372,25 +386,19 @@ Promise<void> Sandbox::seedDemoInbox() {
     }
     if (demoID.isEmpty() || peers.size() < 4) return Promise<void>::resolved();
 
-    // One after another, so that the archive's order of arrival is the order of the times.
-    Promise<void> sent = exchangeHistory(demoID, peers[0], 160);
+    QList<OutgoingMessage> messages = history(demoID, peers[0], 160);
     const qint64 now = qint64(Date::now().millisecondsSince1970());
-    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
-    const auto send = [&](const QString& senderID, const QString& type, const QString& text, qint64 age) {
+    const auto add = [&](const QString& senderID, const QString& type, const QString& text, qint64 age) {
         std::optional<ChatBody> content = composer_->compose(senderID, type, text);
         if (!content) return;
         content->timestamp = now - age;
-        sent = sent.then([weakSelf, senderID, demoID, content = *content] {
-            const std::shared_ptr<Sandbox> self = weakSelf.lock();
-            return self ? self->sendThroughServer(senderID, demoID, content)
-                        : Promise<void>::rejected(failure("The sandbox stopped"));
-        });
+        messages.append({senderID, demoID, *content});
     };
-    send(peers[3], QStringLiteral("map"), QString(), 86400000);
-    send(peers[2], QStringLiteral("image"), QString(), 7200000);
-    send(peers[1], QStringLiteral("text"), QStringLiteral("Are you around this weekend?"), 3600000);
-    send(peers[1], QStringLiteral("text"), QStringLiteral("There is a concert by the river."), 3590000);
-    return sent;
+    add(peers[3], QStringLiteral("map"), QString(), 86400000);
+    add(peers[2], QStringLiteral("image"), QString(), 7200000);
+    add(peers[1], QStringLiteral("text"), QStringLiteral("Are you around this weekend?"), 3600000);
+    add(peers[1], QStringLiteral("text"), QStringLiteral("There is a concert by the river."), 3590000);
+    return sendInTurn(messages);
 }
 
 QUrl Sandbox::webURL() const {

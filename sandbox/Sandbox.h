@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -9,10 +10,9 @@
 
 #include "platform/promise/Promise.h"
 #include "sandbox/SandboxOptions.h"
+#include "sandbox/chat/ChatStanzas.h"
 
 namespace tovrin::sandbox {
-
-struct ChatBody;
 
 class AnswerComposer;
 class AnsweringMember;
@@ -80,12 +80,13 @@ public:
     // nothing for an unknown member or kind.
     std::optional<QString> sendMessage(const QString& senderID, const QString& targetID, const QString& type,
                                        const QString& text, bool withPosition = true);
-    // The two members exchange `count` text messages, taking turns from `memberID`, one second apart
-    // and ending now; settles once the chat server has all of them. Fails for an unknown member.
+    // The two members exchange `count` text messages, taking turns from `memberID`, a millisecond
+    // apart and ending now; settles once both members' archives hold all of them. Fails for an
+    // unknown member.
     Promise<void> exchangeHistory(const QString& memberID, const QString& peerID, int count);
     // `count` members who have exchanged nothing with the member yet each send the member one text,
-    // a millisecond apart and ending now; settles once the chat server has all of them. Fails for an
-    // unknown member, or when the world has too few such members.
+    // a millisecond apart and ending now; settles once the member's archive holds all of them. Fails
+    // for an unknown member, or when the world has too few such members.
     Promise<void> startConversations(const QString& memberID, int count);
     // The secure hosts present their own certificate, or one for another name.
     void presentMatchingCertificate(bool matching);
@@ -98,8 +99,18 @@ private:
     Promise<void> seedDemoInbox();
     Promise<void> seedDemoConversations();
     Promise<void> forgetDemoOfflineMessages();
+    struct OutgoingMessage {
+        QString senderID;
+        QString targetID;
+        ChatBody content;
+    };
     // Through the chat server, bypassing the members the sandbox runs, recorded in the log.
-    Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content);
+    Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content,
+                                    const QString& messageID);
+    // Sends them one after another; settles once each recipient's archive holds all it was sent.
+    Promise<void> sendInTurn(const QList<OutgoingMessage>& messages);
+    // `count` texts between the two, taking turns from `memberID`, one millisecond apart, ending now.
+    static QList<OutgoingMessage> history(const QString& memberID, const QString& peerID, int count);
     void stopAnsweringMembers();
 
     SandboxOptions options_;

@@ -9,9 +9,10 @@ namespace tovrin::sandbox {
 
 namespace {
 
-// How long the server may take to store what it took for an absent member; a machine busy with
-// many servers (parallel tests under the sanitizers) is far slower than an idle one.
-constexpr int offlineStorePatience = 120000;
+// How long the server may take to archive or delete what it took; a machine busy with many servers
+// (parallel tests under the sanitizers) is far slower than an idle one.
+constexpr int patience = 120000;
+constexpr int askingInterval = 100;
 
 }  // namespace
 
@@ -26,7 +27,8 @@ ChatServer::ChatServer(std::shared_ptr<SharedChatServer> shared, SharedChatServe
 
 Promise<void> ChatServer::start() {
     stopped_ = false;
-    return shared_ ? shared_->prepare(sentMessageReports_) : server_->start();
+    started_ = shared_ ? shared_->prepare(sentMessageReports_) : server_->start();
+    return started_;
 }
 
 void ChatServer::stop() {
@@ -67,7 +69,9 @@ QString ChatServer::addressOf(const QString& profileID) const {
 
 Promise<void> ChatServer::afterPrevious(const QString& profileID,
                                         std::function<Promise<void>(ChatServer&)> operation) {
-    const Promise<void> previous = lastOperations_.value(profileID, Promise<void>::resolved());
+    // The first waits for the start: the shared server removes every account it had while it is
+    // prepared, a new one with them.
+    const Promise<void> previous = lastOperations_.value(profileID, started_);
     // Whatever became of the previous operation, this one runs after it, unless the server went.
     const std::weak_ptr<ChatServer> weakSelf = weak_from_this();
     const Promise<void> next =
@@ -91,8 +95,8 @@ Promise<void> ChatServer::registerAccount(const QString& profileID, const QStrin
             return self->unlessStopped([&] { return self->server_->createAccount(profileID, password); });
         })
         .catchError([weakSelf, profileID](const Error& error) {
-            // An account the server did not make (asked before it took commands) is made at the
-            // member's next sign-in, not taken for made.
+            // An account the server did not make is made at the member's next sign-in, not taken
+            // for made.
             if (const std::shared_ptr<ChatServer> self = weakSelf.lock()) self->accounts_.remove(profileID);
             return Promise<void>::rejected(error);
         });
@@ -124,41 +128,56 @@ Promise<void> ChatServer::closeSessions(const QString& profileID) {
     return unlessStopped([&] { return server_->kickUser(profileID); });
 }
 
-Promise<void> ChatServer::discardOfflineMessages(const QString& profileID, int expected) {
-    auto [discarded, resolver] = Promise<void>::pending();
-    const QDeadlineTimer deadline(offlineStorePatience);
-    // The server deletes what it stored before the current second: it is asked again until the
-    // member has none left.
-    const auto step = std::make_shared<std::function<void(bool)>>();
-    *step = [weakSelf = weak_from_this(), weakStep = std::weak_ptr<std::function<void(bool)>>(step),
-             profileID, expected, resolver, deadline](bool allStored) {
+Promise<void> ChatServer::askUntil(std::function<Promise<bool>(ChatServer&)> check,
+                                   const QString& description) {
+    auto [settled, resolver] = Promise<void>::pending();
+    const QDeadlineTimer deadline(patience);
+    const auto ask = std::make_shared<std::function<void()>>();
+    *ask = [weakSelf = weak_from_this(), weakAsk = std::weak_ptr<std::function<void()>>(ask),
+            check = std::move(check), description, resolver, deadline] {
         const std::shared_ptr<ChatServer> self = weakSelf.lock();
         if (!self || self->stopped_) return resolver.reject(Error(QStringLiteral("ChatServer"), 1));
-        const Promise<QJsonValue> deleted =
-            allStored ? self->server_->command(QStringLiteral("delete_old_messages"), {{"days", 0}})
-                      : Promise<QJsonValue>::resolved(QJsonValue());
-        deleted
-            .then([weakSelf, profileID](const QJsonValue&) {
-                const std::shared_ptr<ChatServer> self = weakSelf.lock();
-                if (!self) return Promise<QJsonValue>::rejected(Error(QStringLiteral("ChatServer"), 1));
-                return self->server_->command(QStringLiteral("get_offline_count"),
-                                              {{"user", profileID}, {"host", self->domain()}});
-            })
-            .then([weakStep, allStored, expected, resolver, deadline](const QJsonValue& answer) {
-                const int stored = answer.toObject().value("value").toInt();
-                const auto next = weakStep.lock();
-                if ((allStored && stored == 0) || !next) return resolver.fulfill();
+        check(*self)
+            .then([weakAsk, description, resolver, deadline](bool done) {
+                const auto again = weakAsk.lock();
+                if (done || !again) return resolver.fulfill();
                 if (deadline.hasExpired())
-                    return resolver.reject(Error(
-                        QStringLiteral("ChatServer"), 2,
-                        {{ErrorDescriptionKey, QStringLiteral("The member still has offline messages")}}));
-                const bool nowAllStored = allStored || stored >= expected;
-                QTimer::singleShot(nowAllStored ? 250 : 50, [next, nowAllStored] { (*next)(nowAllStored); });
+                    return resolver.reject(
+                        Error(QStringLiteral("ChatServer"), 2, {{ErrorDescriptionKey, description}}));
+                QTimer::singleShot(askingInterval, [again] { (*again)(); });
             })
             .catchError([resolver](const Error& error) { resolver.reject(error); });
     };
-    (*step)(false);
-    return discarded.finally([step] {});
+    (*ask)();
+    return settled.finally([ask] {});
+}
+
+Promise<void> ChatServer::untilArchived(const QString& profileID, const QString& messageID) {
+    return askUntil(
+        [profileID, messageID](ChatServer& self) {
+            return self.server_
+                ->command(QStringLiteral("archived_rows"), {{"user", profileID}, {"id", messageID}})
+                .then([](const QJsonValue& answer) { return answer.toObject().value("rows").toInt() > 0; });
+        },
+        QStringLiteral("The archive of %1 does not hold the message %2").arg(profileID, messageID));
+}
+
+// The server deletes what it kept before the current second: it is asked again until the member has
+// none left.
+Promise<void> ChatServer::discardOfflineMessages(const QString& profileID) {
+    return askUntil(
+        [profileID](ChatServer& self) {
+            const std::weak_ptr<ChatServer> weakSelf = self.weak_from_this();
+            return self.server_->command(QStringLiteral("delete_old_messages"), {{"days", 0}})
+                .then([weakSelf, profileID](const QJsonValue&) {
+                    const std::shared_ptr<ChatServer> self = weakSelf.lock();
+                    if (!self) return Promise<QJsonValue>::rejected(Error(QStringLiteral("ChatServer"), 1));
+                    return self->server_->command(QStringLiteral("get_offline_count"),
+                                                  {{"user", profileID}, {"host", self->domain()}});
+                })
+                .then([](const QJsonValue& answer) { return answer.toObject().value("value").toInt() == 0; });
+        },
+        QStringLiteral("The member still has offline messages"));
 }
 
 Promise<void> ChatServer::sendAs(const QString& senderID, xmpp::XMPPMessage message) {

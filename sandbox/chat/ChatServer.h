@@ -18,7 +18,8 @@ namespace tovrin::sandbox {
 // The sandbox's chat server: ejabberd with the members' accounts, whose passwords are the chat
 // tokens the web service issues, and the messages the service itself sends. Operations on one
 // account run one after another, in the order asked. The server is its own, or the process's
-// shared one (`SharedChatServer`), which it has to itself between `start` and `stop`.
+// shared one (`SharedChatServer`), which it has to itself between `start` and `stop`; operations
+// asked before the start settles wait for it.
 class ChatServer : public std::enable_shared_from_this<ChatServer> {
 public:
     // A server of its own, which posts the messages members send to `sentMessageReportURL`.
@@ -55,10 +56,15 @@ public:
     // member's address), once the recipient has an account.
     Promise<void> sendAs(const QString& senderID, xmpp::XMPPMessage message);
 
+    // Settles once the member's archive holds the message: the server took it and handed it to the
+    // member, or kept it for the member's return. A message to a member who is away is kept before
+    // the server answers the sending; one to a member who is present is archived as the member's
+    // session takes it, later.
+    Promise<void> untilArchived(const QString& profileID, const QString& messageID);
     // Forgets the messages kept for members while they were away, as if each member's earlier
-    // device had taken them, once `profileID` has the `expected` many it was sent (the server
-    // stores a message in its own time after taking it), until the member has none left.
-    Promise<void> discardOfflineMessages(const QString& profileID, int expected);
+    // device had taken them, until `profileID` has none left. What a present member's device took
+    // was never kept.
+    Promise<void> discardOfflineMessages(const QString& profileID);
     EjabberdServer& server() { return *server_; }
 
 private:
@@ -66,6 +72,9 @@ private:
                                 std::function<Promise<void>(ChatServer&)> operation);
     Promise<void> registerAccount(const QString& profileID, const QString& password);
 
+    // Asks `check` again until it answers yes (settles), or fails with `description` after the
+    // patience a busy machine needs.
+    Promise<void> askUntil(std::function<Promise<bool>(ChatServer&)> check, const QString& description);
     void forgetAccounts();
     // Once stopped, whatever was asked before fails rather than reaching the next user's server.
     Promise<void> unlessStopped(const std::function<Promise<void>()>& operation) const;
@@ -75,6 +84,7 @@ private:
     const SharedChatServer::Reports sentMessageReports_;
     bool stopped_ = false;
     QSet<QString> accounts_;
+    Promise<void> started_ = Promise<void>::resolved();
     QMap<QString, Promise<void>> lastOperations_;
     QMap<QString, int> accountRequests_;
     Promise<void> accountCreationHold_ = Promise<void>::resolved();

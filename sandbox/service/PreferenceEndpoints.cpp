@@ -3,7 +3,6 @@
 #include <QJsonObject>
 
 #include "platform/foundation/UUID.h"
-#include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatStanzas.h"
 #include "sandbox/chat/ConversationLog.h"
@@ -67,6 +66,7 @@ HTTPReply PreferenceEndpoints::block(ServiceContext& context, Member& member, co
     return HTTPReply::json(QJsonObject());
 }
 
+// The blocker's conversation is kept, only left out of the list while the block lasts.
 void PreferenceEndpoints::announceBlock(ServiceContext& context, const QString& blockerID,
                                         const QString& blockedID) {
     ChatServer& chat = *context.chat;
@@ -75,16 +75,6 @@ void PreferenceEndpoints::announceBlock(ServiceContext& context, const QString& 
         ChatStanzas::chatMessage(makeUUIDString(), blockerID, blockedID, chat.domain(), blockBody);
     chat.sendAs(blockerID, blockMessage);
     context.conversations->record(blockMessage);
-
-    const std::optional<LoggedChatMessage> last =
-        context.conversations->lastMessageBetween(blockerID, blockedID);
-    if (!last) return;
-    xmpp::XMPPMessage cleared;
-    if (const auto to = xmpp::XMPPJID::jidWithUser(blockerID, chat.domain())) cleared.setTo(*to);
-    xmpp::addAcknowledgedChatMarkerWithID(cleared, last->messageID);
-    ChatStanzas::addStoreHint(cleared);
-    chat.sendAs(blockedID, cleared);
-    context.conversations->record(cleared);
 }
 
 }  // namespace tovrin::sandbox

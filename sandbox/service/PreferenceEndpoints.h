@@ -12,7 +12,8 @@ struct ServiceContext;
 // The web host's calls on what a member keeps on the service: the preferences ("/v3/me/prefs":
 // saved phrases and chat photos), saved phrases ("/v3/me/prefs/phrases") and blocks
 // ("/v3/me/blocks"). A block also tells the blocked member, with a chat message of type "block"
-// from the blocker, and clears the blocker's conversation with a marker from the blocked member.
+// from the blocker; the conversation list leaves the two's conversation out until the blocker
+// unblocks everyone.
 class PreferenceEndpoints {
 public:
     static void install(HTTPHost& host, const std::shared_ptr<ServiceContext>& context);

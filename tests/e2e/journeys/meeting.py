@@ -9,7 +9,7 @@ from .chat import _lower_the_keyboard, _mine, _tap_until
 from .inbox import NEW_MESSAGES, rows
 from .members import back_to_grid, enabled, members, open_chat, profile_details, signed_in
 from .profile import favourite, report_with_a_comment
-from .settings import open_settings, scrolled_to
+from .settings import back_until_grid, open_settings, scrolled_to, unblock_all
 from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, display_name, expect, notice, tab, tiles
 
 MINE = "Your message"
@@ -184,7 +184,7 @@ def deleting_and_blocking(s):
     a.tap(tab(a, GRID_TAB))
     open_settings(a)
     unblock_all(a)
-    _back_until_grid(a)
+    back_until_grid(a)
     a.wait_until(lambda tree: _named(tree, peer) == namesakes, "B's tile back on A's grid", 120)
     a.check_screen("grid after unblocking")
     a.tap(tab(a, "Favorites"))
@@ -292,29 +292,6 @@ def delete_message(s, text):
             step("idle")
         return False
     s.wait_until(gone, f"{text!r} to leave the chat", 120)
-
-
-def unblock_all(s):
-    """Settings' Unblock All, and its sheet's Unblock All."""
-    s.tap(scrolled_to(s, "list item", "Unblock All"))
-    confirm = s.wait_still("push button", "Unblock All", 30)
-    s.check_screen("unblock all sheet")
-    s.listen()
-    s.tap(confirm)
-    notice(s, "Unblock successful!")
-
-
-def _back_until_grid(s):
-    def grid(tree):
-        if tree.find("page tab", GRID_TAB):
-            return True
-        back = tree.find("push button", "Back")
-        if back is not None and back.enabled:
-            x, y = back.centre()
-            s.x.click_now_and_then(x, y, every=3)
-        return False
-    s.wait_until(grid, "the grid", 60)
-    s.tap(tab(s, GRID_TAB))
 
 
 def _stranger(s, demo):

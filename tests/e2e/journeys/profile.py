@@ -1,18 +1,22 @@
 """Another member's profile from the grid, and the own one."""
-from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, notice,
-                    sign_in, wait_for_tiles)
+from .settings import back_until_grid, unblock_all
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect,
+                    inbox_rows, notice, sign_in, tab, wait_for_tiles)
 
 # Where a finger taps and swipes on a profile: over the photo, clear of the buttons. Taps on it come
 # after a wait for what the tap before did, so that two never make a double tap.
 PHOTO = (187, 220)
+BEFORE_THE_BLOCK = "Did you get my message?"
 
 
 def profile(s):
     """The demo member signs in → a member's tile → the profile → favourite (the service keeps it) →
     report with a comment through the sheet's steps (the service keeps it, the banner thanks) →
-    cruise mode by a tap on the photo and a swipe up to the grid's next member, favourited too →
-    block (back on the grid, the service keeps it) → the own tile → the own profile. Which member a
-    profile shows is read from the service, by the favourite it sends."""
+    cruise mode by a tap on the photo and a swipe up to the grid's next member, favourited too, who
+    writes the member a text → block (back on the grid, the service keeps it; the inbox without that
+    conversation) → the own tile → the own profile → the settings' Unblock All, nothing else: the
+    conversation is back in the inbox with that text. Which member a profile shows is read from the
+    service, by the favourite it sends."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -42,7 +46,12 @@ def profile(s):
     s.x.click(*PHOTO)
     s.wait_for("push button", "User actions", 30)
     next_id = favourite(s, demo_id)
-    _is_member(s, next_id, display_name(following))
+    blocked = display_name(following)
+    _is_member(s, next_id, blocked)
+    s.admin("POST", f"/members/{next_id}/messages", {"to": demo_id, "text": BEFORE_THE_BLOCK})
+    s.wait_until(lambda tree: any(message["body"] == BEFORE_THE_BLOCK for message in
+                                  s.admin("GET", f"/members/{demo_id}/messages?with={next_id}")["messages"]),
+                 "the text on the service", 60)
 
     # The thanks' banner covers the profile's top buttons until it slides away.
     s.wait_until(lambda tree: not tree.find(None, "Thank you for your report."), "the banner to go", 60)
@@ -50,13 +59,23 @@ def profile(s):
     s.wait_for("page tab", GRID_TAB, 60)
     s.wait_until(lambda tree: next_id in _listed(s, demo_id, "blocks"), "the block on the service", 60)
     s.check_screen("grid after a block")
+    s.tap(tab(s, INBOX_TAB))
+    s.wait_until(lambda tree: "selected" in tree.find("page tab", INBOX_TAB).states and inbox_rows(tree) and
+                 _conversation_with(tree, blocked) is None, "the inbox without the blocked member", 60)
+    s.tap(tab(s, GRID_TAB))
 
     own = wait_for_tiles(s, 1, "the own tile")[0]
     s.tap(own)
     s.wait_for("push button", "Edit Profile", 60)
     s.check_screen("own profile")
-    s.tap(s.wait_for("push button", "Back"))
-    s.wait_for("page tab", GRID_TAB, 60)
+    s.tap(s.wait_for("push button", "Settings"))
+    unblock_all(s)
+    back_until_grid(s)
+    s.tap(tab(s, INBOX_TAB))
+    s.wait_until(lambda tree: (row := _conversation_with(tree, blocked)) is not None and
+                 row.description.endswith(f"Message: {BEFORE_THE_BLOCK}"),
+                 "the blocked member's conversation back in the inbox", 120)
+    s.check_screen("inbox after unblocking")
     s.quit()
 
 
@@ -120,6 +139,10 @@ def favourite(s, demo_id):
 def _is_member(s, member_id, name):
     shown = s.admin("GET", "/members/" + member_id)["displayName"]
     expect(shown == name, f"the profile shown is {shown}'s, not {name}'s")
+
+
+def _conversation_with(tree, name):
+    return next((row for row in inbox_rows(tree) if row.name == name), None)
 
 
 def _enabled(node):

@@ -1,8 +1,8 @@
 """Settings from the own profile, the service's notices, and signing out for another member."""
 from harness.waiting import StepFailed
 
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, is_on, notice,
-                    sign_in, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+                    notice, sign_in, tab, tiles, wait_for_tiles)
 
 ANNOUNCEMENT = "Maintenance tonight"
 SECOND_ANNOUNCEMENT = "Maintenance over"
@@ -104,6 +104,30 @@ def each_notice_once(s, demo_id):
            "the notice is still pending on the service")
     s.check_screen("editor from a notice")
     s.quit()
+
+
+def unblock_all(s):
+    """Settings' Unblock All, and its sheet's Unblock All."""
+    s.tap(scrolled_to(s, "list item", "Unblock All"))
+    confirm = s.wait_still("push button", "Unblock All", 30)
+    s.check_screen("unblock all sheet")
+    s.listen()
+    s.tap(confirm)
+    notice(s, "Unblock successful!")
+
+
+def back_until_grid(s):
+    """Back, screen after screen, until the tabs show; then the grid's tab."""
+    def grid(tree):
+        if tree.find("page tab", GRID_TAB):
+            return True
+        back = tree.find("push button", "Back")
+        if back is not None and back.enabled:
+            x, y = back.centre()
+            s.x.click_now_and_then(x, y, every=3)
+        return False
+    s.wait_until(grid, "the grid", 60)
+    s.tap(tab(s, GRID_TAB))
 
 
 def open_settings(s):

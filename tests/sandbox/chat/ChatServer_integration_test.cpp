@@ -200,7 +200,9 @@ TEST_F(ChatServerTest, TheConversationListPagesByItsNewestMessages) {
         TovrinServiceErrorGeneric);
 }
 
-TEST_F(ChatServerTest, ABlockTellsTheBlockedMemberAndClearsTheBlockersConversation) {
+// The block only hides the conversation: unblocking everyone shows it again as it was, though
+// nobody wrote since.
+TEST_F(ChatServerTest, ABlockTellsTheBlockedMemberAndHidesTheConversationUntilEveryoneIsUnblocked) {
     const test::SignedInMember peer = signIn("member100010@tovrin.test");
     ChatConnection peerConnection(*sandbox, peer.profileID);
     ASSERT_TRUE(peerConnection.signIn(peer.xmppToken));
@@ -209,18 +211,25 @@ TEST_F(ChatServerTest, ABlockTellsTheBlockedMemberAndClearsTheBlockersConversati
     ASSERT_TRUE(demoConnection.signIn(demo.xmppToken));
     const QString last = demoConnection.send(peer.profileID, "text", "Bye");
     ASSERT_FALSE(peerConnection.waitForChatMessage(demo.profileID, "text").isNull());
+    ASSERT_TRUE(waitForConversation(peer.profileID, [](const QJsonObject& item) { return !item.isEmpty(); }));
 
     answerOf(sendSignedIn(TovrinAPIRequest::POSTRequestWithPath("/v3/me/blocks/" + peer.profileID,
                                                                 std::nullopt, std::nullopt)));
     const xmpp::XMLElement block = peerConnection.waitForChatMessage(demo.profileID, "block");
     ASSERT_FALSE(block.isNull());
     EXPECT_FALSE(xmpp::XMPPMessage(block).elementID().isEmpty());
-    const xmpp::XMLElement cleared = demoConnection.waitForMessage([&](const xmpp::XMPPMessage& message) {
-        return xmpp::hasAcknowledgedChatMarker(message) && message.from()->user() == peer.profileID;
-    });
-    ASSERT_FALSE(cleared.isNull());
-    EXPECT_EQ(xmpp::chatMarkerID(xmpp::XMPPMessage(cleared)), last);
     EXPECT_TRUE(conversationWith(conversations(), peer.profileID).isEmpty());
+
+    answerOf(
+        sendSignedIn(TovrinAPIRequest::DELETERequestWithPath("/v3/me/blocks", std::nullopt, std::nullopt)));
+    const QJsonObject again = conversationWith(conversations(), peer.profileID);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.value("lastMessages").toArray()[0].toObject().value("messageId").toString(), last);
+    // Nothing told the blocker's devices to clear it either.
+    ChatConnection laterDevice(*sandbox, demo.profileID);
+    ASSERT_TRUE(laterDevice.signIn(demo.xmppToken));
+    for (const xmpp::XMPPMessage& message : laterDevice.archive(peer.profileID))
+        EXPECT_FALSE(xmpp::hasAcknowledgedChatMarker(message));
 }
 
 TEST_F(ChatServerTest, ADeletedMembersConversationsAreClearedForItsPeers) {

@@ -391,8 +391,11 @@ TEST_F(ConversationEndToEndTest, ARelaunchWithoutArchivePositionsCatchesUpOnEver
                          sandboxPatience));
     for (int number = 1; number <= awayCount; ++number)
         sent << peer->send(demo.profileID, "text", QStringLiteral("Away %1").arg(number));
-    ASSERT_TRUE(test::waitFor(sandbox->context()->chat->discardOfflineMessages(demo.profileID, awayCount),
-                              sandboxPatience));
+    ASSERT_TRUE(
+        runUntil([&] { return chatServerNumber("get_offline_count", demo.profileID, "value") == awayCount; },
+                 sandboxPatience));
+    ASSERT_TRUE(
+        test::waitFor(sandbox->context()->chat->discardOfflineMessages(demo.profileID), sandboxPatience));
     ASSERT_EQ(chatServerNumber("get_offline_count", demo.profileID, "value"), 0);
 
     UserSession::clearSession();
@@ -449,30 +452,30 @@ TEST_F(ConversationEndToEndTest, TextsToAPeerWhoBlockedTheMemberStayAsNotDeliver
     EXPECT_TRUE(runUntil([&] { return storedIDs().contains(text->elementID()); }, sandboxPatience));
 }
 
-// A text the blocked peer sent meanwhile is listed by the service again once everyone is unblocked:
-// the conversation comes back into the inbox with it.
+// Block, then Unblock All, and nothing else: nobody wrote meanwhile, and the conversation comes back
+// into the inbox as it was, also after a relaunch.
 TEST_F(ConversationEndToEndTest, UnblockingEveryoneBringsTheConversationBack) {
     startConversationFromThePeer();
+    const QString last = inboxRowOfPeer()->mostRecentMessage()->messageID();
     const auto blocked = world->session()->blockedUserManager();
     const Promise<void> blocking = blocked->blockUserWithProfileID(peerID);
     ASSERT_TRUE(test::waitFor(blocking, sandboxPatience));
     ASSERT_TRUE(blocking.isFulfilled());
     ASSERT_EQ(inboxRowOfPeer(), nullptr);
-    const QString meanwhile = peer->send(demo.profileID, "text", "Are you there?");
-    ASSERT_TRUE(runUntil(
-        [&] {
-            const QJsonArray logged =
-                admin("GET", "/admin/members/" + demo.profileID + "/messages?with=" + peerID)
-                    .second.value("messages")
-                    .toArray();
-            return !logged.isEmpty() && logged.last().toObject().value("messageId").toString() == meanwhile;
-        },
-        sandboxPatience));
     const Promise<void> unblocking = blocked->unblockAllUsers();
     ASSERT_TRUE(test::waitFor(unblocking, sandboxPatience));
     ASSERT_TRUE(unblocking.isFulfilled());
     ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() != nullptr; }, sandboxPatience));
-    EXPECT_EQ(inboxRowOfPeer()->mostRecentMessage()->messageID(), meanwhile);
+    EXPECT_EQ(inboxRowOfPeer()->mostRecentMessage()->messageID(), last);
+
+    UserSession::clearSession();
+    world->launch();
+    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                              sandboxPatience));
+    world->session()->inbox()->conversationSummaryPresenter()->refresh();
+    ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer() != nullptr; }, sandboxPatience));
+    EXPECT_EQ(inboxRowOfPeer()->mostRecentMessage()->messageID(), last);
 }
 
 // The screen opening a long conversation right after a sign-in: what the peer wrote while the

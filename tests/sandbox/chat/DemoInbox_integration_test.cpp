@@ -49,21 +49,15 @@ TEST_F(HistoryTest, TwoMembersExchangeTheMessagesAskedForInTurnAndTheListAndArch
                                         QJsonObject{{"with", peer}, {"count", 5}});
     ASSERT_EQ(status, 200);
 
+    // Answered once both archives hold the whole history, though the member's signed-in client
+    // takes the peer's messages as they come. It marks what it received; only the chat messages
+    // count here.
     ChatConnection connection(*sandbox, demo.profileID);
     ASSERT_TRUE(connection.signIn(demo.xmppToken));
-    // The demo member's own client marks what it received; only the chat messages count here. The
-    // server files a message for an absent member in the archive in its own time, so ask again
-    // until all have arrived.
     QList<xmpp::XMPPMessage> archived;
-    test::runUntil(
-        [&] {
-            archived.clear();
-            for (const xmpp::XMPPMessage& message : connection.archive(peer)) {
-                if (message.isMessageWithBody()) archived << message;
-            }
-            return archived.size() >= 5;
-        },
-        sandboxPatience);
+    for (const xmpp::XMPPMessage& message : connection.archive(peer)) {
+        if (message.isMessageWithBody()) archived << message;
+    }
     EXPECT_EQ(textsOf(archived), QStringList({"Message 1 of 5", "Message 2 of 5", "Message 3 of 5",
                                               "Message 4 of 5", "Message 5 of 5"}));
     qint64 previous = 0;
@@ -163,6 +157,39 @@ TEST_F(DemoInboxTest, TheDemoMemberStartsWithConversationsTheArchiveHolds) {
         }
     }
     EXPECT_EQ(fullPages, 1);
+}
+
+// The service started again while the demo member's program signs in at once, as a program left
+// running does: the seeded messages reach that device instead of waiting for the member, and the
+// start still settles, with nothing kept for the member and the inbox as seeded.
+TEST_F(DemoInboxTest, ARestartWhileTheDemoMemberSignsInSettlesWithNothingKeptForTheMember) {
+    world.reset();
+    sandbox->stop();
+    sandbox = std::make_shared<sandbox::Sandbox>(options());
+    const Promise<void> started = sandbox->start();
+    // Answered once the chat server runs, while the demo inbox is still to be sent.
+    net::URLRequest request(sandbox->webURL().resolved(QUrl("/v3/sessions")));
+    request.setHTTPMethod("POST");
+    request.setValue("application/json", "Content-Type");
+    request.setHTTPBody(QJsonDocument(QJsonObject{{"email", sandbox::WorldSeed::demoEmail},
+                                                  {"password", sandbox::WorldSeed::memberPassword}})
+                            .toJson());
+    const auto [status, session] = raw(request);
+    ASSERT_EQ(status, 200);
+    const QString demoID = session.value("profileId").toVariant().toString();
+    ChatConnection device(*sandbox, demoID);
+    ASSERT_TRUE(device.signIn(session.value("xmppToken").toString()));
+    ASSERT_TRUE(test::waitFor(started, sandboxPatience));
+    ASSERT_TRUE(started.isFulfilled()) << started.error()->description().toStdString();
+    EXPECT_GT(device.events->count("receivedMessage"), 0) << "the device took none of them";
+    world = std::make_unique<test::SandboxTestWorld>(*sandbox);
+    world->launch();
+    const test::SignedInMember demo = signInAsDemoMember();
+    EXPECT_EQ(chatServerNumber("get_offline_count", demo.profileID, "value"), 0);
+    EXPECT_EQ(conversationsIn(answerOf(sendSignedIn(TovrinAPIRequest::GETRequestWithPath(
+                                  "/v3/me/conversations", URLQueryItems{{"quantity", "50"}}))))
+                  .size(),
+              4);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "Authentication/Screens/BannedAccountViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -241,6 +242,36 @@ TEST_F(AccountEndpointsTest, ADeprecatedClientAndServerErrorsReachTheClientAsThe
     for (const auto& call : world->listeners->calls) EXPECT_EQ(call.name, "clientIsDeprecated");
     ASSERT_EQ(admin("POST", "/admin/client-deprecated", QJsonObject{{"deprecated", false}}).first, 200);
     EXPECT_EQ(errorCodeOf(favorites()), 0);
+}
+
+// As a slow service would: the request is neither done nor answered until the admin interface
+// releases it.
+TEST_F(AccountEndpointsTest, AHeldRequestIsNeitherDoneNorAnsweredUntilReleased) {
+    const auto demo = signInAsDemoMember();
+    world->settleAll();
+    sandbox::World& members = *sandbox->context()->world;
+    const auto other = std::find_if(members.members().begin(), members.members().end(),
+                                    [&](const auto& entry) { return entry.first != demo.profileID; });
+    ASSERT_NE(other, members.members().end());
+    const QString favorite = other->first;
+    const auto favorites = [&] { return members.member(demo.profileID)->favorites; };
+    ASSERT_FALSE(favorites().contains(favorite));
+    ASSERT_EQ(
+        admin("POST", "/admin/held-answers", QJsonObject{{"method", "POST"}, {"path", "/v3/me/favorites/*"}})
+            .first,
+        200);
+    // Not through `sendSignedIn`, which waits for the answer held here.
+    const Promise<QJsonValue> added = world->sendSignedIn(
+        TovrinAPIRequest::POSTRequestWithPath("/v3/me/favorites/" + favorite, std::nullopt, QJsonObject()));
+    ASSERT_TRUE(test::runUntil([&] { return !sandbox->context()->answersKept.isEmpty(); }));
+    EXPECT_EQ(admin("GET", "/admin/held-answers").second.value("kept"), 1);
+    EXPECT_TRUE(added.isPending());
+    EXPECT_FALSE(favorites().contains(favorite));
+
+    ASSERT_EQ(admin("POST", "/admin/held-answers/release").first, 200);
+    ASSERT_TRUE(test::waitFor(added, test::sandboxPatience));
+    EXPECT_TRUE(added.isFulfilled());
+    EXPECT_TRUE(favorites().contains(favorite));
 }
 
 TEST_F(AccountEndpointsTest, TheOptionListsComeAsTheClientReadsThem) {
