@@ -6,12 +6,11 @@
 // web session sent them during its run (method, address with its query, header fields and body; the
 // session token of the run replaced by the baseline's own), sent one after another over a bare
 // QNetworkAccessManager. Wall-clock time, same fixed iterations. The sandbox and its chat server run
-// on the processors the bench was not given (`taskset -c 6,7` leaves them the rest), so both sides
-// measure the client, not a service sharing its cores.
+// on the processors named by TOVRIN_BENCH_SANDBOX_CPUS (a list as taskset takes it, "4,5" or "4-5"),
+// so both sides measure the client, not a service sharing its cores; without it, on the bench's own.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -98,17 +97,23 @@ LoggedRun& loggedRun() {
     return run;
 }
 
-// The processors this process may not run on: the sandbox's, when the bench was given fewer than
-// all of them.
-cpu_set_t otherProcessors() {
-    cpu_set_t own;
-    cpu_set_t others;
-    CPU_ZERO(&others);
-    if (sched_getaffinity(0, sizeof own, &own) != 0) return others;
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    for (int cpu = 0; cpu < count && cpu < CPU_SETSIZE; ++cpu)
-        if (!CPU_ISSET(cpu, &own)) CPU_SET(cpu, &others);
-    return others;
+// The processors TOVRIN_BENCH_SANDBOX_CPUS names ("4,5", "4-5"); none when it is unset or names none,
+// and the sandbox then shares the bench's own.
+cpu_set_t sandboxProcessors() {
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    for (const QString& part :
+         qEnvironmentVariable("TOVRIN_BENCH_SANDBOX_CPUS").split(',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.trimmed().split('-');
+        bool firstOK = false;
+        bool lastOK = false;
+        const int first = range.value(0).toInt(&firstOK);
+        const int last = range.size() == 2 ? range[1].toInt(&lastOK) : (lastOK = firstOK, first);
+        if (!firstOK || !lastOK || range.size() > 2)
+            qFatal("TOVRIN_BENCH_SANDBOX_CPUS: not a list of processors");
+        for (int cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &processors);
+    }
+    return processors;
 }
 
 // The sandbox program with the tests' world at its default position, and the client's container
@@ -117,9 +122,9 @@ class Rig {
 public:
     Rig() {
         const QString path = folder_.filePath("client.json");
-        const cpu_set_t others = otherProcessors();
-        sandbox_.setChildProcessModifier([others] {
-            if (CPU_COUNT(&others) > 0) sched_setaffinity(0, sizeof others, &others);
+        const cpu_set_t processors = sandboxProcessors();
+        sandbox_.setChildProcessModifier([processors] {
+            if (CPU_COUNT(&processors) > 0) sched_setaffinity(0, sizeof processors, &processors);
         });
         sandbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sandbox_.start(QStringLiteral(TOVRIN_SANDBOX_EXECUTABLE), {"--test-world", "--info", path});

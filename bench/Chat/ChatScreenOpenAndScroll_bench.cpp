@@ -354,6 +354,8 @@ void ChatScreenOpenAndScroll_baseline(benchmark::State& state) {
         BubbleDelegate delegate(rows);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Our list draws no scroll bar: the desktop style's bar would be a third of the baseline's work.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setFrameShape(QFrame::NoFrame);
         QPalette palette = view.palette();
         palette.setColor(QPalette::Base, QColor(29, 30, 31));

@@ -261,6 +261,8 @@ void InboxOpenAndScroll_baseline(benchmark::State& state) {
             view = std::make_unique<QListView>();
             view->setUniformItemSizes(true);
             view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            // Our list draws no scroll bar: the desktop style's bar would be a third of the work.
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             view->setModel(&rows);
             view->setItemDelegate(&painter);
             view->setFixedSize(ScreenWidth, ScreenHeight);

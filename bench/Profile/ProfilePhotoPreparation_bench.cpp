@@ -13,6 +13,7 @@
 #include "platform/imaging/ImageDecoding.h"
 #include "platform/imaging/ImageDrawing.h"
 #include "platform/imaging/ImageEncoding.h"
+#include "support/RegisterPair.h"
 
 // A new profile photo from pick to upload body: a 4000 × 3000 camera JPEG whose orientation tag
 // stands it upright (3000 × 4000), decoded, cropped to a frame the member left nearly whole, fitted
@@ -102,7 +103,12 @@ void ProfilePhotoPreparation_baseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ProfilePhotoPreparation_ours)->Name("ProfilePhotoPreparation/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(ProfilePhotoPreparation_baseline)
-    ->Name("ProfilePhotoPreparation/baseline")
-    ->Unit(benchmark::kMillisecond);
+namespace {
+
+// Each pass takes about a quarter of a second: a fixed dozen a side, where the library's own choice
+// ran one or two.
+const bool registered =
+    tovrin::bench::registerPair("ProfilePhotoPreparation", ProfilePhotoPreparation_ours,
+                                ProfilePhotoPreparation_baseline, 12, benchmark::kMillisecond);
+
+}  // namespace
