@@ -110,6 +110,10 @@ def report_with_a_comment(s, reporter_id, reported_id):
     s.listen()
     s.tap(submit)
     notice(s, "Thank you for your report.")
+    # The sheet slides away as the service is asked; the answer can come first on a busy machine, and
+    # a tap meant for the profile would land on the sheet still going.
+    s.wait_until(lambda tree: not tree.find("push button", "Submit") and not _comment_field(tree),
+                 "the report sheet to go", 30)
     reports = s.admin("GET", "/members/" + reporter_id)["reports"]
     expect({"profileId": reported_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
            f"the report is not on the service: {reports}")
