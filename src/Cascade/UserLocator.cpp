@@ -143,6 +143,9 @@ void UserLocator::locationManagerDidChangeAuthorizationStatus(LocationManager&,
     switch (status) {
         case LocationAuthorizationStatus::AuthorizedWhenInUse:
             startUpdatingForRequest();
+            // A request refused before has nobody waiting for this fix: they hear it may pass now.
+            if (notificationCenter_)
+                notificationCenter_->post(UserLocatorDidGainPermissionNotification, this);
             break;
         case LocationAuthorizationStatus::Denied:
             if (auto resolver = takeRequest())

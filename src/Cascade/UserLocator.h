@@ -21,6 +21,11 @@ enum UserLocatorErrorCode : qint64 {
     UserLocatorErrorLocationFailure = 2,
 };
 
+// Posted by the locator (the object) when the member allows the location, at the prompt or later in
+// the system's settings: whoever was refused a position may ask again at once.
+inline const QString UserLocatorDidGainPermissionNotification =
+    QStringLiteral("UserLocatorDidGainPermissionNotification");
+
 // The process's one source of the phone's position, as a promise. Callers during one request share
 // it. A fix is accepted when its accuracy is between 0 and 100 m; a request that has none 30 s
 // after its updates started settles with the most accurate valid fix seen, or fails with code 2.

@@ -148,6 +148,11 @@ void BaseCascadeViewController::viewDidLoad() {
             center->addObserver(ChatCenterDidAuthenticateXMPPNotification, nullptr, serviceMayAnswer);
         reachabilityObservation_ =
             center->addObserver(net::ReachabilityChangedNotification, nullptr, serviceMayAnswer);
+        permissionObservation_ = center->addObserver(UserLocatorDidGainPermissionNotification, nullptr,
+                                                     [weak](const Notification&) {
+                                                         if (auto self = weak.lock())
+                                                             self->locationPermissionGained();
+                                                     });
     }
     registerForRemoteNotifications();
 
@@ -258,6 +263,7 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
                 const auto dataSource = self.baseCascadeDataSource();
                 if (page == 0) {
                     self.failedRefreshes_ = 0;
+                    self.awaitsLocationPermission_ = false;
                     dataSource->setNearbyUsers({});
                     self.scrollToTopIfNeeded();
                 }
@@ -282,6 +288,8 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
 // What failed at a launch while the service was away must not wait for a pull: the grid asks again
 // by itself, less often the longer it fails, and at once when the service may answer again.
 void BaseCascadeViewController::refreshLaterAfterFailure(const Error& error) {
+    awaitsLocationPermission_ =
+        error.domain() == UserLocatorErrorDomain && error.code() == UserLocatorErrorPermissionDenied;
     // A member signed out, banned or on a client too old has nothing to refresh.
     if (error.domain() != TovrinServiceErrorDomain ||
         isTovrinServiceError(error, TovrinServiceErrorUserBanned) ||
@@ -296,6 +304,14 @@ void BaseCascadeViewController::refreshLaterAfterFailure(const Error& error) {
 
 void BaseCascadeViewController::refreshAfterFailureAtOnce() {
     if (failedRefreshes_ > 0) expirationNotifier_->didExpire();
+}
+
+// Allowed in the system's settings after a refusal, the grid finds the members at once, as it does
+// after the prompt, not at the next pull; off screen it does at its next appearance.
+void BaseCascadeViewController::locationPermissionGained() {
+    if (!awaitsLocationPermission_) return;
+    awaitsLocationPermission_ = false;
+    expirationNotifier_->didExpire();
 }
 
 double BaseCascadeViewController::refreshRetryInterval(int failedRefreshes) {

@@ -200,6 +200,7 @@ public:
 private:
     void refreshLaterAfterFailure(const Error& error);
     void refreshAfterFailureAtOnce();
+    void locationPermissionGained();
     void collapseOrNormal(unsigned state);
     void scheduleEndRefreshAnimation();
     void setFiltersViewHeight(double height);
@@ -228,8 +229,11 @@ private:
     NotificationToken unblockAllObservation_;
     NotificationToken chatAuthenticationObservation_;
     NotificationToken reachabilityObservation_;
+    NotificationToken permissionObservation_;
     // Refreshes in a row that failed; one that may pass is tried again a little later.
     int failedRefreshes_ = 0;
+    // The last refresh was refused the location: it is tried again once the member allows it.
+    bool awaitsLocationPermission_ = false;
 
     QPointF previousScrollViewOffset_;
     bool scrollingUp_ = false;

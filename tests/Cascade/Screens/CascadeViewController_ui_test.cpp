@@ -488,9 +488,10 @@ TEST_F(CascadeGridTest, ARefreshAnswerScrollsToTheTopOnlyFromAViewHeightDown) {
 }
 
 // The phone's way out of a denied prompt: the system's settings for the app. Allowing there lets
-// the next refresh find the member; taking it back brings the denied notice again. The question
-// itself is put once.
-TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsTheRefreshShowsMembers) {
+// the grid find the members at once, with no pull, as after the prompt; taking it back brings the
+// denied notice again at the next refresh. The question itself is put once.
+TEST(CascadeLocationSettings,
+     DeniedAtThePromptThenAllowedInTheSystemSettingsTheGridShowsMembersWithoutAPull) {
     test::GridTestWorld grids(test::GridTestWorld::Locations::System);
     grids.prompter->answerAtOnce = std::optional<bool>(false);
     grids.world.route(grids.nearbyRequest(), test::page({"11", "12", "13"}));
@@ -531,10 +532,7 @@ TEST(CascadeLocationSettings, DeniedAtThePromptThenAllowedInTheSystemSettingsThe
               QAccessible::PushButton);
     test::saveScreenshot(&settingsWindow, "system-settings-panel");
     test::tap(test::findView(panel, "SystemSettingsDone"));
-    grids.settle();
-
     grids.statusMessages->texts.clear();
-    grid->refreshNearbyUsers();
     ASSERT_TRUE(grids.waitForPages(1));
     ASSERT_TRUE(test::runUntil([&] {
         QStringList ids;

@@ -1,6 +1,5 @@
 """The nearby grid and its filter bar, from a first launch."""
 import re
-import time
 from collections import Counter
 
 from harness.waiting import StepFailed, wait_until
@@ -38,8 +37,8 @@ DENIED = re.compile(r"^LOCATION PERMISSION DENIED\nTap the button to allow it in
 
 def location_denied(s):
     """A fresh profile whose member denies the location: the grid says so, and says where to allow
-    it; the banner's button opens the system's page for the app, where it is allowed, and the next
-    pull finds the members."""
+    it; the banner's button opens the system's page for the app, where it is allowed, and the grid
+    finds the members at once, as after the prompt, with no pull."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -53,25 +52,9 @@ def location_denied(s):
     s.tap(allow)
     s.tap(s.wait_still(None, "Done", 30))
     s.wait_until(lambda tree: not tree.find(None, "While Using the App"), "the settings page to close", 30)
-    _pulled_until_members(s)
+    wait_for_tiles(s, 2, "the members around, once the location is allowed, without a pull")
     s.check_screen("grid once the location is allowed")
     s.quit()
-
-
-def _pulled_until_members(s):
-    """Pulls the grid until members beside the own tile show."""
-    last = [0.0]
-
-    def shown_or_pull(tree):
-        shown = tiles(tree)
-        if len(shown) > 1:
-            return True
-        if shown and time.monotonic() - last[0] > 6:
-            x, y, width, height = shown[0].extents()
-            s.x.drag((x + width / 2, y + height / 2), (x + width / 2, y + height / 2 + 260), steps=20)
-            last[0] = time.monotonic()
-        return False
-    s.wait_until(shown_or_pull, "the members around, once the location is allowed", 120)
 
 
 def _settings_from_the_banner(s, attempts=5):
