@@ -1,5 +1,7 @@
 """The own profile edited: a new name and about-me saved and shown, a new photo through the
 picker, cropper and thumbnail picker to moderation."""
+from harness.program import PHONE, PHONE_HEIGHTS
+
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, notice, sign_in, wait_for_tiles
 
 NAME = "Sam Edited"
@@ -120,3 +122,59 @@ def _middle(node):
 
 def _enabled(node):
     return node if node is not None and node.enabled else None
+
+
+
+def typing_at_the_end(s):
+    """The own profile's editor: My Name at the top of the form, then the Facebook handle at its foot,
+    each given a value and the keyboard lowered; a tap beyond the end of the value and a few keys
+    add to its end, also for the Facebook field, which the keyboard coming up has to move."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    open_editor(s)
+    typed = "zz"
+    for title, value, at_the_foot in (("My Name", "Oskar", False), ("Facebook", "oskar.100005", True)):
+        find = _at_the_foot if at_the_foot else text_field
+        field = find(s, title)
+        replace_text(s, field, [value])
+        _lower_the_keyboard(s)
+        field = find(s, title)
+        x, y, width, height = s.resting_extents(field)
+        s.x.click(x + width - 8, y + height / 2)
+        s.wait_until(lambda tree: "focused" in field.current_states(), f"{title} to take the keyboard", 30)
+        if at_the_foot:
+            s.wait_until(lambda tree: s.resting_extents(field)[1] < y - height,
+                         f"{title} to move above the keyboard", 30)
+        s.x.type(typed)
+        s.wait_until(lambda tree: len(field.text()) == len(value + typed), f"{title} to take the keys", 30)
+        expect(field.text() == value + typed, f"typing beyond the end of {value!r} gave {field.text()!r}")
+        s.check_screen(f"profile editor, {title} typed at its end")
+        _lower_the_keyboard(s)
+    s.quit()
+
+
+def _at_the_foot(s, title):
+    """The editor's text field of that title, the form scrolled with the wheel to its end first, so
+    that the last fields lie where the keyboard comes up."""
+    height = PHONE_HEIGHTS[PHONE]
+    x = 187 if PHONE != "320" else 160
+    last = {"top": None}
+
+    def found(tree):
+        node = next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
+                     and node.name.startswith(title)), None)
+        top = node.extents()[1] if node else None
+        if node is None or top != last["top"] or sum(node.extents()[1::2]) > height:
+            last["top"] = top
+            s.x.wheel_down(x, height / 2, 5)
+            return None
+        return node
+    return s.wait_until(found, f"the {title} field at the foot of the form", 60)
+
+
+def _lower_the_keyboard(s):
+    s.tap(s.wait_still("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)

@@ -99,7 +99,10 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleMouse(widget, static_cast<QMouseEvent*>(event));
             }
-            if (qobject_cast<QWindow*>(watched)) return handleOrphanedMouse(static_cast<QMouseEvent*>(event));
+            if (auto* handle = qobject_cast<QWindow*>(watched)) {
+                if (isPress(event->type())) notePress(handle, *static_cast<QMouseEvent*>(event));
+                return handleOrphanedMouse(static_cast<QMouseEvent*>(event));
+            }
             return false;
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
@@ -117,21 +120,47 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void TouchDispatcher::begin(Window* window, QWidget* receiver, const QPointF& windowLocation) {
+TouchDispatcher::Target TouchDispatcher::targetAt(Window* window, const QPointF& windowLocation) {
+    Target target;
+    target.hit = window->hitTest(windowLocation);
+    if (!target.hit) return target;
+    const QPoint inHit = target.hit->mapFrom(window, windowLocation).toPoint();
+    target.leaf = target.hit->childAt(inHit);
+    if (target.leaf) target.leafLocation = target.leaf->mapFrom(target.hit.data(), QPointF(inHit));
+    return target;
+}
+
+// Qt gives a pressed editor the focus before the press itself reaches the editor or this filter,
+// and the keyboard that focus brings up may scroll the editor from under the finger at once: what
+// was pressed is read here, from the window's own event, before anything moved.
+void TouchDispatcher::notePress(QWindow* handle, const QMouseEvent& event) {
+    press_.reset();
+    if (event.button() != Qt::LeftButton) return;
+    Window* window = nullptr;
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->windowHandle() == handle) window = qobject_cast<Window*>(topLevel);
+    }
+    if (!window) return;
+    const QPointF global = event.globalPosition();
+    press_ = Press{window, global, event.timestamp(), targetAt(window, window->mapFromGlobal(global))};
+}
+
+void TouchDispatcher::begin(Window* window, QWidget* receiver, const Target& target) {
     // A new first touch ends whatever was left of an earlier sequence.
     if (sequence_) cancelViewTouches();
     sequence_ = std::make_unique<Sequence>();
     sequence_->window = window;
-    View* hit = window->hitTest(windowLocation);
+    View* hit = target.hit;
     sequence_->hitView = hit;
     // Plain Qt leaves (text editors) handle their own clicks; views get touches only.
     sequence_->passToWidget = hit && !qobject_cast<View*>(receiver) && enclosingView(receiver) == hit;
     // A view that lets touches through (the keyboard's accessory band) may lie over a text editor,
     // which still takes its own clicks: the caret goes where one lands, as it does uncovered.
     if (hit && qobject_cast<View*>(receiver) && receiver != hit && !hit->isAncestorOf(receiver)) {
-        QWidget* leaf = hit->childAt(hit->mapFrom(window, windowLocation).toPoint());
+        QWidget* leaf = target.leaf;
         if (leaf && !qobject_cast<View*>(leaf) && enclosingView(leaf) == hit) {
             sequence_->coveredLeaf = leaf;
+            sequence_->coveredLeafPress = target.leafLocation;
             sequence_->passToWidget = true;
         }
     }
@@ -155,10 +184,16 @@ bool TouchDispatcher::handleMouse(QWidget* receiver, QMouseEvent* event) {
     touch.identifier = MouseTouch;
     touch.windowLocation = location;
     touch.timestamp = event->timestamp();
+    std::optional<QPointF> leafPress;
     if (isPress(event->type())) {
         if (event->button() != Qt::LeftButton) return false;
-        begin(window, receiver, location);
+        const bool noted = press_ && press_->window == window && press_->timestamp == event->timestamp() &&
+                           press_->globalPosition == event->globalPosition();
+        const Target target = noted ? press_->target : targetAt(window, location);
+        press_.reset();
+        begin(window, receiver, target);
         sequence_->pressReceiver = receiver;
+        leafPress = sequence_->coveredLeafPress;
         touch.phase = Touch::Phase::Began;
     } else if (!sequence_ || !sequence_->touches.contains(MouseTouch)) {
         return false;
@@ -173,14 +208,15 @@ bool TouchDispatcher::handleMouse(QWidget* receiver, QMouseEvent* event) {
     const QPointer<QWidget> coveredLeaf = sequence_->coveredLeaf;
     deliver({touch});
     if (!coveredLeaf || !passToWidget) return !passToWidget;
-    forward(coveredLeaf, *event);
+    forward(coveredLeaf, *event, leafPress);
     return true;
 }
 
-void TouchDispatcher::forward(QWidget* leaf, const QMouseEvent& event) {
+void TouchDispatcher::forward(QWidget* leaf, const QMouseEvent& event, std::optional<QPointF> local) {
     const QPointF global = event.globalPosition();
-    QMouseEvent copy(event.type(), leaf->mapFromGlobal(global), leaf->window()->mapFromGlobal(global), global,
-                     event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    QMouseEvent copy(event.type(), local.value_or(leaf->mapFromGlobal(global)),
+                     leaf->window()->mapFromGlobal(global), global, event.button(), event.buttons(),
+                     event.modifiers(), event.pointingDevice());
     copy.setTimestamp(event.timestamp());
     const QScopedValueRollback forwarding(forwarding_, true);
     QCoreApplication::sendEvent(leaf, &copy);
@@ -232,7 +268,9 @@ bool TouchDispatcher::handleTouch(QWidget* receiver, QTouchEvent* event) {
         if (event->type() == QEvent::TouchCancel) touch.phase = Touch::Phase::Cancelled;
         touches.push_back(touch);
     }
-    if (event->type() == QEvent::TouchBegin) begin(window, receiver, touches.front().windowLocation);
+    if (event->type() == QEvent::TouchBegin) {
+        begin(window, receiver, targetAt(window, touches.front().windowLocation));
+    }
     if (!sequence_) return false;
     deliver(touches);
     event->accept();

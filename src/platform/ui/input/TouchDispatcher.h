@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/views/Responder.h"
 
 class QMouseEvent;
 class QTouchEvent;
+class QWindow;
 
 namespace tovrin::ui {
 
@@ -40,6 +43,8 @@ private:
         bool deliverToView = true;
         // The hit view's leaf under a view that let the touch through: the mouse events go on to it.
         QPointer<QWidget> coveredLeaf;
+        // Where the press lay in that leaf, as it was when the press reached the window.
+        std::optional<QPointF> coveredLeafPress;
         // The widget the mouse was pressed on. Once it has been hidden (a row scrolled out of sight
         // and recycled), Qt gives the moves and the release to no widget: the window's own events
         // carry them on.
@@ -49,11 +54,27 @@ private:
         std::map<int, Touch> touches;
     };
 
+    // What lies under a point of a window: the hit view, and the plain Qt leaf of it there.
+    struct Target {
+        QPointer<View> hit;
+        QPointer<QWidget> leaf;
+        QPointF leafLocation;
+    };
+    // The target of a press as it reached its window, before Qt delivered it to a widget.
+    struct Press {
+        QPointer<Window> window;
+        QPointF globalPosition;
+        quint64 timestamp = 0;
+        Target target;
+    };
+
+    static Target targetAt(Window* window, const QPointF& windowLocation);
+    void notePress(QWindow* handle, const QMouseEvent& event);
     bool handleMouse(QWidget* receiver, QMouseEvent* event);
     bool handleOrphanedMouse(QMouseEvent* event);
-    void forward(QWidget* leaf, const QMouseEvent& event);
+    void forward(QWidget* leaf, const QMouseEvent& event, std::optional<QPointF> local = std::nullopt);
     bool handleTouch(QWidget* receiver, QTouchEvent* event);
-    void begin(Window* window, QWidget* receiver, const QPointF& windowLocation);
+    void begin(Window* window, QWidget* receiver, const Target& target);
     // Lifted fingers a recognizer that delays them holds back from their view until it settles.
     struct HeldEnd {
         QPointer<View> view;
@@ -68,6 +89,7 @@ private:
     void settle(GestureRecognizer& recognizer);
 
     std::unique_ptr<Sequence> sequence_;
+    std::optional<Press> press_;
     std::vector<HeldEnd> held_;
     bool forwarding_ = false;
 };
