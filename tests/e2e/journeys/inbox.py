@@ -1,4 +1,6 @@
 """The inbox of a member with a long list of conversations, from the chat's catch-up after sign-in."""
+import time
+
 from harness.waiting import wait_until
 
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, tab, wait_for_tiles
@@ -59,3 +61,56 @@ def last_page(s):
 
     wait_until(oldest_shown, "the oldest conversation, past the first page", 180)
     s.check_screen("inbox, its last page")
+
+
+def menu_leaves_with_its_chat(s):
+    """A member writes → the Inbox tab → that conversation → its bubble held until the menu shows →
+    Escape: the chat goes back to the inbox and its menu with it, at once → a tap on the row the menu
+    lay over opens that chat again."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    text = "Are you coming tonight?"
+    s.admin("POST", f"/members/{demo['favorites'][0]}/messages", {"to": demo["profileId"], "text": text})
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    s.tap(s.wait_until(lambda tree: _top_row_ending(tree, text), "the new message's conversation on top", 120))
+    bubble = s.wait_for("list item", f"Received message, {text}", 60)
+    _held_until_menu(s, bubble)
+    s.check_screen("a message's menu")
+
+    s.press_key("Escape")
+    s.wait_until(lambda tree: rows(tree) and not _menu(tree), "the inbox without the chat's menu", 30)
+    s.check_screen("inbox once the chat has gone")
+    s.tap(s.wait_until(lambda tree: _top_row_ending(tree, text), "the conversation on top", 30))
+    s.wait_for("list item", f"Received message, {text}", 60)
+    s.quit()
+
+
+def _top_row_ending(tree, text):
+    shown = rows(tree)
+    return shown[0] if shown and shown[0].description.endswith(f"Message: {text}") else None
+
+
+def _menu(tree):
+    return tree.find("push button", "Delete") or tree.find("push button", "Add to saved phrases")
+
+
+def _held_until_menu(s, bubble):
+    """Holds the bubble down until its menu shows, then lets go; a hold that a settling list cancelled
+    is made again."""
+    state = {"since": None}
+
+    def shown(tree):
+        if _menu(tree):
+            s.x.release()
+            return True
+        if state["since"] is None or time.monotonic() - state["since"] > 10:
+            if state["since"] is not None:
+                s.x.release()
+            s.x.press(*s.wait_still("list item", bubble.name).centre())
+            state["since"] = time.monotonic()
+        return False
+    s.wait_until(shown, "the message's menu", 60)

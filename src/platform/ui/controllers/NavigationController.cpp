@@ -166,6 +166,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       bool animated, const Stack& removed, const Stack& added) {
     auto self = sharedSelf<NavigationController>();
     View* container = view();
+    // A screen leaving the stack, whatever took it off, takes its sheets and menu along at once.
+    for (auto& controller : removed) controller->dismissWhatItShowed();
     // First, so that a bar the delegate shows or hides for the new screen is in place before the
     // screen's frames are reckoned: it slides in where it will rest. The delegate sees the screen
     // loaded, children and all.

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -104,7 +105,7 @@ NavigationItem& ViewController::navigationItem() {
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
     if (!child || child.get() == this) return;
     if (auto previous = child->parentViewController(); previous && previous.get() != this) {
-        child->removeFromParentViewController();
+        child->detachFromParent();
     }
     if (child->parent_.lock().get() == this) return;
     child->willMoveToParentViewController(this);
@@ -113,6 +114,12 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
 }
 
 void ViewController::removeFromParentViewController() {
+    if (!parent_.lock()) return;
+    dismissWhatItShowed();
+    detachFromParent();
+}
+
+void ViewController::detachFromParent() {
     auto parent = parent_.lock();
     if (!parent) return;
     auto self = shared_from_this();
@@ -214,6 +221,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     window->lowerKeyboardForPresentation();
     host->presented_ = controller;
     controller->presenting_ = host;
+    controller->origin_ = weak_from_this();
     controller->beingPresented_ = true;
     const bool fullScreen = controller->presentationStyle_ == ModalPresentationStyle::FullScreen;
     View* container = window->presentationContainer();
@@ -248,6 +256,30 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
             finish);
     } else {
         finish(true);
+    }
+}
+
+bool ViewController::isWithin(const ViewController& ancestor) const {
+    for (auto controller = shared_from_this(); controller; controller = controller->parentViewController()) {
+        if (controller.get() == &ancestor) return true;
+    }
+    return false;
+}
+
+void ViewController::dismissWhatItShowed() {
+    MenuController& menu = MenuController::sharedMenuController();
+    if (menu.isMenuVisible() && view_ && menu.targetView() &&
+        (menu.targetView() == view_ || view_->isAncestorOf(menu.targetView())))
+        menu.setMenuVisible(false);
+    // Presentations hang off the root-most ancestor, or off what it presents.
+    auto root = shared_from_this();
+    while (auto parent = root->parentViewController()) root = parent;
+    for (auto shown = root->presented_; shown; shown = shown->presented_) {
+        const auto origin = shown->origin_.lock();
+        if (!origin || !origin->isWithin(*this)) continue;
+        // Whatever that presentation presented in turn goes with it.
+        if (auto presenter = shown->presenting_.lock()) presenter->dismissPresented(false, {});
+        return;
     }
 }
 

@@ -56,6 +56,8 @@ public:
     // Containment. Adding calls `willMoveToParentViewController(parent)`; removing calls
     // `didMoveToParentViewController(nullptr)`. The other two calls are the container's.
     void addChildViewController(const std::shared_ptr<ViewController>& child);
+    // Also dismisses what the child or its own children presented, and the contextual menu over its
+    // view: they go with the screen that showed them.
     void removeFromParentViewController();
     const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
     std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
@@ -82,6 +84,12 @@ public:
     void dismissViewController(bool animated, Block completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+    // The controller that asked for this presentation; the presenting controller is the root-most
+    // ancestor it presented from.
+    std::shared_ptr<ViewController> presentationOrigin() const { return origin_.lock(); }
+    // A screen leaving the hierarchy (popped, replaced, removed from its container) takes along, at
+    // once, the presentations it or its children asked for and a contextual menu shown over its view.
+    void dismissWhatItShowed();
     ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
     std::shared_ptr<TransitioningDelegate> transitioningDelegate() const {
@@ -138,6 +146,8 @@ private:
                             Block completion);
     void dismissPresented(bool animated, Block completion);
     std::shared_ptr<ViewController> presentationHost();
+    void detachFromParent();
+    bool isWithin(const ViewController& ancestor) const;
 
     QPointer<View> view_;
     bool loadingView_ = false;
@@ -154,6 +164,7 @@ private:
     bool adjustsScrollViewInsets_ = true;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
+    std::weak_ptr<ViewController> origin_;
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
     std::weak_ptr<TransitioningDelegate> transitioningDelegate_;
     std::map<QString, Block> actions_;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -418,6 +419,107 @@ TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
     EXPECT_EQ(join->view()->frame().height(), navigation->contentFrame().height());
     test::drainAnimations();
     EXPECT_EQ(join->view()->frame(), navigation->contentFrame());
+}
+
+// A message row that offers Delete in its menu.
+class RowWithAMenu : public View {
+public:
+    bool canPerformAction(const QString& action, const QObject* sender) const override {
+        return action == QStringLiteral("delete:") || View::canPerformAction(action, sender);
+    }
+};
+
+// A chat pushed over the inbox shows its row's menu and, asked for, a sheet of its own (presented,
+// as every presentation is, from the root-most screen); the inbox has a sheet of its own too. The
+// chat leaving the stack, whatever takes it off, takes its menu and sheet along at once, and only
+// those.
+TEST(LeavingScreenTest, APoppedScreenTakesItsMenuAndItsSheetAlongWhateverPopsIt) {
+    struct Case {
+        const char* way;
+        bool withSheet;
+        std::function<void(NavigationController&, const std::shared_ptr<ViewController>& inbox)> leave;
+    };
+    const std::vector<Case> cases{
+        {"pop", true,
+         [](NavigationController& navigation, auto&) { navigation.popViewControllerAnimated(true); }},
+        {"pop to the root", true,
+         [](NavigationController& navigation, auto&) { navigation.popToRootViewControllerAnimated(false); }},
+        {"stack replaced", true,
+         [](NavigationController& navigation, auto& inbox) { navigation.setViewControllers({inbox}, true); }},
+        {"Back", false,
+         [](NavigationController& navigation, auto&) {
+             test::tap(test::find<Button>(navigation.navigationBar(), QStringLiteral("Back")));
+         }},
+    };
+    MenuController& menu = MenuController::sharedMenuController();
+    menu.setMenuItems({MenuItem(QStringLiteral("Delete"), QStringLiteral("delete:"))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ImmediateAnimations immediate;
+        Window window{nullptr};
+        auto inbox = screen(QStringLiteral("Inbox"));
+        auto navigation = std::make_shared<NavigationController>(inbox);
+        window.setRootViewController(navigation);
+        window.show();
+        auto chat = screen(QStringLiteral("Chat"));
+        auto* row = new RowWithAMenu();
+        row->setFrame(QRectF(0, 100, 320, 60));
+        chat->view()->addSubview(row);
+        navigation->pushViewController(chat, false);
+        std::shared_ptr<ViewController> chatSheet;
+        if (c.withSheet) {
+            chatSheet = screen(QStringLiteral("Chat sheet"));
+            chatSheet->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+            chat->presentViewController(chatSheet, false);
+            ASSERT_EQ(navigation->presentedViewController(), chatSheet);
+        }
+        menu.setTargetRect(row->bounds(), row);
+        menu.setMenuVisible(true);
+        ASSERT_TRUE(menu.isMenuVisible());
+
+        c.leave(*navigation, inbox);
+        EXPECT_FALSE(menu.isMenuVisible());
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
+        if (chatSheet) EXPECT_FALSE(chatSheet->isViewLoaded() && chatSheet->view()->window());
+        test::drainAnimations();
+        EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{inbox});
+
+        // What the inbox presents stays when another screen leaves.
+        navigation->pushViewController(chat, false);
+        auto inboxSheet = screen(QStringLiteral("Inbox sheet"));
+        inboxSheet->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+        inbox->presentViewController(inboxSheet, false);
+        ASSERT_EQ(navigation->presentedViewController(), inboxSheet);
+        navigation->popViewControllerAnimated(false);
+        EXPECT_EQ(navigation->presentedViewController(), inboxSheet);
+        inbox->dismissViewController(false);
+        test::drainMainQueue();
+    }
+    menu.setMenuItems({});
+    menu.setTargetRect(QRectF(), nullptr);
+}
+
+// A child screen taken out of its container takes along what it presented.
+TEST(LeavingScreenTest, AChildRemovedFromItsContainerTakesItsSheetAlong) {
+    ImmediateAnimations immediate;
+    Window window{nullptr};
+    auto container = screen(QStringLiteral("Tabs"));
+    window.setRootViewController(container);
+    window.show();
+    auto child = screen(QStringLiteral("Chat"));
+    container->addChildViewController(child);
+    container->view()->addSubview(child->view());
+    child->didMoveToParentViewController(container.get());
+    auto sheet = screen(QStringLiteral("Sheet"));
+    sheet->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    child->presentViewController(sheet, false);
+    ASSERT_EQ(container->presentedViewController(), sheet);
+    EXPECT_EQ(sheet->presentationOrigin(), child);
+    child->willMoveToParentViewController(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParentViewController();
+    EXPECT_EQ(container->presentedViewController(), nullptr);
+    test::drainMainQueue();
 }
 
 }  // namespace
