@@ -126,9 +126,9 @@ def _enabled(node):
 
 
 def typing_at_the_end(s):
-    """The own profile's editor: My Name at the top of the form, then the Facebook handle at its foot,
-    each given a value and the keyboard lowered; a tap beyond the end of the value and a few keys
-    add to its end, also for the Facebook field, which the keyboard coming up has to move."""
+    """The own profile's editor: a tap beyond the end of the name at the top of the form, then of the
+    Facebook handle at its foot, and a few keys: they add to the end of what the service holds, also
+    in the Facebook field, which the keyboard coming up has to move."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -136,12 +136,10 @@ def typing_at_the_end(s):
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
     open_editor(s)
     typed = "zz"
-    for title, value, at_the_foot in (("My Name", "Oskar", False), ("Facebook", "oskar.100005", True)):
+    for title, at_the_foot in (("My Name", False), ("Facebook", True)):
         find = _at_the_foot if at_the_foot else text_field
         field = find(s, title)
-        replace_text(s, field, [value])
-        _lower_the_keyboard(s)
-        field = find(s, title)
+        value = s.wait_until(lambda tree: field.text(), f"the profile's {title}", 60)
         x, y, width, height = s.resting_extents(field)
         s.x.click(x + width - 8, y + height / 2)
         s.wait_until(lambda tree: "focused" in field.current_states(), f"{title} to take the keyboard", 30)
