@@ -82,6 +82,8 @@ def menu_leaves_with_its_chat(s):
 
     s.press_key("Escape")
     s.wait_until(lambda tree: rows(tree) and not _menu(tree), "the inbox without the chat's menu", 30)
+    s.wait_until(lambda tree: not tree.find("push button", "Options") and not _menu(tree),
+                 "the chat to have slid away, without its menu", 30)
     s.check_screen("inbox once the chat has gone")
     row = s.wait_until(lambda tree: _top_row_ending(tree, text), "the conversation on top", 30)
     s.tap(row)
