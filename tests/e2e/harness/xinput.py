@@ -64,6 +64,25 @@ class XDisplay:
         arguments += ["mouseup", "1"]
         self._xdotool(*arguments)
 
+    def slow_drag(self, start, end, step=5, every=0.06, hold=0.6):
+        """A careful hand's drag: `step` points at a time, one every `every` seconds, then held
+        still for `hold` seconds before lifting. The pauses are the hand's, in the one xdotool
+        command, so the program gets the stream a person gives it."""
+        (x0, y0), (x1, y1) = start, end
+        steps = max(1, int(round(max(abs(x1 - x0), abs(y1 - y0)) / step)))
+        arguments = ["mousemove", str(int(x0)), str(int(y0)), "mousedown", "1"]
+        for index in range(1, steps + 1):
+            x = x0 + (x1 - x0) * index / steps
+            y = y0 + (y1 - y0) * index / steps
+            arguments += ["sleep", str(every), "mousemove", str(int(round(x))), str(int(round(y)))]
+        arguments += ["sleep", str(hold), "mouseup", "1"]
+        self._xdotool(*arguments)
+
+    def quick_wheel_down(self, x, y, clicks):
+        """Notches as a quick finger spins the wheel: each right after the last."""
+        self._xdotool("mousemove", str(int(x)), str(int(y)),
+                      "click", "--repeat", str(clicks), "--delay", "1", "5")
+
     def wheel_down(self, x, y, clicks):
         self._xdotool("mousemove", str(int(x)), str(int(y)),
                       "click", "--repeat", str(clicks), "--delay", "20", "5")
