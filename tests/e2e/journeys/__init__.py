@@ -30,6 +30,7 @@ JOURNEYS = {
     "screen_reader": screen_reader.screen_reader,
     "back_before_answer": leaving.back_before_answer,
     "birth_year_wheel": wheels.birth_year_wheel,
+    "editor_wheel": wheels.editor_wheel,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the

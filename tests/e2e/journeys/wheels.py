@@ -4,7 +4,8 @@ import re
 
 from harness.waiting import StepFailed
 
-from .steps import expect, sign_in_screen
+from .edit_profile import open_editor, text_field
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, sign_in_screen, wait_for_tiles
 
 # How far a wheel may rest from its row, in pixels (a label's ink lands on whole pixels).
 ON_ROW = 1
@@ -102,3 +103,47 @@ def _field(s, description):
 def _year_in(text):
     years = [int(word) for word in re.findall(r"\b(\d{4})\b", text)]
     return years[-1] if years else None
+
+
+def editor_wheel(s):
+    """The own profile's editor → five notches of the mouse wheel one at a time, each once the
+    form stands still → back to the top → the same five notches spun quickly: the form goes as
+    far as it went notch by notch (no notch is lost while the form glides)."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    open_editor(s)
+    s.check_screen("profile editor")
+    field = text_field(s, "My Name")
+    top = s.resting_extents(field, settle=0.5)[1]
+    y = top
+    for _ in range(5):
+        s.x.wheel_down(187, 400, 1)
+        y = s.wait_until(lambda tree, before=y: _moved_to_rest(s, field, before), "the form to move a notch", 30)
+    spaced = top - y
+    expect(spaced > 0, "five notches one at a time did not move the form")
+    back_at_top(s, field, top)
+
+    s.x.quick_wheel_down(187, 400, 5)
+    quick = top - s.wait_until(lambda tree: _moved_to_rest(s, field, top), "the form to glide and rest", 30)
+    s.check_screen("profile editor after five quick notches")
+    expect(abs(quick - spaced) <= 2,
+           f"five quick notches moved the form {quick} px, five one at a time {spaced} px")
+    s.quit()
+
+
+def back_at_top(s, field, top):
+    def at_top(tree):
+        if s.resting_extents(field, settle=0.5)[1] == top:
+            return True
+        s.x.wheel_up(187, 400, 10)
+        return False
+    s.wait_until(at_top, "the form back at its top", 60)
+
+
+def _moved_to_rest(s, field, before):
+    """Where the field rests once it has left `before`, or None."""
+    y = s.resting_extents(field, settle=0.5)[1]
+    return y if y != before else None
