@@ -109,23 +109,26 @@ class XDisplay:
 
 
 def _xwd_pixels(dump):
-    """The RGB rows of a 24/32-bit ZPixmap xwd dump (what Xvfb at depth 24 gives)."""
+    """The RGB rows of a 24/32-bit ZPixmap xwd dump (what Xvfb at depth 24 gives: 32 bits a pixel,
+    or 24 while a window of another visual, such as a web page's OpenGL one, is on the display)."""
     header = struct.unpack(">25I", dump[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, bytes_per_line, byte_order = header[11], header[12], header[7]
     colormap_entries = header[19]
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         raise ValueError(f"xwd dump with {bits_per_pixel} bits per pixel")
+    size = bits_per_pixel // 8
     start = header_size + 12 * colormap_entries
     rows = []
     for y in range(height):
-        line = dump[start + y * bytes_per_line: start + y * bytes_per_line + 4 * width]
+        line = dump[start + y * bytes_per_line: start + y * bytes_per_line + size * width]
         row = bytearray(3 * width)
-        # Little-endian pixels are B, G, R, x in memory; big-endian x, R, G, B.
+        # Little-endian pixels are B, G, R(, x) in memory; big-endian (x,) R, G, B.
         if byte_order == 0:
-            row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
+            row[0::3], row[1::3], row[2::3] = line[2::size], line[1::size], line[0::size]
         else:
-            row[0::3], row[1::3], row[2::3] = line[1::4], line[2::4], line[3::4]
+            skip = size - 3
+            row[0::3], row[1::3], row[2::3] = line[skip::size], line[skip + 1::size], line[skip + 2::size]
         rows.append(bytes(row))
     return width, height, rows
 
