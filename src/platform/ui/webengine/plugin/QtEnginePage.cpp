@@ -98,9 +98,10 @@ QList<QSslCertificate> authoritiesFromFile(const QString& path) {
 class QtEnginePage : public QWidget, public EnginePage {
 public:
     QtEnginePage(QWidget* parent, const QString& extraTrustedCAFile, std::function<void(bool)> loadFinished)
-        : QWidget(parent), view_(new QWebEngineView()), loadFinished_(std::move(loadFinished)) {
-        // A window of the page, not of the application: closing the application's window still
-        // ends it.
+        : QWidget(parent), view_(new QWebEngineView(this)), loadFinished_(std::move(loadFinished)) {
+        // A window of the page, not of the application: a window with a parent of the dialog kind,
+        // which the application neither waits for nor keeps open when it quits.
+        view_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
         view_->setAttribute(Qt::WA_QuitOnClose, false);
         auto* page = new Page(profile(), authoritiesFromFile(extraTrustedCAFile), view_);
         view_->setPage(page);
