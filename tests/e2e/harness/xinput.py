@@ -64,6 +64,25 @@ class XDisplay:
         arguments += ["mouseup", "1"]
         self._xdotool(*arguments)
 
+    def slow_drag(self, start, end, step=5, every=0.06, hold=0.6):
+        """A careful hand's drag: `step` points at a time, one every `every` seconds, then held
+        still for `hold` seconds before lifting. The pauses are the hand's, in the one xdotool
+        command, so the program gets the stream a person gives it."""
+        (x0, y0), (x1, y1) = start, end
+        steps = max(1, int(round(max(abs(x1 - x0), abs(y1 - y0)) / step)))
+        arguments = ["mousemove", str(int(x0)), str(int(y0)), "mousedown", "1"]
+        for index in range(1, steps + 1):
+            x = x0 + (x1 - x0) * index / steps
+            y = y0 + (y1 - y0) * index / steps
+            arguments += ["sleep", str(every), "mousemove", str(int(round(x))), str(int(round(y)))]
+        arguments += ["sleep", str(hold), "mouseup", "1"]
+        self._xdotool(*arguments)
+
+    def quick_wheel_down(self, x, y, clicks):
+        """Notches as a quick finger spins the wheel: each right after the last."""
+        self._xdotool("mousemove", str(int(x)), str(int(y)),
+                      "click", "--repeat", str(clicks), "--delay", "1", "5")
+
     def wheel_down(self, x, y, clicks):
         self._xdotool("mousemove", str(int(x)), str(int(y)),
                       "click", "--repeat", str(clicks), "--delay", "20", "5")
@@ -90,23 +109,26 @@ class XDisplay:
 
 
 def _xwd_pixels(dump):
-    """The RGB rows of a 24/32-bit ZPixmap xwd dump (what Xvfb at depth 24 gives)."""
+    """The RGB rows of a 24/32-bit ZPixmap xwd dump (what Xvfb at depth 24 gives: 32 bits a pixel,
+    or 24 while a window of another visual, such as a web page's OpenGL one, is on the display)."""
     header = struct.unpack(">25I", dump[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, bytes_per_line, byte_order = header[11], header[12], header[7]
     colormap_entries = header[19]
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         raise ValueError(f"xwd dump with {bits_per_pixel} bits per pixel")
+    size = bits_per_pixel // 8
     start = header_size + 12 * colormap_entries
     rows = []
     for y in range(height):
-        line = dump[start + y * bytes_per_line: start + y * bytes_per_line + 4 * width]
+        line = dump[start + y * bytes_per_line: start + y * bytes_per_line + size * width]
         row = bytearray(3 * width)
-        # Little-endian pixels are B, G, R, x in memory; big-endian x, R, G, B.
+        # Little-endian pixels are B, G, R(, x) in memory; big-endian (x,) R, G, B.
         if byte_order == 0:
-            row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
+            row[0::3], row[1::3], row[2::3] = line[2::size], line[1::size], line[0::size]
         else:
-            row[0::3], row[1::3], row[2::3] = line[1::4], line[2::4], line[3::4]
+            skip = size - 3
+            row[0::3], row[1::3], row[2::3] = line[skip::size], line[skip + 1::size], line[skip + 2::size]
         rows.append(bytes(row))
     return width, height, rows
 

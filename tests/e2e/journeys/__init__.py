@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
 from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, leaving, long_message,
-               meeting, members, profile, screen_reader, service, settings)
+               meeting, members, profile, screen_reader, service, settings, web_pages, wheels)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -31,6 +31,9 @@ JOURNEYS = {
     "service_restart": faults.service_restart,
     "screen_reader": screen_reader.screen_reader,
     "back_before_answer": leaving.back_before_answer,
+    "birth_year_wheel": wheels.birth_year_wheel,
+    "editor_wheel": wheels.editor_wheel,
+    "first_web_page": web_pages.first_web_page,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the

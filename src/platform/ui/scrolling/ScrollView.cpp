@@ -93,14 +93,16 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
     QPointer<ScrollView> self(this);
     AnimationOptions options;
     options.duration = AnimatedScrollDuration;
-    const QObject* guard = animationGuard_;
+    // Tracked, not compared by address: the next guard often takes the freed one's address, and
+    // the ended animation's completion, which comes later, would end the new one.
+    const QPointer<QObject> guard = animationGuard_;
     ViewAnimation::run(
         options, animationGuard_,
         [self, from, offset](double progress) {
             if (self) self->applyOffset(mix(from, offset, progress));
         },
         [self, guard](bool finished) {
-            if (!self || self->animationGuard_ != guard) return;
+            if (!self || !guard || self->animationGuard_ != guard) return;
             self->animationGuard_->deleteLater();
             self->animationGuard_ = nullptr;
             if (auto delegate = self->delegate()) delegate->scrollViewDidEndScrollingAnimation(*self);
@@ -290,7 +292,7 @@ void ScrollView::endDrag(const QPointF& velocity) {
 void ScrollView::glide(const QPointF& target, double duration, bool decay) {
     glideTarget_ = target;
     animationGuard_ = new QObject(this);
-    const QObject* guard = animationGuard_;
+    const QPointer<QObject> guard = animationGuard_;
     const QPointF from = contentOffset();
     QPointer<ScrollView> self(this);
     AnimationOptions options;
@@ -308,7 +310,7 @@ void ScrollView::glide(const QPointF& target, double duration, bool decay) {
             self->applyOffset(mix(from, target, eased));
         },
         [self, guard](bool) {
-            if (self && self->animationGuard_ == guard) self->finishGlide();
+            if (self && guard && self->animationGuard_ == guard) self->finishGlide();
         });
 }
 

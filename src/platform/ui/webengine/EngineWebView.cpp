@@ -5,8 +5,12 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/PluginLibrary.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/webengine/EnginePage.h"
 
 // Qt's own (qopenglcontext_p.h, which Debian does not install): what QGuiApplication calls at
@@ -16,6 +20,10 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace tovrin::ui {
 
 namespace {
+
+// About a second of frames: an animation that never ends elsewhere in the window does not keep a
+// page from loading.
+constexpr int MostFramesBeforeTheEngine = 60;
 
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
 // Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made here instead,
@@ -93,6 +101,11 @@ struct EngineWebView::Private {
     QString extraTrustedCAFile;
     // Made at the first load, so that a view never shown with a page costs no engine.
     EnginePage* page = nullptr;
+    // The first load, until the engine starts.
+    std::optional<EnginePage::Request> pending;
+    // Looks each frame whether the view is on screen at rest; ticks counts the looks.
+    QTimer startTimer;
+    int ticks = 0;
 };
 
 EngineWebView::EngineWebView(QString extraTrustedCAFile, QWidget* parent)
@@ -123,20 +136,48 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
         return;
     }
     if (!d_->page) {
-        QPointer<EngineWebView> self(this);
-        d_->page = plugin().makePage(this, d_->extraTrustedCAFile, [self](bool ok) {
-            if (!self) return;
-            if (ok) {
-                self->tellDidFinishLoad();
-            } else {
-                self->tellDidFailLoad();
-            }
-        });
-        addSubview(d_->page->widget());
-        setNeedsLayout();
-        layoutIfNeeded();
+        d_->pending = engineRequest(request);
+        startEngineWhenSeen();
+        return;
     }
     d_->page->load(engineRequest(request));
+}
+
+// Starting the engine holds the main thread for seconds. The screen that shows the page is first
+// brought on screen whole (its indicator turning), and the engine starts once the view rests in a
+// shown window, or at the latest about a second after it shows.
+void EngineWebView::startEngineWhenSeen() {
+    if (d_->startTimer.isActive()) return;
+    d_->ticks = 0;
+    d_->startTimer.setInterval(16);
+    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
+        const QWindow* handle = window() ? window()->windowHandle() : nullptr;
+        if (!isVisible() || !handle || !handle->isExposed()) return;
+        if (ViewAnimation::runningCount() > 0 && ++d_->ticks < MostFramesBeforeTheEngine) return;
+        d_->startTimer.stop();
+        d_->startTimer.disconnect();
+        // The frame that shows the screen reaches the display before the engine holds the thread.
+        window()->repaint();
+        startEngine();
+    });
+    d_->startTimer.start();
+}
+
+void EngineWebView::startEngine() {
+    if (d_->page || !d_->pending) return;
+    QPointer<EngineWebView> self(this);
+    d_->page = plugin().makePage(this, d_->extraTrustedCAFile, [self](bool ok) {
+        if (!self) return;
+        if (ok) {
+            self->tellDidFinishLoad();
+        } else {
+            self->tellDidFailLoad();
+        }
+    });
+    addSubview(d_->page->widget());
+    setNeedsLayout();
+    layoutIfNeeded();
+    d_->page->load(*std::exchange(d_->pending, std::nullopt));
 }
 
 void EngineWebView::goBack() {

@@ -11,10 +11,10 @@ namespace tovrin::ui {
 // libraries are opened only with the first page.
 void prepareWebEngineProcess();
 
-// The web view over Qt WebEngine, through the web-engine plugin opened at the first load. Every
-// view shares one off-the-record profile, made when the first page loads: nothing of the browsing
-// is written to disk. Besides the system's authorities it trusts only the ones in
-// `extraTrustedCAFile` (PEM; empty for none).
+// The web view over Qt WebEngine, through the web-engine plugin opened at the first load, once the
+// view rests on screen. Every view shares one off-the-record profile, made when the first page
+// loads: nothing of the browsing is written to disk. Besides the system's authorities it trusts only the ones
+// in `extraTrustedCAFile` (PEM; empty for none).
 class EngineWebView : public WebView {
 public:
     explicit EngineWebView(QString extraTrustedCAFile = {}, QWidget* parent = nullptr);
@@ -38,6 +38,9 @@ protected:
     void layoutSubviews() override;
 
 private:
+    void startEngineWhenSeen();
+    void startEngine();
+
     struct Private;
     std::unique_ptr<Private> d_;
 };

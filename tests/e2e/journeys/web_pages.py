@@ -1,0 +1,121 @@
+"""The first web page of a launch, watched frame by frame from the tap."""
+import threading
+
+from .settings import open_settings, scrolled_to
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+
+# The library the web engine's module brings; mapped into the program when the engine starts.
+ENGINE_LIBRARY = "libQt6WebEngineCore"
+
+
+def first_web_page(s):
+    """The demo member's settings → Terms of Service, the first web page since the launch: the
+    page screen, white with its turning indicator, is on the display before the web engine's
+    libraries are loaded, no frame from the tap until the page has loaded is all black, and the
+    page then shows its title → Back → Privacy Policy: a later page, the same way."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    open_settings(s)
+    expect(not _engine_loaded(s), "the web engine was loaded before any web page")
+    _open_page(s, "Terms of Service", first=True)
+    s.tap(s.wait_for("push button", "Back"))
+    s.wait_for("check box", "Show distance", 60)
+    _open_page(s, "Privacy Policy", first=False)
+    s.quit()
+
+
+def _open_page(s, row_name, first):
+    row = scrolled_to(s, "list item", row_name)
+    watch = _Frames(s)
+    watch.start()
+    try:
+        s.tap(row)
+        # The bundled page's title replaces the row's once it has loaded.
+        s.wait_until(lambda tree: _loaded(tree, row_name), f"the {row_name} page to load", 120)
+    finally:
+        watch.stop()
+    if first:
+        shown_first = [frame for frame in watch.frames if frame.page_screen and not frame.engine]
+        expect(shown_first, f"no frame showed the {row_name} page screen with its indicator before the web "
+                            f"engine loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
+    black = [frame for frame in watch.frames if frame.black]
+    expect(not black, f"{len(black)} all-black frames after the tap on {row_name} ({watch.summary()})")
+    s.check_screen(f"{row_name} page")
+
+
+def _loaded(tree, row_name):
+    loading = tree.find(None, "Loading")
+    back = tree.find("push button", "Back")
+    return back is not None and loading is None and not tree.find("list item", row_name)
+
+
+def _engine_loaded(s):
+    with open(f"/proc/{s.client.pid}/maps") as maps:
+        return ENGINE_LIBRARY in maps.read()
+
+
+class _Frame:
+    def __init__(self, page_screen, black, engine):
+        self.page_screen = page_screen
+        self.black = black
+        self.engine = engine
+
+    def __str__(self):
+        return ("B" if self.black else "P" if self.page_screen else ".") + ("e" if self.engine else "")
+
+
+class _Frames:
+    """Takes screenshots of the program's display one after another on a thread of its own (the
+    X server answers while the program is busy), each followed by a look at whether the engine
+    has loaded: a frame read as shown before the engine was."""
+
+    def __init__(self, s):
+        self.s = s
+        self.frames = []
+        self.running = True
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.problem = None
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        if self.problem:
+            raise self.problem
+
+    def summary(self):
+        return "".join(str(frame) for frame in self.frames)
+
+    def _watch(self):
+        try:
+            while self.running:
+                width, height, rows = self.s.x._pixels()
+                engine = _engine_loaded(self.s)
+                self.frames.append(_Frame(_page_screen(width, height, rows), _black(width, height, rows), engine))
+        except Exception as problem:  # noqa: BLE001 - reported by stop()
+            self.problem = problem
+
+
+def _pixel(rows, x, y):
+    row = rows[int(y)]
+    return tuple(row[3 * int(x): 3 * int(x) + 3])
+
+
+def _page_screen(width, height, rows):
+    """The web page screen at rest: its white page across the whole width above and below the
+    middle, where the settings are dark, and the indicator's grey at the middle."""
+    white = all(min(_pixel(rows, x, y)) >= 245 for y in (height * 0.3, height * 0.7)
+                for x in range(2, width - 2, 6))
+    grey = any(max(_pixel(rows, width / 2 + dx, y)) < 200
+               for dx in range(-20, 21, 2) for y in range(int(height * 0.35), int(height * 0.65), 2))
+    return white and grey
+
+
+def _black(width, height, rows):
+    samples = [_pixel(rows, x, y) for y in range(0, height, 8) for x in range(0, width, 8)]
+    return sum(1 for pixel in samples if max(pixel) <= 3) >= 0.9 * len(samples)
