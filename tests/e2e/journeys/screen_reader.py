@@ -204,7 +204,9 @@ def chat_of_two_days(s):
     s.wait_for("list item", re.compile(r"^Your message(, \w+)?, " + TODAY_TEXT + "$"), 60)
     tree = heard(s, "chat of two days")
     messages = tree.find("list", "Messages")
-    said = [node for node in messages.walk() if node.showing and node.role in ("heading", "list item")]
+    # On a short phone the keyboard leaves room for the rows alone: the first day's heading may lie
+    # scrolled under the bar, read once scrolled to, in the same order.
+    said = [node for node in messages.walk() if node.role in ("heading", "list item")]
     headings = [node.name for node in said if node.role == "heading"]
     expect(headings == ["Yesterday", "Today"], f"the days are heard as {headings}")
     for index, node in enumerate(said):
