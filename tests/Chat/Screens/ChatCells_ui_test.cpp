@@ -405,7 +405,8 @@ TEST_F(ChatCellsTest, TheDayIsAHeadingBeforeTheRowAndTheTimeIsHeardWithItsMessag
          true,
          ChatMessageStatusFailed,
          Flags{false, false, true, false},
-         {"ListItem Your message, not sent, Hi", "Button Resend options"}},
+         {"ListItem Your message, not sent, Hi",
+          "Button Resend options (Opens menu to resend failed message)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
