@@ -307,7 +307,8 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
             break;
     }
     actionStatusMessageButton_->setImage(ui::Image::named(imageName), ui::Control::Normal);
-    actionStatusMessageButton_->setAccessibilityLabel(localizedString(buttonLabel));
+    actionStatusMessageButton_->setAccessibilityLabel(
+        message.actionTitle().isEmpty() ? localizedString(buttonLabel) : message.actionTitle());
     statusMessageLabel_->setAccessibilityIdentifier(labelIdentifier);
     showStatusBannerWithExpirationDate(currentDateProvider_->currentDate().addingTimeInterval(duration));
 }

@@ -36,12 +36,21 @@ public:
     qint64 statusMessageStyle() const { return statusMessageStyle_; }
     const QImage& image() const { return image_; }
     const StatusMessageActionBlock& actionBlock() const { return actionBlock_; }
+    // What the banner's button is heard as: what the action does ("Allow location in Settings");
+    // empty leaves the style's word (Retry, Fix problem).
+    const QString& actionTitle() const { return actionTitle_; }
+    StatusMessage withActionTitle(QString title) const {
+        StatusMessage message = *this;
+        message.actionTitle_ = std::move(title);
+        return message;
+    }
 
 private:
     QString message_;
     qint64 statusMessageStyle_ = StatusMessageStyleInformation;
     QImage image_;
     StatusMessageActionBlock actionBlock_;
+    QString actionTitle_;
 };
 
 }  // namespace tovrin

@@ -117,9 +117,11 @@ void SystemMessageManager::displayCensorship() {
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
     statusMessageQueue_->enqueueStatusMessage(
         StatusMessage(localizedString("Your profile has been censored for containing banned words."),
-                      StatusMessageStyleFixProblem, [weak] {
+                      StatusMessageStyleFixProblem,
+                      [weak] {
                           if (const auto self = weak.lock()) self->showEditProfile();
-                      }));
+                      })
+            .withActionTitle(localizedString("Edit your profile")));
     const auto profileService = injector_ ? injector_->get<ProfileService>() : nullptr;
     if (!profileService) return;
     profileService->fullProfileForID(signedInProfileID())

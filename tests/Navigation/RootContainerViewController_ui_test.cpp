@@ -234,6 +234,20 @@ INSTANTIATE_TEST_SUITE_P(Styles, StatusBannerStyleTest,
                                                          "Dismiss Banner", "Status Message", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A message that says what its button does has the button heard so; the next one without such
+// words gives the button its style's word back.
+TEST_F(RootContainerTest, TheBannersButtonIsHeardByWhatItDoes) {
+    const auto queue = injector.get<StatusMessageQueue>();
+    queue->enqueueStatusMessage(
+        StatusMessage(QStringLiteral("LOCATION PERMISSION DENIED"), StatusMessageStyleFixProblem, [] {
+        }).withActionTitle(QStringLiteral("Allow location in Settings")));
+    test::drainAnimations();
+    EXPECT_EQ(root->actionStatusMessageButton()->accessibilityLabel(), "Allow location in Settings");
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [] {}));
+    test::drainAnimations();
+    EXPECT_EQ(root->actionStatusMessageButton()->accessibilityLabel(), "Retry");
+}
+
 TEST_F(RootContainerTest, ASecondMessageReplacesTheFirstAndHidesOnItsOwnTime) {
     const auto queue = injector.get<StatusMessageQueue>();
     queue->enqueueStatusMessage(StatusMessage(QStringLiteral("first"), StatusMessageStyleError));

@@ -353,11 +353,10 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
     };
     const Step steps[] = {
         {"the tile's member comes online", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, true,
-         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
-        {"online again", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, false,
-         "Display Name: Sam, Default Profile Thumbnail, User is Online"},
+         "Sam, online"},
+        {"online again", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, false, "Sam, online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", QAccessible::Name,
-         true, "Display Name: Sam, Default Profile Thumbnail, User is Online, User is a Favorite"},
+         true, "Sam, online, favourite"},
         {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
          QAccessible::Description, true, "Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor",

@@ -96,11 +96,13 @@ void auditAccessibility(QAccessibleInterface* face, const QString& path, const I
 }
 
 // What a person acts on on a screen: the controls that take touches (a text field's editor speaks
-// for it), a cell that selects, and a view heard as itself with a tap recognizer.
+// for it), a cell that selects (unless it only holds the item heard and pressed for it, as a chat
+// row holds its bubble), and a view heard as itself with a tap recognizer.
 inline bool isScreenControl(QObject* object) {
     if (auto* control = qobject_cast<ui::Control*>(object))
         return !qobject_cast<ui::TextField*>(object) && control->isUserInteractionEnabled();
-    if (qobject_cast<ui::CollectionViewCell*>(object)) return true;
+    if (auto* cell = qobject_cast<ui::CollectionViewCell*>(object))
+        return cell->accessibilityRole() != QAccessible::Client;
     auto* view = qobject_cast<ui::View*>(object);
     QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
     return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);

@@ -117,6 +117,7 @@ void BannedAccountViewController::customerServiceButtonTapped(ui::Button&) {
 void BannedAccountViewController::moreButtonTapped(ui::Button&) {
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    sheet->setAccessibilityLabel(localizedString("More"));
     const std::weak_ptr<BannedAccountViewController> weak = weakSelf<BannedAccountViewController>();
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Terms of Service"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

@@ -14,6 +14,7 @@
 #include "platform/system/Device.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
+#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
 
 namespace tovrin {
@@ -196,14 +197,14 @@ void BaseCascadeCollectionViewCell::didReceiveDoubleTap() {
     if (const auto delegate = doubleTapDelegate_.lock()) delegate->nearbyUserCellWasDoubleTapped(*this);
 }
 
+// The grid's most heard words: the member as a person names them, then what the tile's marks show.
 QString BaseCascadeCollectionViewCell::accessibilityLabel() const {
-    const QString name = displayNameLabel_ ? displayNameLabel_->text() : QString();
-    const QString thumbnail = currentMediaHash_ ? localizedString("User-Uploaded Profile Thumbnail")
-                                                : localizedString("Default Profile Thumbnail");
-    const QString status = online_ ? localizedString("Online") : localizedString("Offline");
+    const QString shown = displayNameLabel_ ? displayNameLabel_->text().trimmed() : QString();
+    const QString name = shown.isEmpty() ? localizedString("Member without a name") : ui::boundedText(shown);
+    const QString status = online_ ? localizedString("online") : localizedString("offline");
     const bool favoriteShown = favoriteIndicator_ && !favoriteIndicator_->isHidden();
-    const QString favorite = favoriteShown ? localizedString(", User is a Favorite") : QString();
-    return localizedFormat("Display Name: %@, %@, User is %@%@", {name, thumbnail, status, favorite});
+    const QString favorite = favoriteShown ? localizedString(", favourite") : QString();
+    return localizedFormat("%@, %@%@", {name, status, favorite});
 }
 
 QRectF BaseCascadeCollectionViewCell::displayNameFrame(const QSizeF& size) const {

@@ -377,9 +377,11 @@ void BaseCascadeViewController::didReceiveUserLocatorError(const Error& error) {
     statusMessageQueue_->enqueueStatusMessage(
         StatusMessage(localizedString("LOCATION PERMISSION DENIED") + QLatin1Char('\n') +
                           localizedString("Tap the button to allow it in Settings"),
-                      StatusMessageStyleFixProblem, [application] {
+                      StatusMessageStyleFixProblem,
+                      [application] {
                           if (application) application->openURL(Application::OpenSettingsURL);
-                      }));
+                      })
+            .withActionTitle(localizedString("Allow location in Settings")));
 }
 
 void BaseCascadeViewController::didReceiveTovrinServiceError(const Error& error) {

@@ -814,6 +814,7 @@ void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cel
 void ChatViewController::showNavBarActionSheet() {
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    sheet->setAccessibilityLabel(localizedString("Options"));
     const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("View Profile"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

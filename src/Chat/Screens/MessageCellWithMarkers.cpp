@@ -4,8 +4,35 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/Screens/MessageCellDelegate.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/accessibility/Announcements.h"
 
 namespace tovrin {
+namespace {
+
+// The row's bubble as the list's item: it speaks for the row and is pressed, selected and given the
+// keyboard's focus as the row. Touches still go to the row.
+class MessageRowBubble final : public MessageMediaContainerView {
+public:
+    explicit MessageRowBubble(MessageCellWithMarkers* row) : row_(row) { setUserInteractionEnabled(true); }
+
+    ui::View* hitTest(const QPointF&) override { return nullptr; }
+
+    QAccessible::Role accessibilityRole() const override { return QAccessible::ListItem; }
+    QString accessibilityLabel() const override { return row_ ? row_->spokenMessage() : QString(); }
+    QString accessibilityValue() const override { return row_ ? row_->shownTime() : QString(); }
+    QAccessible::State accessibilityState() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = row_ && row_->isSelected();
+        return state;
+    }
+    bool accessibilityActivate() override { return row_ && row_->accessibilityActivate(); }
+
+private:
+    QPointer<MessageCellWithMarkers> row_;
+};
+
+}  // namespace
 
 MessageCellWithMarkers::MessageCellWithMarkers(bool sentBySelf, QWidget* parent)
     : ui::CollectionViewCell(parent),
@@ -19,16 +46,18 @@ MessageCellWithMarkers::MessageCellWithMarkers(bool sentBySelf, QWidget* parent)
     groupedDateLabel_->setFont(tovrinFont(QStringLiteral("DINOT-Bold"), 12));
     groupedDateLabel_->setTextColor(tovrinGray3Color());
     groupedDateLabel_->setTextAlignment(Qt::AlignCenter);
-    groupedDateLabel_->setAccessibilityLabel(localizedString("Grouped Date"));
+    groupedDateLabel_->setAccessibilityRole(QAccessible::Heading);
+    groupedDateLabel_->setAccessibilityElementsHidden(true);
     groupedDateLabel_->setAccessibilityIdentifier(QStringLiteral("GroupedDateLabel"));
     sentDateLabel_ = new ui::Label();
     sentDateLabel_->setFont(tovrinFont(QStringLiteral("DINOT"), 10));
     sentDateLabel_->setTextColor(tovrinGray3Color());
-    sentDateLabel_->setAccessibilityLabel(localizedString("Sent Date"));
+    // Heard with its message, as the bubble's description.
+    sentDateLabel_->setAccessibilityElementsHidden(true);
     sentDateLabel_->setAccessibilityIdentifier(QStringLiteral("SentDateLabel"));
     sentDateLabel_->setTextAlignment(sentBySelf ? Qt::AlignRight | Qt::AlignVCenter
                                                 : Qt::AlignLeft | Qt::AlignVCenter);
-    messageMediaContainer_ = new MessageMediaContainerView();
+    messageMediaContainer_ = new MessageRowBubble(this);
     messageMediaContainer_->setAccessibilityIdentifier(QStringLiteral("MessageMediaContainer"));
     for (ui::View* view : {static_cast<ui::View*>(groupedDateLabel_), static_cast<ui::View*>(sentDateLabel_),
                            static_cast<ui::View*>(messageMediaContainer_)}) {
@@ -114,7 +143,7 @@ std::optional<QString> MessageCellWithMarkers::groupedDateString() const {
 
 void MessageCellWithMarkers::setGroupedDateString(const std::optional<QString>& text) {
     groupedDateLabel_->setText(text.value_or(QString()));
-    groupedDateLabel_->setAccessibilityValue(text.value_or(QString()));
+    groupedDateLabel_->setAccessibilityElementsHidden(!text || text->isEmpty());
     groupedDateLabelHeightConstraint_->setConstant(text ? GroupedDateLabelHeight : 0);
     groupedDateLabelTopConstraint_->setConstant(text ? GroupedDateLabelTop : 0);
     mediaContainerTopConstraint_->setConstant(text ? MediaContainerTop : 0);
@@ -127,7 +156,6 @@ std::optional<QString> MessageCellWithMarkers::sentDateString() const {
 
 void MessageCellWithMarkers::setSentDateString(const std::optional<QString>& text) {
     sentDateLabel_->setText(text.value_or(QString()));
-    sentDateLabel_->setAccessibilityValue(text.value_or(QString()));
     sentDateLabelHeightConstraint_->setConstant(text ? SentDateLabelHeight : 0);
 }
 
@@ -156,14 +184,22 @@ void MessageCellWithMarkers::prepareForReuse() {
 }
 
 void MessageCellWithMarkers::setSelected(bool selected) {
+    const bool changed = selected != isSelected();
     ui::CollectionViewCell::setSelected(selected);
     contentView()->setAlpha(selected ? 0.5 : 1.0);
+    if (changed && messageMediaContainer_)
+        ui::accessibility::announceStates(messageMediaContainer_, ui::accessibility::selectedState());
 }
 
-QString MessageCellWithMarkers::accessibilityLabel() const {
-    const QString kind = messageMediaContainer_->accessibilityLabel();
-    const QString content = messageMediaContainer_->accessibilityValue();
+QString MessageCellWithMarkers::spokenMessage() const {
+    if (!messageMediaContainer_) return {};
+    const QString kind = messageMediaContainer_->ui::View::accessibilityLabel();
+    const QString content = messageMediaContainer_->ui::View::accessibilityValue();
     return content.isEmpty() ? kind : kind + QStringLiteral(", ") + content;
+}
+
+QString MessageCellWithMarkers::shownTime() const {
+    return sentDateLabel_ && !sentDateLabel_->isHidden() ? sentDateLabel_->text() : QString();
 }
 
 void MessageCellWithMarkers::layoutSubviews() {

@@ -78,8 +78,15 @@ public:
     bool performMenuAction(const QString& action, QObject* sender) override;
     void prepareForReuse() override;
     void setSelected(bool selected) override;
-    // The row as one spoken line: what the bubble is and what it holds.
-    QString accessibilityLabel() const override;
+    // A screen reader hears the row's day as a heading before it, then the message as the list's
+    // item: the bubble, named by what it is and holds, described by its time. The row itself is
+    // only what holds them.
+    QAccessible::Role accessibilityRole() const override { return QAccessible::Client; }
+    QAccessible::State accessibilityState() const override { return {}; }
+    // The bubble's spoken line: what it is and what it holds.
+    QString spokenMessage() const;
+    // The time shown under the bubble, empty when none shows.
+    QString shownTime() const;
 
 protected:
     explicit MessageCellWithMarkers(bool sentBySelf, QWidget* parent = nullptr);

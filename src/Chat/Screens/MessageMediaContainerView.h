@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/Image.h"
@@ -27,7 +28,7 @@ public:
     static constexpr double FontSize = 16;
     // A text longer than this shows its beginning in the bubble and opens whole on a tap: a received
     // one can be of any length, and a bubble lays its text out whole.
-    static constexpr qsizetype MaximumShownTextLength = 1000;
+    static constexpr qsizetype MaximumShownTextLength = ui::MaximumReadTextLength;
 
     explicit MessageMediaContainerView(QWidget* parent = nullptr);
 

@@ -270,6 +270,7 @@ void MyImagesViewController::addImageCollectionViewCellDidTap(AddImageCollection
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
     const auto weak = weakSelf<MyImagesViewController>();
+    sheet->setAccessibilityLabel(localizedString("Add Image"));
     if (ui::ImagePickerController::isSourceTypeAvailable(Source::Camera))
         sheet->addAction(std::make_shared<ui::AlertAction>(
             localizedString("Take Photo"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

@@ -35,6 +35,9 @@ SentMessageCell::SentMessageCell(QWidget* parent)
     deliveredLabel_->setTextColor(tovrinGray3Color());
     deliveredLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     deliveredLabel_->setAccessibilityIdentifier(QStringLiteral("DeliveredLabel"));
+    // The bubble says "sent", "delivered" or "not sent" with its message.
+    deliveredLabel_->setAccessibilityElementsHidden(true);
+    failureTextLabel_->setAccessibilityElementsHidden(true);
     for (ui::View* view : {static_cast<ui::View*>(failureButton_), static_cast<ui::View*>(failureTextLabel_),
                            static_cast<ui::View*>(deliveredLabel_)}) {
         contentView()->addSubview(view);

@@ -9,6 +9,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/IconFont.h"
+#include "platform/ui/text/IsolatedText.h"
 
 namespace tovrin {
 
@@ -273,16 +274,17 @@ void InboxCell::didTapThumbnail() {
 // A row is heard by whom it is with, as a member tells conversations apart; the rest follows.
 QString InboxCell::accessibilityLabel() const {
     const QString& name = displayNameLabel_->text();
-    return name.isEmpty() ? localizedString("Conversation") : name;
+    return name.isEmpty() ? localizedString("Conversation") : ui::boundedText(name);
 }
 
+// The last message is heard as the chat's row has it: its beginning, when it is long.
 QString InboxCell::accessibilityValue() const {
     return localizedFormat("User is %@%@. %@ unread messages. Message %@ %@, Message: %@",
                            {online_ ? localizedString("Online") : localizedString("Offline"),
                             favorite_ ? localizedString(", User is a Favorite") : QString(),
                             QString::number(unreadMessageCount_),
                             wasReceived_ ? localizedString("received") : localizedString("sent"),
-                            messageActivityTimeLabel_->text(), messagePreview_});
+                            messageActivityTimeLabel_->text(), ui::boundedText(messagePreview_)});
 }
 
 void InboxCell::layoutSubviews() {

@@ -326,6 +326,7 @@ void EditProfileViewController::didTapProfileImageView() {
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
     const auto weak = weakSelf<EditProfileViewController>();
+    sheet->setAccessibilityLabel(localizedString("Profile photo"));
     if (ui::ImagePickerController::isSourceTypeAvailable(Source::Camera))
         sheet->addAction(std::make_shared<ui::AlertAction>(
             localizedString("Take Photo"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

@@ -121,6 +121,7 @@ void OtherProfileViewController::favoriteChangeFailed(const Error& error, bool w
 void OtherProfileViewController::didTapUserActionsButton(ui::Button&) {
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    sheet->setAccessibilityLabel(localizedString("User actions"));
     const auto weak = weakSelf<OtherProfileViewController>();
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Block"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

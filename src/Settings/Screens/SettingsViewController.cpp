@@ -402,6 +402,7 @@ void SettingsViewController::presentSheet(const std::shared_ptr<ui::ViewControll
 void SettingsViewController::debugTapped(ui::BarButtonItem&) {
     auto sheet =
         std::make_shared<ui::AlertController>(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    sheet->setAccessibilityLabel(localizedString("Debug"));
     const std::weak_ptr<SettingsViewController> weak = weakSelf<SettingsViewController>();
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Set Location"), ui::AlertAction::Style::Default, [weak](ui::AlertAction&) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,7 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/FakeClock.h"
@@ -244,16 +246,36 @@ TEST_F(CascadeCellsTest, LongNamesStayInsideTheirTilesAtTheNarrowestWidth) {
     test::saveScreenshot(&window, "cascade-favorites-narrow");
 }
 
-TEST_F(CascadeCellsTest, TilesAreReadOutWithNamePhotoStatusAndFavourite) {
+// The grid's tiles are what a screen reader reads most: each says the member as a person would, the
+// name, online or offline, and favourite, never the code's words; a name of any length is heard by
+// its beginning, with the marks after it.
+TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
+    QString hostile;
+    while (hostile.size() < 10000)
+        hostile += QStringLiteral("L") + QString(12, QChar(0x0301)) + QChar(0x0007) + QChar(0x202E);
     nearby->setNearbyUsers(
-        {member("N", true, true, QString("p-red")), member("M", false, false, std::nullopt)});
+        {member("N", true, true, QString("p-red")), member("M", false, false, std::nullopt),
+         std::make_shared<NearbyUser>("H", hostile, std::nullopt, 30, std::nullopt, 250.0, false, true),
+         std::make_shared<NearbyUser>("E", QString(), std::nullopt, 30, std::nullopt, 250.0, false, false)});
     auto* grid = makeGrid(nearby);
-    EXPECT_EQ(cellAt<NearbyUserCollectionViewCell>(grid, 0)->accessibilityLabel(),
-              "Display Name: Member N, User-Uploaded Profile Thumbnail, User is Online, User is a Favorite");
-    EXPECT_EQ(cellAt<NearbyUserCollectionViewCell>(grid, 1)->accessibilityLabel(),
-              "Display Name: Member M, Default Profile Thumbnail, User is Offline");
+    const auto heard = [&](int item) {
+        return QAccessible::queryAccessibleInterface(cellAt<NearbyUserCollectionViewCell>(grid, item))
+            ->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heard(0), "Member N, online, favourite");
+    EXPECT_EQ(heard(1), "Member M, offline");
+    EXPECT_LE(heard(2).size(), ui::MaximumReadTextLength + 20) << heard(2).size();
+    EXPECT_TRUE(heard(2).startsWith("L")) << heard(2).left(20).toStdString();
+    EXPECT_TRUE(heard(2).endsWith(", online")) << heard(2).right(20).toStdString();
+    EXPECT_EQ(heard(3), "Member without a name, offline");
     EXPECT_TRUE(cellAt<NearbyUserCollectionViewCell>(grid, 1)->isAccessibilityElement());
     EXPECT_EQ(cellAt<NearbyUserCollectionViewCell>(grid, 1)->objectName(), "Nearby User Cell");
+
+    favorites->setNearbyUsers({member("F", false, true, QString("p-blue"))});
+    auto* favoritesGrid = makeGrid(favorites, 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cellAt<FavoritesCollectionViewCell>(favoritesGrid, 0))
+                  ->text(QAccessible::Name),
+              "Member F, offline, favourite");
 }
 
 TEST_F(CascadeCellsTest, AnEmptyNameIsOneSpace) {

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -508,12 +509,28 @@ TEST(CascadeLocationSettings,
     ui::Window settingsWindow(grids.world.application, grids.world.notificationCenter);
     ui::SystemSettingsPanel::install(settingsWindow, settings, grids.locationBundle);
     ASSERT_EQ(grids.statusMessages->styles, std::vector<qint64>{StatusMessageStyleFixProblem});
+    // The button is heard by what it does.
+    EXPECT_EQ(grids.statusMessages->messages.front().actionTitle(), "Allow location in Settings");
     ASSERT_TRUE(grids.statusMessages->actions.front());
     grids.statusMessages->actions.front()();
     auto* panel = settingsWindow.findChild<ui::SystemSettingsPanel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(panel);
     settingsWindow.show();
     grids.settle();
+    // The page is read as it is drawn: the app's name as its title and Done, the section's header, the
+    // choices, what the location is for, the version.
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(panel);
+    QStringList read;
+    for (int index = 0; index < page->childCount(); ++index) {
+        QAccessibleInterface* part = page->child(index);
+        const char* role = QMetaEnum::fromType<QAccessible::Role>().valueToKey(part->role());
+        if (!part->state().invisible) read << QString::fromLatin1(role) + " " + part->text(QAccessible::Name);
+    }
+    const QString appName = grids.locationBundle->objectForInfoDictionaryKey("CFBundleName").toString();
+    EXPECT_EQ(read, (QStringList{"Heading " + appName, "Button Done", "Heading ALLOW LOCATION ACCESS",
+                                 "RadioButton Never", "RadioButton While Using the App",
+                                 "StaticText The app uses your location to show the members near you.",
+                                 "StaticText Version"}));
     // The choices are heard as a screen reader's radio buttons, the chosen one checked, and pressed
     // from there as a tap would.
     QAccessibleInterface* never =

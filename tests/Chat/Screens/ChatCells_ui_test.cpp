@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
+#include <QMetaEnum>
 
 #include "Chat/ChatMessage.h"
 #include "Chat/FailedToSendImageMessage.h"
@@ -259,9 +261,12 @@ TEST_P(SentCellStatesTest, ShowsTheRowsOfItsStatusAndMarksEvenWhenReusedAfterAFa
         EXPECT_EQ(cell.deliveredLabel()->accessibilityLabel(), c.delivered);
     }
     EXPECT_EQ(!cell.sentDateLabel()->isHidden() && cell.sentDateLabel()->frame().height() > 0, c.timeShown);
-    EXPECT_EQ(cell.messageMediaContainer()->accessibilityLabel(), c.bubbleLabel);
     EXPECT_EQ(cell.failureButton()->accessibilityLabel(), QStringLiteral("Resend options"));
-    EXPECT_EQ(cell.accessibilityLabel(), c.bubbleLabel + ", Hi");
+    // The bubble is the list's item: named by what it is and holds, described by the time shown.
+    QAccessibleInterface* bubble = QAccessible::queryAccessibleInterface(cell.messageMediaContainer());
+    EXPECT_EQ(bubble->role(), QAccessible::ListItem);
+    EXPECT_EQ(bubble->text(QAccessible::Name), c.bubbleLabel + ", Hi");
+    EXPECT_EQ(bubble->text(QAccessible::Description), c.timeShown ? QStringLiteral("12:34") : QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,7 +325,7 @@ TEST_F(ChatCellsTest, TheBubbleHoldsATextOrAPictureNeverBothAndANullImageShowsTh
     cell.setText("Hello");
     ASSERT_TRUE(bubble->textLabel());
     EXPECT_FALSE(bubble->imageView());
-    EXPECT_EQ(bubble->accessibilityValue(), "Hello");
+    EXPECT_EQ(cell.spokenMessage(), "Received message, Hello");
     EXPECT_FALSE(bubble->backgroundImageView()->isHidden());
 
     QImage photo(800, 600, QImage::Format_RGB32);
@@ -328,7 +333,7 @@ TEST_F(ChatCellsTest, TheBubbleHoldsATextOrAPictureNeverBothAndANullImageShowsTh
     cell.setImage(ui::Image(photo));
     EXPECT_FALSE(bubble->textLabel());
     ASSERT_TRUE(bubble->imageView());
-    EXPECT_EQ(bubble->accessibilityValue(), "image");
+    EXPECT_EQ(cell.spokenMessage(), "Received message, image");
     // 800 × 600: the picture is three quarters as high as it is wide.
     EXPECT_DOUBLE_EQ(bubble->pictureSize().height(), 0.75 * bubble->pictureSize().width());
     EXPECT_TRUE(bubble->backgroundImageView()->isHidden());
@@ -345,11 +350,78 @@ TEST_F(ChatCellsTest, TheBubbleHoldsATextOrAPictureNeverBothAndANullImageShowsTh
     EXPECT_EQ(cell.text(), "Back to words");
 
     cell.setLocation(Coordinate{59.91, 10.75});
-    EXPECT_EQ(bubble->accessibilityValue(), "location");
+    EXPECT_EQ(cell.spokenMessage(), "Received message, location");
     EXPECT_TRUE(bubble->imageView()->image().drawsLike(ui::Image::named("chat_message_location")));
     cell.setLocation(std::nullopt);
     EXPECT_EQ(cell.text(), "Location unavailable");
-    EXPECT_EQ(bubble->accessibilityValue(), "Location unavailable");
+    EXPECT_EQ(cell.spokenMessage(), "Received message, Location unavailable");
+}
+
+// What a screen reader walks through in a row, depth first, the holders left out.
+QStringList heardInOrder(QAccessibleInterface* face) {
+    QStringList heard;
+    for (int index = 0; index < face->childCount(); ++index) {
+        QAccessibleInterface* child = face->child(index);
+        if (child->state().invisible) continue;
+        if (child->role() != QAccessible::Client) {
+            const QString description = child->text(QAccessible::Description);
+            heard << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(child->role())) +
+                         " " + child->text(QAccessible::Name) +
+                         (description.isEmpty() ? QString() : " (" + description + ")");
+        }
+        heard += heardInOrder(child);
+    }
+    return heard;
+}
+
+// A row's day is heard as a heading before its message, and its time with the message, never as
+// the code's "Grouped Date" and "Sent Date" after it; what the bubble says already is not heard again.
+TEST_F(ChatCellsTest, TheDayIsAHeadingBeforeTheRowAndTheTimeIsHeardWithItsMessage) {
+    ui::Window window;
+    window.show();
+    const struct {
+        const char* name;
+        bool sentByMe;
+        quint32 status;
+        Flags flags;
+        QStringList heard;
+    } cases[] = {
+        {"received, first of its day",
+         false,
+         ChatMessageStatusReceived,
+         Flags{false, false, true, true},
+         {"Heading Today", "ListItem Received message, Hi (12:34)"}},
+        {"received within a minute of the next",
+         false,
+         ChatMessageStatusReceived,
+         Flags{false, false, false, false},
+         {"ListItem Received message, Hi"}},
+        {"delivered, first of its day",
+         true,
+         ChatMessageStatusSent,
+         Flags{false, true, true, true},
+         {"Heading Today", "ListItem Your message, delivered, Hi (12:34)"}},
+        {"not sent",
+         true,
+         ChatMessageStatusFailed,
+         Flags{false, false, true, false},
+         {"ListItem Your message, not sent, Hi",
+          "Button Resend options (Opens menu to resend failed message)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCellWithMarkers* cell = c.sentByMe
+                                           ? static_cast<MessageCellWithMarkers*>(new SentMessageCell())
+                                           : new ReceivedMessageCell();
+        window.addSubview(cell);
+        configure(*cell, *messageOf(Kind::ShortText, c.status), c.flags, false);
+        laidOutHeight(*cell, 200);
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell);
+        EXPECT_EQ(row->role(), QAccessible::Client);
+        EXPECT_TRUE(row->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(heardInOrder(row), c.heard);
+        delete cell;
+    }
 }
 
 TEST_F(ChatCellsTest, DayAndTimeRowsCollapseToZeroWithoutTheirTexts) {

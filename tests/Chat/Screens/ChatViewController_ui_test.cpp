@@ -365,9 +365,9 @@ TEST_F(ChatScreenTest, ABurstOfLiveMessagesShowsEachRowOnceAndInOrderAtEveryStep
         QMap<double, QString> reachable;
         for (auto* cell : w.list()->findChildren<MessageCellWithMarkers*>()) {
             if (!cell->isVisibleTo(w.list())) continue;
-            EXPECT_FALSE(reachable.values().contains(cell->accessibilityLabel()))
-                << cell->accessibilityLabel().toStdString();
-            reachable.insert(cell->mapTo(w.list(), QPoint(0, 0)).y(), cell->accessibilityLabel());
+            EXPECT_FALSE(reachable.values().contains(cell->spokenMessage()))
+                << cell->spokenMessage().toStdString();
+            reachable.insert(cell->mapTo(w.list(), QPoint(0, 0)).y(), cell->spokenMessage());
         }
         QList<int> burst;
         for (const QString& label : reachable) {
@@ -1073,7 +1073,7 @@ TEST_F(ChatScreenTest, AMegabyteTextShowsItsBeginningAndATapReadsItWholeAPageAtA
     EXPECT_TRUE(row->text().startsWith(whole.left(MessageMediaContainerView::MaximumShownTextLength)));
     EXPECT_TRUE(row->text().endsWith(QStringLiteral("Tap to read the whole message")));
     EXPECT_LT(row->text().size(), MessageMediaContainerView::MaximumShownTextLength + 100);
-    EXPECT_LT(row->accessibilityLabel().size(), MessageMediaContainerView::MaximumShownTextLength + 200);
+    EXPECT_LT(row->spokenMessage().size(), MessageMediaContainerView::MaximumShownTextLength + 200);
     EXPECT_LT(row->frame().height(), 2000);
     test::saveScreenshot(&w.window, "chat-long-message");
     EXPECT_FALSE(

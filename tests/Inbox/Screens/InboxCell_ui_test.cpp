@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <memory>
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/ui/text/IconFont.h"
+#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -173,6 +175,25 @@ TEST_F(InboxCellTest, TheRowReadsAsOneItemNamedByItsPeerWithEverythingItShows) {
     cell->setMessagePreview("Photo", false);
     EXPECT_EQ(cell->accessibilityValue(),
               "User is Offline. 0 unread messages. Message sent 5h ago, Message: Photo");
+}
+
+// A member's text of any length reaches a screen reader as the chat's rows have it: a megabyte last
+// message by its first thousand characters, a name of ten thousand controls and marks by its
+// beginning, the rest of the row still said after it.
+TEST_F(InboxCellTest, ALongNameAndLastMessageAreHeardByTheirBeginning) {
+    QString name;
+    while (name.size() < 10000) name += QStringLiteral("A") + QString(12, QChar(0x0301)) + QChar(0x0007);
+    fill(name, 1);
+    cell->setMessagePreview(QString(1 << 20, QLatin1Char('m')), true);
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell);
+    const QString heardName = row->text(QAccessible::Name);
+    const QString heardValue = row->text(QAccessible::Value);
+    EXPECT_LE(heardName.size(), ui::MaximumReadTextLength + 1) << heardName.size();
+    EXPECT_TRUE(heardName.startsWith(QStringLiteral("A"))) << heardName.left(10).toStdString();
+    EXPECT_LE(heardValue.size(), ui::MaximumReadTextLength + 100) << heardValue.size();
+    EXPECT_TRUE(heardValue.startsWith(QStringLiteral("User is Offline. 1 unread messages.")))
+        << heardValue.left(60).toStdString();
+    EXPECT_TRUE(heardValue.endsWith(QString(10, QLatin1Char('m')) + QStringLiteral("…")));
 }
 
 TEST_F(InboxCellTest, ATakenOverRowNeverShowsThePhotoOfItsFormerConversation) {

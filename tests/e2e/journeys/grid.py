@@ -4,7 +4,7 @@ from collections import Counter
 
 from harness.waiting import StepFailed, wait_until
 
-from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, TILE, answer_location_prompt, display_name, expect, is_on,
                     notice, pulled_until, sign_in, tab, tiles, wait_for_tiles)
 
 
@@ -62,7 +62,7 @@ def _settings_from_the_banner(s, attempts=5):
     seconds, which a reading and a tap of a busy program can outlast; a pull brings it back."""
     for attempt in range(attempts):
         try:
-            s.tap(pulled_until(s, "push button", "Fix problem", every=12))
+            s.tap(pulled_until(s, "push button", "Allow location in Settings", every=12))
             return s.wait_still(None, "While Using the App", 15)
         except StepFailed:
             if attempt == attempts - 1:
@@ -143,7 +143,7 @@ def online_now(s):
     s.check_screen("filter bar")
     s.tap(switch)
     s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
-    s.wait_until(lambda tree: tiles(tree) and all("User is Online" in t.name for t in tiles(tree)),
+    s.wait_until(lambda tree: tiles(tree) and all(TILE.match(t.name)["status"] == "online" for t in tiles(tree)),
                  "a grid of online members only", 120)
 
 
@@ -174,14 +174,18 @@ def my_type_with_an_age_range(s):
     s.check_screen("grid with My Type")
 
 
-def a_list_of_the_editor(s):
-    """The body types list, opened from its row and left by Back."""
+def a_list_of_the_editor(s, read=None):
+    """The body types list, opened from its row and left by Back; read there by `read` when given,
+    else audited."""
     row = s.wait_still(None, _starts("Body Types Filter"))
     x, y, width, height = row.extents()
     s.x.click(x + width - 30, y + height / 2)
     back = s.wait_for("push button", "Back")
     s.wait_for("list item", "Not Specified")
-    s.check_screen("My Type list")
+    if read:
+        read()
+    else:
+        s.check_screen("My Type list")
     s.tap(back)
     s.wait_still(None, _starts("Body Types Filter"))
 

@@ -65,7 +65,7 @@ def keyboard(s):
     s.tab_to("page tab", GRID_TAB, backwards=True)
     s.press_key("space")
     own = display_name(s.wait_until(lambda tree: tiles(tree), "the own tile", 60)[0])
-    s.tab_to("list item", lambda name: name.startswith(f"Display Name: {own},"))
+    s.tab_to("list item", lambda name: name.startswith(f"{own}, "))
     s.press_key("Return")
     # Keys wait for the screen they are meant for, as a person's eyes do.
     s.wait_still("push button", "Settings", 60)

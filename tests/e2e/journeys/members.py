@@ -95,7 +95,7 @@ def editing(s):
 
     # A's favourites hold B's record of before: a pull asks the service again.
     a.tap(tab(a, "Favorites"))
-    pulled_until(a, None, lambda name: name.startswith(f"Display Name: {NAME},"))
+    pulled_until(a, "list item", lambda name: name.startswith(f"{NAME}, "))
     open_from_favourites(a, NAME)
     a.wait_until(lambda tree: a.x.pixels(*photo_box(a, tree)) != photo_before, "B's new photo on B's profile", 60)
     after = profile_details(a)

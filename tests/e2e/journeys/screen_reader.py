@@ -1,17 +1,27 @@
 """What a screen reader says of each screen of the main path, read from the tree as it reads it: every
 control with a role and a name a member would say, in reading order from the top, and the states
-of ticks, choices and switches."""
+of ticks, choices and switches; under a modal screen, nothing of what it covers."""
 import re
 
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
-from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, display_name, expect, inbox_rows, is_on, tab,
-                    wait_for_tiles)
+from .grid import a_list_of_the_editor, expand_filter_bar
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, expect, inbox_rows, is_on,
+                    tab, wait_for_tiles)
 
 # Words of the code, not of a member: what a control must never be called.
-UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name|Display Age|"
-                      r"Cascade|.*Thumbnail Button|Do not show distance)$")
+UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name.*|Display Age|"
+                      r"Cascade|.*Thumbnail.*|Do not show distance|.*User is (Online|Offline|a Favorite).*|"
+                      r"Grouped Date|Sent Date|Fix problem)$")
+# What modal screens cover: the grid's bar and tabs (and its tiles), the chat's bar and input, the
+# settings.
+GRID_CONTROLS = {"Refresh", "Filter Bar", "My Type", "Edit", "Online Now"}
+GRID_NAMES = GRID_CONTROLS | {"Favorites", GRID_TAB}
+CHAT_NAMES = {"Back", "Profile photo", "Options", "Messages", "Message", "Send"}
+SETTINGS_NAMES = {"Show distance", "Back", "Tovrin Support"}
+# A text sent today in the conversation whose last message came yesterday.
+TODAY_TEXT = "Back home now"
 # What is read for what it says, besides the controls.
 READ_ROLES = {"label", "image", "heading", "alert", "dialog", "notification"}
 
@@ -37,6 +47,7 @@ def screen_reader(s):
 
     location_prompt(s)
     grid(s)
+    my_type_editor(s)
     member = profile(s)
     chat(s, member)
     inbox(s)
@@ -51,15 +62,42 @@ def location_prompt(s):
     expect(alert is not None, "the location prompt is no alert")
     heard(s, "location prompt", within=lambda tree: tree.find("alert"))
     read_in_order(alert, [("push button", "Allow While Using App"), ("push button", "Don't Allow")])
+    nothing_beneath(s, "location prompt", grid_beneath, GRID_NAMES)
     s.tap(s.wait_still("push button", "Allow While Using App"))
 
 
 def grid(s):
+    """The tiles heard as a member says them: "Leon, online", and ", favourite" for a favourite."""
     wait_for_tiles(s, 4)
     tree = heard(s, "grid")
     read_in_order(tree, [("push button", "Filter Bar"), ("page tab", "Favorites"), ("page tab", GRID_TAB),
                          ("page tab", INBOX_TAB)])
     expect("selected" in tree.find("page tab", GRID_TAB).states, "the grid's tab is not heard as selected")
+    items = [node.name for node in tree.walk() if node.showing and node.role == "list item"]
+    odd = [name for name in items if not TILE.match(name)]
+    expect(len(items) >= 4 and not odd, f"the grid's tiles are heard as {odd or items}")
+
+
+def my_type_editor(s):
+    """Edit My Type, presented over the grid, and its Body Types list: nothing of the grid is heard
+    or pressed beneath them; the editor's bar and rows are read from the top. Done takes the grid back."""
+    expand_filter_bar(s)
+    s.tap(s.wait_for("push button", "Edit"))
+    s.wait_still(None, re.compile(r"^Age Filter"), 60, settle=1.0)
+    tree = heard(s, "My Type editor")
+    nothing_beneath(s, "My Type editor", grid_beneath, GRID_NAMES)
+    read_in_order(tree, [("push button", "Done"), (None, re.compile(r"^Age Filter")),
+                         (None, re.compile(r"^Body Types Filter"))])
+    a_list_of_the_editor(s, lambda: (heard(s, "My Type list"),
+                                     nothing_beneath(s, "My Type list", grid_beneath, GRID_NAMES)))
+    s.tap(s.wait_still("push button", "Done", 60))
+    s.wait_until(lambda tree: not tree.find(None, re.compile(r"^Age Filter")), "the editor to close", 30)
+    wait_for_tiles(s, 4, "the grid's tiles, heard again once the editor went")
+    # The bar stays open over the grid until its tab is tapped again.
+    bar = s.wait_still(None, "Filter Bar", 30)
+    if bar.description == "Hide options":
+        s.tap(bar)
+        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options", "the filter bar to close")
 
 
 def profile(s):
@@ -120,7 +158,9 @@ def chat(s, member):
     dialog = s.tree().find("dialog")
     expect(dialog is not None and dialog.find("push button", "Cancel") is not None,
            "the options sheet's Cancel stands outside its dialog")
+    expect(dialog.name == "Options", f"the options sheet is heard as a dialog named {dialog.name!r}")
     heard(s, "chat's options", within=lambda tree: tree.find("dialog"))
+    nothing_beneath(s, "chat's options", chat_beneath, CHAT_NAMES)
     read_in_order(dialog, [("push button", "View Profile"), ("push button", "Block"), ("push button", "Cancel")])
     s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("dialog"), "the sheet to go", 30)
@@ -131,13 +171,54 @@ def chat(s, member):
 
 
 def inbox(s):
-    """Each conversation named by whom it is with, the rest said after it."""
+    """Each conversation named by whom it is with, the rest said after it; then a chat of two days."""
     s.tap(tab(s, INBOX_TAB))
     # A row is named once its peer's record has come.
     s.wait_until(lambda tree: (lambda rows: rows and all(row.name != "Conversation" for row in rows))(
         inbox_rows(tree)), "the inbox's conversations, each named by its peer", 60)
     heard(s, "inbox")
+    chat_of_two_days(s)
     s.tap(tab(s, GRID_TAB))
+
+
+def chat_of_two_days(s):
+    """The conversation whose last message, a position, came yesterday, and a text sent to it today:
+    each day is heard as a heading before its first row, each message with its time."""
+    # The rows may still reorder as the seeded messages come in: a chat opened with someone else is
+    # left for the list again.
+    for attempt in range(3):
+        row = s.wait_until(lambda tree: next((row for row in inbox_rows(tree)
+                                              if row.description.endswith("Message: Location")), None),
+                           "the conversation of yesterday's position", 60)
+        s.tap(row)
+        s.wait_still("push button", "Options", 60)
+        title = s.wait_for("label", re.compile(r"^(Online|Offline) - "), 30)
+        if title.name.split(" - ", 1)[1] == row.name:
+            break
+        expect(attempt < 2, f"the chat opened from {row.name}'s row is {title.name}'s")
+        s.tap(s.wait_still("push button", "Back", 60))
+        s.wait_until(inbox_rows, "the inbox again", 60)
+    s.wait_for("list item", "Received message, location", 60)
+    s.type_into(s.wait_for("text", "Message"), TODAY_TEXT)
+    s.tap(s.wait_for("push button", "Send"))
+    s.wait_for("list item", re.compile(r"^Your message(, \w+)?, " + TODAY_TEXT + "$"), 60)
+    tree = heard(s, "chat of two days")
+    messages = tree.find("list", "Messages")
+    # On a short phone the keyboard leaves room for the rows alone: the first day's heading may lie
+    # scrolled under the bar, read once scrolled to, in the same order.
+    said = [node for node in messages.walk() if node.role in ("heading", "list item")]
+    headings = [node.name for node in said if node.role == "heading"]
+    expect(headings == ["Yesterday", "Today"], f"the days are heard as {headings}")
+    for index, node in enumerate(said):
+        if node.role == "heading":
+            expect(index + 1 < len(said) and said[index + 1].role == "list item",
+                   f"the day {node.name!r} is not heard before a row")
+    for node in said:
+        if node.role == "list item" and (node.name == "Received message, location" or node.name.endswith(TODAY_TEXT)):
+            expect(re.search(r"\d{1,2}:\d{2}", node.description or ""),
+                   f"the row {node.name!r} is heard without its time: {node.description!r}")
+    s.tap(s.wait_still("push button", "Back", 60))
+    s.wait_until(inbox_rows, "the inbox again", 60)
 
 
 def own_profile_and_editor(s):
@@ -157,7 +238,8 @@ def own_profile_and_editor(s):
     s.tap(name)
     s.wait_for("push button", "Done", 60)
     keyboard = heard(s, "profile editor, typing")
-    read_in_order(keyboard, [("text", name.name), ("push button", "Done"), ("label", "q")])
+    read_in_order(keyboard, [("text", name.name), ("push button", "Done"), ("push button", "q")])
+    keys_pressed_as_buttons(s, name.name)
     s.tap(s.wait_still("push button", "Done", 60))
     s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go", 30)
 
@@ -194,7 +276,12 @@ def settings(s):
 
     s.press_key("ctrl+comma")
     choice = s.wait_for("radio button", "While Using the App", 60)
-    heard(s, "permission page")
+    tree = heard(s, "permission page")
+    read_in_order(tree, [("heading", "Tovrin"), ("push button", "Done"), ("heading", "ALLOW LOCATION ACCESS"),
+                         ("radio button", "Never"), ("radio button", "While Using the App"),
+                         ("label", "The app uses your location to show the members near you.")])
+    nothing_beneath(s, "permission page", lambda tree: [
+        node for node in tree.walk() if node.showing and node.name in SETTINGS_NAMES], SETTINGS_NAMES)
     never = s.tree().find("radio button", "Never")
     expect(is_on(choice) and never is not None and not is_on(never),
            "the permission page does not say which choice is made")
@@ -215,6 +302,57 @@ def settings(s):
     heard(s, "help page")
     s.tap(s.wait_still("push button", "Back"))
     s.wait_for("check box", "Show distance", 60)
+
+
+def keys_pressed_as_buttons(s, field_name):
+    """The keyboard's keys are buttons a screen reader presses: a letter types it, delete takes it
+    back, shift is heard checked until pressed again."""
+    # The field's name counts its characters: it is found by the words before the count.
+    label = field_name.split(",")[0]
+
+    def field_text():
+        return s.tree().find("text", lambda name: name.split(",")[0] == label).text()
+    before = field_text()
+    keys = s.tree()
+    letter, delete, shift = (keys.find("push button", name) for name in ("q", "delete", "shift"))
+    expect(letter and delete and shift, "the keyboard's q, delete and shift are no buttons")
+    for key in (letter, delete, shift):
+        expect("Press" in key.actions(), f"the key {key.name!r} offers no Press: {key.actions()}")
+    letter.do_action("Press")
+    s.wait_until(lambda tree: len(field_text()) == len(before) + 1 and
+                 field_text().count("q") == before.count("q") + 1, "q pressed to be typed", 30)
+    delete.do_action("Press")
+    s.wait_until(lambda tree: field_text() == before, "delete pressed to take it back", 30)
+    shift.do_action("Press")
+    s.wait_until(lambda tree: "checked" in tree.find("push button", "shift").states, "shift to be heard on", 30)
+    shift.do_action("Press")
+    s.wait_until(lambda tree: "checked" not in tree.find("push button", "shift").states, "shift off again", 30)
+
+
+def grid_beneath(tree):
+    """The grid's controls a screen reader would hear as showing."""
+    return [node for node in tree.walk() if node.showing and (
+        node.role == "page tab" or node.name in GRID_CONTROLS or
+        (node.role == "list item" and TILE.match(node.name)))]
+
+
+def chat_beneath(tree):
+    """The chat's controls a screen reader would hear as showing, outside a dialog over it."""
+    dialog = tree.find("dialog")
+    inside = set(node.path for node in dialog.walk()) if dialog else set()
+    return [node for node in tree.walk() if node.showing and node.path not in inside and node.name in CHAT_NAMES]
+
+
+def nothing_beneath(s, screen, beneath, names):
+    """Nothing a modal screen covers is heard as showing, nor offers Press (the controls of those
+    names, wherever they are not showing)."""
+    tree = s.tree()
+    shown = [node.label() for node in beneath(tree)]
+    expect(not shown, f"under the {screen}, a screen reader still hears {shown}")
+    covered = [node for node in tree.walk() if not node.showing and node.name in names and
+               node.role in ("page tab", "push button", "check box", "list item")]
+    pressable = [node.label() for node in covered if "Press" in node.actions()]
+    expect(not pressable, f"under the {screen}, a screen reader can still press {pressable}")
 
 
 def misplaced_fields(tree):

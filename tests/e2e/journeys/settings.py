@@ -81,7 +81,7 @@ def settings(s):
 def each_notice_once(s, demo_id):
     """A second announcement while the program is closed → relaunch: the grid shows it alone (the
     first, seen, would come before it) → a censored profile posted for the member: the own profile
-    shows the notice with Fix problem, which opens the editor; the service hands it out once."""
+    shows the notice with Edit your profile, which opens the editor; the service hands it out once."""
     s.admin("POST", "/broadcasts", {"title": SECOND_ANNOUNCEMENT, "body": "The service is back."})
     s.launch()
 
@@ -96,7 +96,7 @@ def each_notice_once(s, demo_id):
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
     s.wait_for("push button", "Edit Profile", 60)
     s.wait_for(None, CENSORED, 60)
-    fix = s.wait_still("push button", "Fix problem", 30)
+    fix = s.wait_still("push button", "Edit your profile", 30)
     s.check_screen("own profile with a censored notice")
     s.tap(fix)
     s.wait_for("push button", "Save", 60)

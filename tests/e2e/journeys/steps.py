@@ -10,7 +10,8 @@ PASSWORD = "sandbox"
 GRID_TAB = "Nearby"
 INBOX_TAB = re.compile(r"^Inbox")
 INBOX_ROW = re.compile(r"^User is (Online|Offline)")
-TILE = re.compile(r"^Display Name: .*, User is (Online|Offline)")
+# A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
+TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
 
 
 def expect(condition, message):
@@ -72,11 +73,11 @@ def answer_location_prompt(s, allow):
 
 
 def display_name(tile):
-    return tile.name[len("Display Name: "):].split(", ")[0]
+    return TILE.match(tile.name).group("name")
 
 
 def tiles(tree):
-    return [node for node in tree.walk() if node.showing and TILE.match(node.name)]
+    return [node for node in tree.walk() if node.showing and node.role == "list item" and TILE.match(node.name)]
 
 
 def wait_for_tiles(s, at_least, what="the grid's tiles"):

@@ -91,7 +91,8 @@ QAccessible::State AccessibleTextEditor::state() const {
     View* owner = field();
     if (owner && !owner->isEnabled()) state.disabled = true;
     if (owner) state.invalid = owner->accessibilityState().invalid;
-    if (accessibility::isClippedAway(widget())) state.invisible = true;
+    if (accessibility::isClippedAway(widget()) || accessibility::isCoveredByModalView(widget()))
+        state.invisible = true;
     return state;
 }
 
@@ -255,6 +256,7 @@ void AccessibleTextEditor::insertText(int offset, const QString& text) {
 
 void AccessibleTextEditor::replaceText(int startOffset, int endOffset, const QString& text) {
     if (isSecure() || state().readOnly || (startOffset == endOffset && text.isEmpty())) return;
+    if (accessibility::isCoveredByModalView(widget())) return;
     select(startOffset, endOffset);
     typeOver(text);
 }

@@ -59,6 +59,37 @@ bool accessibility::isClippedAway(const QWidget* widget) {
     return shown.isEmpty();
 }
 
+namespace {
+
+bool isShownModalView(const QObject* object) {
+    const auto* view = qobject_cast<const View*>(object);
+    return view && view->accessibilityViewIsModal() && !view->isHidden();
+}
+
+// A layer covers what lies beneath it when it is modal itself or holds a modal view (the window's
+// presentation layer holds the presented screens).
+bool coversBeneath(const QObject* layer) {
+    if (isShownModalView(layer)) return true;
+    const auto* widget = qobject_cast<const QWidget*>(layer);
+    if (!widget || widget->isHidden()) return false;
+    const QObjectList& held = widget->children();
+    return std::any_of(held.begin(), held.end(), isShownModalView);
+}
+
+}  // namespace
+
+bool accessibility::isCoveredByModalView(const QWidget* widget) {
+    for (const QWidget* part = widget; part && !part->isWindow(); part = part->parentWidget()) {
+        const QWidget* parent = part->parentWidget();
+        if (!parent) break;
+        // Qt keeps siblings in their stacking order: those after the part are painted over it.
+        const QObjectList& siblings = parent->children();
+        for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index)
+            if (coversBeneath(siblings.at(index))) return true;
+    }
+    return false;
+}
+
 QWidgetList accessibility::inReadingOrder(QWidgetList widgets) {
     std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
         const QPoint p = a->pos();
@@ -149,7 +180,9 @@ QString AccessibleView::ownText(QAccessible::Text t) const {
 
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    if (view()->alpha() <= 0 || accessibility::isClippedAway(view())) state.invisible = true;
+    if (view()->alpha() <= 0 || accessibility::isClippedAway(view()) ||
+        accessibility::isCoveredByModalView(view()))
+        state.invisible = true;
     // The hardware keyboard's focus rests on views whatever their focus policy.
     if (view()->hasFocus()) state.focused = true;
     addStates(state, view()->accessibilityState());
@@ -161,7 +194,11 @@ QWidgetList AccessibleView::accessibleChildren() const {
     if (view()->isAccessibilityElement()) return children;
     for (QObject* object : view()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden()) children.append(child);
+        if (!child || child->isWindow() || child->isHidden()) continue;
+        if (auto* childView = qobject_cast<View*>(child);
+            childView && childView->accessibilityElementsHidden())
+            continue;
+        children.append(child);
     }
     return view()->accessibilityOrder(children);
 }
@@ -198,6 +235,7 @@ bool AccessibleView::isPressable() const {
 }
 
 QStringList AccessibleView::actionNames() const {
+    if (accessibility::isCoveredByModalView(view())) return {};
     QStringList names;
     if (isPressable()) names << pressAction();
     if (isAdjustable()) names << increaseAction() << decreaseAction();
@@ -205,6 +243,7 @@ QStringList AccessibleView::actionNames() const {
 }
 
 void AccessibleView::doAction(const QString& actionName) {
+    if (accessibility::isCoveredByModalView(view())) return;
     if (actionName == pressAction() && isPressable()) {
         accessibility::press(view());
     } else if (actionName == increaseAction() && isAdjustable()) {

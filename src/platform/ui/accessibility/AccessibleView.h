@@ -15,6 +15,11 @@ namespace accessibility {
 // scrolled away): nothing of it shows, so assistive technology must not take it as showing.
 bool isClippedAway(const QWidget* widget);
 
+// Whether a shown modal view (`View::accessibilityViewIsModal`: a presented screen, the phone's
+// settings page) stands above the widget in the window: what it covers is neither heard as showing
+// nor pressed, as nothing of it can be seen or touched.
+bool isCoveredByModalView(const QWidget* widget);
+
 // The single-tap recognizer a person's tap on the view reaches: the view's own, or for an
 // accessibility element one on what it holds. A view with one is something a person presses.
 std::shared_ptr<TapGestureRecognizer> tapRecognizer(const View* view);

@@ -83,6 +83,12 @@ QColor AlertController::appearanceTintColor() {
     return appearanceTint();
 }
 
+void AlertController::setAccessibilityLabel(const QString& label) {
+    accessibilityLabel_ = label;
+    if (View* heard = sheet_ ? sheet_.data() : box_.data())
+        heard->setAccessibilityLabel(accessibilityLabel());
+}
+
 void AlertController::addAction(std::shared_ptr<AlertAction> action) {
     actions_.push_back(std::move(action));
 }
@@ -148,7 +154,7 @@ void AlertController::loadView() {
     // Heard as an alert (a sheet as a dialog) named by its title and described by its message; its
     // texts and buttons stay inside it.
     heard->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
-    heard->setAccessibilityLabel(alertTitle_);
+    heard->setAccessibilityLabel(accessibilityLabel());
     heard->setAccessibilityHint(message_);
     texts_ = new ScrollView(box_);
     texts_->setBackgroundColor(Qt::transparent);

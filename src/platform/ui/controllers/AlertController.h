@@ -52,6 +52,10 @@ public:
     static QColor appearanceTintColor();
 
     const QString& title() const { return alertTitle_; }
+    // What a screen reader names the alert or sheet by: its title, else this (a sheet without a
+    // title is named after what opened it, "Options").
+    QString accessibilityLabel() const { return alertTitle_.isEmpty() ? accessibilityLabel_ : alertTitle_; }
+    void setAccessibilityLabel(const QString& label);
     const QString& message() const { return message_; }
     Style preferredStyle() const { return style_; }
     void addAction(std::shared_ptr<AlertAction> action);
@@ -84,6 +88,7 @@ private:
     double layOutTexts(double width);
 
     QString alertTitle_;
+    QString accessibilityLabel_;
     QString message_;
     Style style_;
     std::vector<std::shared_ptr<AlertAction>> actions_;

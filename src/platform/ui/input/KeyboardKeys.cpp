@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
@@ -46,9 +47,13 @@ bool isLetter(const QString& label) {
 
 }  // namespace
 
+// A key is a button: a screen reader presses it as a finger types it, and hears shift as on or off.
 class KeyboardKeys::Key : public View {
 public:
-    Key(KeyDefinition definition, QWidget* parent) : View(parent), definition_(std::move(definition)) {}
+    Key(KeyDefinition definition, KeyboardKeys* keys)
+        : View(keys), keys_(keys), definition_(std::move(definition)) {
+        setAccessibilityRole(QAccessible::Button);
+    }
 
     const KeyDefinition& definition() const { return definition_; }
     void setTitle(const QString& title, const QString& name) {
@@ -63,8 +68,22 @@ public:
     bool isPressed() const { return pressed_; }
     void setStandsOut(bool standsOut) { standsOut_ = standsOut; }
     void setLit(bool lit) {
+        const bool changed = lit != lit_;
         lit_ = lit;
         update();
+        if (changed) accessibility::announceStates(this, accessibility::checkedState());
+    }
+    QAccessible::State accessibilityState() const override {
+        QAccessible::State state;
+        if (definition_.kind != Kind::Shift) return state;
+        state.checkable = true;
+        state.checked = lit_;
+        return state;
+    }
+    bool accessibilityActivate() override {
+        if (!keys_) return false;
+        keys_->pressFromAssistiveTechnology(this);
+        return true;
     }
 
 protected:
@@ -95,6 +114,7 @@ protected:
     }
 
 private:
+    QPointer<KeyboardKeys> keys_;
     KeyDefinition definition_;
     QString title_;
     bool pressed_ = false;
@@ -332,6 +352,15 @@ void KeyboardKeys::touchesEnded(const Touches&) {
 void KeyboardKeys::touchesCancelled(const Touches&) {
     repeat_.stop();
     press(nullptr);
+}
+
+// A press without a finger: delete takes one character, as a short touch does.
+void KeyboardKeys::pressFromAssistiveTechnology(Key* key) {
+    if (key->definition().kind == Kind::Delete) {
+        type(Qt::Key_Backspace, {});
+        return;
+    }
+    activate(key->definition());
 }
 
 void KeyboardKeys::repeatDelete() {

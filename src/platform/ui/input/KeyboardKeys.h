@@ -13,7 +13,8 @@ namespace tovrin::ui {
 // limits and the Return action apply alike. The layout follows the responder's keyboard type
 // (letters, numbers and symbols, or a number, decimal or phone pad) and the return key its label.
 // Each key is a view named "Key.<label>" (the label a screen reader says), e.g. "Key.a", "Key.@",
-// "Key.shift", "Key.delete", "Key.space", "Key.more, numbers".
+// "Key.shift", "Key.delete", "Key.space", "Key.more, numbers"; a screen reader hears it as a button
+// and presses it.
 class KeyboardKeys : public View {
     Q_OBJECT
 public:
@@ -57,6 +58,7 @@ private:
     void setPage(Page page);
     Key* keyAt(const QPointF& windowLocation) const;
     void press(Key* key);
+    void pressFromAssistiveTechnology(Key* key);
     void activate(const KeyDefinition& definition);
     void type(int key, const QString& text);
     void repeatDelete();

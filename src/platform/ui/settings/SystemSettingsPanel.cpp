@@ -2,12 +2,16 @@
 
 #include <QPainter>
 #include <QShortcut>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
@@ -123,6 +127,23 @@ SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> setting
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
     }
+    // A page over the whole window: nothing of the app beneath it is heard until it closes.
+    setAccessibilityViewIsModal(true);
+    const auto addLabel = [this](const QString& text, const QFont& font, const QColor& color) {
+        auto* label = new Label(text, this);
+        label->setFont(font);
+        label->setTextColor(color);
+        return label;
+    };
+    title_ = addLabel(appName_, Font::boldSystemFont(17), Qt::black);
+    title_->setTextAlignment(Qt::AlignCenter);
+    title_->setAccessibilityRole(QAccessible::Heading);
+    title_->setAccessibilityIdentifier(QStringLiteral("SystemSettingsTitle"));
+    locationHeader_ = addLabel(localizedString("ALLOW LOCATION ACCESS"), Font::systemFont(13), SecondaryText);
+    locationHeader_->setAccessibilityRole(QAccessible::Heading);
+    locationFootnote_ = addLabel(localizedString("The app uses your location to show the members near you."),
+                                 Font::systemFont(13), SecondaryText);
+    locationFootnote_->setNumberOfLines(0);
     QPointer<SystemSettingsPanel> self(this);
     auto* done = new Row(
         localizedString("Done"),
@@ -219,12 +240,23 @@ void SystemSettingsPanel::refresh() {
 void SystemSettingsPanel::layoutSubviews() {
     const double width = bounds().width();
     const double top = Window::StatusBarHeight;
+    title_->setFrame(QRectF(80, top, std::max(0.0, width - 160), BarHeight));
     done_->setFrame(QRectF(width - 96, top, 96, BarHeight));
     double y = top + BarHeight + SectionGap;
+    const double textWidth = std::max(0.0, width - 2 * Inset);
+    const double headerHeight = std::ceil(locationHeader_->sizeThatFits(QSizeF(textWidth, 0)).height());
+    locationHeader_->setFrame(QRectF(Inset, y - 6 - headerHeight, textWidth, headerHeight));
     never_->setFrame(QRectF(0, y, width, RowHeight));
     whileUsing_->setFrame(QRectF(0, y + RowHeight, width, RowHeight));
+    const double footnoteHeight =
+        std::min(40.0, std::ceil(locationFootnote_->sizeThatFits(QSizeF(textWidth, 0)).height()));
+    locationFootnote_->setFrame(QRectF(Inset, y + 2 * RowHeight + 6, textWidth, footnoteHeight));
     y += 2 * RowHeight + SectionGap + 34;
     versionRow_->setFrame(QRectF(0, y, width, RowHeight));
+}
+
+QWidgetList SystemSettingsPanel::accessibilityOrder(QWidgetList shown) const {
+    return accessibility::inReadingOrder(std::move(shown));
 }
 
 void SystemSettingsPanel::drawRect(QPainter& painter, const QRectF& rect) {
@@ -232,18 +264,7 @@ void SystemSettingsPanel::drawRect(QPainter& painter, const QRectF& rect) {
     const double top = Window::StatusBarHeight;
     painter.fillRect(QRectF(0, 0, width, top + BarHeight), QColor(247, 247, 247));
     painter.fillRect(QRectF(0, top + BarHeight - 0.5, width, 0.5), Separator);
-    painter.setPen(Qt::black);
-    painter.setFont(Font::boldSystemFont(17));
-    painter.drawText(QRectF(80, top, width - 160, BarHeight), Qt::AlignCenter, appName_);
-
-    painter.setFont(Font::systemFont(13));
-    painter.setPen(SecondaryText);
     const QRectF locationRows = never_->frame().united(whileUsing_->frame());
-    painter.drawText(QRectF(Inset, locationRows.top() - 28, width - 2 * Inset, 22),
-                     Qt::AlignLeft | Qt::AlignBottom, localizedString("ALLOW LOCATION ACCESS"));
-    painter.drawText(QRectF(Inset, locationRows.bottom() + 6, width - 2 * Inset, 40),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     localizedString("The app uses your location to show the members near you."));
     for (const QRectF& group : {locationRows, versionRow_->frame()}) {
         painter.fillRect(QRectF(0, group.top() - 0.5, width, 0.5), Separator);
         painter.fillRect(QRectF(0, group.bottom(), width, 0.5), Separator);

@@ -14,6 +14,7 @@ class Bundle;
 
 namespace tovrin::ui {
 
+class Label;
 class Window;
 
 // The phone's settings page for this application, drawn over the whole window: the location
@@ -38,6 +39,9 @@ public:
 
     void close();
 
+    // Read as drawn: the bar's title and Done, the section's header, its choices and footnote, the version.
+    QWidgetList accessibilityOrder(QWidgetList shown) const override;
+
 protected:
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const QRectF& rect) override;
@@ -50,6 +54,9 @@ private:
     std::shared_ptr<SystemSettings> settings_;
     QString appName_;
     QString version_;
+    QPointer<Label> title_;
+    QPointer<Label> locationHeader_;
+    QPointer<Label> locationFootnote_;
     QPointer<View> done_;
     QPointer<Row> never_;
     QPointer<Row> whileUsing_;

@@ -155,6 +155,14 @@ public:
     virtual QWidget* accessibilitySpeaker() const { return nullptr; }
     // The order a screen reader reads the shown subviews in: by default the order of their stacking.
     virtual QWidgetList accessibilityOrder(QWidgetList shown) const { return shown; }
+    // A modal view (a presented screen, a page over the whole window) covers for assistive technology
+    // whatever the window paints beneath it: while it is shown, that is neither showing nor pressed.
+    bool accessibilityViewIsModal() const { return accessibilityViewIsModal_; }
+    void setAccessibilityViewIsModal(bool modal) { accessibilityViewIsModal_ = modal; }
+    // The view and its subviews stay out of the accessibility tree: what they show is said by another
+    // element (a message's time by its bubble).
+    bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }
+    void setAccessibilityElementsHidden(bool hidden) { accessibilityElementsHidden_ = hidden; }
 
     // The widget geometry shown now, which differs from `frame()` while an animation runs.
     QRectF presentationFrame() const { return QRectF(geometry()); }
@@ -224,6 +232,8 @@ private:
     bool layoutPosted_ = false;
     bool applyingGeometry_ = false;
     bool isAccessibilityElement_ = false;
+    bool accessibilityViewIsModal_ = false;
+    bool accessibilityElementsHidden_ = false;
     QAccessible::Role accessibilityRole_ = QAccessible::NoRole;
     QString accessibilityValue_;
     QString announcedLabel_;

@@ -169,7 +169,9 @@ private:
 // its own (not inside an element read as one), and either a text input or something assistive
 // technology can press.
 bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window) {
-    if (!view->isVisibleTo(window) || !view->isEnabled() || accessibility::isClippedAway(view)) return false;
+    if (!view->isVisibleTo(window) || !view->isEnabled() || accessibility::isClippedAway(view) ||
+        accessibility::isCoveredByModalView(view))
+        return false;
     for (QWidget* part = view; part; part = part->parentWidget()) {
         if (auto* partView = qobject_cast<View*>(part)) {
             if (partView->alpha() <= 0 || !partView->isUserInteractionEnabled()) return false;
@@ -376,6 +378,12 @@ bool Window::moveToNextTextInput(View* from, bool forward) {
 }
 
 QWidget* Window::frontmostScreen() const {
+    // A page over the whole window (the phone's settings for the app) is in front of every screen.
+    const QObjectList& layers = children();
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        auto* view = qobject_cast<View*>(*layer);
+        if (view && view->accessibilityViewIsModal() && !view->isHidden()) return view;
+    }
     const auto top = topViewController();
     return top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
 }

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
 #include <QMetaEnum>
+#include <algorithm>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
@@ -502,6 +504,27 @@ TEST_F(Accessibility, AnAlertIsNamedByItsTitleAndHoldsItsButtons) {
               QStringLiteral("Button \"Allow\" hint \"\" value \"\" "));
 }
 
+// A sheet shows no title: a screen reader names it after what opened it, set before or after it
+// was built; a title, when there is one, stays its name.
+TEST_F(Accessibility, ASheetWithoutATitleIsNamedAsTheScreenNamesIt) {
+    auto sheet = std::make_shared<AlertController>(QString(), QString(), AlertController::Style::ActionSheet);
+    sheet->setAccessibilityLabel(QStringLiteral("Options"));
+    sheet->addAction(std::make_shared<AlertAction>(QStringLiteral("Block"), AlertAction::Style::Default));
+    auto* heardSheet = sheet->view()->findChild<View*>(QStringLiteral("ActionSheet"));
+    ASSERT_TRUE(heardSheet);
+    EXPECT_EQ(heard(heardSheet).section(QLatin1Char('{'), 0, 0),
+              QStringLiteral("Dialog \"Options\" hint \"\" value \"\" "));
+    sheet->setAccessibilityLabel(QStringLiteral("User actions"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(heardSheet)->text(QAccessible::Name), "User actions");
+
+    auto titled = std::make_shared<AlertController>(QStringLiteral("Unit System"), QString(),
+                                                    AlertController::Style::ActionSheet);
+    titled->setAccessibilityLabel(QStringLiteral("Options"));
+    auto* heardTitled = titled->view()->findChild<View*>(QStringLiteral("ActionSheet"));
+    ASSERT_TRUE(heardTitled);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(heardTitled)->text(QAccessible::Name), "Unit System");
+}
+
 TEST_F(Accessibility, AnAlertsButtonsArePushButtonsWhosePressChoosesTheirActionOnce) {
     ImmediateAnimations immediate;
     auto root = std::make_shared<ViewController>();
@@ -700,6 +723,108 @@ TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScroll
     }
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(names, expected);
+}
+
+struct Cover {
+    const char* name;
+    // Shows what covers the screen; answers what takes it away again.
+    std::function<std::function<void()>(Window&, const std::shared_ptr<ViewController>&)> show;
+};
+
+// What a modal screen covers is out of a screen reader's reach until it goes: neither showing nor
+// pressed, a field beneath not edited through the bus; what the modal screen holds is read and
+// pressed as ever.
+TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoes) {
+    ImmediateAnimations immediate;
+    const Cover covers[] = {
+        {"a screen presented full screen",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto screen = std::make_shared<ViewController>();
+             auto* done = new Button();
+             done->setObjectName(QStringLiteral("front"));
+             done->setTitle(QStringLiteral("Done"));
+             done->setFrame(QRectF(10, 40, 100, 44));
+             screen->view()->addSubview(done);
+             root->presentViewController(screen, false);
+             return [root] { root->dismissViewController(false); };
+         }},
+        {"a sheet over the screen, which stays drawn",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto sheet =
+                 std::make_shared<AlertController>(QString(), QString(), AlertController::Style::ActionSheet);
+             sheet->addAction(
+                 std::make_shared<AlertAction>(QStringLiteral("Block"), AlertAction::Style::Default));
+             sheet->addAction(
+                 std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::Cancel));
+             root->presentViewController(sheet, true);
+             test::drainAnimations();
+             sheet->view()
+                 ->findChild<Button*>(QStringLiteral("Cancel"))
+                 ->setObjectName(QStringLiteral("front"));
+             return [root] { root->dismissViewController(false); };
+         }},
+        {"a page over the whole window",
+         [](Window& window, const std::shared_ptr<ViewController>&) -> std::function<void()> {
+             auto* page = new View(&window);
+             page->setAccessibilityViewIsModal(true);
+             page->setFrame(window.bounds());
+             auto* done = new Button();
+             done->setObjectName(QStringLiteral("front"));
+             done->setTitle(QStringLiteral("Done"));
+             done->setFrame(QRectF(10, 40, 100, 44));
+             page->addSubview(done);
+             page->show();
+             return [page] { delete page; };
+         }},
+    };
+    auto root = std::make_shared<ViewController>();
+    window_.setRootViewController(root);
+    auto* refresh = new Button();
+    refresh->setObjectName(QStringLiteral("beneath"));
+    refresh->setTitle(QStringLiteral("Refresh"));
+    refresh->setFrame(QRectF(10, 300, 100, 44));
+    int taps = 0;
+    refresh->addTarget(Control::TouchUpInside, [&taps](Control&) { ++taps; });
+    root->view()->addSubview(refresh);
+    auto* field = new TextField();
+    field->setAccessibilityLabel(QStringLiteral("Message"));
+    field->setFrame(QRectF(10, 360, 200, 40));
+    root->view()->addSubview(field);
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(field->findChild<QLineEdit*>());
+    ASSERT_TRUE(editor && editor->editableTextInterface());
+    const auto reached = [&] {
+        return !QAccessible::queryAccessibleInterface(refresh)->state().invisible &&
+               test::pressable(QAccessible::queryAccessibleInterface(refresh)) && !editor->state().invisible;
+    };
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.name);
+        taps = 0;
+        field->setText(QString());
+        ASSERT_TRUE(reached());
+        const std::function<void()> close = cover.show(window_, root);
+        auto* front = test::find<Button>(&window_, QStringLiteral("front"));
+        ASSERT_TRUE(front);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(front)->state().invisible);
+        EXPECT_TRUE(test::pressable(QAccessible::queryAccessibleInterface(front)));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(refresh)->state().invisible);
+        EXPECT_FALSE(test::pressable(QAccessible::queryAccessibleInterface(refresh)));
+        QAccessible::queryAccessibleInterface(refresh)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(taps, 0);
+        EXPECT_TRUE(editor->state().invisible);
+        editor->editableTextInterface()->insertText(0, QStringLiteral("hello"));
+        EXPECT_EQ(field->text(), QString());
+        const std::vector<View*> focusable = window_.keyboardFocusOrder();
+        EXPECT_EQ(std::count(focusable.begin(), focusable.end(), refresh), 0);
+
+        close();
+        test::drainAnimations();
+        test::drainMainQueue();
+        EXPECT_TRUE(reached());
+        press(refresh);
+        EXPECT_EQ(taps, 1);
+    }
+    window_.setRootViewController(nullptr);
 }
 
 }  // namespace

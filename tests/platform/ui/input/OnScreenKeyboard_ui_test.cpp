@@ -7,6 +7,7 @@
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Window.h"
+#include "support/AccessibilityTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -108,6 +109,44 @@ TEST_F(OnScreenKeyboardTest, DeleteRemovesTheLastCharacterAndShiftLastsOneLetter
     test::tap(key("q"));
     EXPECT_EQ(field->text(), "abQq");
     EXPECT_EQ(key("q")->accessibilityLabel(), "q");
+}
+
+// A screen reader meets each key as a button it can press: a Press types as a tap does, delete
+// takes one character, shift is heard checked until a letter goes, a page key turns the page.
+TEST_F(OnScreenKeyboardTest, AScreenReaderPressesEachKeyAsAButton) {
+    ASSERT_TRUE(test::activateAccessibility());
+    edit(KeyboardType::Default);
+    const auto face = [this](const QString& name) {
+        return QAccessible::queryAccessibleInterface(key(name));
+    };
+    const auto press = [&](const QString& name) {
+        ASSERT_NE(key(name), nullptr) << name.toStdString();
+        face(name)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        test::drainMainQueue();
+    };
+    for (const QString name : {"q", "shift", "delete", "space", "return", "123"}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NE(key(name), nullptr);
+        EXPECT_EQ(face(name)->role(), QAccessible::Button);
+        EXPECT_FALSE(face(name)->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(test::pressable(face(name)));
+    }
+    EXPECT_TRUE(face("shift")->state().checkable);
+    EXPECT_FALSE(face("shift")->state().checked);
+
+    press("q");
+    press("space");
+    press("shift");
+    EXPECT_TRUE(face("shift")->state().checked);
+    press("b");
+    EXPECT_FALSE(face("shift")->state().checked);
+    EXPECT_EQ(field->text(), "q B");
+    press("delete");
+    EXPECT_EQ(field->text(), "q ");
+    press("123");
+    EXPECT_EQ(key("q"), nullptr);
+    press("1");
+    EXPECT_EQ(field->text(), "q 1");
 }
 
 TEST_F(OnScreenKeyboardTest, HoldingDeleteKeepsDeleting) {
