@@ -8,6 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/text/AttributedString.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/text/TextBlock.h"
 
 namespace tovrin {
@@ -85,10 +86,8 @@ QSizeF MessageMediaContainerView::measuredTextSize(const QString& text, double w
 }
 
 QString MessageMediaContainerView::shownText(const QString& text) {
-    if (!isShortened(text)) return text;
-    qsizetype end = MaximumShownTextLength;
-    if (text.at(end).isLowSurrogate()) --end;
-    return text.left(end) + QStringLiteral("…\n\n") + localizedString("Tap to read the whole message");
+    return ui::LongText::shown(text, localizedString("Tap to read the whole message"),
+                               MaximumShownTextLength);
 }
 
 QSizeF MessageMediaContainerView::pictureBubbleSize(const QSizeF& photoSize) {
