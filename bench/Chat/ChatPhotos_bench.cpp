@@ -7,7 +7,9 @@
 // clock and the thread's CPU), the stalls over 50 ms, the same from the screen's first frame on
 // (`photos_…`: the photos' own part, without building the screen), and the resident memory the
 // process gained from before the screen opened until its top was reached (the largest over the
-// iterations).
+// iterations). Each side first opens its screen once untimed, as a member's program has drawn its
+// grid and profiles before any chat opens: the process's first screen (its code paged in, its font
+// engines and icons loaded, 45-60 ms of one thread's CPU here) is no chat's opening.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -154,6 +156,25 @@ bool visiblePhotosShown(ui::CollectionView& list) {
     return true;
 }
 
+// The chat screen opened over an empty conversation and closed again.
+void warmUpChatScreen(const std::shared_ptr<TovrinPersistence>& store,
+                      const std::shared_ptr<MediaService>& media) {
+    ui::Window window(nullptr);
+    window.resize(ScreenWidth, ScreenHeight);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    auto conversation =
+        std::make_shared<Conversation>(std::make_shared<test::IdleConversationInbox>(Peer, true), store);
+    auto chat = bench::chatScreen(media, conversation, Peer);
+    window.setRootViewController(chat);
+    window.show();
+    window.layoutIfNeeded();
+    window.render(&image);
+    window.setRootViewController(nullptr);
+    chat.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::waitFor(store->executeOnSqlQueue<bool>([] { return true; }));
+}
+
 void ChatPhotos_ours(benchmark::State& state) {
     keepLargeBlocksMapped();
     ui::ImmediateAnimations immediate;
@@ -165,6 +186,8 @@ void ChatPhotos_ours(benchmark::State& state) {
     bench::StallRecorder photoStalls;
     qint64 mostAdded = 0;
     int iteration = 0;
+    warmUpChatScreen(store, std::make_shared<MediaService>([urlService] { return urlService; }, nullptr,
+                                                           UserDefaults::standard(), Screen::main()));
     for (auto _ : state) {
         state.PauseTiming();
         // A media service of the iteration's own: none of its photos decoded yet.
@@ -276,6 +299,16 @@ private:
 void ChatPhotos_baseline(benchmark::State& state) {
     keepLargeBlocksMapped();
     encodedPhotos();
+    {
+        PhotoRows rows;
+        PhotoDelegate delegate(rows);
+        QListView view;
+        view.setItemDelegate(&delegate);
+        view.resize(ScreenWidth, ScreenHeight);
+        view.show();
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+    }
     bench::StallRecorder stalls;
     bench::StallRecorder photoStalls;
     qint64 mostAdded = 0;

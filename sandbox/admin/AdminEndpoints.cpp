@@ -74,6 +74,12 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                    context->world->endSessions(member.profileID);
                    return done();
                }));
+    // As another client of the member would save it, without this client's editor's limit.
+    host.route("POST", "/admin/members/{}/about-me",
+               forMember(context, [](Member& member, const HTTPRequest& request) {
+                   member.aboutMe = request.jsonBody().value_or(QJsonObject()).value("aboutMe").toString();
+                   return done();
+               }));
     // As the chat server would end them (an administrator, a server restart): a forced disconnection.
     host.routeDeferred("POST", "/admin/members/{}/chat-disconnect", [context](const HTTPRequest& request) {
         const Member* member = context->world->member(request.arguments[0]);

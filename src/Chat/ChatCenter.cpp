@@ -803,19 +803,55 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     const std::optional<QString>& oldestResultID, const std::optional<QString>& newestResultID,
     quint32 queryFetchingDirection) {
     const ArchiveMessageResultIDs resultIDs(oldestResultID, newestResultID);
-    std::vector<std::shared_ptr<DirectedMessage>> directedMessages;
-    directedMessages.reserve(messages.size());
+    std::vector<ArchivedStanza> stanzas;
+    stanzas.reserve(messages.size());
     for (const xmpp::XMPPMessage& message : messages) {
-        if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message))
-            directedMessages.push_back(std::move(directedMessage));
+        if (message.isChatMessage()) {
+            stanzas.push_back({nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message)});
+        } else if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message)) {
+            stanzas.push_back({std::move(directedMessage), std::nullopt});
+        }
     }
     // Counted before conversion: a short page ends the history even when some of it reads as nothing.
     const bool hasExhaustedHistory =
         hasExhaustedHistoryForQuery(query, static_cast<quint32>(messages.size()));
-    if (auto delegate = messageSourceDelegate_.lock()) {
-        delegate->messageSourceDidReceiveArchivedDirectedMessages(
-            *this, directedMessages, queryID, hasExhaustedHistory, resultIDs, queryFetchingDirection);
+    // A page of a few texts of megabytes each would hold the window while read: it is read on the
+    // pool, and pages reach the delegate in the order they came, whichever was read first.
+    const Promise<DirectedMessages> read = Promise<void>::resolved().thenOn(
+        archiveReadingQueue_, [stanzas = std::move(stanzas), member = currentUserProfileID_] {
+            return readArchivedStanzas(stanzas, member);
+        });
+    const quint64 generation = memberGeneration_;
+    archivedPagesInOrder_ =
+        archivedPagesInOrder_.then([read] { return read; })
+            .then(weakSelf(), [generation, resultIDs, queryID, hasExhaustedHistory, queryFetchingDirection](
+                                  ChatCenter& self, const DirectedMessages& directedMessages) {
+                // Read for a member who has left since.
+                if (self.memberGeneration_ != generation) return;
+                if (auto delegate = self.messageSourceDelegate_.lock()) {
+                    delegate->messageSourceDidReceiveArchivedDirectedMessages(self, directedMessages, queryID,
+                                                                              hasExhaustedHistory, resultIDs,
+                                                                              queryFetchingDirection);
+                }
+            });
+}
+
+ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<ArchivedStanza>& stanzas,
+                                                             const std::optional<QString>& member) {
+    DirectedMessages directedMessages;
+    directedMessages.reserve(stanzas.size());
+    for (const ArchivedStanza& stanza : stanzas) {
+        if (stanza.read) {
+            directedMessages.push_back(stanza.read);
+            continue;
+        }
+        const auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
+        if (!interpreter) continue;
+        const bool isMembers = member && interpreter->senderProfileID() == *member;
+        if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
+            directedMessages.push_back(std::move(message));
     }
+    return directedMessages;
 }
 
 // A refused query (an error answer), one that could not be sent or one a disconnection cut short

@@ -10,9 +10,12 @@
 #include "Chat/ChatMessageRetriever.h"
 #include "Chat/ChatMessageSender.h"
 #include "Chat/ChatMessageSource.h"
+#include "Chat/XMPPMessageInterpreter.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/SharedSelf.h"
+#include "platform/promise/Promise.h"
 #include "platform/xmpp/Reconnect/XMPPReconnect.h"
 #include "platform/xmpp/XEP-0198/XMPPStreamManagement.h"
 #include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
@@ -212,6 +215,15 @@ private:
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
     void informDelegateOfFailedQuery(const QString& queryID);
+    using DirectedMessages = std::vector<std::shared_ptr<DirectedMessage>>;
+    // An archived stanza read on the main thread, or a chat stanza's parts for the pool to read.
+    struct ArchivedStanza {
+        std::shared_ptr<DirectedMessage> read;
+        std::optional<XMPPMessageInterpreter::Stanza> chat;
+    };
+    // Any thread: the page's messages in order, chat stanzas read as the member's own or received.
+    static DirectedMessages readArchivedStanzas(const std::vector<ArchivedStanza>& stanzas,
+                                                const std::optional<QString>& member);
     // An archived stanza as a directed message; null for what no conversation reads.
     std::shared_ptr<DirectedMessage> directedMessageFromArchivedXMPPMessage(
         const xmpp::XMPPMessage& message) const;
@@ -250,6 +262,10 @@ private:
     std::shared_ptr<net::Reachability> reachability_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
+
+    // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
+    std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();
+    Promise<void> archivedPagesInOrder_ = Promise<void>::resolved();
 
     // One lookup of the chat server at a time.
     bool isLookingUpChatServerInfo_ = false;

@@ -21,8 +21,8 @@ QString localPart(const std::optional<xmpp::XMPPJID>& jid) {
     return jid ? jid->user() : QString();
 }
 
-std::optional<QJsonObject> parseObject(const QString& text) {
-    const auto value = JSON::parse(text.toUtf8());
+std::optional<QJsonObject> parseObject(const QByteArray& utf8) {
+    const auto value = JSON::parse(utf8);
     if (!value || !value->isObject()) return std::nullopt;
     return value->toObject();
 }
@@ -82,17 +82,25 @@ std::optional<Coordinate> locationFromPayload(const std::optional<QJsonObject>& 
 
 }  // namespace
 
+XMPPMessageInterpreter::Stanza XMPPMessageInterpreter::stanzaOfXMPPMessage(const xmpp::XMPPMessage& message) {
+    return Stanza{localPart(message.from()), localPart(message.to()), message.elementID(),
+                  message.utf8Body()};
+}
+
 std::optional<XMPPMessageInterpreter> XMPPMessageInterpreter::interpreterWithXMPPMessage(
     const xmpp::XMPPMessage& message) {
+    return interpreterWithStanza(stanzaOfXMPPMessage(message));
+}
+
+std::optional<XMPPMessageInterpreter> XMPPMessageInterpreter::interpreterWithStanza(const Stanza& stanza) {
     XMPPMessageInterpreter interpreter;
-    interpreter.senderProfileID_ = localPart(message.from());
-    interpreter.targetProfileID_ = localPart(message.to());
-    interpreter.messageID_ = message.elementID();
+    interpreter.senderProfileID_ = stanza.senderProfileID;
+    interpreter.targetProfileID_ = stanza.targetProfileID;
+    interpreter.messageID_ = stanza.messageID;
     // An empty id names no message: nothing could acknowledge, merge or delete it.
     if (interpreter.messageID_.isEmpty()) return std::nullopt;
-    const QString body = message.body();
-    if (body.isEmpty()) return std::nullopt;
-    auto dictionary = parseObject(body);
+    if (stanza.body.isEmpty()) return std::nullopt;
+    auto dictionary = parseObject(stanza.body);
     if (!dictionary) return std::nullopt;
     interpreter.tovrinBodyDictionary_ = std::move(*dictionary);
     interpreter.messageType_ = stringMember(interpreter.tovrinBodyDictionary_, kChatJSONTypeKey);
@@ -122,7 +130,7 @@ std::shared_ptr<ChatMessage> XMPPMessageInterpreter::textMessage(quint32 status,
 std::shared_ptr<ChatMessage> XMPPMessageInterpreter::imageMessage(quint32 status,
                                                                   bool didReceiveFromXMPP) const {
     const auto payload =
-        parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()));
+        parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()).toUtf8());
     const auto hash = payload ? stringMember(*payload, kChatJSONImageHashKey) : std::nullopt;
     return std::make_shared<ImageMediaHashMessage>(messageID_, senderProfileID_, targetProfileID_, sentDate_,
                                                    status, hash.value_or(QString()), didReceiveFromXMPP);
@@ -131,7 +139,7 @@ std::shared_ptr<ChatMessage> XMPPMessageInterpreter::imageMessage(quint32 status
 std::shared_ptr<ChatMessage> XMPPMessageInterpreter::locationMessage(quint32 status,
                                                                      bool didReceiveFromXMPP) const {
     const auto payload =
-        parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()));
+        parseObject(stringMember(tovrinBodyDictionary_, kChatJSONBodyKey).value_or(QString()).toUtf8());
     return std::make_shared<LocationMessage>(messageID_, senderProfileID_, targetProfileID_, sentDate_,
                                              status, locationFromPayload(payload), didReceiveFromXMPP);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <memory>
@@ -15,8 +16,18 @@ namespace tovrin {
 // Members of unexpected JSON types never fail the reader: they read as absent.
 class XMPPMessageInterpreter {
 public:
+    // What the reader takes of a stanza, copied out on the stanza's thread; read on any thread.
+    struct Stanza {
+        QString senderProfileID;
+        QString targetProfileID;
+        QString messageID;
+        QByteArray body;
+    };
+    static Stanza stanzaOfXMPPMessage(const xmpp::XMPPMessage& message);
+
     // No reader for a stanza without id, without body text, or whose body is not a JSON object.
     static std::optional<XMPPMessageInterpreter> interpreterWithXMPPMessage(const xmpp::XMPPMessage& message);
+    static std::optional<XMPPMessageInterpreter> interpreterWithStanza(const Stanza& stanza);
 
     const QString& senderProfileID() const { return senderProfileID_; }
     const QString& targetProfileID() const { return targetProfileID_; }

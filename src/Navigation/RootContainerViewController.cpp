@@ -8,6 +8,7 @@
 #include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/ChatConnector.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/TimerFactory.h"
@@ -15,6 +16,7 @@
 #include "Profile/ManagedField.h"
 #include "Profile/ProfileService.h"
 #include "UserInterface/AdjustableTapTargetButton.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
@@ -24,7 +26,9 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/views/Image.h"
 #include "platform/ui/views/LayoutConstraint.h"
 
@@ -48,6 +52,8 @@ constexpr double BannerImageSide = 36;
 constexpr double BannerButtonSide = 24;
 constexpr double BannerMinimumRow = 40;
 constexpr double BannerVerticalPadding = 10;
+// A few lines of the banner; a longer message from the service shows its beginning.
+constexpr qsizetype BannerShownLength = 280;
 
 QColor errorBannerColor() {
     return QColor::fromRgbF(0.8627f, 0.3333f, 0.2784f, 1.0f);
@@ -194,6 +200,11 @@ void RootContainerViewController::viewDidLoad() {
     setUpAdView();
     if (adView_) adView_->loadAd();
     statusBannerViewContainer_->setDelegate(weakSelf<RootContainerViewController>());
+    statusMessageTapGestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>(
+        [weak = weakSelf<RootContainerViewController>()](ui::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->readWholeStatusMessage();
+        });
+    statusMessageLabel_->addGestureRecognizer(statusMessageTapGestureRecognizer_);
 }
 
 void RootContainerViewController::setRootViewController(
@@ -274,7 +285,11 @@ void RootContainerViewController::statusMessageQueueDidReceiveStatusMessage(Stat
 
 void RootContainerViewController::showStatusMessage(const StatusMessage& message) {
     view();
-    statusMessageLabel_->setText(message.message());
+    const QString shown = ui::LongText::shown(
+        message.message(), localizedString("Tap to read the whole message"), BannerShownLength);
+    wholeStatusMessage_ =
+        shown.size() == message.message().size() ? std::nullopt : std::optional<QString>(message.message());
+    statusMessageLabel_->setText(shown);
     statusMessageLabel_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const bool hasImage = !message.image().isNull();
     statusMessageImage_->setHidden(!hasImage);
@@ -363,6 +378,15 @@ void RootContainerViewController::actionStatusButtonTapped() {
     const std::function<void()> action = statusBannerViewContainer_->actionBlock();
     if (action) action();
     hideStatusBanner();
+}
+
+void RootContainerViewController::readWholeStatusMessage() {
+    if (!wholeStatusMessage_) return;
+    const QString whole = *wholeStatusMessage_;
+    hideStatusBanner();
+    presentViewController(tvr_darkModalNavigationControllerWithRootViewController(
+                              std::make_shared<WholeTextViewController>(localizedString("Message"), whole)),
+                          true);
 }
 
 void RootContainerViewController::didSwipeToDismissBannerView(BannerView&) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "API/BannedUserListener.h"
@@ -34,7 +35,8 @@ class Timer;
 
 namespace ui {
 class LayoutConstraint;
-}
+class TapGestureRecognizer;
+}  // namespace ui
 
 // The ads banner's keywords for a member's profile: "m_gender:m", then age, tribes, looking-for
 // options, ethnicity and relationship status, joined by ",".
@@ -105,6 +107,8 @@ public:
     void setBannerExpirationDate(const Date& date);
     void hideStatusBanner();
     void actionStatusButtonTapped();
+    // A message longer than the banner shows reads whole in a screen presented over everything.
+    void readWholeStatusMessage();
     void didSwipeToDismissBannerView(BannerView& banner) override;
 
     // The ads banner.
@@ -155,6 +159,9 @@ private:
     QPointer<BannerView> statusBannerViewContainer_;
     std::shared_ptr<ui::LayoutConstraint> imageToLabelSpacingConstraint_;
     QPointer<ui::Label> statusMessageLabel_;
+    std::shared_ptr<ui::TapGestureRecognizer> statusMessageTapGestureRecognizer_;
+    // The shown message whole, when the banner shows only its beginning.
+    std::optional<QString> wholeStatusMessage_;
     QPointer<ui::ImageView> statusMessageImage_;
     QPointer<AdjustableTapTargetButton> actionStatusMessageButton_;
     std::shared_ptr<ui::BannerAdView> adView_;

@@ -30,7 +30,6 @@
 #include "Chat/Screens/LoadingMessagesCell.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SentMessageCell.h"
-#include "Chat/Screens/WholeMessageViewController.h"
 #include "Chat/SoundManager.h"
 #include "Chat/TextMessage.h"
 #include "Chat/UserImageHashManager.h"
@@ -44,6 +43,7 @@
 #include "StatusMessages/StatusMessage.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "Units/UnitConverter.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/MainQueue.h"
@@ -917,7 +917,8 @@ void ChatViewController::didSelectItem(ui::CollectionView& collectionView, const
 void ChatViewController::openWholeText(const QString& text) {
     const auto navigation = navigationController();
     if (!navigation || !MessageMediaContainerView::isShortened(text)) return;
-    navigation->pushViewController(std::make_shared<WholeMessageViewController>(text), true);
+    navigation->pushViewController(
+        std::make_shared<WholeTextViewController>(localizedString("Message"), text), true);
 }
 
 void ChatViewController::scrollViewDidScroll(ui::ScrollView&) {

@@ -8,7 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/text/AttributedString.h"
-#include "platform/ui/text/IsolatedText.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/text/TextBlock.h"
 
 namespace tovrin {
@@ -86,8 +86,8 @@ QSizeF MessageMediaContainerView::measuredTextSize(const QString& text, double w
 }
 
 QString MessageMediaContainerView::shownText(const QString& text) {
-    return ui::boundedText(text, MaximumShownTextLength,
-                           QStringLiteral("…\n\n") + localizedString("Tap to read the whole message"));
+    return ui::LongText::shown(text, localizedString("Tap to read the whole message"),
+                               MaximumShownTextLength);
 }
 
 QSizeF MessageMediaContainerView::pictureBubbleSize(const QSizeF& photoSize) {

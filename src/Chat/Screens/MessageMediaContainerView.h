@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "platform/ui/controls/ImageView.h"
-#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/Image.h"
 #include "platform/ui/views/View.h"
@@ -28,7 +28,7 @@ public:
     static constexpr double FontSize = 16;
     // A text longer than this shows its beginning in the bubble and opens whole on a tap: a received
     // one can be of any length, and a bubble lays its text out whole.
-    static constexpr qsizetype MaximumShownTextLength = ui::MaximumReadTextLength;
+    static constexpr qsizetype MaximumShownTextLength = ui::LongText::ShownLength;
 
     explicit MessageMediaContainerView(QWidget* parent = nullptr);
 
@@ -66,7 +66,9 @@ public:
     // The text a bubble shows for a message's text: the text, or its beginning with a note that
     // a tap reads the rest.
     static QString shownText(const QString& text);
-    static bool isShortened(const QString& text) { return text.size() > MaximumShownTextLength; }
+    static bool isShortened(const QString& text) {
+        return ui::LongText::isShortened(text, MaximumShownTextLength);
+    }
     // The text laid out in the bubble's font at most that wide, in whole points.
     static QSizeF measuredTextSize(const QString& text, double width);
     static QFont textFont();

@@ -23,6 +23,7 @@
 #include "UserInterface/ModeratedImageView.h"
 #include "UserInterface/VisuallySeparableView.h"
 #include "UserInterface/WebViewController.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Localization.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/views/LayoutConstraint.h"
 
 namespace tovrin {
@@ -116,6 +118,10 @@ void ProfileViewController::viewDidLoad() {
         });
     page->tapTargetView()->addGestureRecognizer(bottomBarTapGestureRecognizer_);
     bottomBarTapGestureRecognizer_->setDelegate(weak);
+    aboutMeTapGestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->readWholeAboutMe();
+    });
+    page->aboutMeLabel()->addGestureRecognizer(aboutMeTapGestureRecognizer_);
     for (ui::Button* button : {page->instagramButton(), page->twitterButton(), page->facebookButton()}) {
         button->addTarget(ui::Control::TouchUpInside, [weak](ui::Control& sender) {
             if (auto self = weak.lock()) self->socialNetworkButtonTapped(sender);
@@ -236,12 +242,16 @@ void ProfileViewController::updateProfileViewWithExtendedProfile(
 
     const std::optional<QString> aboutMe = formatter.aboutMe();
     ui::Label* aboutMeLabel = page->aboutMeLabel();
+    wholeAboutMe_.reset();
     if (aboutMe) {
+        // Another member's client may send any length: the page lays out the beginning only.
+        const QString shown = ui::LongText::shown(*aboutMe, localizedString("Tap to read the whole text"));
+        if (shown.size() != aboutMe->size()) wholeAboutMe_ = *aboutMe;
         ui::TextAttributes attributes;
         attributes.lineHeightMultiple = AboutMeLineHeightMultiple;
         attributes.font = aboutMeLabel->font();
-        aboutMeLabel->setAttributedText(ui::AttributedString(*aboutMe, attributes));
-        aboutMeLabel->setAccessibilityLabel(*aboutMe);
+        aboutMeLabel->setAttributedText(ui::AttributedString(shown, attributes));
+        aboutMeLabel->setAccessibilityLabel(shown);
     } else {
         aboutMeLabel->setText(QString());
         aboutMeLabel->setAccessibilityLabel(QString());
@@ -273,6 +283,13 @@ void ProfileViewController::updateProfileViewWithExtendedProfile(
     configureSocialNetworks(networks);
     page->applySeparatorsToProfileAttributesView();
     maybeHideAge();
+}
+
+void ProfileViewController::readWholeAboutMe() {
+    const auto navigation = navigationController();
+    if (!navigation || !wholeAboutMe_) return;
+    navigation->pushViewController(
+        std::make_shared<WholeTextViewController>(localizedString("About Me"), *wholeAboutMe_), true);
 }
 
 void ProfileViewController::configureSocialNetworks(const std::vector<SocialNetwork>& socialNetworks) {

@@ -122,6 +122,8 @@ public:
     void displayURL(const QUrl& url);
     void webViewControllerCloseButtonTapped();
     void didTapBackButton();
+    // An about-me too long to show whole on the page reads whole in a screen of its own.
+    void readWholeAboutMe();
     // Escape goes back as the profile's own back button does.
     bool accessibilityPerformEscape() override {
         didTapBackButton();
@@ -163,6 +165,9 @@ private:
     std::shared_ptr<NearbyUser> nearbyUser_;
     std::shared_ptr<const ExtendedProfileAttributes> extendedProfile_;
     std::shared_ptr<ui::TapGestureRecognizer> bottomBarTapGestureRecognizer_;
+    std::shared_ptr<ui::TapGestureRecognizer> aboutMeTapGestureRecognizer_;
+    // The about-me whole, when the page shows only its beginning.
+    std::optional<QString> wholeAboutMe_;
     bool profileImageAspectFit_ = false;
     bool sendExtendedProfileEventWhenScrolling_ = false;
 };

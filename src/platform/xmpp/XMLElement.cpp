@@ -446,6 +446,14 @@ QString XMLElement::stringValue() const {
     return result;
 }
 
+QByteArray XMLElement::utf8StringValue() const {
+    if (!node_) return {};
+    xmlChar* content = xmlNodeGetContent(node_);
+    QByteArray result(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return result;
+}
+
 void XMLElement::setStringValue(const QString& text) {
     if (!node_) return;
     detachChildren();

@@ -62,6 +62,8 @@ public:
 
     // The text of the element and all its descendants.
     QString stringValue() const;
+    // The same text as the tree holds it, in UTF-8: no conversion for a reader elsewhere.
+    QByteArray utf8StringValue() const;
     // Replaces the children with the text.
     void setStringValue(const QString& text);
     void addText(const QByteArray& utf8);

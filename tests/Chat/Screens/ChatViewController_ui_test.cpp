@@ -23,7 +23,6 @@
 #include "Chat/Screens/MessageCellWithMarkers.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SentMessageCell.h"
-#include "Chat/Screens/WholeMessageViewController.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
@@ -33,6 +32,7 @@
 #include "Profile/Screens/ProfileView.h"
 #include "UserInterface/ImageViewController.h"
 #include "UserInterface/SwipeableImageViewController.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/MenuController.h"
@@ -1083,23 +1083,23 @@ TEST_F(ChatScreenTest, AMegabyteTextShowsItsBeginningAndATapReadsItWholeAPageAtA
 
     // Near its top: the row is taller than what the list shows of it.
     test::tap(row, QPointF(row->bounds().width() / 2, 120));
-    std::shared_ptr<WholeMessageViewController> reader;
+    std::shared_ptr<WholeTextViewController> reader;
     ASSERT_TRUE(test::runUntil([&] {
-        reader = std::dynamic_pointer_cast<WholeMessageViewController>(w.navigation->topViewController());
+        reader = std::dynamic_pointer_cast<WholeTextViewController>(w.navigation->topViewController());
         return reader && reader->isViewLoaded();
     }));
     w.settle();
     const qsizetype pages = reader->numberOfPages();
-    EXPECT_EQ(pages, (whole.size() + WholeMessageViewController::PageLength - 1) /
-                         WholeMessageViewController::PageLength);
-    EXPECT_EQ(reader->textLabel()->text(), whole.left(WholeMessageViewController::PageLength));
+    EXPECT_EQ(pages,
+              (whole.size() + WholeTextViewController::PageLength - 1) / WholeTextViewController::PageLength);
+    EXPECT_EQ(reader->textLabel()->text(), whole.left(WholeTextViewController::PageLength));
     EXPECT_EQ(reader->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(pages));
     EXPECT_FALSE(reader->previousButton()->isEnabled());
     test::saveScreenshot(&w.window, "chat-whole-message");
     test::tap(reader->nextButton());
     w.settle();
     EXPECT_EQ(reader->textLabel()->text(),
-              whole.mid(WholeMessageViewController::PageLength, WholeMessageViewController::PageLength));
+              whole.mid(WholeTextViewController::PageLength, WholeTextViewController::PageLength));
     EXPECT_EQ(reader->pageLabel()->text(), QStringLiteral("Page 2 of %1").arg(pages));
     QString read;
     for (qsizetype page = 0; page < pages; ++page) read += reader->textOfPage(page);

@@ -1,10 +1,14 @@
 #include "platform/ui/controllers/AlertController.h"
 
+#include <algorithm>
+
+#include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/text/TextField.h"
 
 namespace tovrin::ui {
@@ -15,6 +19,7 @@ constexpr double ButtonHeight = 44;
 constexpr double ButtonTitleMargin = 8;
 constexpr double SheetMargin = 8;
 constexpr double FadeDuration = 0.2;
+constexpr double PageBarHeight = 44;
 // Kept free around an alert, so that it never touches the screen's edges.
 constexpr double AlertMargin = 20;
 
@@ -155,21 +160,23 @@ void AlertController::loadView() {
     // texts and buttons stay inside it.
     heard->setAccessibilityRole(style_ == Style::Alert ? QAccessible::AlertMessage : QAccessible::Dialog);
     heard->setAccessibilityLabel(accessibilityLabel());
-    heard->setAccessibilityHint(message_);
+    heard->setAccessibilityHint(LongText::page(message_, 0));
     texts_ = new ScrollView(box_);
     texts_->setBackgroundColor(Qt::transparent);
     texts_->setAccessibilityIdentifier(QStringLiteral("AlertText"));
-    auto addLabel = [this](const QString& text, const QFont& font) {
-        if (text.isEmpty()) return;
+    auto addLabel = [this](const QString& text, const QFont& font) -> Label* {
+        if (text.isEmpty()) return nullptr;
         auto* label = new Label(text);
         texts_->addSubview(label);
         label->setFont(font);
         label->setNumberOfLines(0);
         label->setTextAlignment(Qt::AlignCenter);
         label->setProperty("alertText", true);
+        return label;
     };
-    addLabel(alertTitle_, Font::boldSystemFont(style_ == Style::Alert ? 17 : 13));
-    addLabel(message_, Font::systemFont(13));
+    addLabel(LongText::beginning(alertTitle_), Font::boldSystemFont(style_ == Style::Alert ? 17 : 13));
+    messageLabel_ = addLabel(LongText::page(message_, 0), Font::systemFont(13));
+    if (numberOfMessagePages() > 1) makeMessagePageBar();
     for (const auto& configure : textFieldConfigurations_) {
         auto* field = new TextField(box_);
         field->setBorderStyle(TextField::BorderStyle::Line);
@@ -187,6 +194,46 @@ void AlertController::loadView() {
         View* button = makeButton(action);
         (separate ? cancelBox_ : box_)->addSubview(button);
     }
+}
+
+qsizetype AlertController::numberOfMessagePages() const {
+    return LongText::numberOfPages(message_);
+}
+
+void AlertController::makeMessagePageBar() {
+    pageBar_ = new View(box_);
+    auto makeButton = [this](const char* title, qsizetype step) {
+        auto* button = new Button(Button::Type::System, pageBar_);
+        const QString text = localizedString(title);
+        button->setTitle(text);
+        button->setAccessibilityIdentifier(text);
+        button->setAccessibilityLabel(text);
+        button->titleLabel()->setFont(Font::systemFont(15));
+        button->addTarget(Control::TouchUpInside, [weak = weakSelf<AlertController>(), step](Control&) {
+            if (auto self = weak.lock()) self->showMessagePage(self->messagePage_ + step);
+        });
+        return button;
+    };
+    previousPageButton_ = makeButton("Previous", -1);
+    pageLabel_ = new Label(pageBar_);
+    pageLabel_->setFont(Font::systemFont(13));
+    pageLabel_->setTextAlignment(Qt::AlignCenter);
+    nextPageButton_ = makeButton("Next", 1);
+    showMessagePage(messagePage_);
+}
+
+void AlertController::showMessagePage(qsizetype page) {
+    messagePage_ = std::clamp<qsizetype>(page, 0, numberOfMessagePages() - 1);
+    if (!messageLabel_ || !pageBar_) return;
+    const QString text = LongText::page(message_, messagePage_);
+    messageLabel_->setText(text);
+    View* heard = sheet_ ? sheet_.data() : box_.data();
+    heard->setAccessibilityHint(text);
+    pageLabel_->setText(localizedString("Page %1 of %2").arg(messagePage_ + 1).arg(numberOfMessagePages()));
+    previousPageButton_->setEnabled(messagePage_ > 0);
+    nextPageButton_->setEnabled(messagePage_ + 1 < numberOfMessagePages());
+    texts_->setContentOffset(QPointF(0, 0));
+    view()->setNeedsLayout();
 }
 
 double AlertController::layOutTexts(double width) {
@@ -213,7 +260,7 @@ void AlertController::viewDidLayoutSubviews() {
     const double textsHeight = layOutTexts(width);
     const bool hasTexts = textsHeight > 0;
     // The buttons' rows, the fields and the cancel box come first; the texts get what is left.
-    const double fieldsHeight = 38.0 * double(textFields().size());
+    const double fieldsHeight = 38.0 * double(textFields().size()) + (pageBar_ ? PageBarHeight : 0);
     const bool sideBySide = style_ == Style::Alert && buttons.size() == 2 && fitsHalf(buttons[0], width) &&
                             fitsHalf(buttons[1], width);
     const double buttonsHeight = ButtonHeight * double(sideBySide ? 1 : buttons.size());
@@ -226,6 +273,14 @@ void AlertController::viewDidLayoutSubviews() {
     texts_->setFrame(QRectF(0, 12, width, shownTexts));
     texts_->setScrollEnabled(shownTexts < textsHeight);
     double y = 12 + shownTexts;
+    if (pageBar_) {
+        pageBar_->setFrame(QRectF(0, y, width, PageBarHeight));
+        const double third = width / 3;
+        previousPageButton_->setFrame(QRectF(0, 0, third, PageBarHeight));
+        pageLabel_->setFrame(QRectF(third, 0, third, PageBarHeight));
+        nextPageButton_->setFrame(QRectF(2 * third, 0, third, PageBarHeight));
+        y += PageBarHeight;
+    }
     for (const auto& field : textFields_) {
         if (!field) continue;
         field->setFrame(QRectF(16, y + 4, width - 32, 30));

@@ -8,9 +8,12 @@
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controllers/ViewControllerTransitioning.h"
 #include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/text/LongText.h"
 
 namespace tovrin::ui {
 
+class Button;
+class Label;
 class TextField;
 
 class AlertAction {
@@ -37,9 +40,10 @@ private:
 // An alert (a box in the middle of the window) or an action sheet (buttons from the bottom edge),
 // presented over the current screen, which stays on screen. An alert's two buttons stand side by
 // side only while both titles fit, else they stack with the cancel one last; the title and message
-// scroll in the room the buttons leave. Choosing an action dismisses the controller and then runs
-// the action's handler. Buttons carry their action's title as
-// accessibility identifier and label and take the controller's view's tint.
+// scroll in the room the buttons leave; a message longer than a page reads a page at a time under
+// Previous and Next, so a message of any length lays out at once. Choosing an action dismisses the controller
+// and then runs the action's handler. Buttons carry their action's title as accessibility identifier and
+// label and take the controller's view's tint.
 class AlertController : public ViewController, public TransitioningDelegate {
 public:
     enum class Style { Alert, ActionSheet };
@@ -54,7 +58,9 @@ public:
     const QString& title() const { return alertTitle_; }
     // What a screen reader names the alert or sheet by: its title, else this (a sheet without a
     // title is named after what opened it, "Options").
-    QString accessibilityLabel() const { return alertTitle_.isEmpty() ? accessibilityLabel_ : alertTitle_; }
+    QString accessibilityLabel() const {
+        return LongText::beginning(alertTitle_.isEmpty() ? accessibilityLabel_ : alertTitle_);
+    }
     void setAccessibilityLabel(const QString& label);
     const QString& message() const { return message_; }
     Style preferredStyle() const { return style_; }
@@ -62,6 +68,11 @@ public:
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
     void addTextField(std::function<void(TextField&)> configure = {});
     std::vector<TextField*> textFields() const;
+
+    // The message's pages: one unless the message is longer than `LongText::PageLength`.
+    qsizetype numberOfMessagePages() const;
+    qsizetype currentMessagePage() const { return messagePage_; }
+    void showMessagePage(qsizetype page);
 
     // The screen it covers keeps the status bar's style.
     ViewController* childViewControllerForStatusBarStyle() const override {
@@ -86,6 +97,7 @@ private:
     View* makeButton(const std::shared_ptr<AlertAction>& action);
     // Lays the title and message out in their scroll view; answers their whole height.
     double layOutTexts(double width);
+    void makeMessagePageBar();
 
     QString alertTitle_;
     QString accessibilityLabel_;
@@ -100,6 +112,13 @@ private:
     // The title and message: scrolled when they would push the buttons off the screen.
     QPointer<ScrollView> texts_;
     QPointer<View> cancelBox_;
+    QPointer<Label> messageLabel_;
+    // Previous, the page's number and Next, under the texts of a message of several pages.
+    QPointer<View> pageBar_;
+    QPointer<Button> previousPageButton_;
+    QPointer<Button> nextPageButton_;
+    QPointer<Label> pageLabel_;
+    qsizetype messagePage_ = 0;
     bool chosen_ = false;
 };
 

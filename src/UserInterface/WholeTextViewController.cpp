@@ -1,34 +1,31 @@
-#include "Chat/Screens/WholeMessageViewController.h"
+#include "UserInterface/WholeTextViewController.h"
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Label.h"
 
 namespace tovrin {
 
-WholeMessageViewController::WholeMessageViewController(QString text) : text_(std::move(text)) {
+WholeTextViewController::WholeTextViewController(QString title, QString text)
+    : title_(std::move(title)), text_(std::move(text)) {
     setAutomaticallyAdjustsScrollViewInsets(false);
 }
 
-qsizetype WholeMessageViewController::numberOfPages() const {
-    return std::max<qsizetype>(1, (text_.size() + PageLength - 1) / PageLength);
+qsizetype WholeTextViewController::numberOfPages() const {
+    return ui::LongText::numberOfPages(text_, PageLength);
 }
 
-qsizetype WholeMessageViewController::pageStart(qsizetype page) const {
-    qsizetype start = std::min(page * PageLength, text_.size());
-    if (start > 0 && start < text_.size() && text_.at(start).isLowSurrogate()) --start;
-    return start;
+QString WholeTextViewController::textOfPage(qsizetype page) const {
+    return ui::LongText::page(text_, page, PageLength);
 }
 
-QString WholeMessageViewController::textOfPage(qsizetype page) const {
-    const qsizetype start = pageStart(page);
-    return text_.mid(start, pageStart(page + 1) - start);
-}
-
-void WholeMessageViewController::showPage(qsizetype page) {
+void WholeTextViewController::showPage(qsizetype page) {
     page_ = std::clamp<qsizetype>(page, 0, numberOfPages() - 1);
     if (!isViewLoaded()) return;
     textLabel_->setText(textOfPage(page_));
@@ -39,20 +36,20 @@ void WholeMessageViewController::showPage(qsizetype page) {
     scrollView_->setContentOffset(QPointF(0, 0));
 }
 
-ui::Button* WholeMessageViewController::makePageButton(const QString& title, qsizetype step) {
+ui::Button* WholeTextViewController::makePageButton(const QString& title, qsizetype step) {
     auto* button = new ui::Button(ui::Button::Type::System);
     button->setTitle(title);
     button->setAccessibilityLabel(title);
     button->setAccessibilityIdentifier(title);
     button->titleLabel()->setFont(tovrinFont(QStringLiteral("DINOT-Medium"), 16));
     button->addTarget(ui::Control::TouchUpInside,
-                      [weak = weakSelf<WholeMessageViewController>(), step](ui::Control&) {
+                      [weak = weakSelf<WholeTextViewController>(), step](ui::Control&) {
                           if (const auto self = weak.lock()) self->showPage(self->page_ + step);
                       });
     return button;
 }
 
-void WholeMessageViewController::loadView() {
+void WholeTextViewController::loadView() {
     auto* root = new ui::View();
     root->setBackgroundColor(Qt::white);
     scrollView_ = new ui::ScrollView(root);
@@ -77,13 +74,32 @@ void WholeMessageViewController::loadView() {
     setView(root);
 }
 
-void WholeMessageViewController::viewDidLoad() {
+void WholeTextViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
-    setTitle(localizedString("Message"));
+    setTitle(title_);
     showPage(page_);
 }
 
-void WholeMessageViewController::viewWillLayoutSubviews() {
+// At the bottom of a stack presented for it, there is no screen to go back to: Done closes it.
+void WholeTextViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    const auto navigation = navigationController();
+    const bool presented = navigation && navigation->presentingViewController() &&
+                           !navigation->viewControllers().empty() &&
+                           navigation->viewControllers().front().get() == this;
+    if (!presented || navigationItem().rightBarButtonItem()) return;
+    auto done = std::make_shared<ui::BarButtonItem>(localizedString("Done"), ui::BarButtonItem::Style::Done,
+                                                    [weak = weakSelf<WholeTextViewController>()] {
+                                                        if (const auto self = weak.lock())
+                                                            self->dismissViewController(true);
+                                                    });
+    done->setAccessibilityLabel(localizedString("Done"));
+    done->setAccessibilityIdentifier(QStringLiteral("Done"));
+    done->setBackItem(true);
+    navigationItem().setRightBarButtonItem(done);
+}
+
+void WholeTextViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     const double top = area.top() + topLayoutGuideLength();
     const bool paged = numberOfPages() > 1;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/text/LongText.h"
 
 namespace tovrin {
 
@@ -13,15 +14,16 @@ class Label;
 class ScrollView;
 }  // namespace ui
 
-// The whole of a message too long for its bubble, a page at a time under Previous and Next: only the
-// page shown is laid out, so a text of any length opens and turns at once. Pushed by the chat screen.
-class WholeMessageViewController : public ui::ViewController {
+// The whole of a text too long for where it showed (a chat bubble, an about-me, the status banner),
+// a page at a time under Previous and Next: only the page shown is laid out, so a text of any length
+// opens and turns at once. Pushed, it goes back as any screen; presented, its Done button closes it.
+class WholeTextViewController : public ui::ViewController {
 public:
-    static constexpr qsizetype PageLength = 3000;
+    static constexpr qsizetype PageLength = ui::LongText::PageLength;
     static constexpr double TextMargin = 16;
     static constexpr double PageBarHeight = 50;
 
-    explicit WholeMessageViewController(QString text);
+    WholeTextViewController(QString title, QString text);
 
     const QString& text() const { return text_; }
     qsizetype numberOfPages() const;
@@ -38,13 +40,13 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
 private:
-    // A page never starts inside a character's two halves.
-    qsizetype pageStart(qsizetype page) const;
     ui::Button* makePageButton(const QString& title, qsizetype step);
 
+    QString title_;
     QString text_;
     qsizetype page_ = 0;
     QPointer<ui::ScrollView> scrollView_;
