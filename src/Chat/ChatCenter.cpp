@@ -44,7 +44,7 @@ constexpr double AckRequestTimeout = 5.0;
 // One connection per attempt the client starts: the throttler paces the attempts, not the facility.
 constexpr double ReconnectTimerInterval = 0;
 constexpr double SignInHeldInterval = 60.0;
-constexpr int TLSFailuresBeforeGivingUp = 3;
+constexpr int TLSFailuresBeforeBackingOff = 3;
 constexpr double BackgroundDisconnectionDelay = 2.0;
 constexpr double BackgroundTaskEndDelay = 1.0;
 constexpr double FailedSendInterval = 10.0;
@@ -143,6 +143,11 @@ void ChatCenter::observeNotifications() {
                                                                   if (auto self = weak.lock())
                                                                       self->applicationWillEnterForeground();
                                                               });
+    activeObservation_ = notificationCenter_->addObserver(Application::DidBecomeActiveNotification, nullptr,
+                                                          [weak](const Notification&) {
+                                                              if (auto self = weak.lock())
+                                                                  self->applicationDidBecomeActive();
+                                                          });
 }
 
 // MARK: - Connecting
@@ -151,7 +156,6 @@ void ChatCenter::connectToChatWithProfileID(const QString& profileID, const QStr
     // Stored first, so that an attempt released after a failed lookup can repeat it.
     currentAuthToken_ = xmppToken;
     currentUserProfileID_ = profileID;
-    becomeAvailableAgain();
     // The client's own renewal hands its token over here; the renewal's outcome starts the attempt.
     if (isRenewingSessionCredentials_) return;
     if (!chatDomain_) {
@@ -212,22 +216,31 @@ void ChatCenter::watchReachability() {
     if (reachability_) reachability_->startNotifier();
 }
 
-void ChatCenter::chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler&) {
+void ChatCenter::chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler& throttler) {
     // A renewal under way starts the next attempt itself once it has an answer.
     if (isRenewingSessionCredentials_) return;
+    const bool endsBackOffStep = throttler.isReleasingBackOffStep();
+    if (endsBackOffStep) hasRenewedSinceSignIn_ = false;
+    // Signed in meanwhile (an attempt of the foreground's), or behind, where the foreground tries.
+    if (hasConnectedAndAuthenticatedSuccessfully_) return;
+    if (endsBackOffStep && application_->applicationState() == ApplicationState::Background) return;
     beginAttempt();
     connectToXMPP();
 }
 
 void ChatCenter::beginAttempt() {
     hasAttemptFailed_ = false;
-    hasRenewedInThisAttempt_ = false;
 }
 
 void ChatCenter::retryThroughThrottler() {
     if (hasAttemptFailed_) return;
     hasAttemptFailed_ = true;
     chatConnectionThrottler_->startThrottler();
+}
+
+void ChatCenter::backOff() {
+    hasAttemptFailed_ = true;
+    chatConnectionThrottler_->backOff();
 }
 
 void ChatCenter::connectToXMPP() {
@@ -252,8 +265,10 @@ void ChatCenter::disconnect() {
     ++memberGeneration_;
     isLookingUpChatServerInfo_ = false;
     isRenewingSessionCredentials_ = false;
+    hasRenewedSinceSignIn_ = false;
     chatConnectionThrottler_->resetThrottler();
-    becomeAvailableAgain();
+    isChatUnavailable_ = false;
+    consecutiveTLSFailures_ = 0;
     disconnectFromXMPP();
     currentAuthToken_.reset();
     currentUserProfileID_.reset();
@@ -279,8 +294,13 @@ std::optional<xmpp::XMPPJID> ChatCenter::jidForProfileID(const QString& profileI
 }
 
 bool ChatCenter::shouldReconnectAfterDisconnection() const {
+    // A server that could not be secured is tried again by the back-off alone.
+    return mayReconnect() && !isChatUnavailable_;
+}
+
+bool ChatCenter::mayReconnect() const {
     return !hasConnectedAndAuthenticatedSuccessfully_ && currentAuthToken_ && currentUserProfileID_ &&
-           !isUserBannedFromSessionService_ && !isChatUnavailable_ &&
+           !isUserBannedFromSessionService_ &&
            application_->applicationState() != ApplicationState::Background;
 }
 
@@ -288,6 +308,7 @@ bool ChatCenter::shouldReconnectAfterDisconnection() const {
 
 void ChatCenter::xmppStreamDidConnect(xmpp::XMPPStream& sender) {
     consecutiveTLSFailures_ = 0;
+    isChatUnavailable_ = false;
     if (currentAuthToken_) {
         sender.authenticateWithPassword(*currentAuthToken_);
     } else if (authStorage_->loginCredentials()) {
@@ -303,6 +324,7 @@ void ChatCenter::xmppStreamDidConnect(xmpp::XMPPStream& sender) {
 
 void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     isUserBannedFromSessionService_ = false;
+    hasRenewedSinceSignIn_ = false;
     hasConnectedAndAuthenticatedSuccessfully_ = true;
     sender.sendElement(xmpp::XMPPPresence());
     streamManagement_->enableStreamManagementWithResumption(false, 0);
@@ -332,10 +354,8 @@ void ChatCenter::stopSignInHeldTimer() {
 
 void ChatCenter::xmppStreamDidNotAuthenticate(xmpp::XMPPStream&, const xmpp::XMLElement&) {
     if (isRenewingSessionCredentials_) return;
-    // One renewal per attempt: a token the service has just renewed and the chat server still
-    // refuses waits for the throttler.
-    if (hasRenewedInThisAttempt_) {
-        retryThroughThrottler();
+    if (hasRenewedSinceSignIn_) {
+        backOff();
         return;
     }
     renewSessionCredentials();
@@ -347,7 +367,7 @@ void ChatCenter::renewSessionCredentials() {
     const std::optional<LoginCredentials> credentials = authStorage_->loginCredentials();
     const std::weak_ptr<ChatCenter> weak = weakSelf();
     const quint64 generation = memberGeneration_;
-    hasRenewedInThisAttempt_ = true;
+    hasRenewedSinceSignIn_ = true;
     isRenewingSessionCredentials_ = true;
     sessionService
         ->renewSessionCredentialsWithEmail(credentials ? credentials->email() : std::nullopt,
@@ -385,10 +405,10 @@ void ChatCenter::xmppStreamDidDisconnect(xmpp::XMPPStream&, const std::optional<
     hasConnectedAndAuthenticatedSuccessfully_ = false;
     stopSignInHeldTimer();
     // Only a stream that could not be secured is counted: another server, or one that is not yet
-    // configured, will not be fixed by retrying.
-    if (xmpp::isXMPPStreamTLSFailure(error) && ++consecutiveTLSFailures_ >= TLSFailuresBeforeGivingUp &&
-        !isChatUnavailable_) {
-        giveUpAfterTLSFailure(*error);
+    // configured, is not mended within seconds, but it may be within minutes. Never without TLS.
+    if (xmpp::isXMPPStreamTLSFailure(error) && ++consecutiveTLSFailures_ >= TLSFailuresBeforeBackingOff) {
+        becomeUnavailable(*error);
+        if (!isRenewingSessionCredentials_ && mayReconnect()) backOff();
     } else if (!isRenewingSessionCredentials_ && shouldReconnectAfterDisconnection()) {
         // A renewal under way decides what follows.
         retryThroughThrottler();
@@ -396,15 +416,12 @@ void ChatCenter::xmppStreamDidDisconnect(xmpp::XMPPStream&, const std::optional<
     notificationCenter_->post(XMPPStreamDidDisconnectNotification);
 }
 
-void ChatCenter::giveUpAfterTLSFailure(const Error& error) {
+// Told once for a run of failures.
+void ChatCenter::becomeUnavailable(const Error& error) {
+    if (isChatUnavailable_) return;
     isChatUnavailable_ = true;
     const QString reason = error.userInfo().value(ErrorDescriptionKey).toString();
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorIsUnavailable(*this, reason);
-}
-
-void ChatCenter::becomeAvailableAgain() {
-    isChatUnavailable_ = false;
-    consecutiveTLSFailures_ = 0;
 }
 
 void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconnect&) {
@@ -415,14 +432,13 @@ void ChatCenter::xmppReconnectDidDetectAccidentalDisconnection(xmpp::XMPPReconne
 
 void ChatCenter::reachabilityHasChanged(const Notification&) {
     if (!reachability_ || !reachability_->isReachable()) return;
-    becomeAvailableAgain();
-    // An attempt waiting for its turn goes now, with or without a token.
+    // An attempt waiting for its turn (or its back-off step) goes now, with or without a token.
     if (chatConnectionThrottler_->hasPendingAttempt()) {
         chatConnectionThrottler_->resetThrottler();
         reconnect();
         return;
     }
-    if (!shouldReconnectAfterDisconnection()) return;
+    if (!mayReconnect()) return;
     beginAttempt();
     xmppReconnector_->manualStart();
 }
@@ -461,12 +477,21 @@ void ChatCenter::applicationDidEnterBackground() {
 
 void ChatCenter::applicationWillEnterForeground() {
     isUserBannedFromSessionService_ = false;
-    becomeAvailableAgain();
     xmppReconnector_->setAutoReconnect(true);
     // Without a member the stream would open with nobody to sign in as.
     if (!currentAuthToken_ || !currentUserProfileID_ || !chatDomain_) return;
     beginAttempt();
     xmppReconnector_->manualStart();
+}
+
+// A window brought back to the front does not wait out a back-off step; the step stays, for an
+// attempt that fails again.
+void ChatCenter::applicationDidBecomeActive() {
+    if (!chatConnectionThrottler_->isBackingOff() || isRenewingSessionCredentials_) return;
+    if (!xmppStream_->isConnected() && !xmppStream_->isDisconnected()) return;
+    if (!currentAuthToken_ || !currentUserProfileID_ || !chatDomain_) return;
+    beginAttempt();
+    connectToXMPP();
 }
 
 // MARK: - Stanza traffic

@@ -139,8 +139,8 @@ public:
     const std::shared_ptr<ChatConnectionThrottler>& chatConnectionThrottler() const {
         return chatConnectionThrottler_;
     }
-    // Set after the third stream in a row that could not be secured; cleared by the next
-    // foreground, connectivity change or new session credentials.
+    // Set after the third stream in a row that could not be secured, while the client backs off;
+    // cleared once a stream is secured, or when the member goes.
     bool isChatUnavailable() const { return isChatUnavailable_; }
     bool shouldReconnectAfterDisconnection() const;
     // "profileID@chatDomain", without a resource; nothing while the domain is unknown.
@@ -183,18 +183,23 @@ private:
     void disconnectFromXMPP();
     void renewSessionCredentials();
     void stopAttempts();
-    // Every attempt the client makes may renew the web session once and fails at most once.
+    // Every attempt the client makes fails at most once.
     void beginAttempt();
     // The attempt under way failed: the next goes through the throttler.
     void retryThroughThrottler();
+    // The attempt under way failed in a way retrying soon will not mend: the next waits the
+    // throttler's back-off step.
+    void backOff();
+    // A member to connect, in front, not banned; whatever failed before.
+    bool mayReconnect() const;
     void startSignInHeldTimer();
     void stopSignInHeldTimer();
-    void giveUpAfterTLSFailure(const Error& error);
-    void becomeAvailableAgain();
+    void becomeUnavailable(const Error& error);
     void reachabilityHasChanged(const Notification& notification);
     void watchReachability();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
 
     xmpp::XMPPMessage sendChatMessage(xmpp::XMPPMessage message);
     void sendMarker(const xmpp::XMPPMessage& message);
@@ -272,7 +277,9 @@ private:
     // Moves at every `disconnect`: what was under way for the member who left ends there.
     quint64 memberGeneration_ = 0;
     bool isRenewingSessionCredentials_ = false;
-    bool hasRenewedInThisAttempt_ = false;
+    // One renewal of the web session per back-off step: a chat server that refuses the token the
+    // service has just renewed is not mended by renewing at every attempt.
+    bool hasRenewedSinceSignIn_ = false;
     bool hasAttemptFailed_ = false;
     int consecutiveTLSFailures_ = 0;
     bool isChatUnavailable_ = false;
@@ -281,6 +288,7 @@ private:
     NotificationToken reachabilityObservation_;
     NotificationToken backgroundObservation_;
     NotificationToken foregroundObservation_;
+    NotificationToken activeObservation_;
 };
 
 }  // namespace tovrin

@@ -1,5 +1,8 @@
 #include "Chat/ChatConnectionThrottler.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Helpers/TimerFactory.h"
 #include "Throttling/RandomValueGenerator.h"
 #include "platform/foundation/Timer.h"
@@ -15,6 +18,7 @@ ChatConnectionThrottler::~ChatConnectionThrottler() {
 }
 
 void ChatConnectionThrottler::startThrottler() {
+    if (isBackingOff()) return;
     if (shouldThrottle()) {
         start();
         return;
@@ -23,8 +27,21 @@ void ChatConnectionThrottler::startThrottler() {
     tellDelegate();
 }
 
+void ChatConnectionThrottler::backOff() {
+    if (isBackingOff()) return;
+    resetTimer();
+    isBackOffPending_ = true;
+    chatConnectionTimer_ = timerFactory_->timerOnMainRunLoopWithInterval(
+        backOffInterval(), [this](Timer& timer) { updateThrottlerStatus(timer); }, {}, false);
+    backOffStep_ = std::min(backOffStep_ + 1, std::size(BackOffSteps) - 1);
+}
+
+double ChatConnectionThrottler::pendingAttemptInterval() const {
+    return chatConnectionTimer_ ? chatConnectionTimer_->timeInterval() : 0;
+}
+
 void ChatConnectionThrottler::stopThrottler() {
-    if (shouldThrottle()) resetThrottler();
+    if (shouldThrottle() || isBackingOff()) resetThrottler();
 }
 
 void ChatConnectionThrottler::start() {
@@ -39,21 +56,26 @@ double ChatConnectionThrottler::randomizedThrottleTimeInterval() const {
 
 void ChatConnectionThrottler::resetThrottler() {
     connectionAttempts_ = 0;
+    backOffStep_ = 0;
     resetTimer();
 }
 
 void ChatConnectionThrottler::resetTimer() {
     if (chatConnectionTimer_) chatConnectionTimer_->invalidate();
     chatConnectionTimer_.reset();
+    isBackOffPending_ = false;
 }
 
 void ChatConnectionThrottler::updateThrottlerStatus(Timer&) {
+    const bool endsBackOffStep = isBackOffPending_;
     resetTimer();
-    tellDelegate();
+    tellDelegate(endsBackOffStep);
 }
 
-void ChatConnectionThrottler::tellDelegate() {
+void ChatConnectionThrottler::tellDelegate(bool endsBackOffStep) {
+    isReleasingBackOffStep_ = endsBackOffStep;
     if (auto delegate = delegate_.lock()) delegate->chatConnectionThrottlerDelegateReadyToConnect(*this);
+    isReleasingBackOffStep_ = false;
 }
 
 }  // namespace tovrin

@@ -12,8 +12,8 @@ public:
     virtual ~ChatConnectorDelegate() = default;
     // After every successful sign-in, before the authenticated notification.
     virtual void chatConnectorDidConnect(ChatConnector& connector) = 0;
-    // The chat server could not be reached securely several times in a row: the client stopped
-    // trying until the next foreground, connectivity change or new session credentials.
+    // The chat server could not be reached securely several times in a row: the client backs off
+    // (minutes between attempts) until a stream is secured. Once per run of failures.
     virtual void chatConnectorIsUnavailable(ChatConnector& connector, const QString& reason) {}
 };
 

@@ -405,7 +405,7 @@ void Inbox::handleBlockMessage(const ChatMessage& message) {
 }
 
 void Inbox::chatConnectorIsUnavailable(ChatConnector&, const QString& reason) {
-    qWarning().noquote() << "Inbox: chat is unavailable:" << reason;
+    qWarning().noquote() << "Inbox: chat is unavailable, trying again in minutes:" << reason;
 }
 
 void Inbox::chatConnectorDidConnect(ChatConnector&) {

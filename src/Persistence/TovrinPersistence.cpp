@@ -57,7 +57,12 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::saveChatMessagePS, "INSERT OR REPLACE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
-    {Statement::saveAcknowledgementPS, "INSERT OR REPLACE INTO ChatMessageAcknowledgements VALUES (?, ?, ?, ?);"},
+    // The other member's marker (its recipient is the conversation's partner) is kept only for a stored
+    // message of that conversation sent to them: anyone can send one with any id, and a stranger's
+    // would fill the table. The member's own markers are kept as they come.
+    {Statement::saveAcknowledgementPS,
+     "INSERT OR REPLACE INTO ChatMessageAcknowledgements SELECT ?1, ?2, ?3, ?4 WHERE ?3 != ?2 OR EXISTS "
+     "(SELECT 1 FROM ChatMessages WHERE messageID = ?1 AND exchangedWithProfileID = ?2 AND targetProfileID = ?3);"},
     // Only the recipient's marker says the message was received: anyone can send one with any id.
     {Statement::getAcknowledgementPS,
      "SELECT acknowledgedMessageID FROM ChatMessageAcknowledgements "

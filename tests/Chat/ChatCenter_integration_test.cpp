@@ -125,6 +125,16 @@ QString deletionStanza(const QString& from, const QString& partner, const QStrin
         .arg(from, partner, id);
 }
 
+// How a server fails a connection.
+enum class Failure {
+    BadSignature,
+    StreamError,
+    RestrictedXML,
+    HugeOfflineStanza,
+    NoSTARTTLS,
+    RefusedCertificate
+};
+
 // The member's own container over the loopback web service, its chat client pointed at a scripted
 // chat server; the throttler's timers, the background delays and the random value are the test's.
 class ChatCenterTest : public testing::Test {
@@ -217,29 +227,89 @@ public:
     }
 
     // Plays `scenario` on every connection the client makes over `seconds` of the fake clock, firing
-    // the throttler's delayed attempts when their time comes, until the client gives up or the time
-    // is over. More than `limit` connections end the play: the caller's counts then show the storm.
+    // the throttler's delayed attempts (or back-off steps) when their time comes, until nothing is
+    // pending or the time is over. More than `limit` connections end the play: the caller's counts
+    // then show the storm. Each connection's time goes to `connectionTimes`.
     void playEveryConnectionFor(double seconds, const std::function<void()>& scenario, int limit) {
         const auto& throttler = *center->chatConnectionThrottler();
-        const double delay = 1 + 9 * random->value;
-        double elapsed = 0;
-        int played = 0;
         while (played <= limit) {
             ASSERT_TRUE(runUntil([&] {
-                return server.connectionCount() > played || throttler.hasPendingAttempt() ||
-                       center->isChatUnavailable();
+                return server.connectionCount() > played ||
+                       (throttler.hasPendingAttempt() && !center->isRenewingSessionCredentials());
             })) << "after "
                 << played << " connections";
             if (server.connectionCount() > played) {
                 ++played;
+                connectionTimes.append(elapsed);
                 scenario();
                 ASSERT_TRUE(waitForTheEndOfConnection(played));
                 continue;
             }
-            if (!throttler.hasPendingAttempt() || elapsed + delay > seconds) return;
+            const double delay = throttler.pendingAttemptInterval();
+            if (elapsed + delay > seconds) return;
             elapsed += delay;
             world.clock->advance(delay);
             ASSERT_EQ(timers->fireTimersWithInterval(delay), 1);
+        }
+    }
+    int played = 0;
+    double elapsed = 0;
+    QList<double> connectionTimes;
+
+    // One connection of a server that fails it so.
+    void fail(Failure failure) {
+        const QString streamError = QStringLiteral(
+            "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
+        switch (failure) {
+            case Failure::BadSignature: {
+                ASSERT_TRUE(server.negotiateTLS(ScriptedXMPPServer::mechanismsFeatures({"SCRAM-SHA-1"})));
+                const QByteArray first =
+                    QByteArray::fromBase64(server.nextElement().stringValue().toLatin1());
+                const QByteArray clientNonce = first.mid(first.indexOf(",r=") + 3);
+                server.inject("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                              QString::fromLatin1(
+                                  ("r=" + clientNonce + "server,s=QSXCR+Q6sek8bf92,i=4096").toBase64()) +
+                              "</challenge>");
+                ASSERT_TRUE(server.expect("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>*</response>"));
+                server.inject("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                              QString::fromLatin1(QByteArray("v=AAAAAAAAAAAAAAAAAAAAAAAAAAA=").toBase64()) +
+                              "</success>");
+                break;
+            }
+            case Failure::StreamError:
+                openSecuredStream();
+                readSignIn();
+                server.inject(streamError);
+                break;
+            case Failure::RestrictedXML:
+                openSecuredStream();
+                readSignIn();
+                server.inject(QStringLiteral("<!-- a comment -->"));
+                break;
+            case Failure::HugeOfflineStanza:
+                openSecuredStream();
+                readSignIn();
+                ASSERT_TRUE(acceptSignIn());
+                server.inject(
+                    QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'><body>") +
+                    QString(1024 * 1024 + 1, 'a') + QStringLiteral("</body></message>"));
+                break;
+            case Failure::NoSTARTTLS:
+                ASSERT_TRUE(server.waitForStreamHeader());
+                server.openStream();
+                server.inject("<stream:features>" + ScriptedXMPPServer::mechanismsFeatures({"PLAIN"}) +
+                              "</stream:features>");
+                break;
+            case Failure::RefusedCertificate:
+                ASSERT_TRUE(server.waitForStreamHeader());
+                server.openStream();
+                server.inject(
+                    QStringLiteral("<stream:features><starttls "
+                                   "xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>"));
+                ASSERT_TRUE(
+                    server.expect(QStringLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>")));
+                server.proceedWithTLS();
+                break;
         }
     }
 
@@ -990,34 +1060,29 @@ TEST(ChatCenter, ReconnectsAfterADisconnectionOnlyForAKnownMemberNotBannedAndNot
 
 // A server that fails every connection the same way, for 30 s of the test's clock: the client
 // attempts only on the throttler's schedule (the session's connection, three at once, then one per
-// delay), renews the web session at most once per attempt, and gives up after the third stream in a
-// row that could not be secured, telling the inbox once.
+// delay). A failure retrying soon will not mend backs off for a minute: the third stream in a row
+// that could not be secured (the inbox told once), or a sign-in refused again after the web session
+// was renewed for it.
 TEST(ChatCenter, AFailingServerIsRetriedOnlyOnTheThrottlersScheduleForThirtySeconds) {
-    enum class Failure {
-        BadSignature,
-        StreamError,
-        RestrictedXML,
-        HugeOfflineStanza,
-        NoSTARTTLS,
-        RefusedCertificate
-    };
     struct Case {
         const char* name;
         Failure failure;
-        bool failsOnTLS;
-        bool renewsEachAttempt;
+        int connections;
+        int renewals;
         bool signsInEachAttempt;
+        bool failsOnTLS;
+        bool backsOff;
     };
+    // The session's connection, three at once, then one at 10, 20 and 30 s; or, backing off, none
+    // after the failure that decides it.
     const Case cases[] = {
-        {"bad SCRAM signature", Failure::BadSignature, false, true, false},
-        {"stream error after open", Failure::StreamError, false, false, false},
-        {"restricted XML", Failure::RestrictedXML, false, false, false},
-        {"offline stanza over 1 MiB", Failure::HugeOfflineStanza, false, false, true},
-        {"no STARTTLS", Failure::NoSTARTTLS, true, false, false},
-        {"refused certificate", Failure::RefusedCertificate, true, false, false},
+        {"bad SCRAM signature", Failure::BadSignature, 2, 1, false, false, true},
+        {"stream error after open", Failure::StreamError, 7, 0, false, false, false},
+        {"restricted XML", Failure::RestrictedXML, 7, 0, false, false, false},
+        {"offline stanza over 1 MiB", Failure::HugeOfflineStanza, 7, 0, true, false, false},
+        {"no STARTTLS", Failure::NoSTARTTLS, 3, 0, false, true, true},
+        {"refused certificate", Failure::RefusedCertificate, 3, 0, false, true, true},
     };
-    const QString streamError = QStringLiteral(
-        "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         OneCase fixture;
@@ -1025,83 +1090,129 @@ TEST(ChatCenter, AFailingServerIsRetriedOnlyOnTheThrottlersScheduleForThirtySeco
         fixture.world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1"));
         if (testCase.failure == Failure::RefusedCertificate)
             fixture.center->xmppStream()->setTrustedCertificateAuthorities({});
-        auto& server = fixture.server;
-        const auto scenario = [&] {
-            switch (testCase.failure) {
-                case Failure::BadSignature: {
-                    ASSERT_TRUE(server.negotiateTLS(ScriptedXMPPServer::mechanismsFeatures({"SCRAM-SHA-1"})));
-                    const QByteArray first =
-                        QByteArray::fromBase64(server.nextElement().stringValue().toLatin1());
-                    const QByteArray clientNonce = first.mid(first.indexOf(",r=") + 3);
-                    server.inject("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-                                  QString::fromLatin1(
-                                      ("r=" + clientNonce + "server,s=QSXCR+Q6sek8bf92,i=4096").toBase64()) +
-                                  "</challenge>");
-                    ASSERT_TRUE(
-                        server.expect("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>*</response>"));
-                    server.inject(
-                        "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-                        QString::fromLatin1(QByteArray("v=AAAAAAAAAAAAAAAAAAAAAAAAAAA=").toBase64()) +
-                        "</success>");
-                    break;
-                }
-                case Failure::StreamError:
-                    fixture.openSecuredStream();
-                    fixture.readSignIn();
-                    server.inject(streamError);
-                    break;
-                case Failure::RestrictedXML:
-                    fixture.openSecuredStream();
-                    fixture.readSignIn();
-                    server.inject(QStringLiteral("<!-- a comment -->"));
-                    break;
-                case Failure::HugeOfflineStanza:
-                    fixture.openSecuredStream();
-                    fixture.readSignIn();
-                    ASSERT_TRUE(fixture.acceptSignIn());
-                    server.inject(
-                        QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'><body>") +
-                        QString(1024 * 1024 + 1, 'a') + QStringLiteral("</body></message>"));
-                    break;
-                case Failure::NoSTARTTLS:
-                    ASSERT_TRUE(server.waitForStreamHeader());
-                    server.openStream();
-                    server.inject("<stream:features>" + ScriptedXMPPServer::mechanismsFeatures({"PLAIN"}) +
-                                  "</stream:features>");
-                    break;
-                case Failure::RefusedCertificate:
-                    ASSERT_TRUE(server.waitForStreamHeader());
-                    server.openStream();
-                    server.inject(
-                        QStringLiteral("<stream:features><starttls "
-                                       "xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>"));
-                    ASSERT_TRUE(
-                        server.expect(QStringLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>")));
-                    server.proceedWithTLS();
-                    break;
-            }
-        };
-        // The session's own connection, three at once, then one at 10, 20 and 30 s.
-        const int expected = testCase.failsOnTLS ? 3 : 1 + 3 + 3;
+        const auto scenario = [&] { fixture.fail(testCase.failure); };
         fixture.session = fixture.world.launchSignedIn("7", "token-0");
         fixture.center->setConnectorDelegate(fixture.connectorDelegate);
         fixture.center->setMessageSourceDelegate(fixture.sourceDelegate);
-        fixture.playEveryConnectionFor(30, scenario, expected + 3);
+        fixture.playEveryConnectionFor(30, scenario, testCase.connections + 3);
         fixture.world.settleAll();
-        EXPECT_EQ(fixture.server.connectionCount(), expected);
-        EXPECT_EQ(fixture.world.requestsTo("POST /v3/sessions").size(),
-                  testCase.renewsEachAttempt ? expected : 0);
-        EXPECT_EQ(fixture.connectorDelegate->connected, testCase.signsInEachAttempt ? expected : 0);
+        EXPECT_EQ(fixture.server.connectionCount(), testCase.connections);
+        EXPECT_EQ(fixture.world.requestsTo("POST /v3/sessions").size(), testCase.renewals);
+        EXPECT_EQ(fixture.connectorDelegate->connected,
+                  testCase.signsInEachAttempt ? testCase.connections : 0);
         EXPECT_EQ(fixture.connectorDelegate->unavailable.size(), testCase.failsOnTLS ? 1 : 0);
         EXPECT_EQ(fixture.center->isChatUnavailable(), testCase.failsOnTLS);
-        if (testCase.failsOnTLS) {
-            // Retrying stops until the next foreground.
-            EXPECT_FALSE(fixture.center->chatConnectionThrottler()->hasPendingAttempt());
-            fixture.world.application->setApplicationState(ApplicationState::Background);
-            fixture.world.application->setApplicationState(ApplicationState::Active);
-            EXPECT_FALSE(fixture.center->isChatUnavailable());
-            EXPECT_TRUE(runUntil([&] { return fixture.server.connectionCount() == expected + 1; }));
+        const auto& throttler = *fixture.center->chatConnectionThrottler();
+        EXPECT_EQ(throttler.isBackingOff(), testCase.backsOff);
+        if (testCase.backsOff) EXPECT_EQ(throttler.pendingAttemptInterval(), 60);
+    }
+}
+
+// A chat server that refuses for twenty minutes and is then mended: the client keeps trying at each
+// back-off step (1, 2, 4, then 5 minutes at most), never signs in over a stream it could not
+// secure, renews the web session at most once per step, and signs in at the first step after the
+// server was mended, without a relaunch.
+TEST(ChatCenter, ARefusingServerIsTriedAtEachBackOffStepAndSignedInOnceMended) {
+    struct Case {
+        const char* name;
+        Failure failure;
+        QList<double> connectionTimes;
+        int renewals;
+    };
+    const Case cases[] = {
+        {"no STARTTLS", Failure::NoSTARTTLS, {0, 0, 0, 60, 180, 420, 720, 1020}, 0},
+        {"refused certificate", Failure::RefusedCertificate, {0, 0, 0, 60, 180, 420, 720, 1020}, 0},
+        // A renewal and a sign-in with its new token per step (from the third, after the
+        // throttler's short delay, 5.5 s here).
+        {"bad SCRAM signature",
+         Failure::BadSignature,
+         {0, 0, 60, 60, 180, 180, 420, 425.5, 725.5, 731, 1031, 1036.5},
+         6},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OneCase fixture;
+        fixture.world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1"));
+        const auto stream = fixture.center->xmppStream();
+        if (testCase.failure == Failure::RefusedCertificate) stream->setTrustedCertificateAuthorities({});
+        fixture.session = fixture.world.launchSignedIn("7", "token-0");
+        fixture.center->setConnectorDelegate(fixture.connectorDelegate);
+        fixture.playEveryConnectionFor(
+            20 * 60, [&] { fixture.fail(testCase.failure); }, int(testCase.connectionTimes.size()) + 3);
+        EXPECT_EQ(fixture.connectionTimes, testCase.connectionTimes);
+        EXPECT_EQ(fixture.world.requestsTo("POST /v3/sessions").size(), testCase.renewals);
+        EXPECT_EQ(fixture.connectorDelegate->unavailable.size(),
+                  testCase.failure == Failure::BadSignature ? 0 : 1);
+        if (testCase.failure == Failure::NoSTARTTLS)
+            EXPECT_FALSE(fixture.server.receivedText().contains("<auth")) << "a sign-in without TLS";
+        const auto& throttler = *fixture.center->chatConnectionThrottler();
+        ASSERT_TRUE(throttler.isBackingOff());
+        ASSERT_EQ(throttler.pendingAttemptInterval(), 300);
+
+        // Mended: the next step signs in.
+        if (testCase.failure == Failure::RefusedCertificate)
+            stream->setTrustedCertificateAuthorities(test::testCertificateAuthority());
+        const int connections = fixture.server.connectionCount();
+        fixture.world.clock->advance(300);
+        ASSERT_EQ(fixture.timers->fireTimersWithInterval(300), 1);
+        ASSERT_TRUE(runUntil([&] { return fixture.server.connectionCount() > connections; }));
+        fixture.connectionUntilSignIn();
+        EXPECT_TRUE(fixture.acceptSignIn());
+        EXPECT_FALSE(fixture.center->isChatUnavailable());
+        EXPECT_FALSE(throttler.hasPendingAttempt());
+        EXPECT_EQ(fixture.connectorDelegate->connected, 1);
+    }
+}
+
+// While the client backs off, a change of network, the window brought back to the front and the
+// application coming out of the background each try at once, one connection, without waiting out
+// the step; a server still refusing leaves the client backing off.
+TEST(ChatCenter, WhileBackingOffANetworkChangeOrTheWindowInFrontTriesAtOnce) {
+    enum class Trigger { NetworkChange, WindowInFront, Foreground };
+    const std::pair<const char*, Trigger> cases[] = {
+        {"network change", Trigger::NetworkChange},
+        {"window in front", Trigger::WindowInFront},
+        {"out of the background", Trigger::Foreground},
+    };
+    for (const auto& [name, trigger] : cases) {
+        SCOPED_TRACE(name);
+        OneCase fixture;
+        auto& world = fixture.world;
+        const auto reachability = std::make_shared<test::FakeReachability>(
+            net::NetworkStatus::ReachableViaWiFi, QString(), world.notificationCenter);
+        world.injector.bindFactory<net::Reachability>(
+            [reachability](Injector&, const Arguments&) -> std::shared_ptr<net::Reachability> {
+                return reachability;
+            });
+        fixture.session = world.launchSignedIn("7", "token-0");
+        fixture.playEveryConnectionFor(
+            0, [&] { fixture.fail(Failure::NoSTARTTLS); }, 6);
+        ASSERT_EQ(fixture.server.connectionCount(), 3);
+        const auto& throttler = *fixture.center->chatConnectionThrottler();
+        const auto& stream = *fixture.center->xmppStream();
+        ASSERT_TRUE(throttler.isBackingOff());
+        switch (trigger) {
+            case Trigger::NetworkChange:
+                reachability->setStatus(net::NetworkStatus::NotReachable);
+                reachability->setStatus(net::NetworkStatus::ReachableViaWWAN);
+                break;
+            case Trigger::WindowInFront:
+                world.application->setApplicationState(ApplicationState::Inactive);
+                world.application->setApplicationState(ApplicationState::Active);
+                break;
+            case Trigger::Foreground:
+                world.application->setRefusesBackgroundTasks(true);
+                world.application->setApplicationState(ApplicationState::Background);
+                world.application->setApplicationState(ApplicationState::Active);
+                break;
         }
+        ASSERT_TRUE(runUntil([&] { return fixture.server.connectionCount() == 4; }));
+        fixture.fail(Failure::NoSTARTTLS);
+        ASSERT_TRUE(fixture.waitForTheEndOfConnection(4));
+        EXPECT_TRUE(runUntil([&] { return throttler.isBackingOff() && stream.isDisconnected(); }));
+        test::drainMainQueueUntilIdle();
+        EXPECT_EQ(fixture.server.connectionCount(), 4);
+        EXPECT_FALSE(fixture.server.receivedText().contains("<auth")) << "a sign-in without TLS";
     }
 }
 

@@ -12,8 +12,12 @@ namespace {
 
 class CountingDelegate : public ChatConnectionThrottlerDelegate {
 public:
-    void chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler&) override { ++released; }
+    void chatConnectionThrottlerDelegateReadyToConnect(ChatConnectionThrottler& throttler) override {
+        ++released;
+        if (throttler.isReleasingBackOffStep()) ++endedSteps;
+    }
     int released = 0;
+    int endedSteps = 0;
 };
 
 struct ThrottlerFixture {
@@ -26,11 +30,13 @@ struct ThrottlerFixture {
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
     ChatConnectionThrottler throttler{timers, random};
 
-    // "s" start, "x" stop, "f" fire every pending timer.
+    // "s" start, "b" back off, "x" stop, "r" reset, "f" fire every pending timer.
     void run(const std::string& steps) {
         for (const char step : steps) {
             if (step == 's') throttler.startThrottler();
+            if (step == 'b') throttler.backOff();
             if (step == 'x') throttler.stopThrottler();
+            if (step == 'r') throttler.resetThrottler();
             if (step == 'f') {
                 for (const auto& timer : timers->scheduledTimers()) timer->fire();
             }
@@ -84,6 +90,49 @@ TEST(ChatConnectionThrottler, TheDelayIsOnePlusNineTimesTheRandomValue) {
         ASSERT_EQ(pending.size(), 1u);
         EXPECT_DOUBLE_EQ(pending.front()->timeInterval(), delay);
         EXPECT_FALSE(pending.front()->repeats());
+    }
+}
+
+// A failure that retrying soon will not mend waits minutes, longer at each step: 1, 2, 4, then 5 at
+// most. Requests meanwhile add nothing; a stop or a reset starts afresh.
+TEST(ChatConnectionThrottler, BacksOffByLengtheningStepsUpToFiveMinutes) {
+    struct Case {
+        const char* steps;
+        int released;
+        int endedSteps;
+        double pendingInterval;  // 0: none pending
+        bool backingOff;
+    };
+    const Case cases[] = {
+        {"b", 0, 0, 60, true},
+        {"bf", 1, 1, 0, false},
+        {"bfb", 1, 1, 120, true},
+        {"bfbfb", 2, 2, 240, true},
+        {"bfbfbfb", 3, 3, 300, true},
+        {"bfbfbfbfb", 4, 4, 300, true},
+        // Nothing while a step runs: no second step, no request released early.
+        {"bb", 0, 0, 60, true},
+        {"bsss", 0, 0, 60, true},
+        // A short delay waiting gives way to the step; the count stays.
+        {"ssssb", 3, 0, 60, true},
+        {"ssssbf", 4, 1, 0, false},
+        {"ssssbfs", 4, 1, 5.5, false},
+        // A stop or a reset drops the step and starts from the first.
+        {"bfbx", 1, 1, 0, false},
+        {"bfbxb", 1, 1, 60, true},
+        {"bfbfrb", 2, 2, 60, true},
+        {"bxsss", 3, 0, 0, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.steps);
+        ThrottlerFixture fixture;
+        fixture.run(testCase.steps);
+        EXPECT_EQ(fixture.delegate->released, testCase.released);
+        EXPECT_EQ(fixture.delegate->endedSteps, testCase.endedSteps);
+        EXPECT_EQ(fixture.throttler.pendingAttemptInterval(), testCase.pendingInterval);
+        EXPECT_EQ(fixture.timers->scheduledTimers().size(), testCase.pendingInterval > 0 ? 1u : 0u);
+        EXPECT_EQ(fixture.throttler.isBackingOff(), testCase.backingOff);
+        EXPECT_FALSE(fixture.throttler.isReleasingBackOffStep());
     }
 }
 

@@ -13,6 +13,8 @@
 #include "Chat/UserImageHashManager.h"
 #include "Media/MediaService.h"
 #include "Persistence/TemporaryStore.h"
+#include "Persistence/databasewrapper/Cursor.h"
+#include "Persistence/databasewrapper/Row.h"
 #include "platform/foundation/OperationQueue.h"
 
 namespace tovrin {
@@ -54,15 +56,17 @@ protected:
 TEST_F(LocalPersistenceMessageSourceTest, LiveMessagesAndPagesAreStoredAndTheOwnPhotoHashesAddedInPageOrder) {
     auto stage = makeStage();
     client.report(test::text("live", "21", "7"));
-    client.report(std::make_shared<ChatMessageAcknowledgement>("live", "21", "21", 1));
+    // The member's own received marker, and a stranger's on the same message, which is not kept.
+    client.report(std::make_shared<ChatMessageAcknowledgement>("live", "21", "7", 1));
+    client.report(std::make_shared<ChatMessageAcknowledgement>("live", "99", "99", 1));
     client.reportPage(
         {test::photo("p1", "7", "21", "own-b", ChatMessageStatusSent), test::photo("p2", "21", "7", "peer"),
          test::text("t1", "21", "7"), test::photo("p3", "7", "21", "own-a", ChatMessageStatusSent),
          test::photo("p4", "7", "21", "", ChatMessageStatusSent)},
         "query-3", false, ArchiveQueryFetchingDirectionOlder);
 
-    EXPECT_EQ(inbox->lines(), QStringList({"message:live", "message:-", "page:p1,p2,t1,p3,p4"}));
-    const auto& page = inbox->reports[2];
+    EXPECT_EQ(inbox->lines(), QStringList({"message:live", "message:-", "message:-", "page:p1,p2,t1,p3,p4"}));
+    const auto& page = inbox->reports[3];
     EXPECT_EQ(page.source, stage.get());
     EXPECT_EQ(page.queryID, "query-3");
     EXPECT_FALSE(page.exhausted);
@@ -72,7 +76,12 @@ TEST_F(LocalPersistenceMessageSourceTest, LiveMessagesAndPagesAreStoredAndTheOwn
     EXPECT_EQ(hashes->imageHashes(), QStringList({"own-b", "own-a"}));
     // The photo without a hash cannot be stored; the rest of its page is.
     EXPECT_EQ(storedIDs(*store, "21"), QStringList({"live", "p1", "p2", "p3", "t1"}));
-    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("live", "21")));
+    EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("live", "7")));
+    EXPECT_EQ(files.open()
+                  ->executeSQL("SELECT count(*) FROM ChatMessageAcknowledgements;")
+                  ->nextObject()
+                  ->stringForColumn(0),
+              QString("1"));
 }
 
 TEST_F(LocalPersistenceMessageSourceTest, MessagesReadFromTheStoreAreNotSavedAgain) {

@@ -86,7 +86,7 @@ TEST_F(ChatMessageStorageTest, TheFirstMessageOfAPeerOpensItsConversationAndLate
 
 TEST_F(ChatMessageStorageTest, ABatchIsSavedWholeOrNotAtAll) {
     EXPECT_TRUE(save({}));
-    EXPECT_TRUE(save({text("1", "peer", 1), acknowledgement("1", 1),
+    EXPECT_TRUE(save({text("1", "peer", 1, true, ChatMessageStatusSent), acknowledgement("1", 1),
                       std::make_shared<BlockMessage>("b", "peer", me, Date(1), ChatMessageStatusReceived),
                       std::make_shared<ChatConversationDeletionMessage>("d", "peer")}));
     EXPECT_EQ(column("SELECT count(*) FROM ChatMessages;"), QStringList{"1"});
@@ -183,7 +183,8 @@ TEST_F(ChatMessageStorageTest, TheMostRecentMessageSkipsFailedOnes) {
 }
 
 TEST_F(ChatMessageStorageTest, OnlyReceivedAcknowledgementsCountAndRepeatsAddRows) {
-    ASSERT_TRUE(save({acknowledgement("a", 0), acknowledgement("a", 2)}));
+    ASSERT_TRUE(save({text("a", "peer", 1, true, ChatMessageStatusSent), acknowledgement("a", 0),
+                      acknowledgement("a", 2)}));
     EXPECT_FALSE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a", "peer")));
     ASSERT_TRUE(save({acknowledgement("a", 1), acknowledgement("a", 1)}));
     EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("a", "peer")));
@@ -199,6 +200,48 @@ TEST_F(ChatMessageStorageTest, AReceivedMarkerCountsOnlyFromTheMessagesRecipient
     EXPECT_FALSE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("in", me)));
     ASSERT_TRUE(save({std::make_shared<ChatMessageAcknowledgement>("in", "peer", me, 1)}));
     EXPECT_TRUE(await(store->hasChatMessageBeenAcknowledgedWithMessageID("in", me)));
+}
+
+// Anyone can send a marker with any id: the other member's is kept only for a stored message of their
+// conversation that was sent to them, so a stranger cannot fill the store. The member's own markers
+// are kept as they come (an older archive page may bring the message after its marker).
+TEST_F(ChatMessageStorageTest, AMarkerIsStoredOnlyFromTheMemberTheMessageWasSentTo) {
+    struct Case {
+        const char* name;
+        QString messageID;
+        QString partner;
+        QString recipient;
+        quint32 type;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"peer's received marker on the member's message", "to peer", "peer", "peer", 1, true},
+        {"peer's displayed marker on the member's message", "to peer", "peer", "peer", 2, true},
+        {"server's acknowledgement of the member's message", "to peer", "peer", "peer", 0, true},
+        {"stranger's marker on the member's message to the peer", "to peer", "stranger", "stranger", 1,
+         false},
+        {"peer's marker on an id never stored", "unknown", "peer", "peer", 1, false},
+        {"peer's marker on the peer's own message", "from peer", "peer", "peer", 1, false},
+        {"peer's marker on the member's message to another", "to other", "peer", "peer", 2, false},
+        {"member's own marker on the peer's message", "from peer", "peer", me, 1, true},
+        {"member's own marker before its message is stored", "later", "peer", me, 1, true},
+    };
+    ASSERT_TRUE(save({text("to peer", "peer", 1, true, ChatMessageStatusSent), text("from peer", "peer", 2),
+                      text("to other", "other", 3, true, ChatMessageStatusSent)}));
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString count =
+            QStringLiteral(
+                "SELECT count(*) FROM ChatMessageAcknowledgements WHERE acknowledgedMessageID = "
+                "'%1' AND exchangedWithProfileID = '%2' AND originalRecipientProfileID = '%3' "
+                "AND type = %4;")
+                .arg(testCase.messageID, testCase.partner, testCase.recipient)
+                .arg(testCase.type);
+        EXPECT_TRUE(save({std::make_shared<ChatMessageAcknowledgement>(testCase.messageID, testCase.partner,
+                                                                       testCase.recipient, testCase.type)}));
+        EXPECT_EQ(column(count), QStringList{testCase.kept ? "1" : "0"});
+    }
+    EXPECT_EQ(column("SELECT count(*) FROM ChatMessageAcknowledgements;"), QStringList{"5"});
 }
 
 // A page edge inside one millisecond: the rows sharing the edge's moment come on the next page,
@@ -233,8 +276,10 @@ TEST_F(ChatMessageStorageTest, PagesGoOnInsideTheMillisecondOfTheirEdge) {
 }
 
 TEST_F(ChatMessageStorageTest, PruningTakesDeletionsAndAcknowledgementsOfRemovedMessagesAlong) {
-    ASSERT_TRUE(save({text("old", "peer", 1), text("new", "peer", 20), acknowledgement("old", 1),
-                      acknowledgement("new", 1), acknowledgement("never stored", 1),
+    ASSERT_TRUE(save({text("old", "peer", 1, true, ChatMessageStatusSent),
+                      text("new", "peer", 20, true, ChatMessageStatusSent), acknowledgement("old", 1),
+                      acknowledgement("new", 1),
+                      std::make_shared<ChatMessageAcknowledgement>("never stored", "peer", me, 1),
                       std::make_shared<ChatMessageDeletion>(QStringList{"old", "new"}, "peer")}));
     EXPECT_TRUE(await(store->removeDirectedMessagesSentBeforeDate(Date(10))));
     EXPECT_EQ(column("SELECT messageID FROM ChatMessages;"), QStringList{"new"});

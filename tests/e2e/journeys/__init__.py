@@ -1,6 +1,6 @@
 """The journeys, by name: each is one CTest test (label e2e) and one `./dev e2e NAME`."""
-from . import (account, chat, conversations, edit_profile, faults, grid, inbox, keyboard, leaving, long_message,
-               meeting, members, profile, screen_reader, service, settings, web_pages, wheels)
+from . import (account, chat, conversations, edit_profile, faults, grid, idle, inbox, keyboard, leaving,
+               long_message, meeting, members, profile, screen_reader, service, settings, web_pages, wheels)
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
@@ -26,6 +26,7 @@ JOURNEYS = {
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
     "long_message": long_message.long_message,
+    "idle_chat": idle.idle_chat,
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
     "service_restart": faults.service_restart,

@@ -69,30 +69,36 @@ AttributedString Label::attributedText() const {
     return AttributedString(text_, attributes);
 }
 
+// As for the views' values: the same look set again lays out and paints nothing.
 void Label::setAttributedText(const AttributedString& text) {
+    if (attributed_ && *attributed_ == text) return;
     attributed_ = text;
     text_ = text.string();
     textChanged();
 }
 
 void Label::setFont(const QFont& font) {
+    if (font == font_) return;
     font_ = font;
     textChanged();
 }
 
 void Label::setTextColor(const QColor& color) {
+    if (color == textColor_) return;
     textColor_ = color;
     forgetLayout();
     update();
 }
 
 void Label::setTextAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     forgetLayout();
     update();
 }
 
 void Label::setNumberOfLines(int lines) {
+    if (std::max(0, lines) == numberOfLines_) return;
     numberOfLines_ = std::max(0, lines);
     textChanged();
 }
@@ -103,6 +109,7 @@ void Label::setPreferredMaxLayoutWidth(double width) {
 }
 
 void Label::setShadow(std::optional<TextShadow> shadow) {
+    if (shadow == shadow_) return;
     shadow_ = std::move(shadow);
     shade_.reset();
     update();

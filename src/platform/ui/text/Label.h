@@ -15,6 +15,7 @@ struct TextShadow {
     QPointF offset;
     double blurRadius = 0;
     QColor color;
+    friend bool operator==(const TextShadow&, const TextShadow&) = default;
 };
 
 // Read-only text. A null text (`QString()`) and an empty one are told apart, as nil and "" are.

@@ -342,7 +342,10 @@ bool View::isShowingModelGeometry() const {
     return !presentedTransform_.isIdentity() || geometry() == shownGeometry();
 }
 
+// A value set again unchanged paints nothing: a view re-set at every frame (the focus ring, a cell
+// configured again) would otherwise repaint itself and whatever lies under it each time.
 void View::setBackgroundColor(const QColor& color) {
+    if (color == backgroundColor_) return;
     backgroundColor_ = color;
     updateOpaqueness();
     update();
@@ -364,6 +367,7 @@ QColor View::tintColor() const {
 }
 
 void View::setTintColor(const QColor& color) {
+    if (color == tintColor_) return;
     tintColor_ = color;
     notifyTintChanged();
 }
@@ -376,12 +380,14 @@ void View::notifyTintChanged() {
 }
 
 void View::setCornerRadius(double radius) {
+    if (radius == cornerRadius_) return;
     cornerRadius_ = radius;
     updateOpaqueness();
     update();
 }
 
 void View::setBorder(double width, const QColor& color) {
+    if (width == borderWidth_ && color == borderColor_) return;
     borderWidth_ = width;
     borderColor_ = color;
     update();

@@ -72,7 +72,13 @@ public:
         update();
     }
     QString clockText() const { return now_().toQDateTime().toLocalTime().toString(QStringLiteral("HH:mm")); }
-    const QString& paintedClockText() const { return painted_; }
+    const QString& paintedClockText() const { return painted_.clock; }
+    // Repaints only when what it draws changed: it is asked at every request's start and end and
+    // at every screen's appearance, and each repaint takes what lies under it along.
+    void refresh() {
+        if (!painted_.clock.isNull() && drawn() == painted_) return;
+        update();
+    }
     double secondsToNextMinute() const {
         const double seconds = now_().timeIntervalSince1970();
         const double remaining = 60 - std::fmod(seconds, 60.0);
@@ -81,7 +87,7 @@ public:
     // A local time zone moves the minute by whole minutes, so the minute changes together everywhere.
     void scheduleTick() {
         tick_ = std::make_shared<Timer>(secondsToNextMinute(), false, QVariant(), [this](Timer&) {
-            update();
+            refresh();
             scheduleTick();
         });
         tick_->schedule();
@@ -93,20 +99,30 @@ public:
 protected:
     void drawRect(QPainter& painter, const QRectF& rect) override {
         if (!window_) return;
-        const bool light = window_->statusBarStyle() == StatusBarStyle::LightContent;
-        const QColor ink = light ? Qt::white : Qt::black;
+        painted_ = drawn();
+        const QColor ink = painted_.light ? Qt::white : Qt::black;
         painter.setPen(ink);
         painter.setFont(font_);
-        painted_ = clockText();
-        painter.drawText(rect, Qt::AlignCenter, painted_);
-        const auto application = application_.lock();
-        if (application && application->isNetworkActivityIndicatorVisible()) drawActivityMark(painter, ink);
+        painter.drawText(rect, Qt::AlignCenter, painted_.clock);
+        if (painted_.activity) drawActivityMark(painter, ink);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         if (window_) window_->showContextMenu(event->globalPos());
     }
 
 private:
+    struct Drawn {
+        QString clock;
+        bool light = false;
+        bool activity = false;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    Drawn drawn() const {
+        const auto application = application_.lock();
+        return {clockText(), window_ && window_->statusBarStyle() == StatusBarStyle::LightContent,
+                application && application->isNetworkActivityIndicatorVisible()};
+    }
+
     // Eight spokes fading round the wheel, 12 points across, centred in the bar's height.
     void drawActivityMark(QPainter& painter, QColor ink) const {
         painter.save();
@@ -125,7 +141,7 @@ private:
     std::weak_ptr<Application> application_;
     std::function<Date()> now_ = [] { return Date::now(); };
     std::shared_ptr<Timer> tick_;
-    QString painted_;
+    Drawn painted_;
     QFont font_ = Font::boldSystemFont(12);
 };
 
@@ -673,7 +689,7 @@ StatusBarStyle Window::statusBarStyle() const {
 }
 
 void Window::updateStatusBar() {
-    if (statusBar_) statusBar_->update();
+    if (statusBar_) static_cast<StatusBarView*>(statusBar_.data())->refresh();
 }
 
 void Window::setClock(std::function<Date()> now) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -272,6 +273,70 @@ TEST_F(KeyboardFocusTest, TheFocusedControlIsOutlinedByARingThatGoesWithTheFocus
     test::drainAnimations();
     EXPECT_EQ(window.keyboardFocusedView(), nullptr);
     EXPECT_FALSE(ring->isVisible());
+}
+
+// The views painted, by identifier (else class), while `change` is made and the window draws what
+// it asked for.
+QStringList paintedAfter(const std::function<void()>& change) {
+    struct Recorder : QObject {
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                const QString name = object->objectName();
+                painted << (name.isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : name);
+            }
+            return false;
+        }
+        QStringList painted;
+    } recorder;
+    QCoreApplication::instance()->installEventFilter(&recorder);
+    change();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+        test::drainMainQueue();
+    }
+    QCoreApplication::instance()->removeEventFilter(&recorder);
+    recorder.painted.removeDuplicates();
+    return recorder.painted;
+}
+
+// The ring is placed again before every frame: a frame asked for by any change elsewhere (a
+// caret's blink, a new message) must not repaint the ring and all it covers, and values set again
+// unchanged, as a cell or the status bar is refreshed, paint nothing at all.
+TEST_F(KeyboardFocusTest, AnUpdateRepaintsOnlyWhatChangedAndNothingChangedPaintsNothing) {
+    root->view()->setBackgroundColor(Qt::white);
+    Button* go = button(QStringLiteral("Go"), QRectF(120, 300, 135, 44));
+    go->setBackgroundColor(QColor(0, 122, 255));
+    go->setCornerRadius(6);
+    go->setTintColor(Qt::white);
+    auto* status = new Label(QStringLiteral("Online"));
+    status->setAccessibilityIdentifier(QStringLiteral("Status"));
+    status->setFrame(QRectF(20, 100, 200, 30));
+    status->setShadow(TextShadow{QPointF(1, 1), 2, Qt::gray});
+    root->view()->addSubview(status);
+    tabs(1);
+    ASSERT_EQ(window.keyboardFocusedView(), go);
+    ASSERT_TRUE(window.focusRing() && window.focusRing()->isVisible());
+    paintedAfter([] {});
+
+    const QStringList changed = paintedAfter([&] { status->setText(QStringLiteral("Away")); });
+    EXPECT_TRUE(changed.contains(QStringLiteral("Status"))) << changed.join(", ").toStdString();
+    EXPECT_FALSE(changed.contains(QStringLiteral("FocusRing"))) << changed.join(", ").toStdString();
+    EXPECT_FALSE(changed.contains(QStringLiteral("Go"))) << changed.join(", ").toStdString();
+
+    const QStringList unchanged = paintedAfter([&] {
+        status->setText(QStringLiteral("Away"));
+        status->setTextColor(status->textColor());
+        status->setFont(status->font());
+        status->setTextAlignment(status->textAlignment());
+        status->setNumberOfLines(status->numberOfLines());
+        status->setShadow(status->shadow());
+        go->setTintColor(Qt::white);
+        go->setBackgroundColor(QColor(0, 122, 255));
+        go->setCornerRadius(6);
+        root->view()->setBackgroundColor(Qt::white);
+        window.updateStatusBar();
+    });
+    EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(", ").toStdString();
 }
 
 // A screen that goes away takes the ring with it, however it goes: replaced on its navigation
