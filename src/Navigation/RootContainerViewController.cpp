@@ -272,6 +272,12 @@ void RootContainerViewController::statusMessageQueueDidReceiveStatusMessage(Stat
     showStatusMessage(message);
 }
 
+void RootContainerViewController::statusMessageQueueDidEndSession(StatusMessageQueue&) {
+    if (!statusBannerViewContainer_) return;
+    statusBannerViewContainer_->setActionBlock({});
+    hideStatusBanner();
+}
+
 void RootContainerViewController::showStatusMessage(const StatusMessage& message) {
     view();
     statusMessageLabel_->setText(message.message());

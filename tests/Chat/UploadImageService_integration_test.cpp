@@ -160,6 +160,23 @@ TEST_F(UploadImageServiceTest, TheThreeKindsShareOneThrottlingCount) {
     EXPECT_EQ(sent().size(), before);
 }
 
+// The upload of one member, answered once another signed in, fails with 10: nothing is registered
+// under the new member's token, and the photo is no one's to show.
+TEST_F(UploadImageServiceTest, AnUploadAnsweredUnderAnotherMemberFailsWithTenAndRegistersNothing) {
+    world.route("POST /v3/me/pics",
+                ScriptedResponse::held(ScriptedResponse::json(200, R"({"mediaHash":"a1"})")));
+    const auto uploaded = service->uploadChatImage(photo());
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+    UserSession::sharedSession()->logout();
+    world.launchSignedIn("8", "token-8");
+    world.server.releaseHeldResponses();
+
+    EXPECT_EQ(codeOf(settled(uploaded)), TovrinServiceErrorSessionRenewalFailed);
+    world.settleAll();
+    EXPECT_TRUE(world.requestsTo("POST /v3/me/prefs/chat-pix/a1").isEmpty());
+}
+
 TEST_F(UploadImageServiceTest, AHashThatCannotBeOnePathSegmentIsNotSent) {
     for (const QString& hash : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
         EXPECT_EQ(codeOf(settled(service->uploadArchiveImageWithMediaHash(hash))), TovrinServiceErrorGeneric);

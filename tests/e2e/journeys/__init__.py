@@ -29,6 +29,7 @@ JOURNEYS = {
     "service_restart": faults.service_restart,
     "screen_reader": screen_reader.screen_reader,
     "back_before_answer": leaving.back_before_answer,
+    "answers_after_sign_out": leaving.answers_after_sign_out,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the
