@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include "API/TovrinServiceError.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/UserSession.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Throttling/RandomValueGenerator.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
@@ -168,8 +170,11 @@ TEST_F(UploadImageServiceTest, AnUploadAnsweredUnderAnotherMemberFailsWithTenAnd
     const auto uploaded = service->uploadChatImage(photo());
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
-    UserSession::sharedSession()->logout();
-    world.launchSignedIn("8", "token-8");
+    // Signed in without the world's settling, which would wait for the held answer.
+    const auto session = UserSession::sharedSession();
+    session->logout();
+    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
     world.server.releaseHeldResponses();
 
     EXPECT_EQ(codeOf(settled(uploaded)), TovrinServiceErrorSessionRenewalFailed);

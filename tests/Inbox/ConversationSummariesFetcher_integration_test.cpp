@@ -172,14 +172,14 @@ TEST_F(ConversationSummariesFetcherTest, APageAnsweredAfterAReloadNeitherMovesTh
     world.server.releaseHeldResponse(0);
     EXPECT_EQ(await(stale).conversationSummaries().size(), 1u);
     EXPECT_FALSE(fetcher->currentOlderThanDate().has_value()) << "the stale page set the new window";
-    // Still the reload's load: a caller now shares it.
+    // Still the reload's load: a caller now shares it, and no fourth page is asked for.
     const auto shared = fetcher->loadNextPage();
-    world.settle();
-    EXPECT_EQ(world.requestsTo(conversationsRequest).size(), 3);
 
     world.server.releaseHeldResponses();
     EXPECT_EQ(await(reloaded).conversationSummaries().size(), 2u);
     EXPECT_EQ(await(shared).conversationSummaries().size(), 2u);
+    world.settle();
+    EXPECT_EQ(world.requestsTo(conversationsRequest).size(), 3);
     EXPECT_EQ(fetcher->currentOlderThanDate(), inboxDate(4));
     EXPECT_EQ(fetcher->currentNewerThanDate(), inboxDate(5));
     EXPECT_TRUE(fetcher->canLoadNextPage());

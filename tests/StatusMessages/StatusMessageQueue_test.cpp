@@ -14,7 +14,7 @@ public:
     int sessionsEnded = 0;
 };
 
-class StatusMessageQueueTest : public testing::Test {
+class StatusMessagesOfASession : public testing::Test {
 protected:
     std::shared_ptr<SessionBanner> banner = std::make_shared<SessionBanner>();
     std::shared_ptr<SessionGeneration> generation = std::make_shared<SessionGeneration>();
@@ -23,7 +23,7 @@ protected:
 
 // Work begun for one member may answer after the sign-out: its message shows only in the session
 // that began it, and an unstamped message belongs to the session running when it is sent.
-TEST_F(StatusMessageQueueTest, AMessageShowsOnlyInTheSessionItsStampNames) {
+TEST_F(StatusMessagesOfASession, AMessageShowsOnlyInTheSessionItsStampNames) {
     const quint64 first = queue.currentSession();
     queue.enqueueStatusMessage(StatusMessage("first's", StatusMessageStyleError).forSession(first));
     generation->advance();
@@ -40,7 +40,7 @@ TEST_F(StatusMessageQueueTest, AMessageShowsOnlyInTheSessionItsStampNames) {
 
 // A Retry kept by a banner holds the first member's photo: tapped after another member signed in,
 // it must not act for that member.
-TEST_F(StatusMessageQueueTest, ABannersActionDoesNothingOnceItsSessionEnded) {
+TEST_F(StatusMessagesOfASession, ABannersActionDoesNothingOnceItsSessionEnded) {
     int retries = 0;
     queue.enqueueStatusMessage(
         StatusMessage("Unable to upload image", StatusMessageStyleRetry, [&] { ++retries; }));
@@ -56,7 +56,7 @@ TEST_F(StatusMessageQueueTest, ABannersActionDoesNothingOnceItsSessionEnded) {
     EXPECT_EQ(retries, 1);
 }
 
-TEST_F(StatusMessageQueueTest, EverySessionsEndIsToldSoItsBannerGoes) {
+TEST_F(StatusMessagesOfASession, EverySessionsEndIsToldSoItsBannerGoes) {
     generation->advance();
     EXPECT_EQ(banner->sessionsEnded, 1);
     generation->advance();

@@ -439,13 +439,14 @@ TEST_F(SettingsScreenTest, OneDeletionAtATimeAlsoFromASecondSettingsScreen) {
     tapRow(screen->deleteProfileCell());
     tapButton("Delete Profile");
     settle();
-    world.settle();
-    EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 1);
 
+    // A second deletion, sent before or after this release, would be held and counted.
     world.server.releaseHeldResponses();
     ASSERT_TRUE(test::runUntil([&] { return !session->isSessionActive(); }));
+    world.settleAll();
     settle();
     EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 1);
+    EXPECT_EQ(world.server.heldResponseCount(), 0);
     EXPECT_TRUE(banner->texts.isEmpty());
 }
 
