@@ -162,12 +162,14 @@ Promise<void> Sandbox::start() {
 
 void Sandbox::installEndpoints() {
     const auto gate = [context = context_](const HTTPRequest& request) { return context->gate(request); };
+    const auto hold = [context = context_](const HTTPRequest& request,
+                                           const std::function<Promise<HTTPReply>()>& handle) {
+        return context->hold(request, handle);
+    };
     webHost_->setGate(gate);
-    webHost_->setHold(
-        [context = context_](const HTTPRequest& request, const std::function<Promise<HTTPReply>()>& handle) {
-            return context->hold(request, handle);
-        });
+    webHost_->setHold(hold);
     uploadHost_->setGate(gate);
+    uploadHost_->setHold(hold);
     AccountEndpoints::install(*webHost_, context_);
     GridEndpoints::install(*webHost_, context_);
     ProfileEndpoints::install(*webHost_, context_);

@@ -116,6 +116,7 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ManagedFieldsService.h"
 #include "Profile/ProfileService.h"
+#include "Profile/ProfileUpdateQueue.h"
 #include "Profile/Screens/EditProfileViewController.h"
 #include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -290,7 +291,8 @@ void AppModule::configurePlatform(Injector& injector) const {
     // One channel to the status banner for the whole process, the root container its delegate.
     injector.bindFactory<StatusMessageQueue>(
         [](Injector& injector, const Arguments&) {
-            return std::make_shared<StatusMessageQueue>(injector.get<RootContainerViewController>());
+            return std::make_shared<StatusMessageQueue>(injector.get<RootContainerViewController>(),
+                                                        injector.get<SessionGeneration>());
         },
         Scope::Singleton);
 }
@@ -626,7 +628,10 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bind<ManagedFieldsService>();
     injector.bind<ManagedFieldsManager>(Scope::Singleton);
     injector.bind<ProfileService>();
-    injector.bind<DeleteProfileService>();
+    // Per member: one deletion at a time, whichever settings screen asks.
+    injector.bind<DeleteProfileService>(Scope::PerMember);
+    // Per member: the own profile's writes, one at a time.
+    injector.bind<ProfileUpdateQueue>(Scope::PerMember);
     injector.bind<UpdateEmailService>();
     injector.bind<UpdatePasswordService>();
     injector.bind<UserReportingService>();
@@ -671,6 +676,7 @@ void AppModule::configureProfile(Injector& injector) const {
     injector.bindFactory<EditProfileViewController>([](Injector& injector, const Arguments&) {
         return std::make_shared<EditProfileViewController>(EditProfileViewControllerServices{
             .profileService = injector.get<ProfileService>(),
+            .profileUpdateQueue = injector.get<ProfileUpdateQueue>(),
             .uploadImageService = injector.get<UploadImageService>(),
             .mediaService = injector.get<MediaService>(),
             .statusMessageQueue = injector.get<StatusMessageQueue>(),
@@ -807,6 +813,7 @@ void AppModule::configureSettingsAndNotices(Injector& injector) const {
         screen->setupWithUserSession({
             .userSession = UserSession::sharedSession(),
             .profileService = injector.get<ProfileService>(),
+            .profileUpdateQueue = injector.get<ProfileUpdateQueue>(),
             .blockedUserManager = injector.get<BlockedUserManager>(),
             .statusMessageQueue = injector.get<StatusMessageQueue>(),
             .localPreferences = injector.get<LocalPreferences>(),

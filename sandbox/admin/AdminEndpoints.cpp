@@ -186,9 +186,11 @@ void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<
     });
     host.route("POST", "/admin/held-answers", [context](const HTTPRequest& request) {
         const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-        if (!body.value("path").isString()) return errorReply(ServiceError::InvalidRequest);
+        const int status = body.value("status").toInt(0);
+        if (!body.value("path").isString() || (status != 0 && (status < 400 || status > 599)))
+            return errorReply(ServiceError::InvalidRequest);
         context->heldAnswers.append({body.value("method").toString().toUpper().toLatin1(),
-                                     body.value("path").toString(), 0, body.value("count").toInt(1)});
+                                     body.value("path").toString(), status, body.value("count").toInt(1)});
         return done();
     });
     host.route("GET", "/admin/held-answers", [context](const HTTPRequest&) {

@@ -42,9 +42,11 @@ struct ServiceContext;
 //   GET    /admin/collector/batches                {"batches": [...]}: what the collector received
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
-//   POST   /admin/held-answers                     {"method", "path", "count" (1)}: the web service
-//                                                   keeps the next such requests back, undone and
-//                                                   unanswered
+//   POST   /admin/held-answers                     {"method", "path", "count" (1), "status" (0)}: the
+//                                                   web and upload hosts keep the next such requests
+//                                                   back, undone and unanswered; with a "status"
+//                                                   (400-599) the release answers them with that
+//                                                   error, still undone
 //   GET    /admin/held-answers                     {"kept"}: how many requests are kept back
 //   POST   /admin/held-answers/release             does and answers them, in the order they came
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)

@@ -38,9 +38,18 @@ Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request,
     const auto rule = std::find_if(heldAnswers.begin(), heldAnswers.end(),
                                    [&](const InjectedFailure& held) { return held.matches(request); });
     if (rule == heldAnswers.end()) return handle();
+    const int status = rule->status;
     if (rule->remaining > 0 && --rule->remaining == 0) heldAnswers.erase(rule);
     auto [kept, resolver] = Promise<HTTPReply>::pending();
-    answersKept.append([handle, resolver = resolver] { resolver.resolve(handle()); });
+    answersKept.append([handle, status, resolver = resolver] {
+        if (status == 0) {
+            resolver.resolve(handle());
+            return;
+        }
+        resolver.fulfill(HTTPReply::json(
+            QJsonObject{{"code", 0}, {"message", "A held request the sandbox was asked to refuse."}},
+            status));
+    });
     return kept;
 }
 

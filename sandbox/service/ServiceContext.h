@@ -47,8 +47,9 @@ struct ServiceContext {
     std::shared_ptr<ChatServer> chat;
     std::shared_ptr<Moderator> moderator;
     QList<InjectedFailure> injectedFailures;
-    // Requests the admin interface asked to keep back (the status unused), and those kept, undone,
-    // in the order they came.
+    // Requests the admin interface asked to keep back, and those kept, undone, in the order they
+    // came. A rule with a status releases its requests as that server error, still undone; with 0
+    // they are done and answered at release.
     QList<InjectedFailure> heldAnswers;
     QList<std::function<void()>> answersKept;
     QUrl webURL;
@@ -64,8 +65,8 @@ struct ServiceContext {
     // The gate of the web and upload hosts: an injected server error, or the refusal of a client
     // declared deprecated.
     std::optional<HTTPReply> gate(const HTTPRequest& request);
-    // The hold of the web host: a request the admin interface named is neither done nor answered
-    // until `releaseHeldAnswers`, as a slow service would keep it.
+    // The hold of the web and upload hosts: a request the admin interface named is neither done nor
+    // answered until `releaseHeldAnswers`, as a slow service would keep it.
     Promise<HTTPReply> hold(const HTTPRequest& request, const std::function<Promise<HTTPReply>()>& handle);
     void releaseHeldAnswers();
     // Handlers for the member whose session token the request carries ("Authorization: Tovrin3

@@ -22,7 +22,9 @@
 #include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Preferences/LocalPreferences.h"
+#include "Profile/DeleteProfileService.h"
 #include "Profile/ManagedFieldsManager.h"
+#include "Profile/ProfileUpdateQueue.h"
 #include "RemoteNotifications/DeviceRegistrationService.h"
 #include "RemoteNotifications/RemoteNotificationRegistrar.h"
 #include "platform/di/Injector.h"
@@ -209,6 +211,8 @@ void UserSession::setupSessionResources() {
     injector_->make<AuthenticatedBootstrapManager>();
     injector_->make<UserImageHashManager>();
     injector_->make<SavedPhrasesManager>();
+    injector_->make<DeleteProfileService>();
+    injector_->make<ProfileUpdateQueue>();
     injector_->make<FilterManager>();
     injector_->make<CascadeFilterManager>();
     injector_->make<FavoritesManager>();

@@ -711,8 +711,12 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         if (const auto own = jidForProfileID(*currentUserProfileID_))
             message.addAttributeWithName(QStringLiteral("from"), own->full());
     }
-    const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+    auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
+    const xmpp::XMLElement delay = message.elementForName(QStringLiteral("delay"), xmpp::XMPPDelayNamespace);
+    interpreter->placeNoLaterThan(latestServerDateOfMessage(
+        delay.isNull() ? std::nullopt
+                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))));
     const bool held = wasHeldWhileAway(message, status);
     std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
     if (status == StatusSent && isToBlockedMember(chatMessage))
@@ -728,6 +732,14 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
 bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status) {
     return status == StatusReceived &&
            !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
+}
+
+Date ChatCenter::latestServerDateOfMessage(const std::optional<QString>& serverStamp) const {
+    if (serverStamp) {
+        const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
+        if (stamped.isValid()) return Date::fromQDateTime(stamped);
+    }
+    return currentDateProvider_ ? currentDateProvider_->currentServerDate() : Date::distantFuture();
 }
 
 // The member's own messages always show; what is blocked is the other side's.
@@ -909,8 +921,10 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
 }
 
 std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
-    const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+    auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return nullptr;
+    interpreter->placeNoLaterThan(
+        latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)));
     const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
     return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }

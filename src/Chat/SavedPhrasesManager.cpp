@@ -29,10 +29,16 @@ bool SavedPhrasesManager::addSavedPhrase(const QString& phrase) {
     if (state_->phrases.contains(phrase)) return false;
     state_->phrases.prepend(phrase);
     state_->save();
-    if (state_->savedPhrasesService) {
-        state_->savedPhrasesService->saveSavedPhrases(phrase).then(
-            [state = std::weak_ptr(state_), phrase](const QJsonValue& answer) {
+    // The create on its way decides, at its answer, whether its record stays.
+    if (state_->savedPhrasesService && !state_->creating.contains(phrase)) {
+        state_->creating.insert(phrase);
+        const std::weak_ptr<State> state = state_;
+        state_->savedPhrasesService->saveSavedPhrases(phrase)
+            .then([state, phrase](const QJsonValue& answer) {
                 if (const auto kept = state.lock()) kept->created(phrase, answer);
+            })
+            .catchError([state, phrase](const Error&) {
+                if (const auto kept = state.lock()) kept->creating.remove(phrase);
             });
     }
     return true;
@@ -74,6 +80,7 @@ void SavedPhrasesManager::State::save() const {
 }
 
 void SavedPhrasesManager::State::created(const QString& phrase, const QJsonValue& answer) {
+    creating.remove(phrase);
     const std::optional<QString> phraseID =
         SavedPhrasesJSONMapper::phraseIDFromJSON(answer.toObject().value(QStringLiteral("phraseId")));
     if (!phraseID) return;

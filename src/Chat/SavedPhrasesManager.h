@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -30,7 +31,8 @@ public:
     // False, and nothing sent, when the text is listed. Otherwise puts it first, writes the list and
     // asks the service to create it, without waiting: a failed create leaves the text on this device
     // only. An answer for a text the member deleted meanwhile deletes the new record at once, or the
-    // phrase would come back with the next takeover.
+    // phrase would come back with the next takeover. A text whose create is still on its way is not
+    // created again: added, deleted and added before the answer, it makes one record.
     bool addSavedPhrase(const QString& phrase);
     // Removes the texts, writes the list, and deletes their known records on the service without
     // waiting (a failed delete brings the phrase back with the next takeover).
@@ -47,6 +49,8 @@ private:
     struct State {
         QStringList phrases;
         std::map<QString, SavedPhrase> records;
+        // Texts whose create was sent and not yet answered.
+        QSet<QString> creating;
         std::shared_ptr<TovrinPersistence> tovrinPersistence;
         std::shared_ptr<SavedPhrasesService> savedPhrasesService;
 

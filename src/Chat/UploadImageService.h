@@ -13,17 +13,23 @@
 namespace tovrin {
 
 class AuthenticatedTovrinEndpoint;
+class SessionGeneration;
 class TovrinWebAPIThrottler;
 
 // The member's photo uploads to the upload host, and the registration of chat photos among the
 // member's server-side preferences. Every call, of whatever kind, counts under the one throttling
 // key of this class. An answer without a string "mediaHash" fails with 9, and a photo that cannot be
 // made into a JPEG fails with 9 before anything is sent: an empty hash must never travel on.
+//
+// An upload belongs to the member session it began in: answered after a sign-out or another
+// member's sign-in it fails with 10 and registers nothing, so one member's photo never joins
+// another's list.
 class UploadImageService : public ThrottledService, public std::enable_shared_from_this<UploadImageService> {
 public:
-    using ThrottledService::ThrottledService;
+    UploadImageService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler,
+                       std::shared_ptr<SessionGeneration> sessionGeneration);
 
-    using Dependencies = Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler>;
+    using Dependencies = Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler, SessionGeneration>;
 
     // "type" = "chat"; once the upload answered, the photo is registered as a chat photo without
     // waiting for it (its failure is ignored). The registration goes out also when the caller let go
@@ -41,6 +47,9 @@ public:
     Promise<QJsonValue> uploadArchiveImageWithMediaHash(const QString& mediaHash);
 
     static QString thumbnailCoordinatesText(const QRectF& thumbnailCoordinates);
+
+private:
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
 };
 
 }  // namespace tovrin

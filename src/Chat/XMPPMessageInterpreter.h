@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     // Absent when the body has no "type" string.
     const std::optional<QString>& messageType() const { return messageType_; }
     const QJsonObject& tovrinBodyDictionary() const { return tovrinBodyDictionary_; }
+
+    // Places the message no later than `latest`, the server's time of it: the date in the body is
+    // the sender's clock, and one set ahead must not keep its conversation first for good.
+    void placeNoLaterThan(Date latest) { sentDate_ = std::min(sentDate_, latest); }
 
     // The message of the kind "type" names ("text", "image", "map", "block"); null for any other.
     // A text, photo or position made with `didReceiveFromXMPP` false is stored as a listed one.

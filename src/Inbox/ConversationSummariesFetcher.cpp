@@ -18,6 +18,7 @@ Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::refr
 }
 
 Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::reloadFromFirstPage() {
+    ++reloads_;
     ongoingLoadNextPagePromise_ = {};
     currentOlderThanDate_.reset();
     currentOlderThanMessageID_.reset();
@@ -45,14 +46,17 @@ Promise<ConversationSummariesFetcherResponse> ConversationSummariesFetcher::load
         ongoingLoadNextPagePromise_ = {};
     if (ongoingLoadNextPagePromise_.isNull()) {
         ongoingLoadNextPagePromise_ = getNewConversationSummariesForPageSize(size).then(
-            weak_from_this(),
-            [](ConversationSummariesFetcher& self, const ConversationSummaryManagerLoadResponse& page) {
-                const bool hasSummaries = !page.conversationSummaries().empty();
-                if (hasSummaries)
-                    self.updateDatesBasedOnRetrievedConversationSummaries(page.conversationSummaries());
-                self.canLoadNextPage_ = hasSummaries;
-                // Also when a refresh started another load meanwhile.
-                self.ongoingLoadNextPagePromise_ = {};
+            weak_from_this(), [reloads = reloads_](ConversationSummariesFetcher& self,
+                                                   const ConversationSummaryManagerLoadResponse& page) {
+                // A page of the window before a reload would move the new window's edge.
+                if (reloads == self.reloads_) {
+                    const bool hasSummaries = !page.conversationSummaries().empty();
+                    if (hasSummaries)
+                        self.updateDatesBasedOnRetrievedConversationSummaries(page.conversationSummaries());
+                    self.canLoadNextPage_ = hasSummaries;
+                    // Also when a refresh started another load meanwhile.
+                    self.ongoingLoadNextPagePromise_ = {};
+                }
                 return ConversationSummariesFetcherResponse(page.conversationSummaries(),
                                                             page.persistenceFallBackInfo());
             });

@@ -29,7 +29,8 @@ public:
     // Starts a new load, leaving the one in flight to complete on its own; the window stays.
     Promise<ConversationSummariesFetcherResponse> refresh();
     // Forgets the window and the load in flight and loads the service's first page again: the list
-    // changed inside the window (members unblocked).
+    // changed inside the window (members unblocked). The load it forgot still answers its callers,
+    // but neither moves the window nor ends the new load.
     Promise<ConversationSummariesFetcherResponse> reloadFromFirstPage();
     // The store's newest page; it widens the window (so the next page is no first page) but leaves
     // `canLoadNextPage` and the load in flight alone.
@@ -60,6 +61,9 @@ private:
     std::optional<Date> currentNewerThanDate_;
     Promise<ConversationSummariesFetcherResponse> ongoingLoadNextPagePromise_;
     bool canLoadNextPage_ = false;
+    // Counts the reloads from the first page: a page asked for before the latest belongs to a window
+    // that is gone.
+    quint64 reloads_ = 0;
 };
 
 }  // namespace tovrin

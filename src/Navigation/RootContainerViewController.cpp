@@ -283,6 +283,12 @@ void RootContainerViewController::statusMessageQueueDidReceiveStatusMessage(Stat
     showStatusMessage(message);
 }
 
+void RootContainerViewController::statusMessageQueueDidEndSession(StatusMessageQueue&) {
+    if (!statusBannerViewContainer_) return;
+    statusBannerViewContainer_->setActionBlock({});
+    hideStatusBanner();
+}
+
 void RootContainerViewController::showStatusMessage(const StatusMessage& message) {
     view();
     const QString shown = ui::LongText::shown(

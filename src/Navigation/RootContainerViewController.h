@@ -101,6 +101,8 @@ public:
     // The status banner.
     void statusMessageQueueDidReceiveStatusMessage(StatusMessageQueue& queue,
                                                    const StatusMessage& message) override;
+    // A banner of the member who signed out goes, and its button does nothing meanwhile.
+    void statusMessageQueueDidEndSession(StatusMessageQueue& queue) override;
     void showStatusMessage(const StatusMessage& message);
     void showStatusBannerWithExpirationDate(const Date& date);
     void showStatusBanner();

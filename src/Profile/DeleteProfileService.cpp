@@ -7,8 +7,10 @@
 namespace tovrin {
 
 Promise<QJsonValue> DeleteProfileService::deleteProfile() {
-    return JSONWithRequest(TovrinAPIRequest::DELETERequestWithPath(QStringLiteral("/v3/me/profile"),
-                                                                   std::nullopt, std::nullopt));
+    if (isDeletingProfile()) return running_;
+    running_ = JSONWithRequest(TovrinAPIRequest::DELETERequestWithPath(QStringLiteral("/v3/me/profile"),
+                                                                       std::nullopt, std::nullopt));
+    return running_;
 }
 
 }  // namespace tovrin

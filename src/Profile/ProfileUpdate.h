@@ -9,10 +9,11 @@
 
 namespace tovrin {
 
-// Everything the member can set on the own profile, as one save sends it.
+// Everything the member can set on the own profile, as one save sends it. The age keeps the type
+// the member's record stores (64 bits): a save that only carries it on must not change it.
 class ProfileUpdate {
 public:
-    ProfileUpdate(std::optional<QString> displayName, std::optional<QString> aboutMe, qint32 age,
+    ProfileUpdate(std::optional<QString> displayName, std::optional<QString> aboutMe, qint64 age,
                   bool showAge, bool showDistance, std::optional<ManagedField> ethnicity,
                   std::vector<ManagedField> lookingFor, std::optional<ManagedField> relationshipStatus,
                   std::vector<ManagedField> tribes, std::optional<ManagedField> bodyType,
@@ -36,8 +37,8 @@ public:
     void setDisplayName(std::optional<QString> value) { displayName_ = std::move(value); }
     const std::optional<QString>& aboutMe() const { return aboutMe_; }
     void setAboutMe(std::optional<QString> value) { aboutMe_ = std::move(value); }
-    qint32 age() const { return age_; }
-    void setAge(qint32 value) { age_ = value; }
+    qint64 age() const { return age_; }
+    void setAge(qint64 value) { age_ = value; }
     bool showAge() const { return showAge_; }
     void setShowAge(bool value) { showAge_ = value; }
     bool showDistance() const { return showDistance_; }
@@ -62,7 +63,7 @@ public:
 private:
     std::optional<QString> displayName_;
     std::optional<QString> aboutMe_;
-    qint32 age_;
+    qint64 age_;
     bool showAge_;
     bool showDistance_;
     std::optional<ManagedField> ethnicity_;

@@ -192,7 +192,6 @@ TEST_F(AppModuleTest, TheOptionListsAreOneForTheProcessTheProfileServicesNewEach
     EXPECT_NE(injector.get<ManagedFieldsService>(), injector.get<ManagedFieldsService>());
     EXPECT_NE(injector.get<ProfileService>(), injector.get<ProfileService>());
     EXPECT_NE(injector.get<ProfileService>()->nearbyUserJSONMapper(), nullptr);
-    EXPECT_NE(injector.get<DeleteProfileService>(), injector.get<DeleteProfileService>());
     EXPECT_NE(injector.get<UserReportingService>(), injector.get<UserReportingService>());
 }
 
@@ -255,6 +254,7 @@ TEST_F(AppModuleTest, EachBindingStatesItsLifetime) {
         lifetimeOf<TovrinPersistence>("store", Scope::PerMember),
         lifetimeOf<AuthenticatedBootstrapManager>("bootstrap manager", Scope::PerMember),
         lifetimeOf<BlockedUserManager>("blocked-user manager", Scope::PerMember),
+        lifetimeOf<DeleteProfileService>("profile deletion, one at a time", Scope::PerMember),
         lifetimeOf<UserLocator>("user locator", Scope::Singleton),
         lifetimeOf<LocationManager>("location manager", Scope::PerRequest),
         lifetimeOf<NearbyUserManager>("nearby-user manager", Scope::PerMember),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Helpers/ServerCurrentDateProvider.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +59,7 @@ public:
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
         reports.append(describeDirectedMessage(message));
+        received.push_back(message);
     }
     void messageSourceDidReceiveArchivedDirectedMessages(
         ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
@@ -70,6 +73,7 @@ public:
                            direction};
         for (const auto& message : messages) page.messages.append(describeDirectedMessage(message));
         pages.append(page);
+        archived.insert(archived.end(), messages.begin(), messages.end());
     }
     void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
                                                       const std::vector<std::shared_ptr<ChatMessage>>&,
@@ -80,6 +84,9 @@ public:
     QStringList reports;
     QList<DeliveredPage> pages;
     QStringList failedQueries;
+    // The messages themselves, live and archived, in the order reported.
+    std::vector<std::shared_ptr<DirectedMessage>> received;
+    std::vector<std::shared_ptr<DirectedMessage>> archived;
 };
 
 // One archived stanza as the server forwards it for the query.
@@ -963,6 +970,55 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
     EXPECT_FALSE(delivered.hasExhaustedHistory);
     // Nothing of the page reaches the live path.
     EXPECT_TRUE(sourceDelegate->reports.isEmpty());
+}
+
+// A text whose body's date the sender's clock set in the year 2100, or any time, as a stanza; with
+// `delayStamp` it carries the server's delay stamp of a message held while the member was away.
+QString datedStanza(const QString& id, qint64 milliseconds, const QString& delayStamp = {}) {
+    const QString body =
+        QStringLiteral(R"({"messageId":"%1","type":"text","body":"hi","sourceProfileId":"8",)"
+                       R"("targetProfileId":"7","timestamp":%2})")
+            .arg(id)
+            .arg(milliseconds);
+    const QString delay = delayStamp.isEmpty()
+                              ? QString()
+                              : QStringLiteral("<delay xmlns='urn:xmpp:delay' stamp='%1'/>").arg(delayStamp);
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/r' "
+               "to='7@tovrin.test'><body>%2</body>%3</message>")
+        .arg(id, body.toHtmlEscaped(), delay);
+}
+
+// A peer's clock set far ahead cannot pin its conversation on top: a message is placed no later than
+// the server's time of it (the archive's stamp, a held message's stamp, else the server's now). A
+// message dated earlier keeps the sender's date, which both members' programs order alike.
+TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
+    constexpr qint64 year2100 = 4102444800000;
+    const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
+    const Date heldAt =
+        Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
+    signInMember();
+    server.inject(datedStanza("live-ahead", year2100));
+    server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
+    server.inject(datedStanza("live-past", 1000));
+    ASSERT_TRUE(waitForReports(3));
+    const Date serverNow = world.injector.get<ServerCurrentDateProvider>()->currentServerDate();
+    const auto [iqID, queryID] = queryArchive(true);
+    server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
+                  archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
+    ASSERT_TRUE(waitForPages(1));
+
+    const auto sentDate = [](const std::shared_ptr<DirectedMessage>& message) {
+        const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
+        return chat ? chat->sentDate() : Date(-1);
+    };
+    ASSERT_EQ(sourceDelegate->received.size(), 3u);
+    EXPECT_LE(sentDate(sourceDelegate->received[0]), serverNow);
+    EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
+    EXPECT_EQ(sentDate(sourceDelegate->received[2]), Date::fromMillisecondsSince1970(1000));
+    ASSERT_EQ(sourceDelegate->archived.size(), 2u);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));
 }
 
 TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnEmptyOne) {

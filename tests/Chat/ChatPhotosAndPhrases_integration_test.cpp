@@ -197,6 +197,42 @@ TEST_F(SavedPhrasesManagerTest, ACreateAnswerForADeletedTextDeletesThatRecordAtO
     EXPECT_TRUE(manager->savedPhrases().isEmpty());
 }
 
+// Added, deleted and added again before the first create answered: the service holds one record,
+// which the list keeps; a second create would leave a record the list never deletes.
+TEST_F(SavedPhrasesManagerTest, AddedDeletedAndAddedBeforeTheAnswerMakesOneRecord) {
+    world.route("POST /v3/me/prefs/phrases",
+                ScriptedResponse::held(ScriptedResponse::json(200, R"({"phraseId":"first"})")));
+    manager->addSavedPhrase("Again");
+    manager->deleteSavedPhrases({"Again"});
+    EXPECT_TRUE(manager->addSavedPhrase("Again"));
+    releaseCreatesOnceSent(1);
+
+    EXPECT_EQ(sent(), QStringList({"POST /v3/me/prefs/phrases"}));
+    EXPECT_EQ(manager->savedPhrases(), QStringList({"Again"}));
+    ASSERT_TRUE(manager->savedPhraseForText("Again"));
+    EXPECT_EQ(manager->savedPhraseForText("Again")->phraseID(), "first");
+
+    // Once answered, a deletion reaches that record and a new add creates anew.
+    manager->deleteSavedPhrases({"Again"});
+    world.route("POST /v3/me/prefs/phrases", ScriptedResponse::json(200, R"({"phraseId":"second"})"));
+    manager->addSavedPhrase("Again");
+    EXPECT_EQ(sent(), QStringList({"POST /v3/me/prefs/phrases", "DELETE /v3/me/prefs/phrases/first",
+                                   "POST /v3/me/prefs/phrases"}));
+    EXPECT_EQ(manager->savedPhraseForText("Again")->phraseID(), "second");
+}
+
+// A create that failed is no create on its way: the text is created again at its next add.
+TEST_F(SavedPhrasesManagerTest, AFailedCreateLeavesTheTextFreeToBeCreatedAgain) {
+    world.route("POST /v3/me/prefs/phrases", ScriptedResponse::json(500, "{}"));
+    manager->addSavedPhrase("Retry");
+    world.settleAll();
+    manager->deleteSavedPhrases({"Retry"});
+    world.route("POST /v3/me/prefs/phrases", ScriptedResponse::json(200, R"({"phraseId":"r"})"));
+    manager->addSavedPhrase("Retry");
+    EXPECT_EQ(sent(), QStringList({"POST /v3/me/prefs/phrases", "POST /v3/me/prefs/phrases"}));
+    EXPECT_EQ(manager->savedPhraseForText("Retry")->phraseID(), "r");
+}
+
 TEST_F(SavedPhrasesManagerTest, ACreateAnswerIdIsReadAsTheMapperReadsIt) {
     struct Case {
         const char* text;

@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include "API/TovrinServiceError.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/UserSession.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Throttling/RandomValueGenerator.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
@@ -158,6 +160,26 @@ TEST_F(UploadImageServiceTest, TheThreeKindsShareOneThrottlingCount) {
     EXPECT_EQ(codeOf(settled(service->uploadChatImage(photo()))), TovrinServiceErrorThrottled);
     EXPECT_EQ(codeOf(settled(service->uploadArchiveImageWithMediaHash("h"))), TovrinServiceErrorThrottled);
     EXPECT_EQ(sent().size(), before);
+}
+
+// The upload of one member, answered once another signed in, fails with 10: nothing is registered
+// under the new member's token, and the photo is no one's to show.
+TEST_F(UploadImageServiceTest, AnUploadAnsweredUnderAnotherMemberFailsWithTenAndRegistersNothing) {
+    world.route("POST /v3/me/pics",
+                ScriptedResponse::held(ScriptedResponse::json(200, R"({"mediaHash":"a1"})")));
+    const auto uploaded = service->uploadChatImage(photo());
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+    // Signed in without the world's settling, which would wait for the held answer.
+    const auto session = UserSession::sharedSession();
+    session->logout();
+    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    world.server.releaseHeldResponses();
+
+    EXPECT_EQ(codeOf(settled(uploaded)), TovrinServiceErrorSessionRenewalFailed);
+    world.settleAll();
+    EXPECT_TRUE(world.requestsTo("POST /v3/me/prefs/chat-pix/a1").isEmpty());
 }
 
 TEST_F(UploadImageServiceTest, AHashThatCannotBeOnePathSegmentIsNotSent) {

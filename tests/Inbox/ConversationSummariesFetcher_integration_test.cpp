@@ -151,5 +151,44 @@ TEST_F(ConversationSummariesFetcherTest, ARefreshStartsASecondLoadBesideTheOneIn
     EXPECT_EQ(queriesSent(), QList<Items>({{{"quantity", "50"}}, {{"quantity", "50"}}}));
 }
 
+// Unblock All reloads from the first page while the next page is on its way: that page answers
+// its caller, but the new window starts from the reload's page alone, and the reload stays the
+// load in flight until it answered.
+TEST_F(ConversationSummariesFetcherTest, APageAnsweredAfterAReloadNeitherMovesTheWindowNorEndsTheReload) {
+    world.route(
+        conversationsRequest,
+        std::vector{
+            conversationsAnswer({conversationItem("43", inboxDate(3)), conversationItem("41", inboxDate(1))}),
+            ScriptedResponse::held(conversationsAnswer({conversationItem("40", inboxDate(0))})),
+            ScriptedResponse::held(conversationsAnswer(
+                {conversationItem("45", inboxDate(5)), conversationItem("44", inboxDate(4))})),
+            conversationsAnswer({})});
+    await(fetcher->loadNextPage());
+    const auto stale = fetcher->loadNextPage();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+    const auto reloaded = fetcher->reloadFromFirstPage();
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 2; }));
+
+    world.server.releaseHeldResponse(0);
+    EXPECT_EQ(await(stale).conversationSummaries().size(), 1u);
+    EXPECT_FALSE(fetcher->currentOlderThanDate().has_value()) << "the stale page set the new window";
+    // Still the reload's load: a caller now shares it, and no fourth page is asked for.
+    const auto shared = fetcher->loadNextPage();
+
+    world.server.releaseHeldResponses();
+    EXPECT_EQ(await(reloaded).conversationSummaries().size(), 2u);
+    EXPECT_EQ(await(shared).conversationSummaries().size(), 2u);
+    world.settle();
+    EXPECT_EQ(world.requestsTo(conversationsRequest).size(), 3);
+    EXPECT_EQ(fetcher->currentOlderThanDate(), inboxDate(4));
+    EXPECT_EQ(fetcher->currentNewerThanDate(), inboxDate(5));
+    EXPECT_TRUE(fetcher->canLoadNextPage());
+
+    await(fetcher->loadNextPage());
+    EXPECT_EQ(queriesSent().last(), (Items{{"quantity", "50"},
+                                           {"olderThan", milliseconds(inboxDate(4))},
+                                           {"newerThan", milliseconds(inboxDate(5))}}));
+}
+
 }  // namespace
 }  // namespace tovrin

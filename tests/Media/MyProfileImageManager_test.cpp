@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Authentication/SessionGeneration.h"
 #include "Preferences/LocalPreferences.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -59,6 +60,33 @@ TEST_F(MyProfileImageManagerTest, TheMarkSurvivesARelaunch) {
     MyProfileImageManager relaunched(std::make_shared<LocalPreferences>(UserDefaults::standard()));
     EXPECT_TRUE(relaunched.shouldShowOverlayForImageHash("A"));
     EXPECT_FALSE(relaunched.currentImageHash().has_value());
+}
+
+// Uploads are the member's: one still running when its member signed out neither holds the next
+// member's mark nor, answering late, changes it.
+TEST(MyProfileImageManagerSessions, UploadsAreCountedPerMemberSession) {
+    test::TemporaryHome home;
+    auto preferences = std::make_shared<LocalPreferences>(UserDefaults::standard());
+    auto generation = std::make_shared<SessionGeneration>();
+    MyProfileImageManager manager(preferences, generation);
+
+    const auto ann = manager.beginUploadPendingModeration(QStringLiteral("ann-photo"));
+    generation->advance();
+    preferences->reset();
+    generation->advance();
+    const auto bob = manager.beginUploadPendingModeration(QStringLiteral("bob-photo"));
+    EXPECT_TRUE(manager.shouldShowOverlayForImageHash(QStringLiteral("bob-photo")));
+
+    manager.endUploadPendingModeration(bob, false);
+    EXPECT_FALSE(manager.shouldShowOverlayForImageHash(QStringLiteral("bob-photo")))
+        << "the first member's upload kept the mark";
+    manager.endUploadPendingModeration(ann, true);
+    EXPECT_FALSE(manager.pendingModerationRecord().has_value());
+
+    // Bob's next upload counts alone again.
+    const auto again = manager.beginUploadPendingModeration(QStringLiteral("bob-photo"));
+    manager.endUploadPendingModeration(again, true);
+    EXPECT_TRUE(manager.shouldShowOverlayForImageHash(QStringLiteral("bob-photo")));
 }
 
 }  // namespace

@@ -854,6 +854,7 @@ void ChatViewController::blockAlertAction() {
         if (self.optionsButton_) self.optionsButton_->setEnabled(true);
         tvr_dismissModalActivityView(self);
     };
+    const quint64 session = statusMessageQueue_ ? statusMessageQueue_->currentSession() : 0;
     const auto request = blockedUserManager_->blockUserWithProfileID(targetUser_->profileID());
     request.then([self = sharedSelf<ChatViewController>(), done] {
         TOVRIN_EVENT(*self, EVENT_profile_blocked);
@@ -862,11 +863,14 @@ void ChatViewController::blockAlertAction() {
             tvr_unwindToSelector(*navigation, BlockUserUnwindAction);
         if (self->router_) self->router_->showBlockInterstitial();
     });
-    request.catchError([self = sharedSelf<ChatViewController>(), done](const Error& error) {
+    // The failure is the session's that asked: answered after a sign-out, nobody sees it.
+    request.catchError([self = sharedSelf<ChatViewController>(), done, session](const Error& error) {
         done(*self);
         if (self->statusMessageQueue_) {
-            self->statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                tvr_errorStringForActionString(error, localizedString("block")), StatusMessageStyleError));
+            self->statusMessageQueue_->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, localizedString("block")),
+                              StatusMessageStyleError)
+                    .forSession(session));
         }
     });
 }

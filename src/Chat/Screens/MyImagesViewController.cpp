@@ -318,17 +318,20 @@ void MyImagesViewController::imagePickerControllerDidCancel(ui::ImagePickerContr
 }
 
 // The pane stays until its upload has answered, so the photo is registered even when the member
-// closed the pane meanwhile; a failure's retry banner holds it with the same photo.
+// closed the pane meanwhile; a failure's retry banner holds it with the same photo. The banner and
+// its retry are the member's session's: after a sign-out neither shows nor acts.
 void MyImagesViewController::attemptUploadWithImage(const QImage& image) {
     if (!uploadImageService_) return;
     const auto self = sharedSelf<MyImagesViewController>();
+    const quint64 session = statusMessageQueue_ ? statusMessageQueue_->currentSession() : 0;
     uploadImageService_->uploadChatImage(image)
         .then([self](const QString& imageHash) { self->didUploadImageHash(imageHash); })
-        .catchError([self, image](const Error& error) {
+        .catchError([self, image, session](const Error& error) {
             if (!self->statusMessageQueue_) return;
-            self->statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                tvr_errorStringForActionString(error, localizedString("upload image")),
-                StatusMessageStyleRetry, [self, image] { self->attemptUploadWithImage(image); }));
+            self->statusMessageQueue_->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, localizedString("upload image")),
+                              StatusMessageStyleRetry, [self, image] { self->attemptUploadWithImage(image); })
+                    .forSession(session));
         });
 }
 

@@ -23,6 +23,7 @@
 #include "Profile/ManagedFieldsManager.h"
 #include "Profile/ProfileAttributesFormatter.h"
 #include "Profile/ProfileService.h"
+#include "Profile/ProfileUpdateQueue.h"
 #include "Profile/Screens/BasicEditProfileAttributeView.h"
 #include "Profile/Screens/EditProfileAttributeToggle.h"
 #include "Profile/Screens/EditProfileView.h"
@@ -88,6 +89,7 @@ std::vector<ManagedField> listOrNone(const std::optional<std::vector<ManagedFiel
 
 EditProfileViewController::EditProfileViewController(EditProfileViewControllerServices services)
     : profileService_(std::move(services.profileService)),
+      profileUpdateQueue_(std::move(services.profileUpdateQueue)),
       uploadImageService_(std::move(services.uploadImageService)),
       mediaService_(std::move(services.mediaService)),
       statusMessageQueue_(std::move(services.statusMessageQueue)),
@@ -401,7 +403,8 @@ void EditProfileViewController::thumbnailPickerViewControllerDidPickThumbnail(Th
 }
 
 // The step holds the screen only while its upload runs, so its banner shows even after a pop; the
-// retry of a failure holds the step and the screen for as long as the banner keeps it.
+// retry of a failure holds the step and the screen for as long as the banner keeps it. The banners
+// and the retry are the session's that started the upload: after a sign-out neither shows nor acts.
 std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep(const QImage& image,
                                                                                  const QRectF& thumbnail) {
     auto step = std::make_shared<std::function<void()>>();
@@ -412,20 +415,21 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
         if (!self || !again) return;
         const std::optional<QString> shown =
             self->nearbyUser_ ? self->nearbyUser_->mediaHash() : std::nullopt;
-        const QString written = self->myProfileImageManager_->beginUploadPendingModeration(shown);
+        const auto upload = self->myProfileImageManager_->beginUploadPendingModeration(shown);
         self->uploadImageService_->uploadProfileImage(image, thumbnail)
-            .then([self, image, thumbnail, written](const QString&) {
-                self->myProfileImageManager_->endUploadPendingModeration(written, true);
+            .then([self, image, thumbnail, upload](const QString&) {
+                self->myProfileImageManager_->endUploadPendingModeration(upload, true);
                 self->uploadDidEnd();
                 if (self->isViewLoaded())
                     self->editProfileView_->profileImageView()->setIsPendingApproval(true);
                 self->statusMessageQueue_->enqueueStatusMessage(
                     StatusMessage(localizedString("Your new profile image is under moderation"),
-                                  StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {}));
+                                  StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {})
+                        .forSession(upload.session));
                 TOVRIN_EVENT(*self, EVENT_edit_profile_photo_uploaded);
             })
-            .catchError([self, again, written, shown](const Error& error) {
-                self->myProfileImageManager_->endUploadPendingModeration(written, false);
+            .catchError([self, again, upload, shown](const Error& error) {
+                self->myProfileImageManager_->endUploadPendingModeration(upload, false);
                 self->uploadDidEnd();
                 if (self->isViewLoaded())
                     self->editProfileView_->profileImageView()->setIsPendingApproval(
@@ -434,12 +438,14 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
                     self->statusMessageQueue_->enqueueStatusMessage(
                         StatusMessage(localizedString("You have reached the daily maximum profile photo "
                                                       "uploads, please try again later."),
-                                      StatusMessageStyleError));
+                                      StatusMessageStyleError)
+                            .forSession(upload.session));
                     return;
                 }
                 self->statusMessageQueue_->enqueueStatusMessage(
                     StatusMessage(tvr_errorStringForActionString(error, localizedString("upload image")),
-                                  StatusMessageStyleRetry, [self, again] { (*again)(); }));
+                                  StatusMessageStyleRetry, [self, again] { (*again)(); })
+                        .forSession(upload.session));
             });
     };
     return step;
@@ -614,8 +620,9 @@ void EditProfileViewController::updateProfile(const ProfileUpdate& profileUpdate
     setRightBarButtonItem(spinnerBarItem_);
     TOVRIN_EVENT(*this, EVENT_edit_profile_updated);
     const auto session = UserSession::sharedSession();
-    send(Save{weakSelf<EditProfileViewController>(), profileService_, statusMessageQueue_, delegate_,
-              fullProfile_, profileUpdate, session, session ? session->currentSessionGeneration() : 0});
+    send(Save{weakSelf<EditProfileViewController>(), profileService_, profileUpdateQueue_,
+              statusMessageQueue_, delegate_, fullProfile_, profileUpdate, session,
+              session ? session->currentSessionGeneration() : 0});
 }
 
 // A member who signed out meanwhile, and whoever signed in after, hears nothing of it.
@@ -624,15 +631,27 @@ bool EditProfileViewController::Save::isForCurrentSession() const {
 }
 
 // The answer is the member's, not the editor's: the saved profile is announced also after Back.
+// It waits for the member's other own-profile writes and carries on the distance setting they saved
+// (the settings' switch), which the form loaded earlier only held.
 void EditProfileViewController::send(const Save& save) {
-    save.profileService->updateCurrentProfile(save.update)
-        .then([save] { didSave(save); })
+    const ProfileUpdate form = save.update;
+    const Promise<ProfileUpdate> saved =
+        save.profileUpdateQueue
+            ? save.profileUpdateQueue->enqueueProfileChange(
+                  [form](const ProfileUpdateQueue::Turn& turn) -> std::optional<ProfileUpdate> {
+                      ProfileUpdate update = form;
+                      if (turn.lastSaved) update.setShowDistance(turn.lastSaved->showDistance());
+                      return update;
+                  },
+                  false)
+            : save.profileService->updateCurrentProfile(form).then([form] { return form; });
+    saved.then([save](const ProfileUpdate& sent) { didSave(save, sent); })
         .catchError([save](const Error& error) { didFailToSave(save, error); });
 }
 
-void EditProfileViewController::didSave(const Save& save) {
+void EditProfileViewController::didSave(const Save& save, const ProfileUpdate& saved) {
     if (!save.isForCurrentSession() || !save.fullProfile) return;
-    const auto profile = save.fullProfile->updateFullProfileWithProfileUpdate(save.update);
+    const auto profile = save.fullProfile->updateFullProfileWithProfileUpdate(saved);
     const auto editor = save.editor.lock();
     if (auto delegate = save.delegate.lock())
         delegate->editProfileViewControllerUpdatedFullProfile(editor.get(), profile);

@@ -36,6 +36,7 @@ class ManagedFieldsManager;
 class MediaService;
 class MyProfileImageManager;
 class NearbyUser;
+class ProfileUpdateQueue;
 class ProfileService;
 class SelectableOptions;
 class SocialNetwork;
@@ -151,6 +152,7 @@ private:
     struct Save {
         std::weak_ptr<EditProfileViewController> editor;
         std::shared_ptr<ProfileService> profileService;
+        std::shared_ptr<ProfileUpdateQueue> profileUpdateQueue;
         std::shared_ptr<StatusMessageQueue> statusMessageQueue;
         std::weak_ptr<EditProfileViewControllerDelegate> delegate;
         std::shared_ptr<FullProfile> fullProfile;
@@ -161,7 +163,7 @@ private:
         bool isForCurrentSession() const;
     };
     static void send(const Save& save);
-    static void didSave(const Save& save);
+    static void didSave(const Save& save, const ProfileUpdate& saved);
     static void didFailToSave(const Save& save, const Error& error);
     static void retry(const Save& save);
     void updateViewWithExtendedProfile();
@@ -194,6 +196,7 @@ private:
     void uploadDidEnd();
 
     std::shared_ptr<ProfileService> profileService_;
+    std::shared_ptr<ProfileUpdateQueue> profileUpdateQueue_;
     std::shared_ptr<UploadImageService> uploadImageService_;
     std::shared_ptr<MediaService> mediaService_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;

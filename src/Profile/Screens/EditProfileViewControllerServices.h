@@ -9,6 +9,7 @@ class MediaService;
 class MyProfileImageManager;
 class NotificationCenter;
 class ProfileService;
+class ProfileUpdateQueue;
 class StatusMessageQueue;
 class UnitConverter;
 class UploadImageService;
@@ -18,6 +19,8 @@ class UploadImageService;
 // was made.
 struct EditProfileViewControllerServices {
     std::shared_ptr<ProfileService> profileService = nullptr;
+    // The member's own-profile writes, one at a time; without it a save goes out alone.
+    std::shared_ptr<ProfileUpdateQueue> profileUpdateQueue = nullptr;
     std::shared_ptr<UploadImageService> uploadImageService = nullptr;
     std::shared_ptr<MediaService> mediaService = nullptr;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue = nullptr;

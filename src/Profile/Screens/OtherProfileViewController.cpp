@@ -98,6 +98,7 @@ void OtherProfileViewController::didTapFavoriteButton() {
                                : favoritesManager_->addUserToFavorites(user);
     updateFavoriteButtonForIsFavoriteState(!wasFavorite);
     const auto self = sharedSelf<OtherProfileViewController>();
+    const quint64 session = statusMessageQueue_->currentSession();
     request
         .then([self](const std::shared_ptr<NearbyUser>& updated) {
             if (!updated) return;
@@ -105,17 +106,20 @@ void OtherProfileViewController::didTapFavoriteButton() {
             self->notificationCenter_->post(NearbyUserDidUpdateNotification, self.get(),
                                             {{NearbyUserInfoKey, QVariant::fromValue(updated)}});
         })
-        .catchError(
-            [self, wasFavorite](const Error& error) { self->favoriteChangeFailed(error, wasFavorite); });
+        .catchError([self, wasFavorite, session](const Error& error) {
+            self->favoriteChangeFailed(error, wasFavorite, session);
+        });
 }
 
-// A full favourites list is told by the service's own screens; nothing more here.
-void OtherProfileViewController::favoriteChangeFailed(const Error& error, bool wasFavorite) {
+// A full favourites list is told by the service's own screens; nothing more here. The banner is the
+// session's that asked: answered after a sign-out, nobody sees it.
+void OtherProfileViewController::favoriteChangeFailed(const Error& error, bool wasFavorite, quint64 session) {
     updateFavoriteButtonForIsFavoriteState(wasFavorite);
     if (!wasFavorite && isServiceError(error, TovrinServiceErrorFavoritesLimitReached)) return;
     const QString action = wasFavorite ? localizedString("remove favorite") : localizedString("favorite");
     statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(tvr_errorStringForActionString(error, action), StatusMessageStyleError));
+        StatusMessage(tvr_errorStringForActionString(error, action), StatusMessageStyleError)
+            .forSession(session));
 }
 
 void OtherProfileViewController::didTapUserActionsButton(ui::Button&) {
@@ -150,6 +154,7 @@ void OtherProfileViewController::handleBlockAction() {
     if (!user) return;
     tvr_presentModalActivityView(*this);
     const auto self = sharedSelf<OtherProfileViewController>();
+    const quint64 session = statusMessageQueue_->currentSession();
     blockedUserManager_->blockUserWithProfileID(user->profileID())
         .then([self] {
             TOVRIN_EVENT(*self, EVENT_profile_blocked);
@@ -158,11 +163,13 @@ void OtherProfileViewController::handleBlockAction() {
                 tvr_unwindToSelector(*navigation, BlockUserUnwind);
             self->router_->showBlockInterstitial();
         })
-        .catchError([self](const Error& error) {
+        .catchError([self, session](const Error& error) {
             tvr_dismissModalActivityView(*self);
             if (isServiceError(error, TovrinServiceErrorBlocksLimitReached)) return;
-            self->statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                tvr_errorStringForActionString(error, localizedString("block")), StatusMessageStyleError));
+            self->statusMessageQueue_->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, localizedString("block")),
+                              StatusMessageStyleError)
+                    .forSession(session));
         });
 }
 

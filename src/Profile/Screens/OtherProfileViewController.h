@@ -62,7 +62,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    void favoriteChangeFailed(const Error& error, bool wasFavorite);
+    void favoriteChangeFailed(const Error& error, bool wasFavorite, quint64 session);
 
     std::shared_ptr<FavoritesManager> favoritesManager_;
     std::shared_ptr<BlockedUserManager> blockedUserManager_;

@@ -17,6 +17,7 @@
 #include "Profile/DeleteProfileService.h"
 #include "Profile/ProfileService.h"
 #include "Profile/ProfileUpdate.h"
+#include "Profile/ProfileUpdateQueue.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/AccountForm.h"
 #include "UserInterface/WebViewController.h"
@@ -90,6 +91,7 @@ SettingsViewController::~SettingsViewController() = default;
 void SettingsViewController::setupWithUserSession(SettingsViewControllerServices services) {
     userSession_ = std::move(services.userSession);
     profileService_ = std::move(services.profileService);
+    profileUpdateQueue_ = std::move(services.profileUpdateQueue);
     blockedUserManager_ = std::move(services.blockedUserManager);
     statusMessageQueue_ = std::move(services.statusMessageQueue);
     localPreferences_ = std::move(services.localPreferences);
@@ -344,40 +346,36 @@ void SettingsViewController::fetchShowDistanceSetting() {
         });
 }
 
-// The change is sent on the profile as the service has it, only its flag changed; until the save is
-// over the switch takes no taps, and a failure turns it back with a message: it never shows a
+// The change is the flag alone, made on the profile as the service has it once the member's earlier
+// own-profile writes (an editor's save) have answered, so neither undoes the other; until the save
+// is over the switch takes no taps, and a failure turns it back with a message: it never shows a
 // setting that was not saved.
 void SettingsViewController::showDistanceTapped(ui::Switch& sender) {
     const bool chosen = sender.isOn();
     showDistanceChosen_ = true;
     sender.setEnabled(false);
     updateAccessibilityForDistanceCell();
-    const QString profileID = userSession_ ? userSession_->profileID().value_or(QString()) : QString();
-    const auto profileService = profileService_;
     const auto weak = weakSelf<SettingsViewController>();
     const QString failureAction = localizedString("change distance setting");
-    profileService->fullProfileForID(profileID)
-        .then([profileService, chosen](const std::shared_ptr<FullProfile>& profile) -> Promise<void> {
-            const auto user = profile ? profile->nearbyUser() : nullptr;
-            const auto attributes = profile ? profile->extendedProfileAttributes() : nullptr;
-            // Without an age the update would write 0.
-            if (!user || !user->age() || !attributes)
-                return Promise<void>::rejected(tovrinServiceError(TovrinServiceErrorDataNotReadable));
-            return profileService->updateCurrentProfile(ProfileUpdate(
-                user->displayName(), attributes->aboutMe(), qint32(*user->age()),
-                attributes->showAge().value_or(false), chosen, attributes->ethnicity(),
-                attributes->lookingFor().value_or(std::vector<ManagedField>{}),
-                attributes->relationshipStatus(), attributes->tribes().value_or(std::vector<ManagedField>{}),
-                attributes->bodyType(), attributes->heightInCm(), attributes->weightInGrams(),
-                attributes->socialNetworks().value_or(std::vector<SocialNetwork>{})));
-        })
-        .then([weak] {
+    const quint64 session = statusMessageQueue_->currentSession();
+    const Promise<ProfileUpdate> saved =
+        profileUpdateQueue_ ? profileUpdateQueue_->enqueueProfileChange(
+                                  [chosen](const ProfileUpdateQueue::Turn& turn) {
+                                      auto update = ProfileUpdateQueue::updateFromFullProfile(turn.current);
+                                      if (update) update->setShowDistance(chosen);
+                                      return update;
+                                  },
+                                  true)
+                            : Promise<ProfileUpdate>::rejected(tovrinServiceError(TovrinServiceErrorGeneric));
+    saved
+        .then([weak](const ProfileUpdate&) {
             if (const auto self = weak.lock()) self->showDistanceSwitch_->setEnabled(true);
         })
-        .catchError([weak, queue = statusMessageQueue_, chosen, failureAction](const Error& error) {
-            // The member hears of it even after leaving the screen.
+        .catchError([weak, queue = statusMessageQueue_, chosen, failureAction, session](const Error& error) {
+            // The member hears of it even after leaving the screen, but not once signed out.
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
+                    .forSession(session));
             const auto self = weak.lock();
             if (!self) return;
             self->showDistanceSwitch_->setOn(!chosen, false);
@@ -472,39 +470,40 @@ void SettingsViewController::unblockAllUsers() {
                             : Promise<void>::rejected(tovrinServiceError(TovrinServiceErrorGeneric));
     const auto weak = weakSelf<SettingsViewController>();
     const auto queue = statusMessageQueue_;
+    const quint64 session = queue->currentSession();
     const QString failureAction = localizedString("unblock all");
     unblocked
-        .then([weak, queue] {
+        .then([weak, queue, session] {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
             queue->enqueueStatusMessage(
-                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation));
+                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation)
+                    .forSession(session));
         })
-        .catchError([weak, queue, failureAction](const Error& error) {
+        .catchError([weak, queue, failureAction, session](const Error& error) {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
+                    .forSession(session));
         });
 }
 
 // The account is gone once the service says so, whichever screen the member is on by then; a
-// failure is a banner wherever they are. One deletion at a time.
+// failure is a banner wherever they are. One deletion at a time per member: the member's service
+// refuses a second while one runs, from this screen or another.
 void SettingsViewController::deleteProfile() {
-    if (deletingProfile_) return;
-    deletingProfile_ = true;
-    const auto weak = weakSelf<SettingsViewController>();
+    if (!deleteProfileService_ || deleteProfileService_->isDeletingProfile()) return;
     const auto session = userSession_;
     const auto queue = statusMessageQueue_;
+    const quint64 banners = queue->currentSession();
     const QString failureAction = localizedString("delete profile");
     deleteProfileService_->deleteProfile()
-        .finally([weak] {
-            if (const auto self = weak.lock()) self->deletingProfile_ = false;
-        })
         .then([session, generation = session ? session->currentSessionGeneration() : 0](const QJsonValue&) {
             signOutDeletedMember(session, generation);
         })
-        .catchError([queue, failureAction](const Error& error) {
+        .catchError([queue, failureAction, banners](const Error& error) {
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
+                    .forSession(banners));
         });
 }
 

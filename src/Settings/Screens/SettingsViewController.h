@@ -26,6 +26,7 @@ class Injector;
 class LocalPreferences;
 class NotificationCenter;
 class ProfileService;
+class ProfileUpdateQueue;
 class StatusMessageQueue;
 class UserSession;
 
@@ -146,6 +147,7 @@ private:
 
     std::shared_ptr<UserSession> userSession_;
     std::shared_ptr<ProfileService> profileService_;
+    std::shared_ptr<ProfileUpdateQueue> profileUpdateQueue_;
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<LocalPreferences> localPreferences_;
@@ -177,8 +179,6 @@ private:
     std::shared_ptr<ui::BarButtonItem> debugButton_;
     // Set once the member flipped the switch: the view load's answer no longer decides it.
     bool showDistanceChosen_ = false;
-    // A deletion sent and not yet answered: a second confirmation sends nothing.
-    bool deletingProfile_ = false;
 };
 
 }  // namespace tovrin

@@ -11,6 +11,7 @@ class DeleteProfileService;
 class LocalPreferences;
 class NotificationCenter;
 class ProfileService;
+class ProfileUpdateQueue;
 class StatusMessageQueue;
 class UserSession;
 
@@ -20,6 +21,8 @@ class UserSession;
 struct SettingsViewControllerServices {
     std::shared_ptr<UserSession> userSession = nullptr;
     std::shared_ptr<ProfileService> profileService = nullptr;
+    // The member's own-profile writes, one at a time.
+    std::shared_ptr<ProfileUpdateQueue> profileUpdateQueue = nullptr;
     std::shared_ptr<BlockedUserManager> blockedUserManager = nullptr;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue = nullptr;
     std::shared_ptr<LocalPreferences> localPreferences = nullptr;

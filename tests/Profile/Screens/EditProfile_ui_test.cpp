@@ -23,11 +23,13 @@
 #include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "Profile/Screens/SelectableOptionsViewController.h"
 #include "Profile/SelectableOptions.h"
+#include "Settings/Screens/SettingsViewController.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/scrolling/TableView.h"
@@ -723,6 +725,73 @@ public:
             });
     }
 };
+
+// The settings' distance switch and the editor's save each send the whole profile. Made one after
+// the other or at once, neither may undo the other: the service ends with the editor's name and the
+// switch's distance setting. The service here applies each save as it arrives and answers a read
+// with the profile as it is at that moment.
+TEST_F(EditProfileTest, AnEditorSaveAndADistanceChangeNeverUndoEachOther) {
+    struct Case {
+        const char* name;
+        bool switchFirst;     // the switch's save answered before the editor's Save
+        bool holdSwitchRead;  // the switch's read of the profile answers late, after the editor's Save
+    };
+    for (const Case& c : {Case{"switch saved, then the editor", true, false},
+                          Case{"the editor saves while the switch reads", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<QJsonObject>(ownProfileJSON());
+        auto holdNextRead = std::make_shared<bool>(false);
+        page.world.route("GET /v3/profiles/7", [service, holdNextRead](const test::RecordedRequest&) {
+            const ScriptedResponse answer = profileAnswer(*service);
+            return std::exchange(*holdNextRead, false) ? ScriptedResponse::held(answer) : answer;
+        });
+        page.world.route("PUT /v3/me/profile", [service](const test::RecordedRequest& request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            for (auto member = body.begin(); member != body.end(); ++member)
+                service->insert(member.key(), *member);
+            return ScriptedResponse::json(200, "{}");
+        });
+        const auto editor = open();
+        ASSERT_TRUE(editor);
+        const auto settings = page.world.injector.get<SettingsViewController>();
+        settings->view();
+        page.world.settle();
+        const qsizetype savesBefore = saves().size();
+        const auto flip = [&] {
+            *holdNextRead = c.holdSwitchRead;
+            settings->showDistanceSwitch()->setOn(false, false);
+            settings->showDistanceTapped(*settings->showDistanceSwitch());
+        };
+        // Not the world's settling, which would wait for a held answer.
+        const auto saveForm = [&] {
+            editor->editProfileView()->editNameView()->setText("Saved Name");
+            editor->enableSaveButton();
+            test::drainAnimations();
+            test::drainMainQueue();
+            page.window->layoutIfNeeded();
+            test::tap(test::findView(page.window.get(), QStringLiteral("SaveButton")));
+            test::drainMainQueue();
+        };
+        if (c.switchFirst) {
+            flip();
+            ASSERT_TRUE(test::runUntil([&] { return settings->showDistanceSwitch()->isEnabled(); }));
+            saveForm();
+        } else {
+            flip();
+            ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+            saveForm();
+            page.world.server.releaseHeldResponses();
+        }
+        ASSERT_TRUE(test::runUntil([&] { return saves().size() == savesBefore + 2; }));
+        page.world.settle();
+        page.settle();
+        EXPECT_EQ(service->value("displayName"), "Saved Name");
+        EXPECT_EQ(service->value("showDistance").toInt(), 0);
+        EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+        page.navigation->popToRootViewControllerAnimated(false);
+        page.settle();
+    }
+}
 
 TEST_F(EditProfileTest, AProfileWithoutAttributesSavesTheFormWithoutListOptions) {
     Injector& injector = page.world.injector;

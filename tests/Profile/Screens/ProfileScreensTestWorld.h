@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Authentication/SessionGeneration.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/ProfilePageTestWorld.h"
@@ -30,7 +31,9 @@ public:
     }
 
     std::shared_ptr<RecordingStatusMessages> messages = std::make_shared<RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>();
+    // Session-aware, as the application's: a banner of a member who signed out shows to nobody.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(messages, world.injector.get<SessionGeneration>());
     std::shared_ptr<Router> router;
 };
 

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 
 #include "Analytics/AnalyticsEvents.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/UserSession.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "Media/MyProfileImageManager.h"
@@ -307,6 +309,40 @@ TEST_F(ProfileScreensTest, AFailedBlockLeavesTheProfileAndSaysWhyButForAFullList
         EXPECT_EQ(page.navigation->viewControllers().size(), 2u);
         EXPECT_EQ(page.doubles.interstitials.made->front()->calls.count("present"), 0);
         page.navigation->popViewControllerAnimated(false);
+    }
+}
+
+// A favourite or a block asked for, the member signs out and another signs in before the failure
+// answers: the banner was the first member's, and the next member sees none.
+TEST_F(ProfileScreensTest, AFavouriteOrBlockFailureAnsweredAfterASignOutShowsTheNextMemberNothing) {
+    for (const bool blocking : {false, true}) {
+        SCOPED_TRACE(blocking ? "block" : "favourite");
+        page.world.route(blocking ? BlockRequest : FavoriteRequest,
+                         ScriptedResponse::held(SessionTestWorld::errorResponse(500, 0)));
+        auto screen = openOther();
+        ASSERT_TRUE(screen);
+        if (blocking) {
+            chooseUserAction(*screen, "Block");
+        } else {
+            tapFavorite(*screen);
+        }
+        ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
+        messages->texts.clear();
+        const auto session = UserSession::sharedSession();
+        ASSERT_TRUE(session);
+        session->logout();
+        page.world.injector.get<AuthStorage>()->storeLoginCredentials(
+            LoginCredentials("bob@example.com", "pw"));
+        session->startSessionWithProfileID("9", SessionCredentials("token-9", "xmpp-9"));
+        settleScreens();
+
+        page.world.server.releaseHeldResponses();
+        page.world.settle();
+        settleScreens();
+        EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+        screen.reset();
+        page.navigation->popToRootViewControllerAnimated(false);
+        settleScreens();
     }
 }
 

@@ -424,6 +424,32 @@ TEST_F(SettingsScreenTest, OneDeletionAtATimeASecondConfirmationWhileOneRunsSend
     EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 2);
 }
 
+// The guard is the member's, not the screen's: a second settings screen pushed while the first
+// one's deletion is unanswered sends no second deletion.
+TEST_F(SettingsScreenTest, OneDeletionAtATimeAlsoFromASecondSettingsScreen) {
+    world.route("DELETE /v3/me/profile", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    open();
+    const auto first = screen;
+    tapRow(screen->deleteProfileCell());
+    tapButton("Delete Profile");
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+    open();
+    ASSERT_NE(screen, first);
+    tapRow(screen->deleteProfileCell());
+    tapButton("Delete Profile");
+    settle();
+
+    // A second deletion, sent before or after this release, would be held and counted.
+    world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !session->isSessionActive(); }));
+    world.settleAll();
+    settle();
+    EXPECT_EQ(world.requestsTo("DELETE /v3/me/profile").size(), 1);
+    EXPECT_EQ(world.server.heldResponseCount(), 0);
+    EXPECT_TRUE(banner->texts.isEmpty());
+}
+
 // The member goes back while the service is still answering: the outcome is the member's, not the
 // screen's. A failure or an unblocking still shows its banner; a deletion still signs out.
 TEST_F(SettingsScreenTest, AnAnswerAfterBackStillShowsItsBannerAndADeletionStillSignsOut) {

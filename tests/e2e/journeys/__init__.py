@@ -35,6 +35,7 @@ JOURNEYS = {
     "birth_year_wheel": wheels.birth_year_wheel,
     "editor_wheel": wheels.editor_wheel,
     "first_web_page": web_pages.first_web_page,
+    "answers_after_sign_out": leaving.answers_after_sign_out,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the

@@ -1,9 +1,16 @@
-"""Leaving a screen before the service answers: the answer still counts, where the member went."""
+"""Leaving a screen before the service answers: the answer still counts, where the member went, and
+for the member who asked only."""
+import os
+
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor, replace_text, text_field
-from .settings import scrolled_to
+from .members import back_to_grid, members, signed_in
+from .settings import log_out, open_settings, scrolled_to
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, tiles, wait_for_tiles
+
+# What the program writes to its log when a banner of a member who signed out is answered late.
+DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
 
 ABOUT = "Saved while I went back."
 DEMO_ABOUT = "Showing the sandbox around. Coffee, long walks and good playlists."
@@ -63,6 +70,62 @@ def back_before_answer(s):
     sign_in(s, DEMO_EMAIL, PASSWORD)
     s.wait_for(None, "Email/Password is incorrect", 60)
     s.check_screen("sign-in of the deleted member refused")
+    s.quit()
+
+
+def answers_after_sign_out(s):
+    """The demo member (A) opens a chat with a member of the grid and adds a picture from the
+    pictures folder, the upload host keeping the upload back → Back, Settings, Log Out → A's first
+    favourite (B) signs in in the same program → the upload host refuses the kept upload: that
+    failure is A's, so B sees no Retry (tapped, were it there, it would upload A's picture to B's
+    account) → B's chat photos on the service are as they were, and no photo of A's is anywhere."""
+    s.start()
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    s.double_tap(wait_for_tiles(s, 2)[1])
+    s.wait_for("push button", "Options", 60)
+    s.admin("POST", "/held-answers", {"method": "POST", "path": "/v3/me/pics", "status": 500})
+    s.tap(s.wait_for(None, "My Photos"))
+    s.tap(s.wait_still(None, "Add Image", 60))
+    s.tap(s.wait_still("push button", "Photo Library"))
+    s.tap(s.wait_for(None, "1 Portrait", 60))
+    _wait_for_kept_request(s, "the picture's upload")
+    s.check_screen("photos pane, the upload on its way")
+
+    back_to_grid(s)
+    open_settings(s)
+    log_out(s)
+    signed_in(s, peer["email"], first=False)
+    s.check_screen("B's grid, A's upload still kept")
+    photos_before = s.admin("GET", "/members/" + peer["profileId"])["chatPhotos"]
+    s.listen()
+    s.admin("POST", "/held-answers/release")
+
+    # The refused upload's answer handled: either a Retry banner shows B A's failure, or the program
+    # drops it as A's.
+    log = os.path.join(s.folder, s.client_log)
+
+    def handled(tree):
+        retry = tree.find("push button", "Retry")
+        if retry is not None:
+            return retry
+        with open(log, errors="replace") as file:
+            return next((line for line in file if DROPPED in line), None)
+    outcome = s.wait_until(handled, "the refused upload's answer to be handled", 60)
+    if not isinstance(outcome, str):
+        s.check_screen("a Retry of A's upload over B's grid")
+        s.tap(outcome)
+        s.wait_until(lambda tree: s.admin("GET", "/members/" + peer["profileId"])["chatPhotos"] != photos_before,
+                     "the Retry's upload to reach B's account", 60)
+        raise StepFailed("B was shown A's failed upload with Retry, and its tap put A's picture in B's chat photos")
+    expect("Unable to upload image" in outcome, f"the program dropped another banner: {outcome.strip()!r}")
+    expect(not s.heard("Unable to upload image"), "B heard A's upload failure")
+    expect(s.admin("GET", "/members/" + peer["profileId"])["chatPhotos"] == photos_before,
+           "B's chat photos changed")
+    expect(s.admin("GET", "/members/" + demo["profileId"])["chatPhotos"] == demo["chatPhotos"],
+           "A's refused picture was listed among A's chat photos")
+    s.check_screen("B's grid after A's upload was refused")
     s.quit()
 
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include "API/TovrinServiceError.h"
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/UploadImageService.h"
 #include "Chat/UserImageHashManager.h"
@@ -86,6 +87,32 @@ TEST_F(ChatServicesTest, AnUploadedChatPhotoIsListedAmongTheMembersChatPhotos) {
                                test::sandboxPatience));
     EXPECT_TRUE(listedChatPhotos().contains(hash));
     EXPECT_TRUE(sandbox->context()->media->contains(hash));
+}
+
+// The upload host keeps an upload back on request and releases it as the error asked for: nothing
+// of the photo is stored, listed or kept.
+TEST_F(ChatServicesTest, AnUploadHeldWithAStatusIsReleasedAsThatErrorUndone) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    const qsizetype listedBefore = sandboxMember(demo.profileID).chatPhotos.size();
+    ASSERT_EQ(admin("POST", "/admin/held-answers",
+                    QJsonObject{{"method", "POST"}, {"path", "/v3/me/pics"}, {"status", 500}})
+                  .first,
+              200);
+    EXPECT_EQ(
+        admin("POST", "/admin/held-answers", QJsonObject{{"path", "/v3/me/pics"}, {"status", 200}}).first,
+        400);
+    const auto uploaded =
+        world->injector.get<UploadImageService>()->uploadChatImage(sandbox::PhotoPainter::snapshot(12));
+    ASSERT_TRUE(test::runUntil([&] { return admin("GET", "/admin/held-answers").second.value("kept") == 1; },
+                               test::sandboxPatience));
+    EXPECT_TRUE(uploaded.isPending());
+
+    ASSERT_EQ(admin("POST", "/admin/held-answers/release").first, 200);
+    ASSERT_TRUE(test::waitFor(uploaded, test::sandboxPatience));
+    ASSERT_TRUE(uploaded.isRejected());
+    EXPECT_EQ(uploaded.error()->code(), TovrinServiceErrorServerError);
+    world->settleAll();
+    EXPECT_EQ(sandboxMember(demo.profileID).chatPhotos.size(), listedBefore);
 }
 
 TEST_F(ChatServicesTest, PhrasesCreatedAndDeletedThroughTheManagerShowSoInThePreferences) {

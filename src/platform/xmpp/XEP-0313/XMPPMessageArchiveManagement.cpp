@@ -41,6 +41,15 @@ XMPPDataForm XMPPMessageArchiveManagement::createFormForTargetUserJID(const XMPP
     return form;
 }
 
+// Read in place: the page's messages stay handles into the results that carried them.
+std::optional<QString> XMPPMessageArchiveManagement::archivedStamp(const XMPPMessage& message) {
+    const XMLElement forwarded = message.parent();
+    if (forwarded.isNull() || forwarded.name() != QLatin1String("forwarded")) return std::nullopt;
+    const XMLElement delay = forwarded.elementForName(QStringLiteral("delay"), XMPPDelayNamespace);
+    if (delay.isNull() || !delay.hasAttribute(QStringLiteral("stamp"))) return std::nullopt;
+    return delay.attributeStringValueForName(QStringLiteral("stamp"));
+}
+
 bool XMPPMessageArchiveManagement::isMessageArchived(const XMPPMessage& message) {
     return !message.elementForName(QStringLiteral("result"))
                 .elementForName(QStringLiteral("forwarded"))

@@ -15,6 +15,7 @@
 namespace tovrin::xmpp {
 
 inline const QString XMPPMessageArchiveManagementNamespace = QStringLiteral("urn:xmpp:mam:0");
+inline const QString XMPPDelayNamespace = QStringLiteral("urn:xmpp:delay");
 inline const QString XMPPMessageArchiveManagementErrorDomain =
     QStringLiteral("XMPPMessageArchiveManagementErrorDomain");
 
@@ -66,6 +67,9 @@ public:
     static XMPPDataForm createFormForTargetUserJID(const XMPPJID& jid);
 
     static bool isMessageArchived(const XMPPMessage& message);
+    // For a message of a reported page: the archive's "delay" stamp of it (the server's time the
+    // message was archived, as XEP-0082 text), if its result carried one.
+    static std::optional<QString> archivedStamp(const XMPPMessage& message);
     static bool isMessageArchiveFin(const XMPPMessage& message);
 
     void xmppStreamDidReceiveMessage(XMPPStream& sender, const XMPPMessage& message) override;
