@@ -844,9 +844,11 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     stanzas.reserve(messages.size());
     for (const xmpp::XMPPMessage& message : messages) {
         if (message.isChatMessage()) {
-            stanzas.push_back({nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message)});
+            stanzas.push_back(
+                {nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+                 latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))});
         } else if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message)) {
-            stanzas.push_back({std::move(directedMessage), std::nullopt});
+            stanzas.push_back({std::move(directedMessage), std::nullopt, {}});
         }
     }
     // Counted before conversion: a short page ends the history even when some of it reads as nothing.
@@ -882,8 +884,9 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
             directedMessages.push_back(stanza.read);
             continue;
         }
-        const auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
+        auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
         if (!interpreter) continue;
+        interpreter->placeNoLaterThan(stanza.latest);
         const bool isMembers = member && interpreter->senderProfileID() == *member;
         if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
             directedMessages.push_back(std::move(message));

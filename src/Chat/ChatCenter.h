@@ -228,6 +228,8 @@ private:
     struct ArchivedStanza {
         std::shared_ptr<DirectedMessage> read;
         std::optional<XMPPMessageInterpreter::Stanza> chat;
+        // The latest a chat stanza may be placed: the server's time of it.
+        Date latest;
     };
     // Any thread: the page's messages in order, chat stanzas read as the member's own or received.
     static DirectedMessages readArchivedStanzas(const std::vector<ArchivedStanza>& stanzas,
