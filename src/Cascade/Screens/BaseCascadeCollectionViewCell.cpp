@@ -14,8 +14,8 @@
 #include "platform/system/Device.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
-#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 
 namespace tovrin {
 
@@ -200,7 +200,8 @@ void BaseCascadeCollectionViewCell::didReceiveDoubleTap() {
 // The grid's most heard words: the member as a person names them, then what the tile's marks show.
 QString BaseCascadeCollectionViewCell::accessibilityLabel() const {
     const QString shown = displayNameLabel_ ? displayNameLabel_->text().trimmed() : QString();
-    const QString name = shown.isEmpty() ? localizedString("Member without a name") : ui::boundedText(shown);
+    const QString name =
+        shown.isEmpty() ? localizedString("Member without a name") : ui::LongText::beginning(shown);
     const QString status = online_ ? localizedString("online") : localizedString("offline");
     const bool favoriteShown = favoriteIndicator_ && !favoriteIndicator_->isHidden();
     const QString favorite = favoriteShown ? localizedString(", favourite") : QString();

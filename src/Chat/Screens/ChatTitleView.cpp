@@ -9,7 +9,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/text/IsolatedText.h"
+#include "platform/ui/text/LongText.h"
 
 namespace tovrin {
 namespace {
@@ -118,8 +118,9 @@ void ChatTitleView::setOnline(bool online) {
 
 void ChatTitleView::setDisplayName(const QString& displayName) {
     displayNameLabel_->setText(displayName);
-    displayNameLabel_->setAccessibilityLabel(QStringLiteral("%1 - %2").arg(
-        online_ ? localizedString("Online") : localizedString("Offline"), ui::boundedText(displayName)));
+    displayNameLabel_->setAccessibilityLabel(
+        QStringLiteral("%1 - %2").arg(online_ ? localizedString("Online") : localizedString("Offline"),
+                                      ui::LongText::beginning(displayName)));
     setNeedsLayout();
 }
 

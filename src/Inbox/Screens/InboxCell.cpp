@@ -9,7 +9,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/IconFont.h"
-#include "platform/ui/text/IsolatedText.h"
+#include "platform/ui/text/LongText.h"
 
 namespace tovrin {
 
@@ -274,7 +274,7 @@ void InboxCell::didTapThumbnail() {
 // A row is heard by whom it is with, as a member tells conversations apart; the rest follows.
 QString InboxCell::accessibilityLabel() const {
     const QString& name = displayNameLabel_->text();
-    return name.isEmpty() ? localizedString("Conversation") : ui::boundedText(name);
+    return name.isEmpty() ? localizedString("Conversation") : ui::LongText::beginning(name);
 }
 
 // The last message is heard as the chat's row has it: its beginning, when it is long.
@@ -284,7 +284,7 @@ QString InboxCell::accessibilityValue() const {
                             favorite_ ? localizedString(", User is a Favorite") : QString(),
                             QString::number(unreadMessageCount_),
                             wasReceived_ ? localizedString("received") : localizedString("sent"),
-                            messageActivityTimeLabel_->text(), ui::boundedText(messagePreview_)});
+                            messageActivityTimeLabel_->text(), ui::LongText::beginning(messagePreview_)});
 }
 
 void InboxCell::layoutSubviews() {

@@ -39,7 +39,6 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/text/Font.h"
-#include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/LongText.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -144,10 +143,10 @@ void ProfileViewController::updateViewForUser(const NearbyUser& user) {
     // The name labels are heard by the name they show, its beginning when it is long.
     const ui::AttributedString name(user.displayName());
     page->displayNameLabel()->setAttributedText(name);
-    page->displayNameLabel()->setAccessibilityLabel(ui::boundedText(user.displayName()));
+    page->displayNameLabel()->setAccessibilityLabel(ui::LongText::beginning(user.displayName()));
     page->displayNameLabel()->setAccessibilityIdentifier(QStringLiteral("DisplayNameLabel"));
     page->navigationDisplayNameLabel()->setAttributedText(name);
-    page->navigationDisplayNameLabel()->setAccessibilityLabel(ui::boundedText(user.displayName()));
+    page->navigationDisplayNameLabel()->setAccessibilityLabel(ui::LongText::beginning(user.displayName()));
     page->navigationDisplayNameLabel()->setAccessibilityIdentifier(
         QStringLiteral("DisplayNameAndAgeLabelStatusBar"));
     updateLastSeenLabelForUser(user);

@@ -30,6 +30,7 @@
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/views/Window.h"
 #include "support/FakeClock.h"
 #include "support/TestSupport.h"
@@ -264,7 +265,7 @@ TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
     };
     EXPECT_EQ(heard(0), "Member N, online, favourite");
     EXPECT_EQ(heard(1), "Member M, offline");
-    EXPECT_LE(heard(2).size(), ui::MaximumReadTextLength + 20) << heard(2).size();
+    EXPECT_LE(heard(2).size(), ui::LongText::ShownLength + 20) << heard(2).size();
     EXPECT_TRUE(heard(2).startsWith("L")) << heard(2).left(20).toStdString();
     EXPECT_TRUE(heard(2).endsWith(", online")) << heard(2).right(20).toStdString();
     EXPECT_EQ(heard(3), "Member without a name, offline");

@@ -9,6 +9,7 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/ui/text/IconFont.h"
 #include "platform/ui/text/IsolatedText.h"
+#include "platform/ui/text/LongText.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -188,9 +189,9 @@ TEST_F(InboxCellTest, ALongNameAndLastMessageAreHeardByTheirBeginning) {
     QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell);
     const QString heardName = row->text(QAccessible::Name);
     const QString heardValue = row->text(QAccessible::Value);
-    EXPECT_LE(heardName.size(), ui::MaximumReadTextLength + 1) << heardName.size();
+    EXPECT_LE(heardName.size(), ui::LongText::ShownLength + 1) << heardName.size();
     EXPECT_TRUE(heardName.startsWith(QStringLiteral("A"))) << heardName.left(10).toStdString();
-    EXPECT_LE(heardValue.size(), ui::MaximumReadTextLength + 100) << heardValue.size();
+    EXPECT_LE(heardValue.size(), ui::LongText::ShownLength + 100) << heardValue.size();
     EXPECT_TRUE(heardValue.startsWith(QStringLiteral("User is Offline. 1 unread messages.")))
         << heardValue.left(60).toStdString();
     EXPECT_TRUE(heardValue.endsWith(QString(10, QLatin1Char('m')) + QStringLiteral("…")));

@@ -1,7 +1,5 @@
 #include "platform/ui/text/IsolatedText.h"
 
-#include <algorithm>
-
 namespace tovrin::ui {
 namespace {
 
@@ -85,13 +83,6 @@ QString isolatedText(const QString& text, std::vector<int>* positions) {
         for (int& position : *positions) ++position;
     }
     return QChar(FirstStrongIsolate) + kept + QChar(PopDirectionalIsolate);
-}
-
-QString boundedText(const QString& text, qsizetype maximum, const QString& ending) {
-    if (text.size() <= maximum) return text;
-    qsizetype end = std::max<qsizetype>(0, maximum);
-    if (end > 0 && text.at(end).isLowSurrogate()) --end;
-    return text.left(end) + ending;
 }
 
 }  // namespace tovrin::ui

@@ -16,13 +16,4 @@ inline constexpr int MaximumCombiningMarksPerCharacter = 8;
 // index where that character stands in the result.
 QString isolatedText(const QString& text, std::vector<int>* positions = nullptr);
 
-// At most this many UTF-16 units of a text someone wrote (a message, a name) go into what a chat
-// bubble shows or a screen reader is given of it: such a text can be of any length, and laying out or
-// speaking it whole stalls the window and the reader.
-inline constexpr qsizetype MaximumReadTextLength = 1000;
-
-// The text, or its first `maximum` units (never half of a surrogate pair) followed by `ending`.
-QString boundedText(const QString& text, qsizetype maximum = MaximumReadTextLength,
-                    const QString& ending = QStringLiteral("…"));
-
 }  // namespace tovrin::ui

@@ -97,31 +97,5 @@ TEST(IsolatedText, LabelsShowAndSpeakAMembersTextCleaned) {
     }
 }
 
-TEST(IsolatedText, AMembersLongTextIsBoundedAtAWholeCharacter) {
-    const QString emoji = QStringLiteral("\U0001F600");
-    const struct {
-        const char* name;
-        QString text;
-        QString bounded;
-    } cases[] = {
-        {"short, as it is", QStringLiteral("Leon"), QStringLiteral("Leon")},
-        {"at the bound, as it is", QString(MaximumReadTextLength, QLatin1Char('a')),
-         QString(MaximumReadTextLength, QLatin1Char('a'))},
-        {"one over, cut", QString(MaximumReadTextLength + 1, QLatin1Char('a')),
-         QString(MaximumReadTextLength, QLatin1Char('a')) + QStringLiteral("…")},
-        {"a pair across the bound, kept out whole",
-         QString(MaximumReadTextLength - 1, QLatin1Char('a')) + emoji + QStringLiteral("b"),
-         QString(MaximumReadTextLength - 1, QLatin1Char('a')) + QStringLiteral("…")},
-        {"a megabyte, cut", QString(1 << 20, QLatin1Char('x')),
-         QString(MaximumReadTextLength, QLatin1Char('x')) + QStringLiteral("…")},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        EXPECT_EQ(boundedText(each.text), each.bounded);
-    }
-    EXPECT_EQ(boundedText(QStringLiteral("abcdef"), 3, QStringLiteral(" (more)")),
-              QStringLiteral("abc (more)"));
-}
-
 }  // namespace
 }  // namespace tovrin::ui
