@@ -24,6 +24,7 @@ JOURNEYS = {
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
     "long_message": long_message.long_message,
+    "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
     "service_restart": faults.service_restart,
