@@ -204,6 +204,7 @@ void RootContainerViewController::viewDidLoad() {
         [weak = weakSelf<RootContainerViewController>()](ui::GestureRecognizer&) {
             if (auto self = weak.lock()) self->readWholeStatusMessage();
         });
+    statusMessageTapGestureRecognizer_->setEnabled(false);
     statusMessageLabel_->addGestureRecognizer(statusMessageTapGestureRecognizer_);
 }
 
@@ -296,6 +297,10 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
     wholeStatusMessage_ =
         shown.size() == message.message().size() ? std::nullopt : std::optional<QString>(message.message());
     statusMessageLabel_->setText(shown);
+    // Only a shortened message answers a tap, and is heard as the button it then is.
+    statusMessageTapGestureRecognizer_->setEnabled(wholeStatusMessage_.has_value());
+    statusMessageLabel_->setAccessibilityRole(wholeStatusMessage_ ? QAccessible::Button
+                                                                  : QAccessible::NoRole);
     statusMessageLabel_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const bool hasImage = !message.image().isNull();
     statusMessageImage_->setHidden(!hasImage);

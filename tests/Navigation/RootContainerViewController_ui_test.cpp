@@ -19,6 +19,7 @@
 #include "Profile/FullProfile.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "UserInterface/AdjustableTapTargetButton.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "fixtures/http/LoopbackHTTPServer.h"
 #include "fixtures/keychain/InMemoryKeychain.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
@@ -29,6 +30,7 @@
 #include "platform/system/Application.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -305,6 +307,47 @@ TEST_F(RootContainerTest, APictureTakesItsPlaceBeforeTheTextAndTheNextMessageWit
     EXPECT_TRUE(root->statusMessageImage()->isHidden());
     EXPECT_EQ(root->imageToLabelSpacingConstraint()->priority(), 250);
     EXPECT_LT(root->statusMessageLabel()->frame().left(), root->statusMessageImage()->frame().right());
+}
+
+// The service's words may run to any length: the banner shows a few lines of them, and a tap on
+// the text reads them whole over everything, closed with Done.
+TEST_F(RootContainerTest, ALongMessageShowsItsBeginningAndATapOnTheTextReadsItWhole) {
+    QString whole;
+    for (int word = 0; whole.size() < 50'000; ++word) whole += QStringLiteral("word%1 ").arg(word % 977);
+    const auto queue = injector.get<StatusMessageQueue>();
+    queue->enqueueStatusMessage(StatusMessage(whole, StatusMessageStyleError));
+    test::drainAnimations();
+    ui::Label* label = root->statusMessageLabel();
+    EXPECT_EQ(label->text(), whole.left(280) + QStringLiteral("…\n\nTap to read the whole message"));
+    const QRectF banner = root->statusBannerViewContainer()->frame();
+    EXPECT_EQ(banner.top(), 0);
+    EXPECT_LT(banner.height(), window.height() / 2);
+    test::saveScreenshot(&window, QStringLiteral("root-status-banner-long-message"));
+
+    test::tap(label);
+    test::drainAnimations();
+    const auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+    ASSERT_TRUE(navigation);
+    const auto reader = std::dynamic_pointer_cast<WholeTextViewController>(navigation->topViewController());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(), whole);
+    EXPECT_EQ(reader->textLabel()->text(), whole.left(WholeTextViewController::PageLength));
+    EXPECT_EQ(root->statusBannerViewContainer()->frame().bottom(), 0);
+    test::saveScreenshot(&window, QStringLiteral("root-status-banner-whole-message"));
+    auto* done = test::findViewByLabel(&window, QStringLiteral("Done"));
+    ASSERT_TRUE(done);
+    test::tap(done);
+    test::drainAnimations();
+    EXPECT_FALSE(root->presentedViewController());
+
+    // A short one shows whole and a tap on it opens nothing.
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Saved."), StatusMessageStyleInformation));
+    test::drainAnimations();
+    EXPECT_EQ(label->text(), "Saved.");
+    test::tap(label);
+    test::drainAnimations();
+    EXPECT_FALSE(root->presentedViewController());
 }
 
 struct AdsCase {

@@ -120,6 +120,7 @@ void ProfileViewController::viewDidLoad() {
     aboutMeTapGestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->readWholeAboutMe();
     });
+    aboutMeTapGestureRecognizer_->setEnabled(wholeAboutMe_.has_value());
     page->aboutMeLabel()->addGestureRecognizer(aboutMeTapGestureRecognizer_);
     for (ui::Button* button : {page->instagramButton(), page->twitterButton(), page->facebookButton()}) {
         button->addTarget(ui::Control::TouchUpInside, [weak](ui::Control& sender) {
@@ -256,6 +257,9 @@ void ProfileViewController::updateProfileViewWithExtendedProfile(
         aboutMeLabel->setAccessibilityLabel(QString());
     }
     aboutMeLabel->setHidden(!aboutMe);
+    // Only a shortened text answers a tap, and is heard as the button it then is.
+    if (aboutMeTapGestureRecognizer_) aboutMeTapGestureRecognizer_->setEnabled(wholeAboutMe_.has_value());
+    aboutMeLabel->setAccessibilityRole(wholeAboutMe_ ? QAccessible::Button : QAccessible::NoRole);
     page->aboutMeVerticalSpacingConstraint()->setConstant(aboutMe ? AboutMeSpacing : 0);
 
     page->setAttributes([&formatter](const ProfileView::AttributeAdder& add) {

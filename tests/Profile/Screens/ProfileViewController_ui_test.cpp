@@ -10,6 +10,7 @@
 #include "UserInterface/ModeratedImageView.h"
 #include "UserInterface/VisuallySeparableView.h"
 #include "UserInterface/WebViewController.h"
+#include "UserInterface/WholeTextViewController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
@@ -207,6 +208,50 @@ TEST_F(ProfilePageTest, TheExtendedAttributesGiveTheAboutMeTextAndTheRowsTheyHol
     EXPECT_EQ(aboutMe->text(), "Likes the sea.");
     EXPECT_EQ(aboutMe->accessibilityLabel(), "Likes the sea.");
     EXPECT_EQ(aboutMe->attributedText().attributesAt(0).lineHeightMultiple, 1.15);
+}
+
+// Another member's client may save any length: the page lays out the beginning, and a tap on it
+// reads the whole a page at a time.
+TEST_F(ProfilePageTest, ALongAboutMeShowsItsBeginningAndATapReadsItWhole) {
+    QString whole;
+    for (int word = 0; whole.size() < 200'000; ++word) whole += QStringLiteral("word%1 ").arg(word % 977);
+    whole = whole.trimmed();
+    for (const QSize size : {QSize(320, 568), QSize(414, 736)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = worlds.show(ProfilePageTestWorld::member("a"), attributes(true, whole), size);
+        ProfileView& view = *screen->profileViewController()->profileView();
+        ui::Label* aboutMe = view.aboutMeLabel();
+        const QString note = QStringLiteral("…\n\nTap to read the whole text");
+        EXPECT_EQ(aboutMe->text(), whole.left(1000) + note);
+        EXPECT_EQ(aboutMe->accessibilityLabel(), aboutMe->text());
+        EXPECT_LT(aboutMe->frame().height(), 2 * size.height());
+
+        test::scrollTo(view.scrollView(), QPointF(0, aboutMe->frame().top() - 100));
+        worlds.settle();
+        test::saveScreenshot(worlds.window.get(),
+                             QStringLiteral("profile-long-about-me-%1").arg(size.width()));
+        test::tap(aboutMe, QPointF(aboutMe->bounds().width() / 2, 40));
+        std::shared_ptr<WholeTextViewController> reader;
+        ASSERT_TRUE(test::runUntil([&] {
+            reader =
+                std::dynamic_pointer_cast<WholeTextViewController>(worlds.navigation->topViewController());
+            return reader && reader->isViewLoaded();
+        }));
+        worlds.settle();
+        EXPECT_EQ(reader->title(), QStringLiteral("About Me"));
+        EXPECT_EQ(reader->textLabel()->text(), whole.left(WholeTextViewController::PageLength));
+        test::saveScreenshot(worlds.window.get(),
+                             QStringLiteral("profile-whole-about-me-%1").arg(size.width()));
+        QString read;
+        for (qsizetype page = 0; page < reader->numberOfPages(); ++page) read += reader->textOfPage(page);
+        EXPECT_EQ(read, whole);
+    }
+    // A short one shows whole and a tap opens nothing.
+    auto screen =
+        worlds.show(ProfilePageTestWorld::member("a"), attributes(true, QStringLiteral("Likes the sea.")));
+    test::tap(screen->profileViewController()->profileView()->aboutMeLabel());
+    worlds.settle();
+    EXPECT_EQ(worlds.navigation->topViewController(), screen);
 }
 
 TEST_F(ProfilePageTest, TheUnitPreferenceRedrawsTheRowsButNotTheDistance) {

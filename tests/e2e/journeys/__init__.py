@@ -27,6 +27,7 @@ JOURNEYS = {
     "keyboard": keyboard.keyboard,
     "long_message": long_message.long_message,
     "idle_chat": idle.idle_chat,
+    "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
     "service_restart": faults.service_restart,

@@ -6,7 +6,8 @@ from harness.answers import AnswerTimes
 from harness.waiting import deadline
 
 from .chat import _mine
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, wait_for_tiles
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, inbox_rows, sign_in,
+                    wait_for_tiles)
 
 # The longest the window may stand still: a person notices, but a loaded machine may take this long.
 LONGEST_STALL = 1.0
@@ -130,5 +131,73 @@ def _tap_shown_part(s, row, messages):
 def _long_row(tree):
     for node in tree.walk():
         if node.role == "list item" and node.name.startswith("Received message, ") and node.name.endswith(NOTE):
+            return node
+    return None
+
+
+ABOUT_ME_SIZE = 200_000
+ABOUT_ME_NOTE = "Tap to read the whole text"
+
+
+def long_about_me(s):
+    """A member's other client saved an about-me of 200 KB (the service keeps any length): the demo
+    member opens that member's profile from the grid. The details come up with the beginning and a
+    note, a tap on the text reads it whole a page at a time, and Back returns to the profile. The
+    window answers all along: no wait for the program's answer is over a second."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    tile = wait_for_tiles(s, 4)[2]
+    member_id = _member_named(s, demo_id, display_name(tile))
+    text = _megabyte()[:ABOUT_ME_SIZE].strip()
+    s.admin("POST", f"/members/{member_id}/about-me", {"aboutMe": text}, seconds=60)
+
+    with AnswerTimes(s.application) as answers:
+        s.tap(tile)
+        s.wait_for("push button", "User is not a favorite", 60)
+        s.check_screen("profile with a long about-me")
+
+        # The details up: the beginning shows, and a tap on it reads the whole.
+        s.tree().find("push button", "Profile details").do_action("Press")
+        about = s.wait_until(lambda tree: _about_me(tree, text), "the about-me's beginning", 60)
+        expect(len(about.name) < 2000, f"the about-me reads {len(about.name)} characters to a screen reader")
+        s.check_screen("profile details with a long about-me")
+        # Where it shows: below the compact bar, above the window's bottom edge.
+        x, y, width, height = s.resting_extents(about)
+        _, top, _, shown = s.wait_for("push button", "Back").extents()
+        _, window_top, _, window_height = s.tree().find("frame").extents()
+        upper, lower = max(y, top + shown + 20), min(y + height, window_top + window_height - 20)
+        expect(lower > upper, f"the about-me lies outside the window: {about.extents()}")
+        s.x.click(x + width / 2, (upper + lower) / 2)
+        pages = -(-len(text) // 3000)
+        s.wait_for(None, f"Page 1 of {pages}", 60)
+        s.check_screen("the whole about-me")
+        s.tap(s.wait_still("push button", "Next"))
+        s.wait_for(None, f"Page 2 of {pages}", 60)
+        s.tap(s.wait_still("push button", "Back"))
+        s.wait_until(lambda tree: _about_me(tree, text), "the profile again, its details up", 60)
+    print(f"e2e: the longest wait for the program's answer: {answers.longest:.2f} s of {answers.asked}", flush=True)
+    expect(answers.error is None, f"the program stopped answering: {answers.error}")
+    expect(answers.asked > 10, f"only {answers.asked} answers were asked for")
+    limit = deadline(LONGEST_STALL)
+    expect(answers.longest <= limit, f"the window stood still for {answers.longest:.2f} s (at most {limit:.2f})")
+    s.quit()
+
+
+def _member_named(s, demo_id, name):
+    """The id of the seeded member of that display name."""
+    profile_id = int(demo_id) + 1
+    while (member := _member(s, profile_id)) is not None:
+        if member.get("displayName") == name:
+            return str(profile_id)
+        profile_id += 1
+    raise AssertionError(f"no member is named {name}")
+
+
+def _about_me(tree, text):
+    for node in tree.walk():
+        if node.name.startswith(text[:200]) and node.name.endswith(ABOUT_ME_NOTE):
             return node
     return None

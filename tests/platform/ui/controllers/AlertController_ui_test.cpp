@@ -217,5 +217,49 @@ TEST_F(AlertControllerTest, ALongMessageScrollsAndTheButtonsStayOnTheScreen) {
     }
 }
 
+// A message of hundreds of kilobytes from the service lays out a page at a time; Previous and Next
+// turn the pages in the box, and every page together is the whole message.
+TEST_F(AlertControllerTest, AVeryLongMessageReadsAPageAtATimeInTheBox) {
+    QString whole;
+    for (int word = 0; whole.size() < 200'000; ++word) whole += QStringLiteral("word%1 ").arg(word % 977);
+    const qsizetype pages = (whole.size() + 2999) / 3000;
+    auto alert =
+        std::make_shared<AlertController>(QStringLiteral("News"), whole, AlertController::Style::Alert);
+    alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Dismiss"), AlertAction::Style::Cancel));
+    root->presentViewController(alert, false);
+    test::drainAnimations();
+    auto* texts = test::find<ScrollView>(&window, QStringLiteral("AlertText"));
+    ASSERT_TRUE(texts);
+    const auto messageLabel = [&]() -> Label* {
+        Label* longest = nullptr;
+        for (View* piece : texts->subviews()) {
+            auto* label = qobject_cast<Label*>(piece);
+            if (label && (!longest || label->text().size() > longest->text().size())) longest = label;
+        }
+        return longest;
+    };
+    auto* previous = test::find<Button>(&window, QStringLiteral("Previous"));
+    auto* next = test::find<Button>(&window, QStringLiteral("Next"));
+    ASSERT_TRUE(previous && next);
+    EXPECT_TRUE(test::findViewByLabel(&window, QStringLiteral("Page 1 of %1").arg(pages)));
+    EXPECT_FALSE(previous->isEnabled());
+    const QRectF screen(QPointF(0, 0), QSizeF(window.size()));
+    for (Button* button : {previous, next, test::find<Button>(&window, QStringLiteral("Dismiss"))})
+        EXPECT_TRUE(screen.contains(button->convertRect(button->bounds(), nullptr)));
+    test::saveScreenshot(&window, "alert-very-long-message");
+    QString read = messageLabel()->text();
+    EXPECT_EQ(read, whole.left(3000));
+    for (qsizetype page = 1; page < pages; ++page) {
+        test::tap(next);
+        test::drainAnimations();
+        read += messageLabel()->text();
+    }
+    EXPECT_EQ(read, whole);
+    EXPECT_FALSE(next->isEnabled());
+    test::tap(previous);
+    test::drainAnimations();
+    EXPECT_EQ(messageLabel()->text(), whole.mid((pages - 2) * 3000, 3000));
+}
+
 }  // namespace
 }  // namespace tovrin::ui
