@@ -184,8 +184,14 @@ void CascadeViewController::editMyTypeViewControllerDidChooseSave(EditMyTypeView
     bar->setFilterByMyType(backingFilter_ && backingFilter_->isAnyFilterApplied());
     if (!wasOn && bar->filterByMyType()) postEvent(EVENT_cascade_filtered_my_type);
     const auto weak = weakSelf<CascadeViewController>();
+    // The grid stays on screen under the editor, so it does not collapse the bar as it does when it
+    // appears: the bar opened for the editor closes here, and the next tap reaches the grid.
     dismissViewController(true, [weak] {
-        if (auto self = weak.lock()) self->applyFilters(*self->filtersViewMadeIfNeeded());
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->filtersView() && self->filtersView()->state() == FiltersView::ExpandedState)
+            self->shrinkFiltersViewAnimated(true);
+        self->applyFilters(*self->filtersViewMadeIfNeeded());
     });
 }
 

@@ -13,6 +13,8 @@ std::shared_ptr<ui::NavigationController> tvr_accountNavigationController() {
     // A dark bar: the clock above it is drawn light.
     bar->setBarStyle(ui::NavigationBar::BarStyle::Black);
     bar->setTitleTextAttributes(tovrinFont(QStringLiteral("DINOT-Medium"), 16.0), tovrinOffWhiteColor());
+    // The back button names the screen before in the app's face, as the bar's other buttons do.
+    bar->setBackButtonFont(tovrinFont(QStringLiteral("DINOT"), 16.0));
     bar->setBarTintColor(tovrinGrayBlack2Color());
     bar->setTranslucent(false);
     return navigation;

@@ -324,6 +324,9 @@ TEST_F(GridFilterBarTest, SavingTheEditor) {
         SCOPED_TRACE(c.name);
         nearby->setFilter(std::make_shared<Filter>(ageFilter(c.before)));
         bar->setFilterByMyType(c.before.has_value());
+        // Edit lives in the opened bar.
+        nearby->expandFiltersView();
+        grids.settle();
         nearby->filtersViewEditMyTypeButtonWasTapped(*bar);
         grids.settle();
         auto navigation =
@@ -337,6 +340,10 @@ TEST_F(GridFilterBarTest, SavingTheEditor) {
         nearby->editMyTypeViewControllerDidChooseSave(*editor);
         refreshArrives(before);
         EXPECT_FALSE(nearby->presentedViewController());
+        // The bar closed with the editor: the next tap reaches a tile, not the cover.
+        grids.settle();
+        EXPECT_EQ(bar->state(), FiltersView::SmallState);
+        EXPECT_FALSE(nearby->dimmingView());
         EXPECT_EQ(analytics.names, c.events);
         EXPECT_EQ(bar->filterByMyType(), c.switchOn);
         EXPECT_EQ(lastQuery().contains(qMakePair(QString("ageMinimum"), QString("30"))), c.switchOn);

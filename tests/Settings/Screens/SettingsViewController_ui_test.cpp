@@ -14,6 +14,7 @@
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "Categories/UI/Font+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "DebugMode/Screens/SetDebugLocationViewController.h"
@@ -34,6 +35,8 @@
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/ManualDeferredBlockExecutor.h"
 #include "support/TestSupport.h"
@@ -199,7 +202,15 @@ struct NarrowestPhoneFirst {
 class NarrowSettingsScreenTest : private NarrowestPhoneFirst, public SettingsScreenTest {};
 
 TEST_F(NarrowSettingsScreenTest, TheNarrowestPhoneShowsEveryRowWhole) {
+    // A seeded member's address, the longest the sandbox gives.
+    world.injector.get<AuthStorage>()->storeLoginCredentials(
+        LoginCredentials("member100005@tovrin.test", "secret"));
     open();
+    ui::Label* email = screen->emailTextLabel();
+    EXPECT_EQ(email->text(), "member100005@tovrin.test");
+    EXPECT_LE(email->intrinsicContentSize().width(), email->frame().width()) << "the address is cut";
+    EXPECT_LE(screen->changeEmailCell()->textLabel()->frame().right(), email->frame().left())
+        << "the title runs under the address";
     test::saveScreenshot(&window, "settings-320");
     screen->tableView()->scrollToRow({4, 1}, ui::CollectionView::ScrollPosition::Bottom, false);
     settle();
@@ -234,6 +245,10 @@ TEST_P(SettingsRowTest, EachRowLeadsToItsScreen) {
     if (*c.page) {
         ASSERT_TRUE(std::dynamic_pointer_cast<WebViewController>(top));
         EXPECT_EQ(*pages, QList<QUrl>{QUrl(c.page)});
+        // "< Settings" in the app's face, as the bar's title.
+        ui::Button* back = navigation->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->titleLabel()->font().family(), tovrinFont("DINOT", 16).family());
         test::saveScreenshot(&window, QStringLiteral("settings-page-") + c.name);
     } else if (auto email = std::dynamic_pointer_cast<UpdateEmailViewController>(top)) {
         EXPECT_EQ(email->delegate(), screen);

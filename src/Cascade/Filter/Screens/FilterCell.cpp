@@ -46,6 +46,8 @@ FilterCell* FilterCell::build(std::shared_ptr<tovrin::Screen> screen) {
     cell->filterButton_->setTitleColor(tovrinOffWhiteColor());
     cell->filterButton_->titleLabel()->setFont(tovrinFont(QStringLiteral("DIN OT"), 16));
     cell->filterButton_->titleLabel()->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A row's name stands on one line, its line break ("Relationship\nStatus") read as a space.
+    cell->filterButton_->titleLabel()->setNumberOfLines(1);
     cell->filterButton_->setAccessibilityIdentifier(QStringLiteral("filterButton"));
     cell->addSubview(cell->filterButton_);
     cell->filterValueLabel_ = new ui::Label();

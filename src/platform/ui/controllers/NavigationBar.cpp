@@ -67,6 +67,11 @@ void NavigationBar::setTitleTextAttributes(std::optional<QFont> font, QColor col
     refresh();
 }
 
+void NavigationBar::setBackButtonFont(std::optional<QFont> font) {
+    backButtonFont_ = std::move(font);
+    refresh();
+}
+
 void NavigationBar::setBackgroundImage(const Image& image) {
     backgroundImage_ = image;
     update();
@@ -152,6 +157,7 @@ void NavigationBar::refresh() {
         for (const QString& fallback : {QStringLiteral("Back"), QString()})
             if (!backTitles_.contains(fallback)) backTitles_.push_back(fallback);
         auto item = std::make_shared<BarButtonItem>(backTitles_.front(), BarButtonItem::Style::Plain, back_);
+        if (backButtonFont_) item->setTitleTextAttributes(*backButtonFont_, QColor());
         item->setAccessibilityIdentifier(QStringLiteral("Back"));
         item->setAccessibilityLabel(QStringLiteral("Back"));
         backButton_ = makeButton(item);

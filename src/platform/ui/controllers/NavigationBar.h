@@ -35,6 +35,9 @@ public:
     void setBarStyle(BarStyle style);
     void setTitleTextAttributes(std::optional<QFont> font, QColor color);
     const std::optional<QFont>& titleFont() const { return titleFont_; }
+    // The face of the back button's title (the previous screen's); none keeps the platform's.
+    void setBackButtonFont(std::optional<QFont> font);
+    const std::optional<QFont>& backButtonFont() const { return backButtonFont_; }
     const QColor& titleColor() const { return titleColor_; }
     void setBackgroundImage(const Image& image);
     void setShadowImage(const Image& image);
@@ -68,6 +71,7 @@ private:
     bool translucent_ = true;
     BarStyle barStyle_ = BarStyle::Default;
     std::optional<QFont> titleFont_;
+    std::optional<QFont> backButtonFont_;
     QColor titleColor_;
     Image backgroundImage_;
     Image shadowImage_;

@@ -1,6 +1,8 @@
 #include "platform/ui/scrolling/TableViewCell.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Button.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr double Margin = 15;
 constexpr double AccessoryWidth = 20;
+// Between a value row's title and its value.
+constexpr double Value1Gap = 8;
 
 }  // namespace
 
@@ -117,10 +121,16 @@ void TableViewCell::layoutSubviews() {
             textLabel_->setFrame(QRectF(left, 0, width, area.height()));
             detailTextLabel_->setFrame(QRectF());
             break;
-        case Style::Value1:
-            textLabel_->setFrame(QRectF(left, 0, width * 0.6, area.height()));
-            detailTextLabel_->setFrame(QRectF(left + width * 0.4, 0, width * 0.6, area.height()));
+        case Style::Value1: {
+            // The title takes what it needs and the value the rest of the row, so that a long value
+            // (an e-mail address on the narrowest phone) shows whole beside a short title.
+            const double title =
+                std::min(width, std::ceil(textLabel_->sizeThatFits(QSizeF(width, area.height())).width()));
+            const double detail = std::max(0.0, width - title - Value1Gap);
+            textLabel_->setFrame(QRectF(left, 0, title, area.height()));
+            detailTextLabel_->setFrame(QRectF(left + width - detail, 0, detail, area.height()));
             break;
+        }
         case Style::Subtitle:
             textLabel_->setFrame(QRectF(left, area.height() * 0.1, width, area.height() * 0.5));
             detailTextLabel_->setFrame(QRectF(left, area.height() * 0.55, width, area.height() * 0.35));

@@ -23,7 +23,8 @@ TextBlock::TextBlock(const AttributedString& text, const QFont& font, const QCol
     const bool cut = limit >= 0 && text.string().size() > limit;
     std::vector<int> positions;
     QString content = isolatedText(cut ? text.string().left(limit) : text.string(), &positions);
-    content.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // A one-line label shows its whole text on its line: a line break reads as a space.
+    content.replace(QLatin1Char('\n'), numberOfLines == 1 ? QChar(QLatin1Char(' ')) : QChar::LineSeparator);
     layout_ = std::make_unique<QTextLayout>(content, font);
     double lineHeightMultiple = 1;
     const auto position = [&positions](int index) {

@@ -12,6 +12,7 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Cascade/Filter/FilterManager.h"
+#include "Cascade/Filter/Screens/FilterCell.h"
 #include "Categories/UI/ViewController+ModalActivityView.h"
 #include "Persistence/TemporaryStore.h"
 #include "Profile/ManagedFieldsManager.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/input/Keyboard.h"
+#include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -367,6 +369,19 @@ TEST_F(EditMyTypeTest, KeyboardInsetsComeFromTheBeginFrameOnDidShowAndGoOnWillHi
     EXPECT_EQ(editor->scrollView()->scrollIndicatorInsets(), (ui::EdgeInsets{0, 0, 260, 0}));
     world.notificationCenter->post(ui::Keyboard::WillHideNotification);
     EXPECT_EQ(editor->scrollView()->contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(EditMyTypeTest, EveryRowNameStandsWholeOnOneLine) {
+    open();
+    const double oneLine = editor->tribesCell()->filterButton()->titleLabel()->frame().height();
+    for (FilterCell* cell : {editor->relationshipStatusesCell(), editor->lookingForCell()}) {
+        SCOPED_TRACE(cell->filterName().toStdString());
+        const ui::Label* title = cell->filterButton()->titleLabel();
+        EXPECT_DOUBLE_EQ(title->frame().height(), oneLine);
+        EXPECT_LE(title->intrinsicContentSize().width(), title->frame().width()) << "the name is cut";
+    }
+    EXPECT_EQ(editor->relationshipStatusesCell()->filterName(), "Relationship\nStatus");
+    test::saveScreenshot(&window, "edit-my-type-row-names");
 }
 
 TEST_F(EditMyTypeTest, TheListScreenTakesTheRowTitleAndItsChoicesSwitchTheRow) {
