@@ -12,6 +12,7 @@ BURST = 20
 QUIET_FRAMES = 6
 # The most a quiet frame may draw: the caret, not the field, the bar or the window.
 CARET_AREA = 40 * 40
+STATUS_BAR_HEIGHT = 20
 DRAWN = re.compile(r"Drawing QRegion\(\D*(\d+),(\d+) (\d+)x(\d+)\) of tovrin::ui::Window\(")
 
 
@@ -57,7 +58,9 @@ def idle_chat(s):
           "quiet frames", flush=True)
     ring = [line for line in quiet if "FocusRing" in line and "dirty" in line]
     expect(not ring, f"the focus ring was repainted {len(ring)} times while nothing changed: {ring[:2]}")
-    largest = max((int(w) * int(h) for _, _, w, h in (m.groups() for m in map(DRAWN.search, quiet) if m)), default=0)
+    # The status bar's clock may turn its minute meanwhile: a change, drawn in the bar alone.
+    drawn = [tuple(map(int, m.groups())) for m in map(DRAWN.search, quiet) if m]
+    largest = max((w * h for _, y, w, h in drawn if y + h > STATUS_BAR_HEIGHT), default=0)
     expect(largest <= CARET_AREA, f"a quiet frame drew {largest} square pixels of the window (at most {CARET_AREA})")
     s.quit()
 
