@@ -167,10 +167,10 @@ def chat_server_stopped(s):
     # Try Again sends the text again as a new message, at the conversation's end. The sheet comes up
     # under the keyboard, where no finger reaches it: it is pressed through the tree.
     # A reading taken while the rows are laid out again (as the chat reconnects) can hold the row
-    # without its button yet.
+    # without its button yet. The button stands beside the bubble, the row's only failed one.
     def resend_options(tree):
         row = tree.find("list item", f"Your message, not sent, {during}")
-        return row.find("push button", "Resend options") if row else None
+        return tree.find("push button", "Resend options") if row else None
     s.tap(s.wait_until(resend_options, "the failed text's Resend options", 30))
     try_again = s.wait_still("push button", "Try Again", 30)
     s.check_screen("resend options")
