@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "Categories/UI/Color+Tovrin.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/Screens/ProfileAttributeView.h"
@@ -11,6 +13,7 @@
 #include "UserInterface/VisuallySeparableView.h"
 #include "UserInterface/WebViewController.h"
 #include "UserInterface/WholeTextViewController.h"
+#include "platform/system/Screen.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
@@ -216,8 +219,11 @@ TEST_F(ProfilePageTest, ALongAboutMeShowsItsBeginningAndATapReadsItWhole) {
     QString whole;
     for (int word = 0; whole.size() < 200'000; ++word) whole += QStringLiteral("word%1 ").arg(word % 977);
     whole = whole.trimmed();
+    const QRectF phone = Screen::main()->bounds();
+    const auto restore = qScopeGuard([phone] { Screen::main()->setBounds(phone); });
     for (const QSize size : {QSize(320, 568), QSize(414, 736)}) {
         SCOPED_TRACE(size.width());
+        Screen::main()->setBounds(QRectF(QPointF(0, 0), QSizeF(size)));
         auto screen = worlds.show(ProfilePageTestWorld::member("a"), attributes(true, whole), size);
         ProfileView& view = *screen->profileViewController()->profileView();
         ui::Label* aboutMe = view.aboutMeLabel();
@@ -247,6 +253,7 @@ TEST_F(ProfilePageTest, ALongAboutMeShowsItsBeginningAndATapReadsItWhole) {
         EXPECT_EQ(read, whole);
     }
     // A short one shows whole and a tap opens nothing.
+    Screen::main()->setBounds(phone);
     auto screen =
         worlds.show(ProfilePageTestWorld::member("a"), attributes(true, QStringLiteral("Likes the sea.")));
     test::tap(screen->profileViewController()->profileView()->aboutMeLabel());
