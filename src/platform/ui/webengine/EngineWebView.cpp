@@ -151,13 +151,15 @@ void EngineWebView::startEngineWhenSeen() {
     d_->ticks = 0;
     d_->startTimer.setInterval(16);
     QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        const QWindow* handle = window() ? window()->windowHandle() : nullptr;
+        // The widget's own top level: a view shown alone is in no phone window.
+        QWidget* top = QWidget::window();
+        const QWindow* handle = top->windowHandle();
         if (!isVisible() || !handle || !handle->isExposed()) return;
         if (ViewAnimation::runningCount() > 0 && ++d_->ticks < MostFramesBeforeTheEngine) return;
         d_->startTimer.stop();
         d_->startTimer.disconnect();
         // The frame that shows the screen reaches the display before the engine holds the thread.
-        window()->repaint();
+        top->repaint();
         startEngine();
     });
     d_->startTimer.start();
