@@ -37,10 +37,14 @@ def _open_page(s, row_name, first):
         s.wait_until(lambda tree: _loaded(tree, row_name), f"the {row_name} page to load", 120)
     finally:
         watch.stop()
+    expect(any(frame.page_screen for frame in watch.frames),
+           f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
     if first:
-        shown_first = [frame for frame in watch.frames if frame.page_screen and not frame.engine]
-        expect(shown_first, f"no frame showed the {row_name} page screen with its indicator before the web "
-                            f"engine loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
+        # The screen slides in while the engine waits: frames of it coming are on the display before
+        # the engine's libraries are loaded.
+        shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
+        expect(shown_first, f"no frame showed the {row_name} page screen coming before the web engine "
+                            f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
     # The window still goes black for a moment when the engine first draws (it is made anew as an
     # OpenGL window); the frames say so in the output until that is mended.
     black = [frame for frame in watch.frames if frame.black]
@@ -61,13 +65,15 @@ def _engine_loaded(s):
 
 
 class _Frame:
-    def __init__(self, page_screen, black, engine):
-        self.page_screen = page_screen
-        self.black = black
+    def __init__(self, width, height, rows, engine):
+        self.page_screen = _page_screen(width, height, rows)
+        self.arriving = _arriving(width, height, rows)
+        self.black = _black(width, height, rows)
         self.engine = engine
 
     def __str__(self):
-        return ("B" if self.black else "P" if self.page_screen else ".") + ("e" if self.engine else "")
+        shown = "B" if self.black else "P" if self.page_screen else "a" if self.arriving else "."
+        return shown + ("e" if self.engine else "")
 
 
 class _Frames:
@@ -99,7 +105,7 @@ class _Frames:
             while self.running:
                 width, height, rows = self.s.x._pixels()
                 engine = _engine_loaded(self.s)
-                self.frames.append(_Frame(_page_screen(width, height, rows), _black(width, height, rows), engine))
+                self.frames.append(_Frame(width, height, rows, engine))
         except Exception as problem:  # noqa: BLE001 - reported by stop()
             self.problem = problem
 
@@ -117,6 +123,12 @@ def _page_screen(width, height, rows):
     grey = any(max(_pixel(rows, width / 2 + dx, y)) < 200
                for dx in range(-20, 21, 2) for y in range(int(height * 0.35), int(height * 0.65), 2))
     return white and grey
+
+
+def _arriving(width, height, rows):
+    """The white page sliding in from the right over the dark settings: its right quarter white."""
+    return all(min(_pixel(rows, x, y)) >= 245 for y in (height * 0.3, height * 0.7)
+               for x in range(int(width * 0.75), width - 2, 4))
 
 
 def _black(width, height, rows):

@@ -113,7 +113,8 @@ def editor_wheel(s):
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
     answer_location_prompt(s, allow=True)
-    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    # The first page in place, so that the own tile no longer moves under the tap.
+    s.tap(wait_for_tiles(s, 2)[0])
     open_editor(s)
     s.check_screen("profile editor")
     field = text_field(s, "My Name")

@@ -21,8 +21,8 @@ namespace tovrin::ui {
 
 namespace {
 
-// About a second of frames: an animation that never ends elsewhere in the window does not keep a
-// page from loading.
+// About a second of frames: an animation that never ends elsewhere in the window, or a window the
+// platform never reports exposed, does not keep a page from loading.
 constexpr int MostFramesBeforeTheEngine = 60;
 
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
@@ -145,19 +145,22 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
 
 // Starting the engine holds the main thread for seconds. The screen that shows the page is first
 // brought on screen whole (its indicator turning), and the engine starts once the view rests in a
-// shown window, or at the latest about a second after it shows.
+// shown window, or at the latest about a second after the load was asked for.
 void EngineWebView::startEngineWhenSeen() {
     if (d_->startTimer.isActive()) return;
     d_->ticks = 0;
     d_->startTimer.setInterval(16);
     QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        const QWindow* handle = window() ? window()->windowHandle() : nullptr;
-        if (!isVisible() || !handle || !handle->isExposed()) return;
-        if (ViewAnimation::runningCount() > 0 && ++d_->ticks < MostFramesBeforeTheEngine) return;
+        // The widget's own top level: a view shown alone is in no phone window.
+        QWidget* top = QWidget::window();
+        const QWindow* handle = top->windowHandle();
+        const bool resting =
+            isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
+        if (!resting && ++d_->ticks < MostFramesBeforeTheEngine) return;
         d_->startTimer.stop();
         d_->startTimer.disconnect();
         // The frame that shows the screen reaches the display before the engine holds the thread.
-        window()->repaint();
+        top->repaint();
         startEngine();
     });
     d_->startTimer.start();

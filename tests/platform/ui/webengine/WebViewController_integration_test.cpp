@@ -271,8 +271,9 @@ TEST_P(WebPageScreenTrustTest, ShowsPagesOfTheExtraAuthorityOnly) {
         return;
     }
     screen->loadRequest(net::URLRequest(server.url(QStringLiteral("/second"))));
-    std::unique_ptr<QSignalSpy> ended = engineLoadsEnded();
-    ASSERT_NE(ended, nullptr);
+    // The engine starts once the screen rests on screen.
+    std::unique_ptr<QSignalSpy> ended;
+    ASSERT_TRUE(runUntil([&] { return (ended = engineLoadsEnded()) != nullptr; }, pagePatience));
     ASSERT_TRUE(runUntil([&] { return !ended->isEmpty(); }, pagePatience));
     test::drainMainQueue();
     EXPECT_TRUE(delegate->shown.empty());
