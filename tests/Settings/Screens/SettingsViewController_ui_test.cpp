@@ -449,7 +449,11 @@ TEST_F(SettingsScreenTest, OneDeletionAtATimeAlsoFromASecondSettingsScreen) {
     tapButton("Delete Profile");
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
-    open();
+    // Pushed without the world's settling, which would wait for the held deletion.
+    router->showSettingsScreen();
+    settle();
+    screen = std::dynamic_pointer_cast<SettingsViewController>(navigation->topViewController());
+    ASSERT_TRUE(screen);
     ASSERT_NE(screen, first);
     tapRow(screen->deleteProfileCell());
     tapButton("Delete Profile");
