@@ -1,4 +1,5 @@
 """The first web page of a launch, watched frame by frame from the tap."""
+import subprocess
 import threading
 
 from .settings import open_settings, scrolled_to
@@ -103,7 +104,10 @@ class _Frames:
     def _watch(self):
         try:
             while self.running:
-                width, height, rows = self.s.x._pixels()
+                try:
+                    width, height, rows = self.s.x._pixels()
+                except subprocess.CalledProcessError:
+                    continue  # a screenshot the busy X server refused: the next one is taken
                 engine = _engine_loaded(self.s)
                 self.frames.append(_Frame(width, height, rows, engine))
         except Exception as problem:  # noqa: BLE001 - reported by stop()
