@@ -46,6 +46,13 @@ public:
         return message;
     }
 
+    // The same message whose action runs through `actionBlock` (one guarding the original).
+    StatusMessage withActionBlock(StatusMessageActionBlock actionBlock) const {
+        StatusMessage message = *this;
+        message.actionBlock_ = std::move(actionBlock);
+        return message;
+    }
+
     // The member session the message belongs to (its session generation's stamp), when the work
     // that sends it began earlier than the sending: the queue drops it once that session is over.
     const std::optional<quint64>& sessionStamp() const { return sessionStamp_; }

@@ -30,9 +30,7 @@ void StatusMessageQueue::enqueueStatusMessage(const StatusMessage& message) {
     StatusMessageActionBlock action;
     if (message.actionBlock()) action = sessionGeneration_->bind(stamp, message.actionBlock());
     delegate->statusMessageQueueDidReceiveStatusMessage(
-        *this,
-        StatusMessage(message.message(), message.statusMessageStyle(), message.image(), std::move(action))
-            .forSession(stamp));
+        *this, message.withActionBlock(std::move(action)).forSession(stamp));
 }
 
 }  // namespace tovrin
