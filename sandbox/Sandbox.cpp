@@ -270,14 +270,17 @@ Promise<void> Sandbox::sendThroughServer(const QString& senderID, const QString&
 
 // One after another, so that the archive's order of arrival is the order of the times. The server
 // hands each member's messages on in the order it took them, so once a member's archive holds the
-// last one sent to that member, it holds them all.
+// last one sent to that member, and the last one that member sent (written apart, as the sender's
+// copy), it holds them all.
 Promise<void> Sandbox::sendInTurn(const QList<OutgoingMessage>& messages) {
     Promise<void> sent = Promise<void>::resolved();
     QMap<QString, QString> lastMessageTo;
+    QMap<QString, QString> lastMessageFrom;
     const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
     for (const OutgoingMessage& message : messages) {
         const QString messageID = makeUUIDString();
         lastMessageTo.insert(message.targetID, messageID);
+        lastMessageFrom.insert(message.senderID, messageID);
         sent = sent.then([weakSelf, message, messageID] {
             const std::shared_ptr<Sandbox> self = weakSelf.lock();
             return self ? self->sendThroughServer(message.senderID, message.targetID, message.content,
@@ -285,12 +288,14 @@ Promise<void> Sandbox::sendInTurn(const QList<OutgoingMessage>& messages) {
                         : Promise<void>::rejected(failure("The sandbox stopped"));
         });
     }
-    return sent.then([weakSelf, lastMessageTo] {
+    return sent.then([weakSelf, lastMessageTo, lastMessageFrom] {
         const std::shared_ptr<Sandbox> self = weakSelf.lock();
         if (!self) return Promise<void>::rejected(failure("The sandbox stopped"));
         std::vector<Promise<void>> archived;
-        for (auto last = lastMessageTo.cbegin(); last != lastMessageTo.cend(); ++last)
-            archived.push_back(self->context_->chat->untilArchived(last.key(), last.value()));
+        for (const QMap<QString, QString>* lasts : {&lastMessageTo, &lastMessageFrom}) {
+            for (auto last = lasts->cbegin(); last != lasts->cend(); ++last)
+                archived.push_back(self->context_->chat->untilArchived(last.key(), last.value()));
+        }
         return when(archived);
     });
 }
