@@ -6,8 +6,8 @@
 
 #include "API/TovrinServiceError.h"
 #include "Authentication/AuthStorage.h"
-#include "Authentication/UserSession.h"
 #include "Authentication/SessionTestWorld.h"
+#include "Authentication/UserSession.h"
 #include "Throttling/RandomValueGenerator.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 
