@@ -135,17 +135,6 @@ public:
     void certificateIsValid() override {}
 };
 
-void runSteps(const std::vector<std::function<void()>>& steps) {
-    for (const auto& step : steps) {
-        bool done = false;
-        MainQueue::async([&] {
-            step();
-            done = true;
-        });
-        bench::runUntil([&] { return done; });
-    }
-}
-
 void ChatArchiveLongTexts_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
@@ -182,7 +171,7 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
         stalls.start();
-        runSteps({[&] {
+        bench::runSteps({[&] {
             center->messageArchiveManagementDidReceiveMessages(
                 *archive, page, xmpp::XMPPResultSet::resultSetWithMaxBefore(PageSize, QString()),
                 QStringLiteral("query"), xmpp::XMPPResultSet(xmpp::XMLElement()), QStringLiteral("oldest"),
@@ -191,12 +180,12 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         bench::runUntil([&] { return delegate->delivered; });
         ui::CollectionView* list = chat->messagesCollectionView();
         while (true) {
-            runSteps({[&] {
+            bench::runSteps({[&] {
                 window.layoutIfNeeded();
                 window.render(&image);
             }});
             if (list->contentOffset().y() <= list->minimumContentOffset().y()) break;
-            runSteps({[&] {
+            bench::runSteps({[&] {
                 list->setContentOffset(
                     QPointF(0, std::max(list->minimumContentOffset().y(), list->contentOffset().y() - Step)));
             }});
@@ -282,7 +271,7 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
         state.ResumeTiming();
         stalls.start();
         std::optional<std::vector<QString>> read;
-        runSteps({[&] {
+        bench::runSteps({[&] {
             std::vector<QByteArray> bodies;
             for (const xmpp::XMPPMessage& message : page) bodies.push_back(message.utf8Body());
             QThreadPool::globalInstance()->start([bodies = std::move(bodies), &read] {
@@ -294,18 +283,18 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
             });
         }});
         bench::runUntil([&] { return read.has_value(); });
-        runSteps({[&] {
+        bench::runSteps({[&] {
             rows.set(std::move(*read));
             view.scrollToBottom();
         }});
         QScrollBar* bar = view.verticalScrollBar();
         while (true) {
-            runSteps({[&] {
+            bench::runSteps({[&] {
                 QCoreApplication::sendPostedEvents();
                 view.render(&image);
             }});
             if (bar->value() <= bar->minimum()) break;
-            runSteps({[&] { bar->setValue(std::max(bar->minimum(), bar->value() - Step)); }});
+            bench::runSteps({[&] { bar->setValue(std::max(bar->minimum(), bar->value() - Step)); }});
         }
         stalls.stop();
     }

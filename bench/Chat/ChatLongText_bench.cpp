@@ -73,19 +73,6 @@ std::vector<std::shared_ptr<ChatMessage>> arriving(int iteration) {
     return messages;
 }
 
-// Runs each step in a turn of its own on the main loop and waits for it, the stall recorder ticking
-// in between.
-void runSteps(const std::vector<std::function<void()>>& steps) {
-    for (const auto& step : steps) {
-        bool done = false;
-        MainQueue::async([&] {
-            step();
-            done = true;
-        });
-        bench::runUntil([&] { return done; });
-    }
-}
-
 void ChatLongText_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
@@ -117,7 +104,7 @@ void ChatLongText_ours(benchmark::State& state) {
                 window.render(&image);
             });
         }
-        runSteps(steps);
+        bench::runSteps(steps);
         stalls.stop();
         state.PauseTiming();
         window.setRootViewController(nullptr);
@@ -210,7 +197,7 @@ void ChatLongText_baseline(benchmark::State& state) {
                 view.render(&image);
             });
         }
-        runSteps(steps);
+        bench::runSteps(steps);
         stalls.stop();
     }
     stalls.report(state);

@@ -59,17 +59,6 @@ std::vector<qint32> profileCodes() {
     return codes;
 }
 
-void runSteps(const std::vector<std::function<void()>>& steps) {
-    for (const auto& step : steps) {
-        bool done = false;
-        MainQueue::async([&] {
-            step();
-            done = true;
-        });
-        bench::runUntil([&] { return done; });
-    }
-}
-
 std::shared_ptr<ExtendedProfileAttributes> attributesLookingFor(
     std::optional<std::vector<ManagedField>> lookingFor) {
     return std::make_shared<ExtendedProfileAttributes>(
@@ -108,7 +97,7 @@ void ProfileHugeOptions_ours(benchmark::State& state) {
         state.ResumeTiming();
         stalls.start();
         std::optional<std::vector<ManagedField>> lookingFor;
-        runSteps({
+        bench::runSteps({
             [&] { lookingFor = manager->lookingForNamesForCodes(codes); },
             [&] { page->setExtendedProfile(attributesLookingFor(std::move(lookingFor))); },
             [&] {
@@ -154,7 +143,7 @@ void ProfileHugeOptions_baseline(benchmark::State& state) {
         state.ResumeTiming();
         stalls.start();
         QStringList names;
-        runSteps({
+        bench::runSteps({
             [&] {
                 QHash<qint32, qsizetype> index;
                 for (qsizetype position = qsizetype(options.size()); position-- > 0;)

@@ -48,17 +48,6 @@ const QString& longAboutMe() {
     return text;
 }
 
-void runSteps(const std::vector<std::function<void()>>& steps) {
-    for (const auto& step : steps) {
-        bool done = false;
-        MainQueue::async([&] {
-            step();
-            done = true;
-        });
-        bench::runUntil([&] { return done; });
-    }
-}
-
 void ProfileLongAboutMe_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     Injector injector;
@@ -87,7 +76,7 @@ void ProfileLongAboutMe_ours(benchmark::State& state) {
             std::nullopt, std::nullopt);
         state.ResumeTiming();
         stalls.start();
-        runSteps({
+        bench::runSteps({
             [&] { page->setExtendedProfile(attributes); },
             [&] {
                 window.layoutIfNeeded();
@@ -96,7 +85,7 @@ void ProfileLongAboutMe_ours(benchmark::State& state) {
         });
         ui::ScrollView* sheet = page->profileView()->scrollView();
         while (sheet->contentOffset().y() < sheet->maximumContentOffset().y()) {
-            runSteps({[&] {
+            bench::runSteps({[&] {
                 sheet->setContentOffset(QPointF(
                     0, std::min(sheet->maximumContentOffset().y(), sheet->contentOffset().y() + Step)));
                 window.layoutIfNeeded();
@@ -132,7 +121,7 @@ void ProfileLongAboutMe_baseline(benchmark::State& state) {
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
         stalls.start();
-        runSteps({
+        bench::runSteps({
             [&] {
                 aboutMe->setText(longAboutMe().left(1000) +
                                  QStringLiteral("…\n\nTap to read the whole text"));
@@ -144,7 +133,7 @@ void ProfileLongAboutMe_baseline(benchmark::State& state) {
         });
         QScrollBar* bar = area->verticalScrollBar();
         while (bar->value() < bar->maximum()) {
-            runSteps({[&] {
+            bench::runSteps({[&] {
                 bar->setValue(std::min(bar->maximum(), bar->value() + int(Step)));
                 QCoreApplication::sendPostedEvents();
                 window.render(&image);

@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/promise/Promise.h"
 
 namespace tovrin::bench {
@@ -28,6 +30,19 @@ inline bool runUntil(const std::function<bool()>& condition, int timeoutMillisec
 template <class T>
 bool waitFor(const Promise<T>& promise) {
     return runUntil([&] { return !promise.isPending(); }) && promise.isFulfilled();
+}
+
+// Runs each step in a turn of its own on the main loop and waits for it, so that a stall recorder
+// ticks in between.
+inline void runSteps(const std::vector<std::function<void()>>& steps) {
+    for (const auto& step : steps) {
+        bool done = false;
+        MainQueue::async([&] {
+            step();
+            done = true;
+        });
+        runUntil([&] { return done; });
+    }
 }
 
 }  // namespace tovrin::bench
