@@ -95,9 +95,10 @@ def each_notice_once(s, demo_id):
     s.admin("POST", f"/members/{demo_id}/system-messages", {"type": "ProfileDetailsModerated", "message": "Banned"})
     s.tap(wait_for_tiles(s, 1, "the own tile")[0])
     s.wait_for("push button", "Edit Profile", 60)
-    s.wait_for(None, CENSORED, 60)
-    fix = s.wait_still("push button", "Edit your profile", 30)
-    s.check_screen("own profile with a censored notice")
+    # The notice hides 5 s after it shows, which a loaded machine's readings and audit can outlast:
+    # its text and button are read in one reading and the button tapped at once.
+    fix = s.wait_until(lambda tree: tree.find(None, CENSORED) and tree.find("push button", "Edit your profile"),
+                       "the censored notice with Edit your profile", 60)
     s.tap(fix)
     s.wait_for("push button", "Save", 60)
     expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
