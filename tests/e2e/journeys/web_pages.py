@@ -52,11 +52,10 @@ def _open_page(s, row_name, first):
         shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
         expect(shown_first, f"no frame showed the {row_name} page screen coming before the web engine "
                             f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
-    # The window still goes black for a moment when the engine first draws (it is made anew as an
-    # OpenGL window); the frames say so in the output until that is mended.
+    # Until the engine has drawn, the page's white background shows: never a black window.
     black = [frame for frame in watch.frames if frame.black]
-    if black:
-        print(f"e2e: {len(black)} all-black frames after the tap on {row_name}: {watch.summary()}", flush=True)
+    expect(not black, f"{len(black)} all-black frames after the tap on {row_name} ({len(watch.frames)} "
+                      f"frames: {watch.summary()})")
     s.check_screen(f"{row_name} page")
 
 
@@ -141,6 +140,14 @@ def _arriving(width, height, rows):
                for x in range(int(width * 0.75), width - 2, 4))
 
 
+# Darker than any colour of the app's (its darkest is 9, 10, 10).
+NEAR_BLACK = 6
+
+
 def _black(width, height, rows):
-    samples = [_pixel(rows, x, y) for y in range(0, height, 8) for x in range(0, width, 8)]
-    return sum(1 for pixel in samples if max(pixel) <= 3) >= 0.9 * len(samples)
+    """The window black, or the page's part of it: the window made anew, or an engine's view shown
+    before it has drawn."""
+    def mostly_black(top, bottom):
+        samples = [_pixel(rows, x, y) for y in range(int(top), int(bottom), 8) for x in range(0, width, 8)]
+        return sum(1 for pixel in samples if max(pixel) <= NEAR_BLACK) >= 0.9 * len(samples)
+    return mostly_black(0, height) or mostly_black(height * 0.3, height * 0.7)
