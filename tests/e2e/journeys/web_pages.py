@@ -2,6 +2,8 @@
 import subprocess
 import threading
 
+from harness.waiting import wait_until
+
 from .settings import open_settings, scrolled_to
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
 
@@ -12,8 +14,8 @@ ENGINE_LIBRARY = "libQt6WebEngineCore"
 def first_web_page(s):
     """The demo member's settings → Terms of Service, the first web page since the launch: the
     page screen, white with its turning indicator, is on the display before the web engine's
-    libraries are loaded, and the page then shows its title → Back → Privacy Policy: a later
-    page.
+    libraries are loaded, no frame from the tap on is black, and the page then shows its title and
+    its text → Back → Privacy Policy: a later page → the program quits cleanly.
 
     Under the sanitizers the program's leak check is off for this journey alone: the engine leaves
     two blocks of 56 bytes at exit, allocated from code no module names (its generated code), which
@@ -52,11 +54,12 @@ def _open_page(s, row_name, first):
         shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
         expect(shown_first, f"no frame showed the {row_name} page screen coming before the web engine "
                             f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
-    # The window still goes black for a moment when the engine first draws (it is made anew as an
-    # OpenGL window); the frames say so in the output until that is mended.
+    # Until the engine has drawn, the page's white background shows: never a black window.
     black = [frame for frame in watch.frames if frame.black]
-    if black:
-        print(f"e2e: {len(black)} all-black frames after the tap on {row_name}: {watch.summary()}", flush=True)
+    expect(not black, f"{len(black)} all-black frames after the tap on {row_name} ({len(watch.frames)} "
+                      f"frames: {watch.summary()})")
+    # The page itself reaches the display: its text, dark on its white.
+    wait_until(lambda: _text_shown(*s.x._pixels()), f"the {row_name} page's text on the display", 60)
     s.check_screen(f"{row_name} page")
 
 
@@ -141,6 +144,23 @@ def _arriving(width, height, rows):
                for x in range(int(width * 0.75), width - 2, 4))
 
 
+def _text_shown(width, height, rows):
+    """The page's white across the middle of the window with some dark text on it."""
+    samples = [_pixel(rows, x, y) for y in range(int(height * 0.15), int(height * 0.85), 3)
+               for x in range(0, width, 3)]
+    white = sum(1 for pixel in samples if min(pixel) >= 245)
+    dark = sum(1 for pixel in samples if max(pixel) <= 100)
+    return white >= 0.6 * len(samples) and dark >= 0.005 * len(samples)
+
+
+# Darker than any colour of the app's (its darkest is 9, 10, 10).
+NEAR_BLACK = 6
+
+
 def _black(width, height, rows):
-    samples = [_pixel(rows, x, y) for y in range(0, height, 8) for x in range(0, width, 8)]
-    return sum(1 for pixel in samples if max(pixel) <= 3) >= 0.9 * len(samples)
+    """The window black, or the page's part of it: the window made anew, or an engine's view shown
+    before it has drawn."""
+    def mostly_black(top, bottom):
+        samples = [_pixel(rows, x, y) for y in range(int(top), int(bottom), 8) for x in range(0, width, 8)]
+        return sum(1 for pixel in samples if max(pixel) <= NEAR_BLACK) >= 0.9 * len(samples)
+    return mostly_black(0, height) or mostly_black(height * 0.3, height * 0.7)

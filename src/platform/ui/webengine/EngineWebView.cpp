@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -97,8 +99,53 @@ void prepareWebEngineProcess() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+// The engine's first view in a window makes that window anew as an OpenGL one, which the display
+// shows black until it is drawn again. Meanwhile a picture of the window, in a window of its own
+// above it that takes no input, stands in for it.
+class WindowCover {
+public:
+    // Only a window that the engine's view would make anew needs one.
+    static bool isNeeded(const QWidget* top) {
+        const QWindow* handle = top->windowHandle();
+        return handle && handle->surfaceType() != QSurface::OpenGLSurface;
+    }
+
+    explicit WindowCover(QWidget* top) : top_(top), picture_(new QLabel()) {
+        picture_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                 Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                                 Qt::X11BypassWindowManagerHint);
+        picture_->setAttribute(Qt::WA_ShowWithoutActivating);
+        picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture_->setAttribute(Qt::WA_QuitOnClose, false);
+        picture_->setPixmap(top->grab());
+        picture_->setGeometry(QRect(top->mapToGlobal(QPoint()), top->size()));
+        picture_->show();
+    }
+
+    // The picture is on the display.
+    bool isShown() {
+        const QWindow* handle = picture_->windowHandle();
+        if (!handle || !handle->isExposed()) return false;
+        picture_->repaint();
+        return true;
+    }
+
+    // The window beneath, made anew, has been drawn.
+    bool isUncovered() {
+        const QWindow* handle = top_ ? top_->windowHandle() : nullptr;
+        if (top_ && (!handle || !handle->isExposed())) return false;
+        if (top_) top_->repaint();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> top_;
+    std::unique_ptr<QLabel> picture_;
+};
+
 struct EngineWebView::Private {
     QString extraTrustedCAFile;
+    std::unique_ptr<WindowCover> cover;
     // Made at the first load, so that a view never shown with a page costs no engine.
     EnginePage* page = nullptr;
     // The first load, until the engine starts.
@@ -153,15 +200,35 @@ void EngineWebView::startEngineWhenSeen() {
     QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
         // The widget's own top level: a view shown alone is in no phone window.
         QWidget* top = QWidget::window();
-        const QWindow* handle = top->windowHandle();
-        const bool resting =
-            isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
-        if (!resting && ++d_->ticks < MostFramesBeforeTheEngine) return;
+        if (d_->cover) {
+            if (!d_->cover->isShown() && ++d_->ticks < MostFramesBeforeTheEngine) return;
+        } else {
+            const QWindow* handle = top->windowHandle();
+            const bool resting =
+                isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
+            if (!resting && ++d_->ticks < MostFramesBeforeTheEngine) return;
+            // The frame that shows the screen reaches the display before the engine holds the thread.
+            top->repaint();
+            if (WindowCover::isNeeded(top) && ++d_->ticks < MostFramesBeforeTheEngine) {
+                d_->cover = std::make_unique<WindowCover>(top);
+                return;
+            }
+        }
         d_->startTimer.stop();
         d_->startTimer.disconnect();
-        // The frame that shows the screen reaches the display before the engine holds the thread.
-        top->repaint();
         startEngine();
+        if (d_->cover) uncoverWhenDrawn();
+    });
+    d_->startTimer.start();
+}
+
+void EngineWebView::uncoverWhenDrawn() {
+    d_->ticks = 0;
+    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
+        if (!d_->cover->isUncovered() && ++d_->ticks < MostFramesBeforeTheEngine) return;
+        d_->startTimer.stop();
+        d_->startTimer.disconnect();
+        d_->cover.reset();
     });
     d_->startTimer.start();
 }

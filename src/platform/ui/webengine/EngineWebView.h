@@ -40,6 +40,7 @@ protected:
 private:
     void startEngineWhenSeen();
     void startEngine();
+    void uncoverWhenDrawn();
 
     struct Private;
     std::unique_ptr<Private> d_;
