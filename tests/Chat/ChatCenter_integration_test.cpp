@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include "Authentication/SessionService.h"
 #include "Authentication/SessionTestWorld.h"
@@ -20,6 +21,8 @@
 #include "Inbox/Inbox.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
 #include "support/FixedRandomValueGenerator.h"
@@ -161,6 +164,7 @@ public:
         stream->setHostName(QString());
         stream->setMyJID(std::nullopt);
         world.injector.bindInstance<xmpp::XMPPStream>(stream);
+        world.injector.bindInstance<xmpp::XMPPMessageArchiveManagement>(archive);
         world.injector.bindInstance(world.notificationCenter);
         world.injector.bindInstance<TimerFactory>(timers);
         world.injector.bindInstance<DeferredBlockExecutor>(deferred);
@@ -348,6 +352,9 @@ public:
 
     SessionTestWorld world;
     ScriptedXMPPServer server;
+    // The chat client's archive module, for a test to hear the pages it hands over.
+    std::shared_ptr<xmpp::XMPPMessageArchiveManagement> archive =
+        std::make_shared<xmpp::XMPPMessageArchiveManagement>();
     std::shared_ptr<test::FakeTimerFactory> timers = std::make_shared<test::FakeTimerFactory>();
     std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
         std::make_shared<test::ManualDeferredBlockExecutor>();
@@ -1019,6 +1026,91 @@ TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
     ASSERT_EQ(sourceDelegate->archived.size(), 2u);
     EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
     EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));
+}
+
+// A text of `length` characters from the peer, as archived.
+QString longTextStanza(const QString& id, int length) {
+    const QString body =
+        QStringLiteral(R"({"messageId":"%1","type":"text","body":"%2","sourceProfileId":"8",)"
+                       R"("targetProfileId":"7","timestamp":1000})")
+            .arg(id, QString(length, QLatin1Char('x')));
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/r' "
+               "to='7@tovrin.test'><body>%2</body></message>")
+        .arg(id, body.toHtmlEscaped());
+}
+
+// Hears each page the archive module hands to the chat client, after the chat client (it was added
+// later), and plays what the window does at that moment: a tap posted to the main loop.
+class PageArrivals : public xmpp::XMPPMessageArchiveManagementDelegate {
+public:
+    void messageArchiveManagementDidReceiveMessages(xmpp::XMPPMessageArchiveManagement&,
+                                                    const QList<xmpp::XMPPMessage>&,
+                                                    const xmpp::XMPPResultSet&, const QString& queryID,
+                                                    const xmpp::XMPPResultSet&, const std::optional<QString>&,
+                                                    const std::optional<QString>&, quint32) override {
+        MainQueue::async([this, queryID] { onTap(queryID); });
+    }
+    std::function<void(const QString& queryID)> onTap;
+};
+
+// A page of long texts is read off the main loop: a tap made as the page reaches the chat client is
+// served before the page's messages are, so the window keeps answering while such a chat opens. The
+// pages still reach the inbox in the order they came, a page of long texts first.
+TEST_F(ChatCenterTest, APageOfLongTextsLetsTheWindowAnswerFirstAndPagesKeepTheirOrder) {
+    signInMember();
+    const auto arrivals = std::make_shared<PageArrivals>();
+    archive->addDelegate(arrivals, nullptr);
+    QMap<QString, qsizetype> pagesDeliveredAtTap;
+    arrivals->onTap = [&](const QString& queryID) {
+        pagesDeliveredAtTap[queryID] = sourceDelegate->pages.size();
+    };
+
+    const auto [longIQ, longQuery] = queryArchive(true);
+    const auto [shortIQ, shortQuery] = queryArchive(true);
+    QString longPage;
+    for (int index = 0; index < 5; ++index) {
+        const QString id = QStringLiteral("long-%1").arg(index);
+        longPage += archived(longQuery, QStringLiteral("l%1").arg(index), longTextStanza(id, 200 * 1024));
+    }
+    server.inject(longPage + endOfPage(longQuery, 5) +
+                  archived(shortQuery, "s0", chatStanza("short-0", "8", "7")) + endOfPage(shortQuery, 1));
+    ASSERT_TRUE(waitForPages(2));
+    ASSERT_TRUE(runUntil([&] { return pagesDeliveredAtTap.size() == 2; }));
+
+    EXPECT_EQ(pagesDeliveredAtTap.value(longQuery), 0);
+    EXPECT_LE(pagesDeliveredAtTap.value(shortQuery), 1);
+    EXPECT_EQ(sourceDelegate->pages[0].queryID, longQuery);
+    EXPECT_EQ(sourceDelegate->pages[0].messages,
+              (QStringList{"message long-0 2", "message long-1 2", "message long-2 2", "message long-3 2",
+                           "message long-4 2"}));
+    EXPECT_EQ(sourceDelegate->pages[1].queryID, shortQuery);
+    EXPECT_EQ(sourceDelegate->pages[1].messages, QStringList{"message short-0 2"});
+    const auto text = std::dynamic_pointer_cast<TextMessage>(sourceDelegate->archived[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text().value_or(QString()).size(), 200 * 1024);
+}
+
+// A page still being read when the member signs out belongs to the member who left: it never reaches
+// the inbox, which may by then list another member's conversations.
+TEST_F(ChatCenterTest, APageReadForAMemberWhoHasLeftIsDropped) {
+    signInMember();
+    const auto arrivals = std::make_shared<PageArrivals>();
+    archive->addDelegate(arrivals, nullptr);
+    bool signedOut = false;
+    arrivals->onTap = [&](const QString&) {
+        center->disconnect();
+        signedOut = true;
+    };
+    const auto [iqID, queryID] = queryArchive(true);
+    server.inject(archived(queryID, "l0", longTextStanza("long-0", 200 * 1024)) +
+                  archived(queryID, "s0", chatStanza("short-0", "8", "7")) + endOfPage(queryID, 2));
+    ASSERT_TRUE(runUntil([&] { return signedOut; }));
+    // The page's reading on the pool has ended, and whatever it posted has run.
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainMainQueueUntilIdle();
+    EXPECT_TRUE(sourceDelegate->pages.isEmpty());
+    EXPECT_TRUE(sourceDelegate->archived.empty());
 }
 
 TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnEmptyOne) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <deque>
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
@@ -36,18 +37,8 @@ protected:
         const qreal ratio = devicePixelRatioF();
         const qint64 imageKey = image().image().cacheKey();
         if (drawn_.isNull() || drawnSize_ != area.size() || drawnRatio_ != ratio || drawnImage_ != imageKey) {
-            drawn_ = QImage((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            drawn_.setDevicePixelRatio(ratio);
-            drawn_.fill(Qt::transparent);
-            QPainter canvas(&drawn_);
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-            canvas.setRenderHint(QPainter::Antialiasing);
-            canvas.setClipRect(QRectF(QPointF(0, 0), area.size()));
-            image().draw(canvas, imageRect().translated(-area.topLeft()));
-            if (!outline_.isNull()) {
-                canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                outline_.draw(canvas, QRectF(QPointF(0, 0), area.size()));
-            }
+            const bool placeholder = image().drawsLike(MessageMediaContainerView::placeholderImage());
+            drawn_ = placeholder ? sharedPlaceholder(area.size(), ratio) : cutOut(area.size(), ratio);
             drawnSize_ = area.size();
             drawnRatio_ = ratio;
             drawnImage_ = imageKey;
@@ -56,6 +47,40 @@ protected:
     }
 
 private:
+    QImage cutOut(const QSizeF& size, qreal ratio) const {
+        QImage drawn((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter canvas(&drawn);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setClipRect(QRectF(QPointF(0, 0), size));
+        image().draw(canvas, imageRect().translated(-bounds().topLeft()));
+        if (!outline_.isNull()) {
+            canvas.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            outline_.draw(canvas, QRectF(QPointF(0, 0), size));
+        }
+        return drawn;
+    }
+
+    // A chat opening on a page of photos shows the placeholder in every row at one size: it is cut
+    // out once and the rows share it, instead of each filling fresh memory of its own.
+    QImage sharedPlaceholder(const QSizeF& size, qreal ratio) const {
+        struct Cut {
+            ui::Image outline;
+            QSizeF size;
+            qreal ratio;
+            QImage drawn;
+        };
+        static std::deque<Cut> recent;
+        for (const Cut& cut : recent) {
+            if (cut.outline.drawsLike(outline_) && cut.size == size && cut.ratio == ratio) return cut.drawn;
+        }
+        recent.push_front(Cut{outline_, size, ratio, cutOut(size, ratio)});
+        if (recent.size() > 4) recent.pop_back();
+        return recent.front().drawn;
+    }
+
     ui::Image outline_;
     QImage drawn_;
     QSizeF drawnSize_;

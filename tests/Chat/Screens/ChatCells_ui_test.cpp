@@ -319,6 +319,45 @@ TEST_F(ChatCellsTest, APlacedPhotoRowDrawsItsPhotoOnlyWhenPainted) {
     EXPECT_EQ(painted.pixelColor(middle), QColor(Qt::darkBlue));
 }
 
+// A chat opening on a page of photos shows the placeholder in each row until its photo arrives: the
+// rows keep their height, and a photo shows in its own row alone while the others keep waiting.
+TEST_F(ChatCellsTest, EachPhotoRowShowsThePlaceholderThenItsOwnPhotoAtTheSameHeight) {
+    const QSizeF photoSize(2048, 2048);
+    std::vector<std::unique_ptr<ReceivedMessageCell>> rows;
+    std::vector<double> heights;
+    const auto pictureColour = [](ReceivedMessageCell& cell) {
+        QImage painted(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        cell.render(&painted);
+        ui::ImageView* picture = cell.messageMediaContainer()->imageView();
+        return painted.pixelColor(picture->mapTo(&cell, picture->rect().center()));
+    };
+    for (int index = 0; index < 3; ++index) {
+        const auto message = std::make_shared<ImageMediaHashMessage>(
+            QStringLiteral("p%1").arg(index), "8", "7", Date(0), ChatMessageStatusReceived, "hash", true);
+        message->setImageSize(photoSize);
+        auto cell = std::make_unique<ReceivedMessageCell>();
+        configure(*cell, *message, Flags{}, false);
+        const double height = sizer.heightForMessage(*message, false, false, false, false);
+        EXPECT_DOUBLE_EQ(laidOutHeight(*cell, height), height);
+        heights.push_back(height);
+        rows.push_back(std::move(cell));
+    }
+    const QColor waiting = pictureColour(*rows[0]);
+    EXPECT_EQ(pictureColour(*rows[1]), waiting);
+
+    QImage photo(photoSize.toSize() / 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    rows[1]->setImage(ui::Image(photo));
+    EXPECT_EQ(pictureColour(*rows[1]), QColor(Qt::darkGreen));
+    EXPECT_EQ(pictureColour(*rows[0]), waiting);
+    EXPECT_EQ(pictureColour(*rows[2]), waiting);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_DOUBLE_EQ(laidOutHeight(*rows[index], rows[index]->frame().height()), heights[index]);
+    }
+}
+
 TEST_F(ChatCellsTest, TheBubbleHoldsATextOrAPictureNeverBothAndANullImageShowsThePlaceholder) {
     ReceivedMessageCell cell;
     MessageMediaContainerView* bubble = cell.messageMediaContainer();

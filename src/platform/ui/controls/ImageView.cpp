@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <deque>
 
 namespace tovrin::ui {
 
@@ -90,12 +91,39 @@ std::pair<const QImage&, QPointF> ImageView::renderedImage(const QRectF& target,
     const QRectF placed((device - wholePixel) / devicePixelRatio, target.size());
     const Image& shown = shownImage();
     const QColor tint = tintColor();
-    if (!rendered_.source.drawsLike(shown) || rendered_.placed != placed ||
-        rendered_.devicePixelRatio != devicePixelRatio || rendered_.tint != tint) {
-        rendered_ =
-            Rendered{shown, placed, devicePixelRatio, tint, shown.rendered(placed, devicePixelRatio, tint)};
+    if (!rendered_.matches(shown, placed, devicePixelRatio, tint)) {
+        rendered_ = sharedRendering(shown, placed, devicePixelRatio, tint);
     }
     return {rendered_.pixels, wholePixel / devicePixelRatio};
+}
+
+bool ImageView::Rendered::matches(const Image& image, const QRectF& at, qreal ratio,
+                                  const QColor& tinted) const {
+    return source.drawsLike(image) && placed == at && devicePixelRatio == ratio && tint == tinted;
+}
+
+// The rows of a list show the same bubble, placeholder or icon at the same size: the first painted
+// renders it and the others share that rendering, instead of each filling fresh memory of its own
+// in the paint that opens the screen. A few small renderings are kept; paints are on the main thread.
+ImageView::Rendered ImageView::sharedRendering(const Image& image, const QRectF& placed,
+                                               qreal devicePixelRatio, const QColor& tint) {
+    constexpr std::size_t keptRenderings = 8;
+    constexpr qint64 largestSharedBytes = qint64(512) * 512 * 4;
+    static std::deque<Rendered> recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (!it->matches(image, placed, devicePixelRatio, tint)) continue;
+        Rendered found = *it;
+        recent.erase(it);
+        recent.push_front(found);
+        return found;
+    }
+    Rendered made{image, placed, devicePixelRatio, tint, image.rendered(placed, devicePixelRatio, tint)};
+    // A photo stays with its own view alone: kept here, it would outlive its screen.
+    if (made.pixels.sizeInBytes() > largestSharedBytes || image.image().sizeInBytes() > largestSharedBytes)
+        return made;
+    recent.push_front(made);
+    if (recent.size() > keptRenderings) recent.pop_back();
+    return made;
 }
 
 void ImageView::drawRect(QPainter& painter, const QRectF& rect) {

@@ -49,7 +49,11 @@ private:
         qreal devicePixelRatio = 0;
         QColor tint;
         QImage pixels;
+        bool matches(const Image& image, const QRectF& at, qreal ratio, const QColor& tinted) const;
     };
+    // The rendering another view made of the same image, place, ratio and tint, else a new one.
+    static Rendered sharedRendering(const Image& image, const QRectF& placed, qreal devicePixelRatio,
+                                    const QColor& tint);
     const Image& shownImage() const;
     // The image drawn for its rectangle, and the whole pixel it is copied to: the rendering keeps the
     // rectangle's place within that pixel, so that the copy shows what drawing there would.

@@ -125,6 +125,45 @@ TEST(CachedImageDrawing, EveryChangeOfTheImageOrItsPlaceIsShown) {
     }
 }
 
+// Views showing one image at one size (the rows of a list) share its rendering: a change in one
+// shows there alone, and views of another tint or place never take a rendering not made for them.
+TEST(CachedImageDrawing, ViewsOfOneImageShareItsRenderingYetEachShowsItsOwnChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(ImageView&)> change;
+        QColor expected;
+    };
+    const Image black =
+        Image(halves(Qt::black, Qt::black)).withRenderingMode(Image::RenderingMode::AlwaysTemplate);
+    const Case cases[] = {
+        {"the image replaced", [](ImageView& view) { view.setImage(Image(halves(Qt::green, Qt::green))); },
+         Qt::green},
+        {"another tint", [](ImageView& view) { view.setTintColor(Qt::cyan); }, Qt::cyan},
+        {"moved by half a point", [](ImageView& view) { view.setFrame(QRectF(0.5, 0, 100, 100)); },
+         Qt::magenta},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ImageView first{black};
+        ImageView second{black};
+        for (ImageView* view : {&first, &second}) {
+            view->setTintColor(Qt::magenta);
+            view->setFrame(QRectF(0, 0, 100, 100));
+        }
+        EXPECT_EQ(shown(first).pixelColor(75, 50), QColor(Qt::magenta));
+        EXPECT_EQ(shown(second).pixelColor(75, 50), QColor(Qt::magenta));
+        each.change(second);
+        EXPECT_EQ(shown(second).pixelColor(75, 50), each.expected);
+        EXPECT_EQ(shown(first).pixelColor(75, 50), QColor(Qt::magenta));
+        // Drawn straight, the view paints what its kept rendering shows.
+        ImageView straight{second.image()};
+        straight.setTintColor(second.tintColor());
+        straight.setFrame(second.frame());
+        straight.setContentMode(second.contentMode());
+        EXPECT_LE(largestDifference(shown(second), shown(straight)), 1);
+    }
+}
+
 TEST(CachedImageDrawing, AViewResizedAtEveryPaintDrawsStraightAndKeepsARenderingOnceItsSizeHolds) {
     ImageView view{Image(disc())};
     view.setContentMode(ContentMode::ScaleAspectFill);
