@@ -480,7 +480,9 @@ TEST(LeavingScreenTest, APoppedScreenTakesItsMenuAndItsSheetAlongWhateverPopsIt)
         c.leave(*navigation, inbox);
         EXPECT_FALSE(menu.isMenuVisible());
         EXPECT_EQ(navigation->presentedViewController(), nullptr);
-        if (chatSheet) EXPECT_FALSE(chatSheet->isViewLoaded() && chatSheet->view()->window());
+        if (chatSheet) {
+            EXPECT_FALSE(chatSheet->isViewLoaded() && chatSheet->view()->window());
+        }
         test::drainAnimations();
         EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{inbox});
 
