@@ -2,7 +2,7 @@
 import re
 import time
 
-from harness.waiting import wait_until
+from harness.waiting import StepFailed, wait_until
 
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, tab, wait_for_tiles
 
@@ -70,9 +70,9 @@ def tab_bar_over_the_inbox(s):
         beneath = [box for box in badges if _overlaps(box, strip)]
         if beneath:
             under_strip = True
-            box = beneath[0]
-            s.wait_until(lambda tree: _soft_glow(s, _beside(box, icon_right, 6), bar), "the badge beneath the bar's bottom to show "
-                         "only as a soft glow of itself", 30)
+            columns = _beside(beneath[0], icon_right, 6)
+            _until_bar_reads(s, columns, bar, lambda sharpest, reddest: sharpest < 20 and reddest >= 16,
+                             "the badge beneath the bar's bottom to show only as a soft glow of itself")
         previous = [row.extents() for row in shown]
         s.x.wheel_down(left / 2, bar_top / 2, 1)
         if under_strip and [row.extents() for row in _rows_at_rest(s)] == previous:
@@ -82,8 +82,8 @@ def tab_bar_over_the_inbox(s):
     last = _rows_at_rest(s)[-1]
     expect(last.extents()[1] + last.extents()[3] <= bar[0] + 1, "the last row lies under the tab bar at the end")
     columns = _beside(_badge_box(last), icon_right, 12)
-    s.wait_until(lambda tree: _reddest(s, columns, bar) < 10,
-                 "no glow left in the tab bar with no badge beneath it", 30)
+    _until_bar_reads(s, columns, bar, lambda sharpest, reddest: reddest < 10,
+                     "no glow left in the tab bar with no badge beneath it")
     s.quit()
 
 
@@ -122,9 +122,19 @@ def _beside(box, icon_right, margin):
     return (max(box[0] - margin, icon_right + 3), box[1] + margin)
 
 
-def _soft_glow(s, columns, bar):
-    """The bar over the badge shows it as a blur shows it: its colour there, with no sharp edge."""
-    return _sharpest(s, columns, bar) < 20 and _reddest(s, columns, bar) >= 16
+def _until_bar_reads(s, columns, bar, good, what):
+    """Waits until the bar's box reads as `good` finds right (the bar follows what moved beneath
+    it a frame or two later), saying what it read last when it never does."""
+    seen = {}
+
+    def reads(tree):
+        seen.update(sharpest=_sharpest(s, columns, bar), reddest=_reddest(s, columns, bar))
+        return good(seen["sharpest"], seen["reddest"])
+    try:
+        s.wait_until(reads, what, 30)
+    except StepFailed as failure:
+        raise StepFailed(f"{failure}: the bar at x {columns[0]:.0f}-{columns[1]:.0f} last read with its sharpest "
+                         f"step {seen.get('sharpest')} and red over blue {seen.get('reddest')}") from None
 
 
 def _pixels(s, columns, span):
