@@ -37,6 +37,7 @@ JOURNEYS = {
     "editor_wheel": wheels.editor_wheel,
     "first_web_page": web_pages.first_web_page,
     "answers_after_sign_out": leaving.answers_after_sign_out,
+    "tab_bar_over_the_inbox": inbox.tab_bar_over_the_inbox,
 }
 
 # About how many seconds each journey takes under the sanitizers on two busy cores: CTest starts the

@@ -1,7 +1,8 @@
 """The inbox of a member with a long list of conversations, from the chat's catch-up after sign-in."""
+import re
 import time
 
-from harness.waiting import wait_until
+from harness.waiting import StepFailed, wait_until
 
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, tab, wait_for_tiles
 
@@ -41,6 +42,127 @@ def inbox(s):
 
     last_page(s)
     s.quit()
+
+
+def tab_bar_over_the_inbox(s):
+    """Twenty members write → the Inbox tab → the list scrolled down with the wheel a notch at a
+    time: wherever a row's unread badge lies under the translucent tab bar, the bar shows it only as
+    a soft glow, beside the Inbox icon too, never crisp → at the list's end, with nothing but the
+    list's ground beneath, no glow is left in the bar."""
+    s.start(["--demo-conversations", "20"])
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    s.wait_until(lambda tree: len(_rows_at_rest(s)) >= 6, "the conversations of the inbox", 120)
+    s.check_screen("inbox under the tab bar")
+    left, bar_top, width, height = tab(s, "Inbox").extents()
+    bar = (bar_top, bar_top + height)
+    # The Inbox icon, 28 points wide in the middle of its tab, is left out of what is read.
+    icon_right = left + width / 2 + 14
+    strip = (bar[1] - 14, bar[1])
+
+    under_strip = False
+    for _ in range(30):
+        shown = _rows_at_rest(s)
+        badges = [_badge_box(row) for row in shown if _unread(row)]
+        beneath = [box for box in badges if _overlaps(box, strip)]
+        if beneath:
+            under_strip = True
+            columns = _beside(beneath[0], icon_right, 6)
+            _until_bar_reads(s, columns, bar, lambda sharpest, reddest: sharpest < 20 and reddest >= 16,
+                             "the badge beneath the bar's bottom to show only as a soft glow of itself")
+        previous = [row.extents() for row in shown]
+        s.x.wheel_down(left / 2, bar_top / 2, 1)
+        if under_strip and [row.extents() for row in _rows_at_rest(s)] == previous:
+            break
+    expect(under_strip, "no row's badge came under the bottom of the tab bar")
+    s.check_screen("inbox at its end under the tab bar")
+    last = _rows_at_rest(s)[-1]
+    expect(last.extents()[1] + last.extents()[3] <= bar[0] + 1, "the last row lies under the tab bar at the end")
+    columns = _beside(_badge_box(last), icon_right, 12)
+    _until_bar_reads(s, columns, bar, lambda sharpest, reddest: reddest < 10,
+                     "no glow left in the tab bar with no badge beneath it")
+    s.quit()
+
+
+def _rows_at_rest(s):
+    """The rows once the list stands still: the same extents at two readings."""
+    state = {"last": None}
+
+    def still(tree):
+        shown = rows(tree)
+        extents = [row.extents() for row in shown]
+        if shown and extents == state["last"]:
+            return shown
+        state["last"] = extents
+        return None
+    return s.wait_until(still, "the inbox list to stand still", 60)
+
+
+def _unread(row):
+    match = re.search(r"(\d+) unread messages", row.description)
+    return match is not None and int(match.group(1)) > 0
+
+
+def _badge_box(row):
+    """Where a row's unread badge lies: (left, right, top, bottom), at the end of its second line."""
+    x, y, width, _ = row.extents()
+    right = x + width - 12
+    return (right - 20, right, y + 48 - 10, y + 48 + 10)
+
+
+def _overlaps(box, rows_span):
+    return box[2] < rows_span[1] and box[3] > rows_span[0]
+
+
+def _beside(box, icon_right, margin):
+    """The columns of the badge and `margin` points about it, right of the Inbox icon."""
+    return (max(box[0] - margin, icon_right + 3), box[1] + margin)
+
+
+def _until_bar_reads(s, columns, bar, good, what):
+    """Waits until the bar's box reads as `good` finds right (the bar follows what moved beneath
+    it a frame or two later), saying what it read last when it never does."""
+    seen = {}
+
+    def reads(tree):
+        seen.update(sharpest=_sharpest(s, columns, bar), reddest=_reddest(s, columns, bar))
+        return good(seen["sharpest"], seen["reddest"])
+    try:
+        s.wait_until(reads, what, 30)
+    except StepFailed as failure:
+        raise StepFailed(f"{failure}: the bar at x {columns[0]:.0f}-{columns[1]:.0f} last read with its sharpest "
+                         f"step {seen.get('sharpest')} and red over blue {seen.get('reddest')}") from None
+
+
+def _pixels(s, columns, span):
+    left, right = int(columns[0]), int(columns[1])
+    top, bottom = int(span[0]), int(span[1])
+    data = s.x.pixels(left, top, right - left, bottom - top)
+    return right - left, bottom - top, data
+
+
+def _reddest(s, columns, span):
+    """How far red outweighs blue in the box: the badge's amber, seen through the dark bar."""
+    width, height, data = _pixels(s, columns, span)
+    return max(data[i] - data[i + 2] for i in range(0, len(data), 3))
+
+
+def _sharpest(s, columns, span):
+    """The largest step between neighbouring pixels of the box: a blur leaves only gentle ones."""
+    width, height, data = _pixels(s, columns, span)
+
+    def at(x, y):
+        i = 3 * (y * width + x)
+        return data[i:i + 3]
+
+    def step(a, b):
+        return sum(abs(a[c] - b[c]) for c in range(3))
+    return max(max(step(at(x, y), at(x + 1, y)) if x + 1 < width else 0,
+                   step(at(x, y), at(x, y + 1)) if y + 1 < height else 0)
+               for y in range(height) for x in range(width))
 
 
 def rows(tree):
@@ -138,3 +260,4 @@ def _held_until_menu(s, bubble):
             state["since"] = time.monotonic()
         return False
     s.wait_until(shown, "the message's menu", 60)
+

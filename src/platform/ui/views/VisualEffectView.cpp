@@ -39,6 +39,7 @@ void VisualEffectView::setNeedsBackdropUpdate() {
 void VisualEffectView::updateBackdrop() {
     QWidget* below = parentWidget();
     if (!below || width() <= 0 || height() <= 0) {
+        if (backdrop_.isNull()) return;
         backdrop_ = QImage();
         update();
         return;
@@ -49,7 +50,9 @@ void VisualEffectView::updateBackdrop() {
     grab.fill(Qt::transparent);
     {
         QPainter painter(&grab);
-        painter.scale(grabScale, grabScale);
+        // Whole pixels rarely make a quarter of the points: each axis is scaled to fill them, or the
+        // last row or column would hold nothing and, blurred, let what lies beneath show through.
+        painter.scale(double(pixels.width()) / width(), double(pixels.height()) / height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // The superview's own drawing, then each sibling beneath this view, clipped to the frame.
         const QRect frame = geometry();
@@ -64,7 +67,10 @@ void VisualEffectView::updateBackdrop() {
                             QRegion(inSibling));
         }
     }
-    backdrop_ = imaging::blurredImage(grab, int(std::round(blurRadius_ * grabScale)));
+    QImage blurred = imaging::blurredImage(grab, int(std::round(blurRadius_ * grabScale)));
+    // Unchanged, it paints nothing, which ends the round its last painting started.
+    if (blurred == backdrop_) return;
+    backdrop_ = std::move(blurred);
     update();
 }
 
@@ -85,6 +91,9 @@ void VisualEffectView::drawRect(QPainter& painter, const QRectF&) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!backdrop_.isNull()) painter.drawImage(bounds, backdrop_);
     painter.fillRect(bounds, tint());
+    // Qt paints this view again whenever what lies beneath it changed (a list scrolled under it):
+    // the backdrop follows on the next turn.
+    setNeedsBackdropUpdate();
 }
 
 void VisualEffectView::layoutSubviews() {

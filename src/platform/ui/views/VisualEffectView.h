@@ -8,8 +8,9 @@ namespace tovrin::ui {
 
 // A frosted backdrop: what lies behind the view (its superview's earlier subviews and the
 // superview itself), grabbed at a quarter of the resolution, blurred and tinted. The grab is taken
-// when the view is laid out or shown and whenever `setNeedsBackdropUpdate` is called (the next turn
-// of the main queue), never while painting.
+// on the next turn of the main queue after the view is laid out, shown or painted (Qt paints it
+// whenever what lies beneath changed) and whenever `setNeedsBackdropUpdate` is called, never while
+// painting; a grab that finds nothing new repaints nothing.
 class VisualEffectView : public View {
 public:
     enum class Style { ExtraLight, Light, Dark };
@@ -25,7 +26,8 @@ public:
     void setNeedsBackdropUpdate();
     // Grabs and blurs now.
     void updateBackdrop();
-    // The blurred grab, at a quarter of the view's pixels.
+    // The blurred grab, at a quarter of the view's pixels (rounded up), opaque where what lies
+    // behind is.
     const QImage& backdrop() const { return backdrop_; }
 
 protected:

@@ -60,5 +60,98 @@ TEST(VisualEffectView, TheBackdropIsABlurredGrabOfWhatLiesBehindNotOfItself) {
     test::saveScreenshot(&window, "visual-effect-view");
 }
 
+// A dark list ground with an unread badge's amber square on it, under a dark bar along the bottom.
+struct BadgeUnderBar {
+    View* ground = nullptr;
+    View* badge = nullptr;
+    VisualEffectView* bar = nullptr;
+
+    BadgeUnderBar(Window& window, double width, const QRectF& badgeFrame) {
+        ground = new View();
+        ground->setBackgroundColor(QColor(0x1d, 0x1e, 0x1f));
+        ground->setFrame(QRectF(0, 0, width, 160));
+        window.addSubview(ground);
+        badge = new View();
+        badge->setBackgroundColor(QColor(0xf5, 0xb3, 0x24));
+        badge->setFrame(badgeFrame);
+        ground->addSubview(badge);
+        bar = new VisualEffectView(VisualEffectView::Style::Dark);
+        bar->setFrame(QRectF(0, 160 - 49, width, 49));
+        ground->addSubview(bar);
+    }
+
+    // The bar as it is painted, in points.
+    QImage barPainted() const { return test::painted(ground, 1).copy(bar->geometry()); }
+};
+
+// The largest step between neighbouring pixels: a blur leaves only gentle ones.
+int sharpestStep(const QImage& image) {
+    int sharpest = 0;
+    const auto step = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor here = image.pixelColor(x, y);
+            if (x + 1 < image.width()) sharpest = std::max(sharpest, step(here, image.pixelColor(x + 1, y)));
+            if (y + 1 < image.height()) sharpest = std::max(sharpest, step(here, image.pixelColor(x, y + 1)));
+        }
+    }
+    return sharpest;
+}
+
+// How far red outweighs blue anywhere: the badge's amber.
+int reddest(const QImage& image) {
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, image.pixelColor(x, y).red() - image.pixelColor(x, y).blue());
+    return most;
+}
+
+TEST(VisualEffectView, WhatLiesUnderTheBarsEdgesShowsOnlyBlurred) {
+    // Bars whose points are no multiple of four pixels of the grab, a badge under their bottom and
+    // right edges, as an inbox row's under a tab bar.
+    struct Case {
+        double width;
+        QRectF badge;
+    };
+    for (const Case& c : {Case{320, QRectF(276, 140, 20, 18)}, Case{375, QRectF(331, 142, 20, 18)},
+                          Case{414, QRectF(382, 141, 20, 18)}, Case{414, QRectF(394, 120, 20, 18)}}) {
+        SCOPED_TRACE(c.width);
+        ImmediateAnimations immediate;
+        Window window(nullptr);
+        BadgeUnderBar scene(window, c.width, c.badge);
+        window.show();
+        ASSERT_TRUE(test::runUntil([&] { return !scene.bar->backdrop().isNull(); }));
+
+        // Opaque to its last row and column, so nothing beneath shows past the blur.
+        const QImage& backdrop = scene.bar->backdrop();
+        int leastAlpha = 255;
+        for (int y = 0; y < backdrop.height(); ++y)
+            for (int x = 0; x < backdrop.width(); ++x)
+                leastAlpha = std::min(leastAlpha, backdrop.pixelColor(x, y).alpha());
+        EXPECT_EQ(leastAlpha, 255);
+        const QImage bar = scene.barPainted();
+        EXPECT_LT(sharpestStep(bar), 20);
+        EXPECT_GT(reddest(bar), 16);
+        test::saveScreenshot(scene.ground, QStringLiteral("visual-effect-view-badge-%1").arg(c.width));
+    }
+}
+
+TEST(VisualEffectView, TheBackdropFollowsWhatMovesBeneathIt) {
+    ImmediateAnimations immediate;
+    Window window(nullptr);
+    BadgeUnderBar scene(window, 320, QRectF(276, 125, 20, 18));
+    window.show();
+    ASSERT_TRUE(test::runUntil([&] { return reddest(scene.bar->backdrop()) > 16; }));
+
+    // Scrolled away from under the bar, as a list moves its rows: nobody tells the bar.
+    scene.badge->setFrame(QRectF(276, 40, 20, 18));
+    EXPECT_TRUE(test::runUntil([&] { return reddest(scene.bar->backdrop()) < 4; }));
+    scene.badge->setFrame(QRectF(100, 130, 20, 18));
+    EXPECT_TRUE(test::runUntil([&] { return reddest(scene.bar->backdrop().copy(0, 0, 40, 13)) > 16; }));
+}
+
 }  // namespace
 }  // namespace tovrin::ui
