@@ -7,8 +7,8 @@ from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
 from .grid import a_list_of_the_editor, expand_filter_bar
-from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, expect, inbox_rows, is_on,
-                    tab, wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, distance_switch_as_kept, expect,
+                    inbox_rows, is_on, tab, wait_for_tiles)
 
 # Words of the code, not of a member: what a control must never be called.
 UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name.*|Display Age|"
@@ -267,8 +267,9 @@ def settings(s):
     """The distance switch keeps its name and says on or off by its state; the phone's permission
     page offers its two choices as radio buttons, the one chosen checked; a help page's text is read."""
     s.tap(s.wait_still("push button", "Settings"))
-    switch = s.wait_for("check box", "Show distance", 60)
+    s.wait_for("check box", "Show distance", 60)
     heard(s, "settings")
+    switch = distance_switch_as_kept(s, s.member_id(DEMO_EMAIL))
     was_on = is_on(switch)
     s.tap(switch)
     s.wait_until(lambda tree: (lambda switch: switch and switch.enabled and is_on(switch) != was_on)(

@@ -1,8 +1,8 @@
 """Settings from the own profile, the service's notices, and signing out for another member."""
 from harness.waiting import StepFailed
 
-from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, expect, is_on,
-                    notice, sign_in, tab, tiles, wait_for_tiles)
+from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, distance_switch_as_kept,
+                    expect, is_on, notice, sign_in, tab, tiles, wait_for_tiles)
 
 ANNOUNCEMENT = "Maintenance tonight"
 SECOND_ANNOUNCEMENT = "Maintenance over"
@@ -41,9 +41,9 @@ def settings(s):
     s.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner to go", 60)
 
     s.tap(s.wait_for("push button", "Settings"))
-    distance = s.wait_for("check box", _distance_switch, 60)
+    s.wait_for("check box", _distance_switch, 60)
     s.check_screen("settings")
-    _switch_distance(s, demo_id, distance)
+    _switch_distance(s, demo_id, distance_switch_as_kept(s, demo_id))
     _choose_metric(s)
 
     log_out(s)
@@ -158,8 +158,6 @@ def _distance_switch(name):
 
 def _switch_distance(s, member_id, switch):
     was_on = is_on(switch)
-    expect(s.admin("GET", "/members/" + member_id)["showDistance"] == was_on,
-           "the distance switch does not show what the service keeps")
     s.tap(switch)
     s.wait_until(lambda tree: _settled_switch(tree, not was_on), "the switch to turn and be saved", 60)
     expect(s.admin("GET", "/members/" + member_id)["showDistance"] == (not was_on),

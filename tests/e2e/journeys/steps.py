@@ -23,6 +23,14 @@ def is_on(node):
     return "checked" in node.states
 
 
+def distance_switch_as_kept(s, member_id):
+    """Settings' distance switch once it shows what the service keeps: it shows off until the own
+    profile has come, and a state read before that is not the member's setting."""
+    kept = s.admin("GET", "/members/" + member_id)["showDistance"]
+    return s.wait_until(lambda tree: (lambda switch: switch if switch and is_on(switch) == kept else None)(
+        tree.find("check box", "Show distance")), "the distance switch to show what the service keeps", 60)
+
+
 def sign_in_screen(s):
     """Waits for the sign-in screen and checks what a screen reader reads of it."""
     log_in = s.wait_for("push button", "Log In", 120)
