@@ -4,8 +4,8 @@ import re
 
 from harness.waiting import wait_until
 
-from .long_message import GREETING, _greeting_row_on_top, _quiet_member
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+from .long_message import open_chat_with_a_quiet_member
+from .steps import expect
 
 BURST = 20
 # The frames looked at once the window is quiet: the message field's caret blinks twice a second.
@@ -23,19 +23,7 @@ def idle_chat(s):
     repaints the ring, the bar or the window (read in the program's painting log)."""
     os.environ["QT_LOGGING_RULES"] = "qt.widgets.painting=true"
     s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    demo_id = s.member_id(DEMO_EMAIL)
-    wait_for_tiles(s, 4)
-
-    peer = _quiet_member(s, demo_id)
-    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "text": GREETING})
-    s.tap(s.wait_for("page tab", "Inbox, New Messages", 120))
-    since = {}
-    s.tap(s.wait_until(lambda tree: _greeting_row_on_top(tree, since), "the conversation on top of the inbox", 120))
-    s.wait_for("push button", "Options", 60)
-    s.wait_for("list item", f"Received message, {GREETING}", 60)
+    demo_id, peer = open_chat_with_a_quiet_member(s)
     s.check_screen("chat")
 
     # Each text once the one before has shown; the keys go in between.

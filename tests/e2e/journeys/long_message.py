@@ -23,20 +23,7 @@ def long_message(s):
     beginning and a note, the member scrolls past it, reads it whole a page at a time, and sends a
     reply. The window answers all along: no wait for the program's answer is over a second."""
     s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    demo_id = s.member_id(DEMO_EMAIL)
-    wait_for_tiles(s, 4)
-
-    # A member who does not answer chats writes first; their conversation opens from the inbox.
-    peer = _quiet_member(s, demo_id)
-    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "text": GREETING})
-    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
-    since = {}
-    s.tap(s.wait_until(lambda tree: _greeting_row_on_top(tree, since), "the conversation on top of the inbox", 120))
-    s.wait_for("push button", "Options", 60)
-    s.wait_for("list item", f"Received message, {GREETING}", 60)
+    demo_id, peer = open_chat_with_a_quiet_member(s)
 
     text = _megabyte()
     with AnswerTimes(s.application) as answers:
@@ -87,6 +74,24 @@ def _megabyte():
         length += len(word) + 1
         index += 1
     return " ".join(words)[:SIZE]
+
+
+def open_chat_with_a_quiet_member(s):
+    """The demo member signed in; a member who does not answer chats writes first, and their
+    conversation opens from the inbox. Gives the demo member's id and that member."""
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    wait_for_tiles(s, 4)
+    peer = _quiet_member(s, demo_id)
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo_id, "text": GREETING})
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    since = {}
+    s.tap(s.wait_until(lambda tree: _greeting_row_on_top(tree, since), "the conversation on top of the inbox", 120))
+    s.wait_for("push button", "Options", 60)
+    s.wait_for("list item", f"Received message, {GREETING}", 60)
+    return demo_id, peer
 
 
 def _quiet_member(s, demo_id):
