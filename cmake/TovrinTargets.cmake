@@ -87,7 +87,6 @@ function(tovrin_add_test_suites target)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
-set(RUNNER [==[${PROJECT_SOURCE_DIR}/tests/support/run-test-process]==])
 set(SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(LABELS [==[${ARG_LABELS}]==])
 set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])

@@ -8,9 +8,8 @@
 # start and end under the sanitizers cost more than most suites of short tests. The list is made
 # again only when the executable (or this script, or the file with the variables) is newer than it.
 #
-# Variables: EXECUTABLE, RUNNER (tests/support/run-test-process, which starts each process),
-# SUITES_FILE, LABELS, ENVIRONMENT, TIMEOUT, CHUNK (0: whole suites), GROUP (0: a process per
-# suite), ISOLATED (suite and test names).
+# Variables: EXECUTABLE, SUITES_FILE, LABELS, ENVIRONMENT, TIMEOUT, CHUNK (0: whole suites),
+# GROUP (0: a process per suite), ISOLATED (suite and test names).
 
 if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_FILE}"
@@ -24,7 +23,7 @@ if(NOT EXISTS "${SUITES_FILE}" OR "${EXECUTABLE}" IS_NEWER_THAN "${SUITES_FILE}"
     set(content "")
     function(add_suite_test name filter)
         string(APPEND content
-            "add_test([==[${name}]==] [==[${RUNNER}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+            "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
             "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${LABELS}]==]"
             " ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${TIMEOUT})\n")
         set(content "${content}" PARENT_SCOPE)

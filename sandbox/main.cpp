@@ -9,12 +9,15 @@
 #include <QTextStream>
 #include <csignal>
 
+#include "platform/system/SanitizerDefaults.h"
 #include "sandbox/Sandbox.h"
 #include "sandbox/world/WorldSeed.h"
 
 using tovrin::sandbox::Sandbox;
 using tovrin::sandbox::SandboxOptions;
 using tovrin::sandbox::WorldSeed;
+
+TOVRIN_ASAN_DEFAULT_OPTIONS(TOVRIN_ASAN_OPTIONS)
 
 namespace {
 

@@ -18,8 +18,11 @@
 #include "platform/foundation/ProcessMemory.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
+#include "platform/system/SanitizerDefaults.h"
 #include "platform/ui/views/Window.h"
 #include "platform/ui/webengine/EngineWebView.h"
+
+TOVRIN_ASAN_DEFAULT_OPTIONS(TOVRIN_ASAN_OPTIONS)
 
 namespace {
 

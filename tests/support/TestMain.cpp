@@ -1,8 +1,6 @@
 #include "support/TestRunner.h"
 
-extern "C" const char* __asan_default_options() {
-    return TOVRIN_TEST_ASAN_OPTIONS;
-}
+TOVRIN_ASAN_DEFAULT_OPTIONS(TOVRIN_ASAN_OPTIONS ":" TOVRIN_TEST_ASAN_OPTIONS)
 extern "C" const char* __ubsan_default_options() {
     return TOVRIN_TEST_UBSAN_OPTIONS;
 }

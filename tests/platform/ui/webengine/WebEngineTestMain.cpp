@@ -4,9 +4,7 @@
 // Qt WebEngine 6.4 itself deletes with a mismatched size inside libQt6WebEngineCore at its first
 // page load, so only this executable lets that pass; the engine's leaks are suppressed by library
 // in lsan.supp.
-extern "C" const char* __asan_default_options() {
-    return TOVRIN_TEST_ASAN_OPTIONS ":new_delete_type_mismatch=0";
-}
+TOVRIN_ASAN_DEFAULT_OPTIONS(TOVRIN_ASAN_OPTIONS ":" TOVRIN_TEST_ASAN_OPTIONS ":new_delete_type_mismatch=0")
 extern "C" const char* __ubsan_default_options() {
     return TOVRIN_TEST_UBSAN_OPTIONS;
 }
