@@ -17,11 +17,11 @@
 namespace {
 
 #if defined(TOVRIN_TEST_LEAK_CHECK)
-// clang 16's runtime once guessed where a thread's dynamic TLS block starts from a header that
-// glibc wrote before 2.25: any block whose address ends in 0x010 had the allocator's own chunk
-// header read as that range, and the leak check at exit crashed scanning it ("Tracer caught
-// signal 11"). Programs then failed at random as they quit, with every test passed. A thread that
-// holds such a block while the leak check runs shows it at once.
+// Clang 16's runtime, when it records threads' dynamic TLS blocks, takes the 16 bytes before a
+// block whose address ends in 0x010 for a header glibc wrote before 2.25; they are the allocator's
+// own chunk header, and the leak check crashed scanning the range they gave ("Tracer caught signal
+// 11"): programs failed at random as they quit, every test passed. A thread that holds such a block
+// while the leak check runs shows it at once.
 TEST(LeakCheck, ScansEveryThreadWhateverAddressItsDynamicThreadLocalBlockHas) {
     void* module = dlopen(TOVRIN_THREAD_LOCAL_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
