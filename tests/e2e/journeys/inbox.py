@@ -64,7 +64,7 @@ def tab_bar_over_the_inbox(s):
     strip = (bar[1] - 14, bar[1])
 
     under_strip = False
-    for _ in range(30):
+    for _ in range(60):
         shown = _rows_at_rest(s)
         badges = [_badge_box(row) for row in shown if _unread(row)]
         beneath = [box for box in badges if _overlaps(box, strip)]
@@ -73,14 +73,17 @@ def tab_bar_over_the_inbox(s):
             columns = _beside(beneath[0], icon_right, 6)
             _until_bar_reads(s, columns, bar, lambda sharpest, reddest: sharpest < 20 and reddest >= 16,
                              "the badge beneath the bar's bottom to show only as a soft glow of itself")
+        if _ends_above(shown[-1], bar):
+            break
+        # Not at the end, so the notch moves the list: a busy program may take a while to start.
         previous = [row.extents() for row in shown]
         s.x.wheel_down(left / 2, bar_top / 2, 1)
-        if under_strip and [row.extents() for row in _rows_at_rest(s)] == previous:
-            break
+        s.wait_until(lambda tree: [row.extents() for row in rows(tree)] != previous,
+                     "the list to move with the wheel's notch", 60)
     expect(under_strip, "no row's badge came under the bottom of the tab bar")
     s.check_screen("inbox at its end under the tab bar")
     last = _rows_at_rest(s)[-1]
-    expect(last.extents()[1] + last.extents()[3] <= bar[0] + 1, "the last row lies under the tab bar at the end")
+    expect(_ends_above(last, bar), "the last row lies under the tab bar at the end")
     columns = _beside(_badge_box(last), icon_right, 12)
     _until_bar_reads(s, columns, bar, lambda sharpest, reddest: reddest < 10,
                      "no glow left in the tab bar with no badge beneath it")
@@ -99,6 +102,12 @@ def _rows_at_rest(s):
         state["last"] = extents
         return None
     return s.wait_until(still, "the inbox list to stand still", 60)
+
+
+def _ends_above(row, bar):
+    """Only the list's last row ends above the bar: any other has a row below it down to the
+    window's bottom."""
+    return row.extents()[1] + row.extents()[3] <= bar[0] + 1
 
 
 def _unread(row):
