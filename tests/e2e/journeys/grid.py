@@ -5,7 +5,7 @@ from collections import Counter
 from harness.waiting import StepFailed, wait_until
 
 from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, TILE, answer_location_prompt, display_name, expect, is_on,
-                    notice, pulled_until, sign_in, tab, tiles, wait_for_tiles)
+                    notice, pulled_until, select_tab, sign_in, tab, tiles, wait_for_tiles)
 
 
 def first_launch(s):
@@ -224,9 +224,7 @@ def favourites(s, demo):
     """The favourites tab shows the member's favourites, each once, and nobody else."""
     expected = Counter(s.admin("GET", "/members/" + member)["displayName"] for member in demo["favorites"])
     expect(expected, "the sandbox gave the demo member no favourites")
-    s.tap(tab(s, "Favorites"))
-    s.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states,
-                 "the favourites tab to be selected")
+    select_tab(s, "Favorites")
     s.wait_until(lambda tree: Counter(display_name(node) for node in tiles(tree)) == expected,
                  f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
     s.check_screen("favourites")

@@ -4,7 +4,8 @@ import time
 
 from harness.waiting import StepFailed, wait_until
 
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, sign_in, tab, wait_for_tiles
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, inbox_rows, select_tab, sign_in, tab,
+                    wait_for_tiles)
 
 NEW_MESSAGES = "Inbox, New Messages"
 
@@ -30,9 +31,7 @@ def inbox(s):
     s.check_screen("inbox")
 
     writer = demo["favorites"][0]
-    s.tap(tab(s, "Favorites"))
-    s.wait_until(lambda tree: "selected" in tree.find("page tab", "Favorites").states,
-                 "the favourites tab to be selected")
+    select_tab(s, "Favorites")
     s.admin("POST", f"/members/{writer}/messages", {"to": demo["profileId"], "text": "Are you coming tonight?"})
     s.wait_for("page tab", NEW_MESSAGES, 120)
     s.tap(tab(s, NEW_MESSAGES))

@@ -13,7 +13,7 @@ from .profile import favourite
 from .service import pulled_until
 from .settings import APPROVED, log_out, open_settings
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect,
-                    is_on, notice, sign_in, tab, tiles, wait_for_tiles)
+                    is_on, notice, select_tab, sign_in, tab, tiles, wait_for_tiles)
 
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
@@ -94,7 +94,7 @@ def editing(s):
     b.check_screen("own profile with a photo approval")
 
     # A's favourites hold B's record of before: a pull asks the service again.
-    a.tap(tab(a, "Favorites"))
+    select_tab(a, "Favorites")
     pulled_until(a, "list item", lambda name: name.startswith(f"{NAME}, "))
     open_from_favourites(a, NAME)
     a.wait_until(lambda tree: a.x.pixels(*photo_box(a, tree)) != photo_before, "B's new photo on B's profile", 60)
@@ -134,7 +134,7 @@ def switching_members(s):
     s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
     s.tap(tab(s, INBOX_TAB))
     demo_rows = s.wait_until(rows, "A's conversations", 120)
-    s.tap(tab(s, "Favorites"))
+    select_tab(s, "Favorites")
     s.wait_until(lambda tree: len(tiles(tree)) >= len(demo["favorites"]), "A's favourites", 120)
     expect(os.path.exists(os.path.join(s.profile, STORE)), "A's store file is not in the profile folder")
 
@@ -173,7 +173,7 @@ def switching_members(s):
     s.tap(other)
     favourite(s, peer["profileId"])
     back_to_grid(s)
-    s.tap(tab(s, "Favorites"))
+    select_tab(s, "Favorites")
     s.wait_until(lambda tree: [display_name(node) for node in tiles(tree)] == [display_name(other)],
                  f"B's favourites to show {display_name(other)} alone", 120)
     s.check_screen("B's favourites in A's program")
@@ -283,7 +283,7 @@ def open_chat_from_grid(s, member):
 
 def open_from_favourites(s, name):
     """The favourites tab → the tile of that name → the profile."""
-    s.tap(tab(s, "Favorites"))
+    select_tab(s, "Favorites")
     tile = s.wait_until(lambda tree: next((node for node in tiles(tree) if display_name(node) == name), None),
                         f"{name}'s tile among the favourites", 120)
     s.tap(tile)

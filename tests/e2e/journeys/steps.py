@@ -104,6 +104,13 @@ def tab(s, name):
     return s.wait_for("page tab", name)
 
 
+def select_tab(s, name):
+    """Taps a tab and waits until it reads as selected: until a busy program has served the tap, the
+    tab before still shows, with tiles that may bear the names looked for next."""
+    s.tap(tab(s, name))
+    s.wait_until(lambda tree: "selected" in tree.find("page tab", name).states, f"the {name} tab to be selected")
+
+
 def notice(s, name, seconds=60):
     """Waits for a status banner's text: read on the screen, or heard since `s.listen()`, since a
     banner shows for a few seconds, which one reading of a busy program can outlast."""
