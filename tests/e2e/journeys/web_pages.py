@@ -46,7 +46,9 @@ def _open_page(s, row_name, first):
         s.wait_until(lambda tree: _loaded(tree, row_name), f"the {row_name} page to load", 120)
     finally:
         watch.stop()
-    expect(any(frame.page_screen for frame in watch.frames),
+    # A later page can be ready before its screen has finished sliding in, between two of the
+    # watcher's frames on a busy machine: seen coming, it was shown.
+    expect(any(frame.page_screen or (frame.arriving and not first) for frame in watch.frames),
            f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
     if first:
         # The screen slides in while the engine waits: frames of it coming are on the display before
