@@ -138,7 +138,7 @@ def switching_members(s):
     s.wait_until(lambda tree: len(tiles(tree)) >= len(demo["favorites"]), "A's favourites", 120)
     expect(os.path.exists(os.path.join(s.profile, STORE)), "A's store file is not in the profile folder")
 
-    s.tap(tab(s, GRID_TAB))
+    select_tab(s, GRID_TAB)
     a_photo = s.x.pixels(*tile_photo_box(wait_for_tiles(s, 1)[0]))
     open_settings(s)
     log_out(s)
@@ -168,7 +168,7 @@ def switching_members(s):
     s.check_screen("B's inbox in A's program")
 
     # B's favourites: the one B marks now, none of A's.
-    s.tap(tab(s, GRID_TAB))
+    select_tab(s, GRID_TAB)
     other = wait_for_tiles(s, 2)[1]
     s.tap(other)
     favourite(s, peer["profileId"])
