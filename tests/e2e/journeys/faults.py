@@ -58,13 +58,16 @@ def service_faults(s):
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
     # The banner hides 5 s after it shows, which a loaded machine's readings and audit can outlast:
-    # its button and text are read in one reading and tapped at once; the screen is audited after.
+    # its button and text are read in one reading, the place where the button rests is read, the
+    # service mended and the button tapped there at once, with no reading of the screen between;
+    # the screen is audited after.
     retry = s.wait_until(_retry_banner, "the retry message with its button", 120)
-    expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)),
-           "no conversation list was refused")
+    where = _centre(s.resting_extents(retry))
     s.admin("DELETE", "/server-errors")
     seen = len(_requests(s, CONVERSATIONS))
-    s.tap(retry)
+    s.x.click(*where)
+    expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)[:seen]),
+           "no conversation list was refused")
 
     # A Retry tapped while an earlier load of the refused list still settled joins that load, whose
     # failure brings the banner back once the tapped one has gone: the member taps it again.
@@ -78,7 +81,7 @@ def service_faults(s):
             banner["gone"] = True
         elif banner["gone"]:
             banner["gone"] = False
-            s.tap(again)
+            s.x.click(*_centre(s.resting_extents(again)))
         return False
     s.wait_until(answered, "the conversation list asked again and answered", 60)
     s.wait_until(lambda tree: not tree.find(None, lambda name: name.startswith(RETRY_TEXT)),
@@ -86,6 +89,11 @@ def service_faults(s):
     expect(len(rows(s.tree())) >= len(stored), "conversations went from the inbox")
     s.check_screen("inbox after the retry")
     s.quit()
+
+
+def _centre(extents):
+    left, top, width, height = extents
+    return left + width / 2, top + height / 2
 
 
 def _retry_banner(tree):
