@@ -172,6 +172,15 @@ class Program:
     def tap(self, node):
         self.x.click(*self._tap_point(node))
 
+    def tap_while_shown(self, node, first=None):
+        """Taps the object where it rests, without reading the whole screen for a banner over it
+        first: for a banner's own button, shown a few seconds, which that reading can outlast on a
+        busy machine. `first` runs between finding where the object rests and the tap."""
+        left, top, width, height = self.resting_extents(node)
+        if first:
+            first()
+        self.x.click(left + width / 2, top + height / 2)
+
     def double_tap(self, node):
         self.x.double_click(*self._tap_point(node))
 

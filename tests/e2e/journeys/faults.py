@@ -58,14 +58,16 @@ def service_faults(s):
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
     # The banner hides 5 s after it shows, which a loaded machine's readings and audit can outlast:
-    # its button and text are read in one reading, the place where the button rests is read, the
-    # service mended and the button tapped there at once, with no reading of the screen between;
-    # the screen is audited after.
+    # its button and text are read in one reading, the service mended once the place where the
+    # button rests is known, and the button tapped there at once; the screen is audited after.
     retry = s.wait_until(_retry_banner, "the retry message with its button", 120)
-    where = _centre(s.resting_extents(retry))
-    s.admin("DELETE", "/server-errors")
-    seen = len(_requests(s, CONVERSATIONS))
-    s.x.click(*where)
+    mended = {}
+
+    def mend():
+        s.admin("DELETE", "/server-errors")
+        mended["requests"] = len(_requests(s, CONVERSATIONS))
+    s.tap_while_shown(retry, first=mend)
+    seen = mended["requests"]
     expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)[:seen]),
            "no conversation list was refused")
 
@@ -81,7 +83,7 @@ def service_faults(s):
             banner["gone"] = True
         elif banner["gone"]:
             banner["gone"] = False
-            s.x.click(*_centre(s.resting_extents(again)))
+            s.tap_while_shown(again)
         return False
     s.wait_until(answered, "the conversation list asked again and answered", 60)
     s.wait_until(lambda tree: not tree.find(None, lambda name: name.startswith(RETRY_TEXT)),
@@ -89,11 +91,6 @@ def service_faults(s):
     expect(len(rows(s.tree())) >= len(stored), "conversations went from the inbox")
     s.check_screen("inbox after the retry")
     s.quit()
-
-
-def _centre(extents):
-    left, top, width, height = extents
-    return left + width / 2, top + height / 2
 
 
 def _retry_banner(tree):

@@ -99,7 +99,7 @@ def each_notice_once(s, demo_id):
     # its text and button are read in one reading and the button tapped at once.
     fix = s.wait_until(lambda tree: tree.find(None, CENSORED) and tree.find("push button", "Edit your profile"),
                        "the censored notice with Edit your profile", 60)
-    s.tap(fix)
+    s.tap_while_shown(fix)
     s.wait_for("push button", "Save", 60)
     expect(not s.admin("GET", "/members/" + demo_id)["pendingSystemMessages"],
            "the notice is still pending on the service")
