@@ -46,11 +46,11 @@ def _open_page(s, row_name, first):
         s.wait_until(lambda tree: _loaded(tree, row_name), f"the {row_name} page to load", 120)
     finally:
         watch.stop()
-    # A later page can be ready before its screen has finished sliding in, between two of the
-    # watcher's frames on a busy machine: seen coming, it was shown.
-    expect(any(frame.page_screen or (frame.arriving and not first) for frame in watch.frames),
-           f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
     if first:
+        # A later page can be ready, its screen slid in, between two of the watcher's frames on a
+        # busy machine; the first waits seconds for the engine, on its screen with the indicator.
+        expect(any(frame.page_screen for frame in watch.frames),
+               f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
         # The screen slides in while the engine waits: frames of it coming are on the display before
         # the engine's libraries are loaded.
         shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
