@@ -38,9 +38,28 @@ def inbox(s):
     s.wait_until(lambda tree: rows(tree) and rows(tree)[0].description.endswith("Message: Are you coming tonight?"),
                  "the new message's conversation on top", 120)
     s.check_screen("inbox with a new message")
+    same_row_after_a_reload(s, writer, demo["profileId"])
 
     last_page(s)
     s.quit()
+
+
+def same_row_after_a_reload(s, writer, demo_id):
+    """The writer again, so the list takes its rows anew in the same order: the row object on top (what
+    a screen reader reads, or a tap meant for that conversation finds) stays on top and reads the new
+    message, never another conversation's."""
+    top = rows(s.tree())[0]
+    again = "I will keep you a seat."
+    s.admin("POST", f"/members/{writer}/messages", {"to": demo_id, "text": again})
+
+    def reread(tree):
+        shown = rows(tree)
+        held = [row for row in shown if row.object_path == top.object_path]
+        expect(held and held[0] is shown[0] and held[0].name == top.name,
+               f"the row that read {top.name}'s conversation on top now reads "
+               f"{held[0].name + ', row ' + str(shown.index(held[0]) + 1) if held else 'nothing'}")
+        return shown[0].description.endswith(f"Message: {again}")
+    s.wait_until(reread, "the conversation on top to read the new message", 120)
 
 
 def tab_bar_over_the_inbox(s):

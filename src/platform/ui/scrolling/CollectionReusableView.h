@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/View.h"
 
@@ -19,6 +21,8 @@ private:
     friend class CollectionView;
     friend class TableView;
     QString reuseIdentifier_;
+    // The place it showed last: a reload gives it that place again.
+    std::optional<IndexPath> lastIndexPath_;
 };
 
 }  // namespace tovrin::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/scrolling/CollectionView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Error.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -93,22 +94,27 @@ void CollectionView::registerSupplementaryView(const QString& kind, const QStrin
     supplementaryBuilders_[supplementaryPoolKey(kind, identifier)] = std::move(builder);
 }
 
-CollectionReusableView* CollectionView::take(const QString& poolKey) {
+// The view that showed this place last comes first: after a reload every row keeps its view, so
+// what a screen reader (or a tap on the way) holds still stands where it stood.
+CollectionReusableView* CollectionView::take(const QString& poolKey, const IndexPath& indexPath) {
     auto& pool = pools_[poolKey];
-    while (!pool.empty()) {
-        QPointer<CollectionReusableView> view = pool.back();
-        pool.pop_back();
-        if (!view) continue;
-        // Shown again before the data source configures it: a view it hides stays hidden.
-        view->show();
-        view->prepareForReuse();
-        return view;
-    }
-    return nullptr;
+    std::erase_if(pool, [](const QPointer<CollectionReusableView>& view) { return !view; });
+    if (pool.empty()) return nullptr;
+    auto chosen = std::find_if(pool.rbegin(), pool.rend(), [&indexPath](const auto& view) {
+        return view->lastIndexPath_ == indexPath;
+    });
+    if (chosen == pool.rend()) chosen = pool.rbegin();
+    CollectionReusableView* view = *chosen;
+    pool.erase(std::next(chosen).base());
+    std::erase(unclaimed_, view);
+    // Shown again before the data source configures it: a view it hides stays hidden.
+    view->show();
+    view->prepareForReuse();
+    return view;
 }
 
-CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier, const IndexPath&) {
-    if (auto* reused = qobject_cast<CollectionViewCell*>(take(identifier))) return reused;
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier, const IndexPath& indexPath) {
+    if (auto* reused = qobject_cast<CollectionViewCell*>(take(identifier, indexPath))) return reused;
     auto builder = cellBuilders_.find(identifier);
     TVR_ASSERT(builder != cellBuilders_.end(), "No cell is registered for the identifier " + identifier);
     CollectionViewCell* cell = builder->second();
@@ -126,9 +132,9 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifie
 
 CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const QString& kind,
                                                                          const QString& identifier,
-                                                                         const IndexPath&) {
+                                                                         const IndexPath& indexPath) {
     const QString key = supplementaryPoolKey(kind, identifier);
-    if (auto* reused = take(key)) return reused;
+    if (auto* reused = take(key, indexPath)) return reused;
     auto builder = supplementaryBuilders_.find(key);
     TVR_ASSERT(builder != supplementaryBuilders_.end(),
                "No supplementary view is registered for " + kind + " " + identifier);
@@ -142,10 +148,18 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const Q
     return view;
 }
 
+// Hidden only at the end of the layout pass, if nothing took it again: a view that gets its place back
+// never leaves the screen, nor the accessibility tree.
 void CollectionView::recycle(CollectionReusableView* view, const QString& poolKey) {
     if (!view) return;
-    view->hide();
     pools_[poolKey].push_back(view);
+    unclaimed_.push_back(view);
+}
+
+void CollectionView::hideUnclaimed() {
+    for (const auto& view : std::exchange(unclaimed_, {})) {
+        if (view) view->hide();
+    }
 }
 
 void CollectionView::recycleAll() {
@@ -342,8 +356,11 @@ void CollectionView::updateVisibleViews() {
         } else {
             view->setFrame(attribute.frame);
         }
+        view->lastIndexPath_ = attribute.indexPath;
     }
-    if (self) updatingViews_ = false;
+    if (!self) return;
+    hideUnclaimed();
+    updatingViews_ = false;
 }
 
 std::vector<CollectionViewCell*> CollectionView::visibleCells() const {

@@ -209,7 +209,8 @@ private:
     void prepareLayoutIfNeeded();
     void updateVisibleViews();
     void recycle(CollectionReusableView* view, const QString& poolKey);
-    CollectionReusableView* take(const QString& poolKey);
+    CollectionReusableView* take(const QString& poolKey, const IndexPath& indexPath);
+    void hideUnclaimed();
     void recycleAll();
     void select(const IndexPath& indexPath, bool notify);
     void tapItem(const IndexPath& indexPath);
@@ -225,6 +226,8 @@ private:
     std::map<QString, std::function<CollectionViewCell*()>> cellBuilders_;
     std::map<QString, std::function<CollectionReusableView*()>> supplementaryBuilders_;
     std::map<QString, std::vector<QPointer<CollectionReusableView>>> pools_;
+    // Views back in a pool during a layout pass, hidden at its end unless it handed them out again.
+    std::vector<QPointer<CollectionReusableView>> unclaimed_;
     std::map<IndexPath, QPointer<CollectionViewCell>> visibleCells_;
     std::map<SupplementaryKey, QPointer<CollectionReusableView>> visibleSupplementary_;
     std::set<IndexPath> selected_;

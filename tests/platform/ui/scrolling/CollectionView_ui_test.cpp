@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <map>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/scrolling/CollectionView.h"
@@ -18,6 +21,15 @@ public:
     void prepareForReuse() override { ++reuses; }
     Label* label;
     int reuses = 0;
+};
+
+class HideCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) ++count;
+        return false;
+    }
 };
 
 // Items are numbers; the grid shows them as tiles of 100 × 100 points, three to a row.
@@ -138,6 +150,26 @@ TEST_F(CollectionViewTest, ReloadDataTakesEverythingAnewAtTheNextLayout) {
     grid->layoutIfNeeded();
     EXPECT_EQ(shownTexts(), (QStringList{"7", "8"}));
     EXPECT_EQ(grid->visibleCells().size(), 2u);
+}
+
+// A screen reader holds on to the object it reads, and a journey to the row it means to tap: a
+// reload must not hand the shown rows' cells round to other rows, nor take them off the screen.
+TEST_F(CollectionViewTest, AReloadKeepsEachShownItemInTheCellThatShowedIt) {
+    std::map<IndexPath, CollectionViewCell*> before;
+    for (const auto& indexPath : grid->indexPathsForVisibleItems())
+        before[indexPath] = grid->cellForItemAtIndexPath(indexPath);
+    HideCounter hides;
+    for (const auto& [indexPath, cell] : before) cell->installEventFilter(&hides);
+    for (int item = 0; item < 18; ++item) tiles->items[size_t(item)] = 100 + item;
+
+    grid->reloadData();
+    grid->layoutIfNeeded();
+
+    ASSERT_EQ(grid->indexPathsForVisibleItems().size(), before.size());
+    for (const auto& [indexPath, cell] : before) EXPECT_EQ(grid->cellForItemAtIndexPath(indexPath), cell);
+    EXPECT_EQ(shownTexts().front(), QStringLiteral("100"));
+    EXPECT_EQ(shownTexts().back(), QStringLiteral("117"));
+    EXPECT_EQ(hides.count, 0);
 }
 
 TEST_F(CollectionViewTest, AnUpdateBeforeTheFirstLoadIsPartOfIt) {
