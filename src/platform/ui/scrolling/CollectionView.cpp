@@ -100,9 +100,8 @@ CollectionReusableView* CollectionView::take(const QString& poolKey, const Index
     auto& pool = pools_[poolKey];
     std::erase_if(pool, [](const QPointer<CollectionReusableView>& view) { return !view; });
     if (pool.empty()) return nullptr;
-    auto chosen = std::find_if(pool.rbegin(), pool.rend(), [&indexPath](const auto& view) {
-        return view->lastIndexPath_ == indexPath;
-    });
+    auto chosen = std::find_if(pool.rbegin(), pool.rend(),
+                               [&indexPath](const auto& view) { return view->lastIndexPath_ == indexPath; });
     if (chosen == pool.rend()) chosen = pool.rbegin();
     CollectionReusableView* view = *chosen;
     pool.erase(std::next(chosen).base());
@@ -113,7 +112,8 @@ CollectionReusableView* CollectionView::take(const QString& poolKey, const Index
     return view;
 }
 
-CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier, const IndexPath& indexPath) {
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier,
+                                                        const IndexPath& indexPath) {
     if (auto* reused = qobject_cast<CollectionViewCell*>(take(identifier, indexPath))) return reused;
     auto builder = cellBuilders_.find(identifier);
     TVR_ASSERT(builder != cellBuilders_.end(), "No cell is registered for the identifier " + identifier);
