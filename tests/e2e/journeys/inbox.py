@@ -225,7 +225,8 @@ def menu_leaves_with_its_chat(s):
     text = "Are you coming tonight?"
     s.admin("POST", f"/members/{demo['favorites'][0]}/messages", {"to": demo["profileId"], "text": text})
     s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
-    bubble = _opened(s, text)
+    s.tap(s.wait_until(lambda tree: _top_row_ending(tree, text), "the new message's conversation on top", 120))
+    bubble = s.wait_for("list item", f"Received message, {text}", 60)
     _held_until_menu(s, bubble)
     s.check_screen("a message's menu")
 
@@ -238,28 +239,6 @@ def menu_leaves_with_its_chat(s):
     s.tap(row)
     s.wait_for("list item", f"Received message, {text}", 60)
     s.quit()
-
-
-def _opened(s, text):
-    """Taps the conversation on top until its chat shows the message: a conversation coming to the
-    top just as the tap lands sends it to another chat, which is left again."""
-    state = {"since": 0.0}
-
-    def shown(tree):
-        bubble = tree.find("list item", f"Received message, {text}")
-        if bubble:
-            return bubble
-        if time.monotonic() - state["since"] < 5:
-            return None
-        back = tree.find("push button", "Back")
-        row = _top_row_ending(tree, text)
-        if tree.find("push button", "Options") and back:
-            s.tap(back)
-        elif row:
-            s.tap(row)
-        state["since"] = time.monotonic()
-        return None
-    return s.wait_until(shown, "the new message's conversation", 120)
 
 
 def _top_row_ending(tree, text):
