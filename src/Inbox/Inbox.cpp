@@ -1,5 +1,7 @@
 #include "Inbox/Inbox.h"
 
+#include <algorithm>
+
 #include <QVariantMap>
 #include <QtDebug>
 
@@ -266,6 +268,12 @@ void Inbox::messageSourceDidReceiveArchivedDirectedMessages(
     }
     updateConversationsWithArchivedMessages(messages, hasExhaustedHistory, archiveMessageResultIDs,
                                             queryFetchingDirection);
+    // A page of nothing with the asking peer still ends its request: its screen waits for no more.
+    const auto peer = asking ? targetProfileIDForConversation(*asking) : std::nullopt;
+    if (peer && !messages.empty() && std::none_of(messages.begin(), messages.end(), [&peer](const auto& message) {
+            return message && message->exchangedInConversationWithProfileID() == *peer;
+        }))
+        asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);
 }
 
 void Inbox::updateConversationsWithArchivedMessages(

@@ -426,6 +426,18 @@ TEST_F(InboxTest, AnEmptyPageReachesTheConversationOfItsQueryWhileTheMarksAreSti
     EXPECT_TRUE(conversationDelegate->events.isEmpty());
 }
 
+// A page of only another peer's messages goes to that peer's conversation, and still ends the asking
+// one's request: its screen would otherwise wait for a page forever.
+TEST_F(InboxTest, APageOfAnotherPeersMessagesStillEndsTheAskingConversationsRequest) {
+    const auto asking = conversationWith("41");
+    asking->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r10", "r20"));
+    asking->retrieveOlderMessages();
+    client->deliverPage("q1", {receivedText("stray", "42", inboxDate(5))}, ArchiveMessageResultIDs("r9", "r9"));
+    EXPECT_EQ(rowsOf("42"), QStringList{"stray"});
+    EXPECT_TRUE(rowsOf("41").isEmpty());
+    EXPECT_EQ(conversationDelegate->events, QStringList{"stopped"});
+}
+
 // An archive that lost the conversation holds only the member's own markers: the message the inbox
 // lists shows once the history ends, and the displayed marker the screen then sends for it clears
 // the row's unread count. A history that brought the listed message adds nothing.

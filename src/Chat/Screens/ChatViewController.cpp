@@ -554,7 +554,7 @@ void ChatViewController::conversationDidInsertArchivedMessagesAtIndices(
     Conversation&, const ConversationRowIndices& indices) {
     updateGroupedDateLabels();
     constructReceivedImagesIfNeeded();
-    isCurrentlyLoadingPreviousMessages_ = false;
+    // A page is not the end of a run: the conversation may ask on, and says when it stops.
     const ConversationRowIndices unique = sortedUnique(indices);
     if (messagesCollectionView_) {
         insertArchivedRowsKeepingRowsOnScreen(unique);
@@ -937,18 +937,24 @@ void ChatViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
 
 // ----- Paging
 
+// A run is under way from the store's read until the archive's run ends, so that another scroll to
+// the top meanwhile neither reads the store again nor has its archive request dropped as a stop.
 void ChatViewController::loadMessagesFromPersistenceOrArchiveWithThreshold(quint64 threshold) {
     if (!conversation_) return;
-    conversation_->retrievePersistedMessages().then(
-        weakSelf<ChatViewController>(), [threshold](ChatViewController& self, quint64 count) {
+    isCurrentlyLoadingPreviousMessages_ = true;
+    const auto weak = weakSelf<ChatViewController>();
+    conversation_->retrievePersistedMessages()
+        .then(weak,
+              [threshold](ChatViewController& self, quint64 count) {
+                  const bool asksArchive = count < threshold && self.conversation_->isConnected();
+                  self.isCurrentlyLoadingPreviousMessages_ = asksArchive;
+                  if (asksArchive) self.conversation_->retrieveOlderMessages();
+                  if (self.hasLoadedFirstPage_) return;
+                  self.hasLoadedFirstPage_ = true;
+                  if (self.conversation_->isConnected()) self.loadNewMessagesIfNeeded();
+              })
+        .catchError(weak, [](ChatViewController& self, const Error&) {
             self.isCurrentlyLoadingPreviousMessages_ = false;
-            if (count < threshold && self.conversation_->isConnected()) {
-                self.isCurrentlyLoadingPreviousMessages_ = true;
-                self.conversation_->retrieveOlderMessages();
-            }
-            if (self.hasLoadedFirstPage_) return;
-            self.hasLoadedFirstPage_ = true;
-            if (self.conversation_->isConnected()) self.loadNewMessagesIfNeeded();
         });
 }
 

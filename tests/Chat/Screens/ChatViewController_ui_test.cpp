@@ -458,6 +458,43 @@ TEST_F(ChatScreenTest, AFailedArchivePageShowsTheBannerAndAnExhaustedHistoryColl
     EXPECT_EQ(header->frame().height(), 1.0);
 }
 
+// A run of older pages is under way from the store's read until the conversation ends it: a page on
+// the way is not its end, and another scroll to the top meanwhile asks nothing again. Otherwise it
+// reads the store once more and has its archive request dropped while the run's page is still coming.
+TEST_F(ChatScreenTest, ARunOfOlderPagesIsUnderWayFromTheStoresReadUntilTheConversationEndsIt) {
+    w.storeMessages(history(25, localDate(14, 11)));
+    w.open();
+    ASSERT_FALSE(w.chat->isCurrentlyLoadingPreviousMessages());
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.settle();
+    const qsizetype stored = w.inbox->count("stored");
+    w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    EXPECT_TRUE(w.chat->isCurrentlyLoadingPreviousMessages()) << "while the store reads";
+    w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    w.settleStore();
+    EXPECT_EQ(w.inbox->count("stored"), stored + 1);
+    ASSERT_TRUE(test::runUntil([&] { return w.inbox->count("older") == 1; }));
+    EXPECT_TRUE(w.chat->isCurrentlyLoadingPreviousMessages());
+
+    // A page whose oldest position moved: the conversation asks on, and the run goes on with it.
+    w.conversation->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r1", "r9"));
+    w.conversation->addArchivedMessages(directed({theirs("page-1", localDate(14, 9), "Earlier")}), false,
+                                        ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    EXPECT_EQ(w.rows(), 26);
+    EXPECT_EQ(w.inbox->count("older"), 2);
+    EXPECT_TRUE(w.chat->isCurrentlyLoadingPreviousMessages());
+    test::scrollTo(w.list(), w.list()->minimumContentOffset());
+    w.world.notificationCenter->post(ChatCenterDidAuthenticateXMPPNotification);
+    w.settleStore();
+    EXPECT_EQ(w.inbox->count("stored"), stored + 1);
+
+    // The history's start ends it.
+    w.conversation->addArchivedMessages({}, true, ArchiveQueryFetchingDirectionOlder);
+    w.settle();
+    EXPECT_FALSE(w.chat->isCurrentlyLoadingPreviousMessages());
+}
+
 TEST_F(ChatScreenTest, TheChatClientsSignInAndDisconnectionReachTheTitleAndThePaging) {
     w.storeMessages(history(25, localDate(14, 11)));
     w.open();
