@@ -270,7 +270,8 @@ void Inbox::messageSourceDidReceiveArchivedDirectedMessages(
                                             queryFetchingDirection);
     // A page of nothing with the asking peer still ends its request: its screen waits for no more.
     const auto peer = asking ? targetProfileIDForConversation(*asking) : std::nullopt;
-    if (peer && !messages.empty() && std::none_of(messages.begin(), messages.end(), [&peer](const auto& message) {
+    if (peer && !messages.empty() &&
+        std::none_of(messages.begin(), messages.end(), [&peer](const auto& message) {
             return message && message->exchangedInConversationWithProfileID() == *peer;
         }))
         asking->addArchivedMessages({}, hasExhaustedHistory, queryFetchingDirection);

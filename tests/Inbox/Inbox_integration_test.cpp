@@ -432,7 +432,8 @@ TEST_F(InboxTest, APageOfAnotherPeersMessagesStillEndsTheAskingConversationsRequ
     const auto asking = conversationWith("41");
     asking->setArchiveMessageResultIDs(ArchiveMessageResultIDs("r10", "r20"));
     asking->retrieveOlderMessages();
-    client->deliverPage("q1", {receivedText("stray", "42", inboxDate(5))}, ArchiveMessageResultIDs("r9", "r9"));
+    client->deliverPage("q1", {receivedText("stray", "42", inboxDate(5))},
+                        ArchiveMessageResultIDs("r9", "r9"));
     EXPECT_EQ(rowsOf("42"), QStringList{"stray"});
     EXPECT_TRUE(rowsOf("41").isEmpty());
     EXPECT_EQ(conversationDelegate->events, QStringList{"stopped"});
