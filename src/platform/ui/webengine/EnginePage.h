@@ -55,6 +55,9 @@ struct EnginePlugin {
                             std::function<void(bool ok)> loadFinished);
     // Whether a page of this process has started the engine.
     bool (*engineStarted)();
+    // Makes the window of `view` anew as an OpenGL one, as a page's widget would in it; the engine
+    // need not have started.
+    void (*makeWindowOpenGL)(QWidget* view);
 };
 
 using EnginePluginEntry = const EnginePlugin* (*)();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/views/WebView.h"
@@ -39,8 +40,10 @@ protected:
 
 private:
     void startEngineWhenSeen();
-    void startEngine();
+    void whenResting(std::function<void()> step);
+    void makeWindowOpenGL();
     void uncoverWhenDrawn();
+    void startEngine();
 
     struct Private;
     std::unique_ptr<Private> d_;
