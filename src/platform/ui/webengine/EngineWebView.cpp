@@ -256,9 +256,7 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
 void EngineWebView::startEngineWhenSeen() {
     if (d_->starting) return;
     d_->starting = true;
-    whenResting([this] {
-        whenPluginOpen(this, [this] { whenResting([this] { makeWindowOpenGL(); }); });
-    });
+    whenResting([this] { whenPluginOpen(this, [this] { whenResting([this] { makeWindowOpenGL(); }); }); });
 }
 
 void EngineWebView::whenResting(std::function<void()> step) {
