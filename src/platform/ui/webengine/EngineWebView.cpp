@@ -29,8 +29,7 @@ namespace tovrin::ui {
 
 namespace {
 
-// About a second of frames: an animation that never ends elsewhere in the window, or a window the
-// platform never reports exposed, does not keep a page from loading.
+// About a second of frames.
 constexpr int MostFramesBeforeTheEngine = 60;
 
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
@@ -199,16 +198,14 @@ private:
 struct EngineWebView::Private {
     QString extraTrustedCAFile;
     std::unique_ptr<WindowCover> cover;
-    bool coverShown = false;
     // Made at the first load, so that a view never shown with a page costs no engine.
     EnginePage* page = nullptr;
     // The first load, until the engine starts.
     std::optional<EnginePage::Request> pending;
     // The engine's start is under way.
     bool starting = false;
-    // Looks each frame whether the next step of the start can be taken; ticks counts the looks.
+    // Looks each frame whether the next step of the start can be taken.
     QTimer startTimer;
-    int ticks = 0;
 };
 
 EngineWebView::EngineWebView(QString extraTrustedCAFile, QWidget* parent)
@@ -260,24 +257,34 @@ void EngineWebView::startEngineWhenSeen() {
 }
 
 void EngineWebView::whenResting(std::function<void()> step) {
-    d_->ticks = 0;
+    afterFrames(
+        [this] {
+            // The widget's own top level: a view shown alone is in no phone window.
+            const QWindow* handle = QWidget::window()->windowHandle();
+            return isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
+        },
+        std::move(step));
+}
+
+// Looks each frame whether `ready` holds, and takes the step once it does or about a second has
+// passed: an animation that never ends elsewhere in the window, or a window the platform never
+// reports exposed, does not keep a page from loading.
+void EngineWebView::afterFrames(std::function<bool()> ready, std::function<void()> step) {
     d_->startTimer.disconnect();
-    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this, step = std::move(step)] {
-        // The widget's own top level: a view shown alone is in no phone window.
-        const QWindow* handle = QWidget::window()->windowHandle();
-        const bool resting =
-            isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
-        if (!resting && ++d_->ticks < MostFramesBeforeTheEngine) return;
-        d_->startTimer.stop();
-        d_->startTimer.disconnect();
-        step();
-    });
+    QObject::connect(&d_->startTimer, &QTimer::timeout, this,
+                     [this, ticks = 0, ready = std::move(ready), step = std::move(step)]() mutable {
+                         if (!ready() && ++ticks < MostFramesBeforeTheEngine) return;
+                         d_->startTimer.stop();
+                         d_->startTimer.disconnect();
+                         step();
+                     });
     d_->startTimer.start();
 }
 
 // The engine's first view in a window makes that window anew: it is done ahead of the engine's
 // start, under the cover, so that the start then holds the main thread while input waits for the
-// window made anew.
+// window made anew. Input aimed at the window before the picture was on the display is served
+// first: the window is made anew a frame after.
 void EngineWebView::makeWindowOpenGL() {
     QWidget* top = QWidget::window();
     if (!WindowCover::isNeeded(top)) {
@@ -285,32 +292,15 @@ void EngineWebView::makeWindowOpenGL() {
         return;
     }
     d_->cover = std::make_unique<WindowCover>(top);
-    d_->ticks = 0;
-    d_->coverShown = false;
-    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        // Input aimed at the window before the picture was on the display is served first: the
-        // window is made anew a frame later.
-        if (!d_->coverShown) {
-            d_->coverShown = d_->cover->isShown() || ++d_->ticks >= MostFramesBeforeTheEngine;
-            return;
-        }
-        d_->startTimer.stop();
-        d_->startTimer.disconnect();
-        plugin().makeWindowOpenGL(this);
-        uncoverWhenDrawn();
-    });
-    d_->startTimer.start();
-}
-
-void EngineWebView::uncoverWhenDrawn() {
-    d_->ticks = 0;
-    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        if (!d_->cover->uncoverOnceDrawn() && ++d_->ticks < MostFramesBeforeTheEngine) return;
-        d_->startTimer.stop();
-        d_->startTimer.disconnect();
-        whenResting([this] { startEngine(); });
-    });
-    d_->startTimer.start();
+    afterFrames([this] { return d_->cover->isShown(); },
+                [this] {
+                    afterFrames([] { return true; },
+                                [this] {
+                                    plugin().makeWindowOpenGL(this);
+                                    afterFrames([this] { return d_->cover->uncoverOnceDrawn(); },
+                                                [this] { whenResting([this] { startEngine(); }); });
+                                });
+                });
 }
 
 void EngineWebView::startEngine() {

@@ -41,8 +41,8 @@ protected:
 private:
     void startEngineWhenSeen();
     void whenResting(std::function<void()> step);
+    void afterFrames(std::function<bool()> ready, std::function<void()> step);
     void makeWindowOpenGL();
-    void uncoverWhenDrawn();
     void startEngine();
 
     struct Private;
