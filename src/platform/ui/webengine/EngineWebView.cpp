@@ -246,10 +246,11 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
 
 // Starting the engine takes seconds. The screen that shows the page is first brought on screen
 // whole (its indicator turning); then the engine's libraries are opened on another thread; then,
-// under a picture of itself, the window is made anew as an OpenGL one; then the engine starts.
-// Each step on the main thread holds it for a while, so each waits until the view rests in a shown
-// window again, or at the latest about a second: the member's input in between is served (a back
-// tap that takes the screen away ends the start with the view), and the indicator turns.
+// under a picture of itself, the window is made anew as an OpenGL one; then the engine starts; then
+// the page is made. Each step on the main thread holds it for a while, so each waits until the view
+// rests in a shown window again, or at the latest about a second: the member's input in between is
+// served (a back tap that takes the screen away ends the start with the view), and the indicator
+// turns.
 void EngineWebView::startEngineWhenSeen() {
     if (d_->starting) return;
     d_->starting = true;
@@ -305,6 +306,16 @@ void EngineWebView::makeWindowOpenGL() {
 
 void EngineWebView::startEngine() {
     d_->cover.reset();
+    if (d_->page || !d_->pending) return;
+    if (plugin().engineStarted()) {
+        makePage();
+        return;
+    }
+    plugin().startEngine();
+    whenResting([this] { makePage(); });
+}
+
+void EngineWebView::makePage() {
     if (d_->page || !d_->pending) return;
     QPointer<EngineWebView> self(this);
     d_->page = plugin().makePage(this, d_->extraTrustedCAFile, [self](bool ok) {

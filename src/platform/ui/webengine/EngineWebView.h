@@ -44,6 +44,7 @@ private:
     void afterFrames(std::function<bool()> ready, std::function<void()> step);
     void makeWindowOpenGL();
     void startEngine();
+    void makePage();
 
     struct Private;
     std::unique_ptr<Private> d_;

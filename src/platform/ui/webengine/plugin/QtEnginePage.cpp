@@ -130,6 +130,7 @@ const EnginePlugin plugin{
     [](QWidget* parent, const QString& extraTrustedCAFile, std::function<void(bool)> loadFinished)
         -> EnginePage* { return new QtEnginePage(parent, extraTrustedCAFile, std::move(loadFinished)); },
     [] { return sharedProfile() != nullptr; },
+    [] { profile(); },
     makeWindowOpenGL,
 };
 
