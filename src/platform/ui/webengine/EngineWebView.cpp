@@ -33,9 +33,10 @@ namespace {
 constexpr int MostFramesBeforeTheEngine = 60;
 
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
-// Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made here instead,
-// as Qt would (kept even when it cannot be created: the engine reads its format), before the
-// engine's libraries load, since they look for it when they are opened.
+// Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made with the
+// first page instead, as Qt would (kept even when it cannot be created: the engine reads its
+// format), before the engine's libraries load, since they look for it when they are opened. This
+// asks for it, on the main thread; `makeShareContext` makes it.
 void shareOpenGLContexts() {
     // Qt warns that the attribute comes after the application object; it is read when contexts are
     // made, which is from now on.
@@ -54,7 +55,7 @@ void shareOpenGLContexts() {
     });
 }
 
-// On the thread that makes it; the context belongs to the main thread.
+// Made on the calling thread; the context belongs to the main thread.
 void makeShareContext(QThread* mainThread) {
     auto* context = new QOpenGLContext();
     context->create();
@@ -70,9 +71,10 @@ const EnginePlugin& plugin() {
     return *openPlugin;
 }
 
-// Opens the plugin once, on the shared pool's threads: the GL renderer (which a first context
-// maps, also Qt's own look at it) and the engine's libraries take a second or more to map, while
-// the main thread keeps the page screen's indicator turning and serves the member's input.
+// Opens the plugin once, on the shared pool's threads: the GL renderer, which the process's first
+// context maps (Qt's look at whether contexts can be made off the main thread makes one), and the
+// engine's libraries take a second or more to map, while the main thread keeps the page screen's
+// indicator turning and serves the member's input.
 // `opened` runs on the main thread once the plugin is open (at once when it already is), unless
 // `receiver` has gone by then.
 void whenPluginOpen(QObject* receiver, std::function<void()> opened) {
@@ -83,7 +85,9 @@ void whenPluginOpen(QObject* receiver, std::function<void()> opened) {
     }
     waiting.emplace_back(receiver, std::move(opened));
     if (waiting.size() > 1) return;
-    shareOpenGLContexts();
+    // One Qt made at launch, asked for then, serves.
+    const bool shared = QOpenGLContext::globalShareContext() != nullptr;
+    if (!shared) shareOpenGLContexts();
     QThread* const mainThread = QThread::currentThread();
     const auto open = [] {
         const auto entry = reinterpret_cast<EnginePluginEntry>(
@@ -96,7 +100,11 @@ void whenPluginOpen(QObject* receiver, std::function<void()> opened) {
             }
         });
     };
-    QThreadPool::globalInstance()->start([mainThread, open] {
+    QThreadPool::globalInstance()->start([shared, mainThread, open] {
+        if (shared) {
+            open();
+            return;
+        }
         if (QOpenGLContext::supportsThreadedOpenGL()) {
             makeShareContext(mainThread);
             open();
