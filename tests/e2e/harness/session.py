@@ -1,5 +1,6 @@
 """One journey's world, inside its private session bus: the sandbox on free ports and the real
 tovrin programs (harness/program.py), each on a private X display of its own."""
+import contextlib
 import ctypes
 import json
 import os
@@ -7,6 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import traceback
 import urllib.parse
@@ -133,6 +135,19 @@ class Session:
 
     def member_id(self, email):
         return self.admin("GET", "/members?email=" + urllib.request.quote(email))["profileId"]
+
+    @contextlib.contextmanager
+    def busy_processors(self):
+        """A busy loop on each processor the journey may use, for the steps taken inside: a machine
+        whose processors other work keeps busy."""
+        loops = [self.spawn([sys.executable, "-c", "while True: pass"], "busy.log")
+                 for _ in os.sched_getaffinity(0)]
+        try:
+            yield
+        finally:
+            for loop in loops:
+                loop.kill()
+                loop.wait()
 
     # The programs.
 

@@ -56,4 +56,5 @@ SECONDS = {
     "switching_members": 57,
     "chat_server_stopped": 57,
     "screen_reader": 120,
+    "first_web_page": 80,
 }

@@ -14,8 +14,11 @@ ENGINE_LIBRARY = "libQt6WebEngineCore"
 def first_web_page(s):
     """The demo member's settings → Terms of Service, the first web page since the launch: the
     page screen, white with its turning indicator, is on the display before the web engine's
-    libraries are loaded, no frame from the tap on is black, and the page then shows its title and
-    its text → Back → Privacy Policy: a later page → the program quits cleanly.
+    libraries are loaded → "< Settings" tapped as the engine starts, on busy processors: the
+    settings are back → Terms of Service again: no frame from the tap on is black, and the page
+    shows its title and its text → Back → Privacy Policy: a later page → the program quits cleanly
+    → a relaunch → Terms of Service, the launch's first page again → Escape as the engine starts:
+    the settings are back → the program quits cleanly.
 
     Under the sanitizers the program's leak check is off for this journey alone: the engine leaves
     two blocks of 56 bytes at exit, allocated from code no module names (its generated code), which
@@ -29,14 +32,58 @@ def first_web_page(s):
     wait_for_tiles(s, 2)
     open_settings(s)
     expect(not _engine_loaded(s), "the web engine was loaded before any web page")
-    _open_page(s, "Terms of Service", first=True)
+    # The page screen's "< Settings" comes where the settings' own back button rests.
+    left, top, width, height = s.resting_extents(s.wait_for("push button", "Back"))
+    _leave_as_the_engine_starts(s, "Terms of Service", "< Settings",
+                                lambda: s.x.click(left + width / 2, top + height / 2))
+    _open_page(s, "Terms of Service")
     s.tap(s.wait_for("push button", "Back"))
     s.wait_for("check box", "Show distance", 60)
-    _open_page(s, "Privacy Policy", first=False)
+    _open_page(s, "Privacy Policy")
+    s.quit()
+
+    s.launch()
+    wait_for_tiles(s, 2)
+    open_settings(s)
+    expect(not _engine_loaded(s), "the web engine was loaded before any web page of the relaunch")
+    _leave_as_the_engine_starts(s, "Terms of Service", "Escape", lambda: s.press_key("Escape"))
     s.quit()
 
 
-def _open_page(s, row_name, first):
+def _leave_as_the_engine_starts(s, row_name, how, leave):
+    """Opens the launch's first web page, every processor busy with other work, and leaves it the
+    moment the engine's start is under way (its libraries mapped into the program), as a member
+    who sees nothing happen does: the settings come back. From the tap on, frames show the page
+    screen with its indicator, also coming before the engine, and none is black."""
+    row = scrolled_to(s, "list item", row_name)
+    watch = _Frames(s)
+    watch.start()
+    try:
+        with s.busy_processors():
+            s.tap(row)
+            wait_until(lambda: _engine_loaded(s), "the web engine's start", 60)
+            leave()
+            s.wait_until(_in_settings, f"the settings after {how} as the engine started", 60)
+    finally:
+        watch.stop()
+    # The page screen waits for the engine with its indicator on a busy machine, whereas a later
+    # page can be ready, its screen slid in, between two of the watcher's frames.
+    expect(any(frame.page_screen for frame in watch.frames),
+           f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
+    # The screen slides in while the engine waits: frames of it coming are on the display before
+    # the engine's libraries are loaded.
+    shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
+    expect(shown_first, f"no frame showed the {row_name} page screen coming before the web engine "
+                        f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
+    _expect_no_black(watch, row_name)
+    s.check_screen(f"settings after {how} on the first page")
+
+
+def _in_settings(tree):
+    return tree.find("check box", "Show distance") and not tree.find(None, "Loading")
+
+
+def _open_page(s, row_name):
     row = scrolled_to(s, "list item", row_name)
     watch = _Frames(s)
     watch.start()
@@ -46,23 +93,17 @@ def _open_page(s, row_name, first):
         s.wait_until(lambda tree: _loaded(tree, row_name), f"the {row_name} page to load", 120)
     finally:
         watch.stop()
-    if first:
-        # A later page can be ready, its screen slid in, between two of the watcher's frames on a
-        # busy machine; the first waits seconds for the engine, on its screen with the indicator.
-        expect(any(frame.page_screen for frame in watch.frames),
-               f"no frame showed the {row_name} page screen with its indicator ({watch.summary()})")
-        # The screen slides in while the engine waits: frames of it coming are on the display before
-        # the engine's libraries are loaded.
-        shown_first = [frame for frame in watch.frames if frame.arriving and not frame.engine]
-        expect(shown_first, f"no frame showed the {row_name} page screen coming before the web engine "
-                            f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
     # Until the engine has drawn, the page's white background shows: never a black window.
-    black = [frame for frame in watch.frames if frame.black]
-    expect(not black, f"{len(black)} all-black frames after the tap on {row_name} ({len(watch.frames)} "
-                      f"frames: {watch.summary()})")
+    _expect_no_black(watch, row_name)
     # The page itself reaches the display: its text, dark on its white.
     wait_until(lambda: _text_shown(*s.x._pixels()), f"the {row_name} page's text on the display", 60)
     s.check_screen(f"{row_name} page")
+
+
+def _expect_no_black(watch, row_name):
+    black = [frame for frame in watch.frames if frame.black]
+    expect(not black, f"{len(black)} all-black frames after the tap on {row_name} ({len(watch.frames)} "
+                      f"frames: {watch.summary()})")
 
 
 def _loaded(tree, row_name):

@@ -53,8 +53,13 @@ struct EnginePlugin {
     // empty for none). `loadFinished` is told of every finished load, successful or not.
     EnginePage* (*makePage)(QWidget* parent, const QString& extraTrustedCAFile,
                             std::function<void(bool ok)> loadFinished);
-    // Whether a page of this process has started the engine.
+    // Whether the engine has started in this process.
     bool (*engineStarted)();
+    // Starts the engine, which holds the main thread for a while; the first page would otherwise.
+    void (*startEngine)();
+    // Makes the window of `view` anew as an OpenGL one, as a page's widget would in it; the engine
+    // need not have started.
+    void (*makeWindowOpenGL)(QWidget* view);
 };
 
 using EnginePluginEntry = const EnginePlugin* (*)();

@@ -5,12 +5,18 @@
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "platform/foundation/Error.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PluginLibrary.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/webengine/EnginePage.h"
@@ -23,16 +29,15 @@ namespace tovrin::ui {
 
 namespace {
 
-// About a second of frames: an animation that never ends elsewhere in the window, or a window the
-// platform never reports exposed, does not keep a page from loading.
+// About a second of frames.
 constexpr int MostFramesBeforeTheEngine = 60;
 
 // The engine composites through the global OpenGL share context, which Qt makes at launch for
-// Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made here instead,
-// as Qt would (kept even when it cannot be created: the engine reads its format), before the
-// engine's libraries load, since they look for it when they are opened.
+// Qt::AA_ShareOpenGLContexts and which maps a GL renderer into every start. It is made with the
+// first page instead, as Qt would (kept even when it cannot be created: the engine reads its
+// format), before the engine's libraries load, since they look for it when they are opened. This
+// asks for it, on the main thread; `makeShareContext` makes it.
 void shareOpenGLContexts() {
-    if (QOpenGLContext::globalShareContext()) return;
     // Qt warns that the attribute comes after the application object; it is read when contexts are
     // made, which is from now on.
     static QtMessageHandler previous = nullptr;
@@ -43,9 +48,6 @@ void shareOpenGLContexts() {
         });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qInstallMessageHandler(previous);
-    auto* context = new QOpenGLContext();
-    context->create();
-    qt_gl_set_global_share_context(context);
     // Before the platform integration goes with the application object.
     qAddPostRoutine([] {
         delete QOpenGLContext::globalShareContext();
@@ -53,21 +55,67 @@ void shareOpenGLContexts() {
     });
 }
 
-bool& pluginLoaded() {
-    static bool loaded = false;
-    return loaded;
+// Made on the calling thread; the context belongs to the main thread.
+void makeShareContext(QThread* mainThread) {
+    auto* context = new QOpenGLContext();
+    context->create();
+    context->moveToThread(mainThread);
+    qt_gl_set_global_share_context(context);
 }
 
+// The plugin, once open; main thread only.
+const EnginePlugin* openPlugin = nullptr;
+
 const EnginePlugin& plugin() {
-    static const EnginePlugin* const plugin = [] {
-        shareOpenGLContexts();
+    TVR_ASSERT(openPlugin != nullptr, "The web engine's plugin is opened first");
+    return *openPlugin;
+}
+
+// Opens the plugin once, on the shared pool's threads: the GL renderer, which the process's first
+// context maps (Qt's look at whether contexts can be made off the main thread makes one), and the
+// engine's libraries take a second or more to map, while the main thread keeps the page screen's
+// indicator turning and serves the member's input.
+// `opened` runs on the main thread once the plugin is open (at once when it already is), unless
+// `receiver` has gone by then.
+void whenPluginOpen(QObject* receiver, std::function<void()> opened) {
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    if (openPlugin) {
+        opened();
+        return;
+    }
+    waiting.emplace_back(receiver, std::move(opened));
+    if (waiting.size() > 1) return;
+    // One Qt made at launch, asked for then, serves.
+    const bool shared = QOpenGLContext::globalShareContext() != nullptr;
+    if (!shared) shareOpenGLContexts();
+    QThread* const mainThread = QThread::currentThread();
+    const auto open = [] {
         const auto entry = reinterpret_cast<EnginePluginEntry>(
             openPluginEntry(QStringLiteral(TOVRIN_WEBENGINE_PLUGIN),
                             QStringLiteral(TOVRIN_WEBENGINE_PLUGIN_NAME), EnginePluginEntryName));
-        pluginLoaded() = true;
-        return entry();
-    }();
-    return *plugin;
+        MainQueue::async([plugin = entry()] {
+            openPlugin = plugin;
+            for (auto& [receiver, then] : std::exchange(waiting, {})) {
+                if (receiver) then();
+            }
+        });
+    };
+    QThreadPool::globalInstance()->start([shared, mainThread, open] {
+        if (shared) {
+            open();
+            return;
+        }
+        if (QOpenGLContext::supportsThreadedOpenGL()) {
+            makeShareContext(mainThread);
+            open();
+            return;
+        }
+        // A platform whose contexts belong to the main thread.
+        MainQueue::async([mainThread, open] {
+            makeShareContext(mainThread);
+            QThreadPool::globalInstance()->start(open);
+        });
+    });
 }
 
 EnginePage::Request engineRequest(const net::URLRequest& request) {
@@ -99,10 +147,10 @@ void prepareWebEngineProcess() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-// The engine's first view in a window makes that window anew as an OpenGL one, which the display
-// shows black until it is drawn again. Meanwhile a picture of the window, in a window of its own
-// above it that takes no input, stands in for it.
-class WindowCover {
+// Making a window anew as an OpenGL one shows it black until it is drawn again, and what was aimed
+// at the window as it went is lost. Meanwhile a picture of the window, in a window of its own above
+// it, stands in for it: on the display, and for the member's input, which it hands to the window.
+class WindowCover : public QObject {
 public:
     // Only a window that the engine's view would make anew needs one.
     static bool isNeeded(const QWidget* top) {
@@ -112,14 +160,13 @@ public:
 
     explicit WindowCover(QWidget* top) : top_(top), picture_(new QLabel()) {
         picture_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                 Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                                 Qt::X11BypassWindowManagerHint);
+                                 Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
         picture_->setAttribute(Qt::WA_ShowWithoutActivating);
-        picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
         picture_->setAttribute(Qt::WA_QuitOnClose, false);
         picture_->setPixmap(top->grab());
         picture_->setGeometry(QRect(top->mapToGlobal(QPoint()), top->size()));
         picture_->show();
+        if (QWindow* handle = picture_->windowHandle()) handle->installEventFilter(this);
     }
 
     // The picture is on the display.
@@ -130,11 +177,24 @@ public:
         return true;
     }
 
-    // The window beneath, made anew, has been drawn.
-    bool isUncovered() {
+    // Once the window beneath, made anew, has been drawn, the picture goes from the display. What
+    // reached it before is still handed on while this object lasts.
+    bool uncoverOnceDrawn() {
         const QWindow* handle = top_ ? top_->windowHandle() : nullptr;
         if (top_ && (!handle || !handle->isExposed())) return false;
         if (top_) top_->repaint();
+        picture_->hide();
+        return true;
+    }
+
+protected:
+    // The picture lies exactly over the window: an event keeps its place.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!event->isInputEvent() || event->type() == QEvent::ShortcutOverride) return false;
+        if (QWindow* window = top_ ? top_->windowHandle() : nullptr) {
+            const std::unique_ptr<QEvent> handed(event->clone());
+            QCoreApplication::sendEvent(window, handed.get());
+        }
         return true;
     }
 
@@ -150,14 +210,16 @@ struct EngineWebView::Private {
     EnginePage* page = nullptr;
     // The first load, until the engine starts.
     std::optional<EnginePage::Request> pending;
-    // Looks each frame whether the view is on screen at rest; ticks counts the looks.
+    // The engine's start is under way.
+    bool starting = false;
+    // Looks each frame whether the next step of the start can be taken.
     QTimer startTimer;
-    int ticks = 0;
 };
 
 EngineWebView::EngineWebView(QString extraTrustedCAFile, QWidget* parent)
     : WebView(parent), d_(std::make_unique<Private>()) {
     d_->extraTrustedCAFile = std::move(extraTrustedCAFile);
+    d_->startTimer.setInterval(16);
 }
 
 // The page goes while this view is whole: its last load may still report.
@@ -166,11 +228,11 @@ EngineWebView::~EngineWebView() {
 }
 
 bool EngineWebView::engineStarted() {
-    return pluginLoaded() && plugin().engineStarted();
+    return openPlugin && openPlugin->engineStarted();
 }
 
 bool EngineWebView::engineLoaded() {
-    return pluginLoaded();
+    return openPlugin != nullptr;
 }
 
 void EngineWebView::loadRequest(const net::URLRequest& request) {
@@ -190,50 +252,78 @@ void EngineWebView::loadRequest(const net::URLRequest& request) {
     d_->page->load(engineRequest(request));
 }
 
-// Starting the engine holds the main thread for seconds. The screen that shows the page is first
-// brought on screen whole (its indicator turning), and the engine starts once the view rests in a
-// shown window, or at the latest about a second after the load was asked for.
+// Starting the engine takes seconds. The screen that shows the page is first brought on screen
+// whole (its indicator turning); then the engine's libraries are opened on another thread; then,
+// under a picture of itself, the window is made anew as an OpenGL one; then the engine starts; then
+// the page is made. Each step on the main thread holds it for a while, so each waits until the view
+// rests in a shown window again, or at the latest about a second: the member's input in between is
+// served (a back tap that takes the screen away ends the start with the view), and the indicator
+// turns.
 void EngineWebView::startEngineWhenSeen() {
-    if (d_->startTimer.isActive()) return;
-    d_->ticks = 0;
-    d_->startTimer.setInterval(16);
-    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        // The widget's own top level: a view shown alone is in no phone window.
-        QWidget* top = QWidget::window();
-        if (d_->cover) {
-            if (!d_->cover->isShown() && ++d_->ticks < MostFramesBeforeTheEngine) return;
-        } else {
-            const QWindow* handle = top->windowHandle();
-            const bool resting =
-                isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
-            if (!resting && ++d_->ticks < MostFramesBeforeTheEngine) return;
-            // The frame that shows the screen reaches the display before the engine holds the thread.
-            top->repaint();
-            if (WindowCover::isNeeded(top) && ++d_->ticks < MostFramesBeforeTheEngine) {
-                d_->cover = std::make_unique<WindowCover>(top);
-                return;
-            }
-        }
-        d_->startTimer.stop();
-        d_->startTimer.disconnect();
-        startEngine();
-        if (d_->cover) uncoverWhenDrawn();
-    });
+    if (d_->starting) return;
+    d_->starting = true;
+    whenResting([this] { whenPluginOpen(this, [this] { whenResting([this] { makeWindowOpenGL(); }); }); });
+}
+
+void EngineWebView::whenResting(std::function<void()> step) {
+    afterFrames(
+        [this] {
+            // The widget's own top level: a view shown alone is in no phone window.
+            const QWindow* handle = QWidget::window()->windowHandle();
+            return isVisible() && handle && handle->isExposed() && ViewAnimation::runningCount() == 0;
+        },
+        std::move(step));
+}
+
+// Looks each frame whether `ready` holds, and takes the step once it does or about a second has
+// passed: an animation that never ends elsewhere in the window, or a window the platform never
+// reports exposed, does not keep a page from loading.
+void EngineWebView::afterFrames(std::function<bool()> ready, std::function<void()> step) {
+    d_->startTimer.disconnect();
+    QObject::connect(&d_->startTimer, &QTimer::timeout, this,
+                     [this, ticks = 0, ready = std::move(ready), step = std::move(step)]() mutable {
+                         if (!ready() && ++ticks < MostFramesBeforeTheEngine) return;
+                         d_->startTimer.stop();
+                         d_->startTimer.disconnect();
+                         step();
+                     });
     d_->startTimer.start();
 }
 
-void EngineWebView::uncoverWhenDrawn() {
-    d_->ticks = 0;
-    QObject::connect(&d_->startTimer, &QTimer::timeout, this, [this] {
-        if (!d_->cover->isUncovered() && ++d_->ticks < MostFramesBeforeTheEngine) return;
-        d_->startTimer.stop();
-        d_->startTimer.disconnect();
-        d_->cover.reset();
-    });
-    d_->startTimer.start();
+// The engine's first view in a window makes that window anew: it is done ahead of the engine's
+// start, under the cover, so that the start then holds the main thread while input waits for the
+// window made anew. Input aimed at the window before the picture was on the display is served
+// first: the window is made anew a frame after.
+void EngineWebView::makeWindowOpenGL() {
+    QWidget* top = QWidget::window();
+    if (!WindowCover::isNeeded(top)) {
+        startEngine();
+        return;
+    }
+    d_->cover = std::make_unique<WindowCover>(top);
+    afterFrames([this] { return d_->cover->isShown(); },
+                [this] {
+                    afterFrames([] { return true; },
+                                [this] {
+                                    plugin().makeWindowOpenGL(this);
+                                    afterFrames([this] { return d_->cover->uncoverOnceDrawn(); },
+                                                [this] { whenResting([this] { startEngine(); }); });
+                                });
+                });
 }
 
 void EngineWebView::startEngine() {
+    d_->cover.reset();
+    if (d_->page || !d_->pending) return;
+    if (plugin().engineStarted()) {
+        makePage();
+        return;
+    }
+    plugin().startEngine();
+    whenResting([this] { makePage(); });
+}
+
+void EngineWebView::makePage() {
     if (d_->page || !d_->pending) return;
     QPointer<EngineWebView> self(this);
     d_->page = plugin().makePage(this, d_->extraTrustedCAFile, [self](bool ok) {

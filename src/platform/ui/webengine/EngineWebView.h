@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/views/WebView.h"
@@ -39,8 +40,11 @@ protected:
 
 private:
     void startEngineWhenSeen();
+    void whenResting(std::function<void()> step);
+    void afterFrames(std::function<bool()> ready, std::function<void()> step);
+    void makeWindowOpenGL();
     void startEngine();
-    void uncoverWhenDrawn();
+    void makePage();
 
     struct Private;
     std::unique_ptr<Private> d_;

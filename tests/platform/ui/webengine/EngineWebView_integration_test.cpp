@@ -142,6 +142,24 @@ TEST_F(EngineWebViewTest, StartsNoEngineHelperBeforeTheFirstPageOpens) {
     EXPECT_GE(engineHelperProcessCount(), 1);
 }
 
+// The engine's libraries are mapped on another thread: a view taken away meanwhile (its screen
+// popped) goes at once, and the engine does not start for it.
+TEST_F(EngineWebViewTest, AViewGoneWhileTheEngineOpensStartsNoEngine) {
+    LoopbackHTTPServer server;
+    server.setHandler(linkedPages);
+    view->loadRequest(net::URLRequest(server.url(QStringLiteral("/first"))));
+    ASSERT_TRUE(runUntil([] { return mapsLibrary("libQt6WebEngineCore"); }, 30000));
+    view.reset();
+    ASSERT_TRUE(runUntil([] { return EngineWebView::engineLoaded(); }, 30000));
+    drainMainQueue();
+    EXPECT_FALSE(EngineWebView::engineStarted());
+    EXPECT_EQ(engineHelperProcessCount(), 0);
+
+    showView(QString());
+    ASSERT_TRUE(load(server.url(QStringLiteral("/second"))));
+    EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("Second"));
+}
+
 TEST_F(EngineWebViewTest, LoadsAPageLaidOutToTheViewsWidth) {
     LoopbackHTTPServer server;
     server.setHandler(linkedPages);

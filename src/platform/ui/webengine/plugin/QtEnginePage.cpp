@@ -1,6 +1,7 @@
 // The web-engine plugin: the only code that links Qt WebEngine. The program opens it with the first
 // web page (EngineWebView), so a start without pages maps none of the engine's libraries.
 #include <QCoreApplication>
+#include <QQuickWidget>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QWebEngineCertificateError>
@@ -118,10 +119,19 @@ public:
     }
 };
 
+// A page's widget draws through Qt Quick, which makes the window it joins anew as an OpenGL one; a
+// Qt Quick widget of no content does the same and goes again.
+void makeWindowOpenGL(QWidget* view) {
+    QQuickWidget stand;
+    stand.setParent(view);
+}
+
 const EnginePlugin plugin{
     [](QWidget* parent, const QString& extraTrustedCAFile, std::function<void(bool)> loadFinished)
         -> EnginePage* { return new QtEnginePage(parent, extraTrustedCAFile, std::move(loadFinished)); },
     [] { return sharedProfile() != nullptr; },
+    [] { profile(); },
+    makeWindowOpenGL,
 };
 
 }  // namespace
