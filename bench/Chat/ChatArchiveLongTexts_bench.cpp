@@ -395,6 +395,8 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
         configuration.setCaCertificates(QSslCertificate::fromData(testAuthority()));
         socket.setSslConfiguration(configuration);
         socket.setPeerVerifyName(Domain);
+        // As our stream's: a TLS record's worth a turn, not the whole page in one.
+        socket.setReadBufferSize(16 * 1024);
         QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] {
             QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
         });
