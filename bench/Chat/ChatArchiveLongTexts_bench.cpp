@@ -33,23 +33,11 @@
 #include <functional>
 #include <optional>
 
-#include "API/AuthenticatedURLService.h"
-#include "API/BannedUserListener.h"
-#include "API/CertificateMismatchListener.h"
-#include "API/ChatServerInfo.h"
-#include "API/DeprecatedClientListener.h"
 #include "AppModule.h"
-#include "Blocked/BlockedUserManager.h"
 #include "Categories/UI/Font+Tovrin.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/Conversation.h"
-#include "Chat/ImageFetchingChatMessageSource.h"
-#include "Chat/InboxManagementMessageSource.h"
-#include "Chat/LocalPersistenceMessageSource.h"
-#include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/TextMessage.h"
-#include "Chat/UserImageHashManager.h"
-#include "Inbox/Inbox.h"
 #include "InjectorKeys.h"
 #include "Media/MediaService.h"
 #include "Persistence/TovrinPersistence.h"
@@ -64,6 +52,7 @@
 #include "platform/xmpp/XMPPStream.h"
 #include "support/ArchivePageServer.h"
 #include "support/BareList.h"
+#include "support/ChatClient.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
@@ -157,33 +146,9 @@ QByteArrayList archivedPage(int iteration, const std::vector<QString>& texts) {
     return parts;
 }
 
-class IgnoredListeners : public DeprecatedClientListener,
-                         public BannedUserListener,
-                         public CertificateMismatchListener {
-public:
-    void clientIsDeprecated() override {}
-    void userIsBanned() override {}
-    void certificateMismatched() override {}
-    void certificateIsValid() override {}
-};
-
-// The chat server's address as the bootstrap would give it.
-class FixedChatServer : public AuthenticatedURLService {
-public:
-    FixedChatServer() : AuthenticatedURLService(nullptr) {}
-    Promise<ChatServerInfo> chatServerInfo() override {
-        return Promise<ChatServerInfo>::resolved(ChatServerInfo("xmpp", "127.0.0.1", 5222, Domain));
-    }
-};
-
 QByteArray testAuthority() {
     QFile file(Certificates + "/ca.pem");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The store's file and its siblings, gone before the next iteration.
-void removeStore(const QString& path) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 }
 
 void ChatArchiveLongTexts_ours(benchmark::State& state) {
@@ -195,11 +160,9 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
     bench::ArchivePageServer server(Certificates, false);
     Injector injector;
     AppModule().configure(injector);
-    const auto listeners = std::make_shared<IgnoredListeners>();
-    injector.bindInstance<DeprecatedClientListener>(listeners);
-    injector.bindInstance<BannedUserListener>(listeners);
-    injector.bindInstance<CertificateMismatchListener>(listeners);
-    injector.bindInstance<AuthenticatedURLService>(std::make_shared<FixedChatServer>());
+    bench::bindIgnoredListeners(injector);
+    injector.bindInstance<AuthenticatedURLService>(
+        std::make_shared<bench::FixedChatServer>(QStringLiteral("127.0.0.1"), Domain));
     injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [&](Injector&, const Arguments&) {
         return std::make_shared<Database>(storePath);
     });
@@ -219,16 +182,10 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArrayList page = archivedPage(iteration++, texts);
-        removeStore(storePath);
-        // The member session's making order.
-        const auto store = injector.make<TovrinPersistence>();
-        injector.make<UserImageHashManager>();
-        injector.make<InboxManagementMessageSource>();
-        injector.make<SoundPlayingMessageSource>();
-        injector.make<LocalPersistenceMessageSource>();
-        injector.make<ImageFetchingChatMessageSource>();
-        injector.make<BlockedUserManager>();
-        const auto inbox = injector.make<Inbox>();
+        bench::removeStore(storePath);
+        const auto session = bench::makeMemberSession(injector);
+        const auto store = session.store;
+        const auto inbox = session.inbox;
         const auto conversation = inbox->conversationWithTargetProfileID(Peer);
         ui::Window window(nullptr);
         window.resize(ScreenWidth, ScreenHeight);
