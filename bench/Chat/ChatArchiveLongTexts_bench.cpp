@@ -1,6 +1,6 @@
-// Baseline: a bare TLS socket taking the same page from the same server, its bytes read by libxml2's
-// push parser and the bodies decoded on a thread of their own, shown in a bare QListView shortened
-// alike: same work, raw Qt and libxml2.
+// Baseline: a bare TLS socket taking the same page from the same server (a TLS record's worth a turn,
+// as our stream), its bytes read by libxml2's push parser and the bodies decoded on a thread of their
+// own, shown in a bare QListView shortened alike: same work, raw Qt and libxml2.
 //
 // A chat opens on an archive page of long texts: the member's chat screen, opened on a conversation
 // with nothing stored, asks the archive for the newest page, and the chat server (on a thread of its
@@ -9,8 +9,9 @@
 // of the bytes, the archive module, the page read into messages by `ChatCenter`, the member's message
 // stages and inbox, the conversation, the chat screen's layout and painting; then the screen is
 // scrolled to its top a step a frame, each step in a turn of the main loop of its own. Timed from the
-// server's first byte of the page. Counters: the longest main-loop stall (wall clock and the thread's
-// CPU) and the stalls over 50 ms.
+// moment the server, which holds the query until then, sends the page (the screen is open and has
+// asked). Counters: the longest main-loop stall (wall clock and the thread's CPU) and the stalls over
+// 50 ms.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
