@@ -1,53 +1,63 @@
-// Baseline: a bare QListView over the same page, its bodies read on Qt's pool and shown shortened
-// alike: same work, raw Qt.
+// Baseline: a bare TLS socket taking the same page from the same server (a TLS record's worth a turn,
+// as our stream), its bytes read by libxml2's push parser and the bodies decoded on a thread of their
+// own, shown in a bare QListView shortened alike: same work, raw Qt and libxml2.
 //
-// The open chat screen takes an archive page of 50 texts from the peer, three of a megabyte and two
-// of 200 KB among them, as the chat server hands them to the chat client: the page read into
-// messages by `ChatCenter`, merged into the conversation and laid out and painted, then scrolled to
-// its top a step a frame; each step in a turn of the main loop of its own. Counters: the longest
-// main-loop stall (wall clock and the thread's CPU) and the stalls over 50 ms.
+// A chat opens on an archive page of long texts: the member's chat screen, opened on a conversation
+// with nothing stored, asks the archive for the newest page, and the chat server (on a thread of its
+// own) streams it over the TLS connection the chat client signed in on: 50 texts from the peer, three
+// of a megabyte and two of 200 KB among them. The page takes the program's path: the stream's reading
+// of the bytes, the archive module, the page read into messages by `ChatCenter`, the member's message
+// stages and inbox, the conversation, the chat screen's layout and painting; then the screen is
+// scrolled to its top a step a frame, each step in a turn of the main loop of its own. Timed from the
+// moment the server, which holds the query until then, sends the page (the screen is open and has
+// asked). Counters: the longest main-loop stall (wall clock and the thread's CPU) and the stalls over
+// 50 ms.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QThread>
+#include <cstring>
+#include <functional>
+#include <optional>
 
-#include "API/BannedUserListener.h"
-#include "API/CertificateMismatchListener.h"
-#include "API/DeprecatedClientListener.h"
 #include "AppModule.h"
 #include "Categories/UI/Font+Tovrin.h"
-#include "Chat/ArchiveMessageResultIDs.h"
 #include "Chat/ChatCenter.h"
-#include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
-#include "Chat/IdleConversationInbox.h"
 #include "Chat/TextMessage.h"
+#include "InjectorKeys.h"
 #include "Media/MediaService.h"
 #include "Persistence/TovrinPersistence.h"
+#include "Persistence/databasewrapper/Database.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Date.h"
-#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
-#include "platform/xmpp/XEP-0059/XMPPResultSet.h"
-#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPMessage.h"
+#include "platform/xmpp/XMPPStream.h"
+#include "support/ArchivePageServer.h"
+#include "support/BareList.h"
+#include "support/ChatClient.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
-#include "support/StoreFile.h"
 
 namespace tovrin {
 namespace {
@@ -61,6 +71,7 @@ const QString Domain = QStringLiteral("tovrin.test");
 const QString Member = QStringLiteral("7");
 const QString Peer = QStringLiteral("42");
 const qint64 Start = 1'700'000'000'000;
+const QString Certificates = QStringLiteral(TOVRIN_XMPP_FIXTURE_DIR "/certs");
 
 QString wordsOfLength(qsizetype length) {
     QString words;
@@ -74,9 +85,9 @@ std::vector<QString> pageTexts() {
     const QString megabyte = wordsOfLength(1'000'000);
     const QString fifth = wordsOfLength(200'000);
     for (int index = 0; index < PageSize; ++index) {
-        if (index % 10 == 3)
+        if (index % 20 == 3)
             texts.push_back(megabyte);
-        else if (index % 10 == 7 && index < 20)
+        else if (index == 7 || index == 17)
             texts.push_back(fifth);
         else
             texts.push_back(QStringLiteral("Short text number %1").arg(index));
@@ -88,96 +99,115 @@ QString messageID(int iteration, int index) {
     return QStringLiteral("i%1-m%2").arg(iteration).arg(index);
 }
 
-// The archived stanzas as the archive module hands them over: the peer's chat messages to the member.
-QList<xmpp::XMPPMessage> archivedPage(int iteration, const std::vector<QString>& texts) {
-    QList<xmpp::XMPPMessage> page;
+// Where the query's id goes in the page.
+const QByteArray QueryIDMark = "@query@";
+
+// The page as the chat server streams it: each of the peer's chat messages to the member as a result
+// of the query, with the archive's time of it, then the page's end marker. Its parts go round the
+// query's id.
+QByteArrayList archivedPage(int iteration, const std::vector<QString>& texts) {
+    QByteArray page;
+    const auto member = xmpp::XMPPJID::jidWithUser(Member, Domain, QStringLiteral("bench"));
     for (int index = 0; index < int(texts.size()); ++index) {
         const QString id = messageID(iteration, index);
+        const qint64 sent = Start + 30'000 * index;
         const QJsonObject body{{"sourceProfileId", Peer}, {"targetProfileId", Member},
-                               {"messageId", id},         {"timestamp", Start + 30'000 * index},
+                               {"messageId", id},         {"timestamp", sent},
                                {"type", "text"},          {"body", texts[std::size_t(index)]}};
         xmpp::XMPPMessage message = xmpp::XMPPMessage::messageWithType(
             QStringLiteral("chat"), xmpp::XMPPJID::jidWithUser(Member, Domain));
         message.addAttributeWithName(QStringLiteral("from"), Peer + QLatin1Char('@') + Domain);
         message.setElementID(id);
         message.addBody(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        page.append(message);
+        xmpp::XMLElement delay(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay"));
+        delay.addAttributeWithName(
+            QStringLiteral("stamp"),
+            QDateTime::fromMSecsSinceEpoch(sent + 500, Qt::UTC).toString(Qt::ISODateWithMs));
+        xmpp::XMLElement forwarded(QStringLiteral("forwarded"), QStringLiteral("urn:xmpp:forward:0"));
+        forwarded.addChild(delay);
+        forwarded.addChild(message);
+        xmpp::XMLElement result(QStringLiteral("result"), QStringLiteral("urn:xmpp:mam:0"));
+        result.addAttributeWithName(QStringLiteral("queryid"), QString::fromUtf8(QueryIDMark));
+        result.addAttributeWithName(QStringLiteral("id"), QStringLiteral("r%1").arg(index));
+        result.addChild(forwarded);
+        xmpp::XMPPMessage wrapper(QString(), member);
+        wrapper.addChild(result);
+        page += wrapper.compactXMLData();
     }
-    return page;
+    page += "<message to='" + member->full().toUtf8() + "'><fin xmlns='urn:xmpp:mam:0' queryid='" +
+            QueryIDMark + "'><set xmlns='http://jabber.org/protocol/rsm'><first>r0</first><last>r" +
+            QByteArray::number(PageSize - 1) + "</last></set></fin></message>";
+    QByteArrayList parts;
+    qsizetype from = 0;
+    for (qsizetype mark = page.indexOf(QueryIDMark); mark >= 0; mark = page.indexOf(QueryIDMark, from)) {
+        parts.append(page.mid(from, mark - from));
+        from = mark + QueryIDMark.size();
+    }
+    parts.append(page.mid(from));
+    return parts;
 }
 
-// The chat client's archived pages go to the open conversation, as the inbox hands them on.
-class PageToConversation : public ChatMessageSourceDelegate {
-public:
-    std::shared_ptr<Conversation> conversation;
-    bool delivered = false;
-
-    void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
-                                                const std::shared_ptr<DirectedMessage>&) override {}
-    void messageSourceDidReceiveArchivedDirectedMessages(
-        ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages, const QString&,
-        bool hasExhaustedHistory, const ArchiveMessageResultIDs&, quint32 queryFetchingDirection) override {
-        conversation->addArchivedMessages(messages, hasExhaustedHistory, queryFetchingDirection);
-        delivered = true;
-    }
-    void messageSourceDidReceivePersistedChatMessages(ChatMessageSource&,
-                                                      const std::vector<std::shared_ptr<ChatMessage>>&,
-                                                      const std::shared_ptr<Conversation>&) override {}
-};
-
-class IgnoredListeners : public DeprecatedClientListener,
-                         public BannedUserListener,
-                         public CertificateMismatchListener {
-public:
-    void clientIsDeprecated() override {}
-    void userIsBanned() override {}
-    void certificateMismatched() override {}
-    void certificateIsValid() override {}
-};
+QByteArray testAuthority() {
+    QFile file(Certificates + "/ca.pem");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void ChatArchiveLongTexts_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
-    const auto store = bench::storeAt(QDir(folder.path()).filePath("tovrin.sqlite"));
+    const QString storePath = folder.filePath(QStringLiteral("tovrin.sqlite"));
     const auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr,
                                                       UserDefaults::standard(), Screen::main());
+    bench::ArchivePageServer server(Certificates, false);
     Injector injector;
     AppModule().configure(injector);
-    const auto listeners = std::make_shared<IgnoredListeners>();
-    injector.bindInstance<DeprecatedClientListener>(listeners);
-    injector.bindInstance<BannedUserListener>(listeners);
-    injector.bindInstance<CertificateMismatchListener>(listeners);
+    bench::bindIgnoredListeners(injector);
+    injector.bindInstance<AuthenticatedURLService>(
+        std::make_shared<bench::FixedChatServer>(QStringLiteral("127.0.0.1"), Domain));
+    injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [&](Injector&, const Arguments&) {
+        return std::make_shared<Database>(storePath);
+    });
+    const auto stream = std::make_shared<xmpp::XMPPStream>();
+    stream->setHostPort(server.port());
+    stream->setTrustedCertificateAuthorities(testAuthority());
+    injector.bindInstance<xmpp::XMPPStream>(stream);
     const auto center = injector.get<ChatCenter>();
-    const auto delegate = std::make_shared<PageToConversation>();
-    center->setMessageSourceDelegate(delegate);
-    const auto archive = injector.get<xmpp::XMPPMessageArchiveManagement>();
+    center->connectToChatWithProfileID(Member, QStringLiteral("secret"));
+    if (!bench::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); })) {
+        state.SkipWithError("the chat client did not sign in");
+        return;
+    }
     const std::vector<QString> texts = pageTexts();
     bench::StallRecorder stalls;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<xmpp::XMPPMessage> page = archivedPage(iteration++, texts);
+        const QByteArrayList page = archivedPage(iteration++, texts);
+        bench::removeStore(storePath);
+        const auto session = bench::makeMemberSession(injector);
+        const auto store = session.store;
+        const auto inbox = session.inbox;
+        const auto conversation = inbox->conversationWithTargetProfileID(Peer);
         ui::Window window(nullptr);
         window.resize(ScreenWidth, ScreenHeight);
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-        auto inbox = std::make_shared<test::IdleConversationInbox>(Peer, true);
-        auto conversation = std::make_shared<Conversation>(inbox, store);
-        delegate->conversation = conversation;
-        delegate->delivered = false;
+        // The chat opens, finds nothing stored and asks the archive, whose server holds the page.
         auto chat = bench::chatScreen(media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
         window.layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
+        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+            state.SkipWithError("the chat asked the archive for no page");
+            break;
+        }
+        window.render(&image);
         state.ResumeTiming();
         stalls.start();
-        bench::runSteps({[&] {
-            center->messageArchiveManagementDidReceiveMessages(
-                *archive, page, xmpp::XMPPResultSet::resultSetWithMaxBefore(PageSize, QString()),
-                QStringLiteral("query"), xmpp::XMPPResultSet(xmpp::XMLElement()), QStringLiteral("oldest"),
-                QStringLiteral("newest"), ArchiveQueryFetchingDirectionOlder);
-        }});
-        bench::runUntil([&] { return delegate->delivered; });
+        server.release(page);
+        if (!bench::runUntil([&] { return conversation->numberOfMessages() >= std::size_t(PageSize); })) {
+            state.SkipWithError("the page never came");
+            break;
+        }
         ui::CollectionView* list = chat->messagesCollectionView();
         while (true) {
             bench::runSteps({[&] {
@@ -196,9 +226,12 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         chat.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bench::waitFor(store->executeOnSqlQueue<bool>([] { return true; }));
+        injector.endMemberScope();
         state.ResumeTiming();
     }
     stalls.report(state);
+    center->disconnect();
+    bench::runUntil([&] { return stream->isDisconnected(); }, 5000);
 }
 
 // The page's texts as a list model, each read from its stanza's body on the pool.
@@ -251,18 +284,97 @@ private:
     QFont font_;
 };
 
+// The baseline's reading: libxml2's push parser over the stream's bytes on a thread of its own, each
+// body's JSON decoded there; the texts go to the main loop once the page's end marker is read.
+class BareReader : public QObject {
+public:
+    explicit BareReader(std::function<void(std::vector<QString>)> done) : done_(std::move(done)) {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                                const xmlChar**, int, int, const xmlChar**) {
+            static_cast<BareReader*>(context)->start(reinterpret_cast<const char*>(name));
+        };
+        sax.endElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
+            static_cast<BareReader*>(context)->end(reinterpret_cast<const char*>(name));
+        };
+        sax.characters = [](void* context, const xmlChar* text, int length) {
+            auto* reader = static_cast<BareReader*>(context);
+            if (reader->inBody_) reader->body_.append(reinterpret_cast<const char*>(text), length);
+        };
+        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    }
+    ~BareReader() override { xmlFreeParserCtxt(context_); }
+
+    void read(const QByteArray& data) { xmlParseChunk(context_, data.constData(), int(data.size()), 0); }
+
+private:
+    void start(const char* name) {
+        if (std::strcmp(name, "body") == 0) {
+            inBody_ = true;
+            body_.clear();
+        } else if (std::strcmp(name, "fin") == 0) {
+            done_(std::move(texts_));
+            texts_.clear();
+        }
+    }
+    void end(const char* name) {
+        if (!inBody_ || std::strcmp(name, "body") != 0) return;
+        inBody_ = false;
+        texts_.push_back(QJsonDocument::fromJson(body_).object().value("body").toString());
+    }
+
+    std::function<void(std::vector<QString>)> done_;
+    xmlParserCtxtPtr context_ = nullptr;
+    QByteArray body_;
+    bool inBody_ = false;
+    std::vector<QString> texts_;
+};
+
 void ChatArchiveLongTexts_baseline(benchmark::State& state) {
     const std::vector<QString> texts = pageTexts();
+    bench::ArchivePageServer server(Certificates, true);
     bench::StallRecorder stalls;
+    QThread readingThread;
+    readingThread.start();
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<xmpp::XMPPMessage> page = archivedPage(iteration++, texts);
+        const QByteArrayList page = archivedPage(iteration++, texts);
+        std::optional<std::vector<QString>> read;
+        auto* reader = new BareReader([&read](std::vector<QString> texts) {
+            QMetaObject::invokeMethod(
+                qApp, [&read, texts = std::move(texts)]() mutable { read = std::move(texts); },
+                Qt::QueuedConnection);
+        });
+        reader->moveToThread(&readingThread);
+        QSslSocket socket;
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromData(testAuthority()));
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName(Domain);
+        // As our stream's: a TLS record's worth a turn, not the whole page in one.
+        socket.setReadBufferSize(16 * 1024);
+        QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] {
+            QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
+        });
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+        if (!socket.waitForEncrypted(30000)) {
+            state.SkipWithError("the bare connection was not secured");
+            break;
+        }
+        socket.write("page");
+        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+            state.SkipWithError("the bare server heard nothing");
+            break;
+        }
         Texts rows;
         BubbleDelegate delegate(rows);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view.setFrameShape(QFrame::NoFrame);
+        // Our list draws no scroll bar.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setItemDelegate(&delegate);
         view.setModel(&rows);
         view.resize(ScreenWidth, ScreenHeight);
@@ -270,23 +382,19 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
         stalls.start();
-        std::optional<std::vector<QString>> read;
-        bench::runSteps({[&] {
-            std::vector<QByteArray> bodies;
-            for (const xmpp::XMPPMessage& message : page) bodies.push_back(message.utf8Body());
-            QThreadPool::globalInstance()->start([bodies = std::move(bodies), &read] {
-                std::vector<QString> decoded;
-                for (const QByteArray& body : bodies)
-                    decoded.push_back(QJsonDocument::fromJson(body).object().value("body").toString());
-                MainQueue::async(
-                    [decoded = std::move(decoded), &read]() mutable { read = std::move(decoded); });
-            });
-        }});
-        bench::runUntil([&] { return read.has_value(); });
+        server.release(page);
+        if (!bench::runUntil([&] { return read.has_value(); })) {
+            state.SkipWithError("the page never came");
+            break;
+        }
         bench::runSteps({[&] {
             rows.set(std::move(*read));
             view.scrollToBottom();
         }});
+        if (bench::showsScrollBar(view)) {
+            state.SkipWithError("the bare list shows a scroll bar");
+            break;
+        }
         QScrollBar* bar = view.verticalScrollBar();
         while (true) {
             bench::runSteps({[&] {
@@ -297,7 +405,14 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
             bench::runSteps({[&] { bar->setValue(std::max(bar->minimum(), bar->value() - Step)); }});
         }
         stalls.stop();
+        state.PauseTiming();
+        socket.abort();
+        QMetaObject::invokeMethod(
+            reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+        state.ResumeTiming();
     }
+    readingThread.quit();
+    readingThread.wait();
     stalls.report(state);
 }
 

@@ -60,6 +60,7 @@
 #include "platform/xmpp/XMPPPresence.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "sandbox/ejabberd/EjabberdServer.h"
+#include "support/ChatClient.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
@@ -84,29 +85,6 @@ QByteArray readFixture(const QString& name) {
 
 using bench::runUntil;
 using bench::waitFor;
-
-// The chat server's address as the bootstrap would give it.
-class FixedChatServer : public AuthenticatedURLService {
-public:
-    explicit FixedChatServer(QString host) : AuthenticatedURLService(nullptr), host_(std::move(host)) {}
-    Promise<ChatServerInfo> chatServerInfo() override {
-        return Promise<ChatServerInfo>::resolved(ChatServerInfo("xmpp", host_, 5222, domain));
-    }
-
-private:
-    QString host_;
-};
-
-// The web client's listeners: the inbox's list of conversations is built but never asked for here.
-class IgnoredListeners : public DeprecatedClientListener,
-                         public BannedUserListener,
-                         public CertificateMismatchListener {
-public:
-    void clientIsDeprecated() override {}
-    void userIsBanned() override {}
-    void certificateMismatched() override {}
-    void certificateIsValid() override {}
-};
 
 // What a bare stream sees: the archived stanzas of each query, and which queries ended.
 class ArchiveCollector : public xmpp::XMPPStreamDelegate, public xmpp::XMPPStreamManagementDelegate {
@@ -237,11 +215,9 @@ private:
         if (!seed(authority)) return;
 
         AppModule().configure(injector);
-        injector.bindInstance<AuthenticatedURLService>(std::make_shared<FixedChatServer>(server->address()));
-        const auto listeners = std::make_shared<IgnoredListeners>();
-        injector.bindInstance<DeprecatedClientListener>(listeners);
-        injector.bindInstance<BannedUserListener>(listeners);
-        injector.bindInstance<CertificateMismatchListener>(listeners);
+        injector.bindInstance<AuthenticatedURLService>(
+            std::make_shared<bench::FixedChatServer>(server->address(), domain));
+        bench::bindIgnoredListeners(injector);
         // The member's store, a fresh file for each catch-up.
         injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [this](Injector&, const Arguments&) {
             return std::make_shared<Database>(storePath);
@@ -397,11 +373,6 @@ QList<std::pair<QString, xmpp::XMPPMessage>> bareNewerPage(World& world, const Q
     return world.collector->pages.take(queryID).results;
 }
 
-// The store's file and its siblings, gone before the next iteration.
-void removeStore(const QString& path) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
-}
-
 void CatchUpOurs(benchmark::State& state) {
     World& world = World::shared();
     if (world.failure) {
@@ -413,16 +384,10 @@ void CatchUpOurs(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         world.storePath = folder.filePath(QStringLiteral("catch-up.sqlite"));
-        removeStore(world.storePath);
-        // The member session's making order.
-        const auto store = injector.make<TovrinPersistence>();
-        injector.make<UserImageHashManager>();
-        injector.make<InboxManagementMessageSource>();
-        injector.make<SoundPlayingMessageSource>();
-        injector.make<LocalPersistenceMessageSource>();
-        injector.make<ImageFetchingChatMessageSource>();
-        injector.make<BlockedUserManager>();
-        const auto inbox = injector.make<Inbox>();
+        bench::removeStore(world.storePath);
+        const auto session = bench::makeMemberSession(injector);
+        const auto store = session.store;
+        const auto inbox = session.inbox;
         // The store is set up and the prune is done: only the catch-up is timed.
         if (!waitFor(store->updateInboxHistoryForProfileID(
                 catchUpPartner, ArchiveMessageResultIDs(world.catchUpStartID, world.catchUpStartID)))) {
@@ -531,7 +496,7 @@ void CatchUpBaseline(benchmark::State& state) {
     const QString path = folder.filePath(QStringLiteral("catch-up-raw.sqlite"));
     for (auto _ : state) {
         state.PauseTiming();
-        removeStore(path);
+        bench::removeStore(path);
         auto store = std::make_unique<RawStore>(path);
         state.ResumeTiming();
 

@@ -40,6 +40,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/ChatScreen.h"
 #include "support/FrameTimes.h"
 #include "support/RegisterPair.h"
@@ -369,6 +370,10 @@ void ChatScreenOpenAndScroll_baseline(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         view.render(&image);
         openMilliseconds += double(opening.nsecsElapsed()) / 1e6;
+        if (bench::showsScrollBar(view)) {
+            state.SkipWithError("the bare list shows a scroll bar");
+            break;
+        }
         QScrollBar* bar = view.verticalScrollBar();
         bool first = true;
         while (bar->value() > bar->minimum()) {

@@ -37,6 +37,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/DrawnPhoto.h"
 #include "support/FrameTimes.h"
 #include "support/StoreFile.h"
@@ -261,8 +262,11 @@ void InboxOpenAndScroll_baseline(benchmark::State& state) {
             view = std::make_unique<QListView>();
             view->setUniformItemSizes(true);
             view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-            // Our list draws no scroll bar: the desktop style's bar would be a third of the work.
+            // Our list draws no scroll bar: the desktop style's bar would be a third of the work. Nor a
+            // frame, whose pixel each side would leave the rows less than their width and so bring in
+            // the horizontal bar.
             view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setFrameShape(QFrame::NoFrame);
             view->setModel(&rows);
             view->setItemDelegate(&painter);
             view->setFixedSize(ScreenWidth, ScreenHeight);
@@ -270,6 +274,7 @@ void InboxOpenAndScroll_baseline(benchmark::State& state) {
             return view.get();
         },
         [&](int offset) { view->verticalScrollBar()->setValue(offset); });
+    if (view && bench::showsScrollBar(*view)) state.SkipWithError("the bare list shows a scroll bar");
     view.reset();
 }
 

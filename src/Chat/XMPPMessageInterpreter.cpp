@@ -84,7 +84,7 @@ std::optional<Coordinate> locationFromPayload(const std::optional<QJsonObject>& 
 
 XMPPMessageInterpreter::Stanza XMPPMessageInterpreter::stanzaOfXMPPMessage(const xmpp::XMPPMessage& message) {
     return Stanza{localPart(message.from()), localPart(message.to()), message.elementID(),
-                  message.utf8Body()};
+                  message.sharedUTF8Body()};
 }
 
 std::optional<XMPPMessageInterpreter> XMPPMessageInterpreter::interpreterWithXMPPMessage(
@@ -99,8 +99,8 @@ std::optional<XMPPMessageInterpreter> XMPPMessageInterpreter::interpreterWithSta
     interpreter.messageID_ = stanza.messageID;
     // An empty id names no message: nothing could acknowledge, merge or delete it.
     if (interpreter.messageID_.isEmpty()) return std::nullopt;
-    if (stanza.body.isEmpty()) return std::nullopt;
-    auto dictionary = parseObject(stanza.body);
+    if (stanza.body.utf8().isEmpty()) return std::nullopt;
+    auto dictionary = parseObject(stanza.body.utf8());
     if (!dictionary) return std::nullopt;
     interpreter.tovrinBodyDictionary_ = std::move(*dictionary);
     interpreter.messageType_ = stringMember(interpreter.tovrinBodyDictionary_, kChatJSONTypeKey);

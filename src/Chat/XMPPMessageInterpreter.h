@@ -17,12 +17,13 @@ namespace tovrin {
 // Members of unexpected JSON types never fail the reader: they read as absent.
 class XMPPMessageInterpreter {
 public:
-    // What the reader takes of a stanza, copied out on the stanza's thread; read on any thread.
+    // What the reader takes of a stanza on the stanza's thread; read on any thread. The body's bytes
+    // are the stanza's own, not a copy.
     struct Stanza {
         QString senderProfileID;
         QString targetProfileID;
         QString messageID;
-        QByteArray body;
+        xmpp::XMLText body;
     };
     static Stanza stanzaOfXMPPMessage(const xmpp::XMPPMessage& message);
 

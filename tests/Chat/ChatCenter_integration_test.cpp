@@ -1091,6 +1091,51 @@ TEST_F(ChatCenterTest, APageOfLongTextsLetsTheWindowAnswerFirstAndPagesKeepTheir
     EXPECT_EQ(text->text().value_or(QString()).size(), 200 * 1024);
 }
 
+// Hears every message the stream hands on, after the chat client (it was added later).
+class StreamArrivals : public xmpp::XMPPStreamDelegate {
+public:
+    void xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPPMessage& message) override {
+        onMessage(message);
+    }
+    std::function<void(const xmpp::XMPPMessage&)> onMessage;
+};
+
+// The connection hands over a page of long texts a little at a time, each in a turn of the main loop
+// of its own, rather than the whole page in one: a tap made as the page's first text is heard is
+// served before the page's end marker is read, so the window answers while such a page comes in. The
+// page still arrives whole, in order.
+TEST_F(ChatCenterTest, APageOfLongTextsIsReadOverTurnsOfTheMainLoopTheWindowAnsweringBetween) {
+    signInMember();
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    world.injector.get<xmpp::XMPPStream>()->addDelegate(arrivals, nullptr);
+    bool endRead = false;
+    bool tapMade = false;
+    std::optional<bool> endReadAtTap;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage& message) {
+        if (!message.elementForName(QStringLiteral("fin")).isNull()) {
+            endRead = true;
+        } else if (!tapMade) {
+            tapMade = true;
+            MainQueue::async([&] { endReadAtTap = endRead; });
+        }
+    };
+
+    const auto [iqID, queryID] = queryArchive(true);
+    QString page;
+    QStringList expected;
+    for (int index = 0; index < 4; ++index) {
+        const QString id = QStringLiteral("long-%1").arg(index);
+        page += archived(queryID, QStringLiteral("l%1").arg(index), longTextStanza(id, 16 * 1024));
+        expected << QStringLiteral("message %1 2").arg(id);
+    }
+    ASSERT_TRUE(server.injectAtOnce(page + endOfPage(queryID, 4)));
+    ASSERT_TRUE(waitForPages(1));
+
+    ASSERT_TRUE(endReadAtTap.has_value());
+    EXPECT_FALSE(*endReadAtTap);
+    EXPECT_EQ(sourceDelegate->pages[0].messages, expected);
+}
+
 // A page still being read when the member signs out belongs to the member who left: it never reaches
 // the inbox, which may by then list another member's conversations.
 TEST_F(ChatCenterTest, APageReadForAMemberWhoHasLeftIsDropped) {

@@ -3,9 +3,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <QCoreApplication>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/foundation/MainQueue.h"
 
 namespace tovrin::xmpp {
 
@@ -452,6 +455,23 @@ QByteArray XMLElement::utf8StringValue() const {
     QByteArray result(reinterpret_cast<const char*>(content));
     xmlFree(content);
     return result;
+}
+
+XMLText XMLElement::sharedUTF8StringValue() const {
+    xmlNodePtr only = node_ ? node_->children : nullptr;
+    if (only == nullptr || only->next != nullptr || only->type != XML_TEXT_NODE)
+        return XMLText(utf8StringValue());
+    const auto* bytes = reinterpret_cast<const char*>(only->content);
+    XMLText text(QByteArray::fromRawData(bytes, qstrlen(bytes)));
+    text.tree_ = std::shared_ptr<const void>(node_, [tree = tree_](const void*) mutable {
+        // Once the application object is gone, so is the main queue: the process is ending.
+        if (MainQueue::isMainThread() || QCoreApplication::instance() == nullptr) {
+            tree.reset();
+        } else {
+            MainQueue::async([last = std::move(tree)] {});
+        }
+    });
+    return text;
 }
 
 void XMLElement::setStringValue(const QString& text) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -14,6 +15,22 @@ struct _xmlNode;
 namespace tovrin::xmpp {
 
 struct XMLTree;
+
+// An element's text in UTF-8, sharing the bytes the tree holds where the text is one text node (as a
+// read element's text is): a text of megabytes is no copy on the thread that read the element, and the
+// bytes are read on any thread. It keeps the tree, which it lets go on the main thread, where the
+// stream's parser adds to the dictionary the tree's names belong to.
+class XMLText {
+public:
+    XMLText() = default;
+    explicit XMLText(QByteArray utf8) : utf8_(std::move(utf8)) {}
+    const QByteArray& utf8() const { return utf8_; }
+
+private:
+    friend class XMLElement;
+    QByteArray utf8_;
+    std::shared_ptr<const void> tree_;
+};
 
 // An XML element, a node of a libxml2 tree. A handle: copies refer to the same element, and the
 // tree lives as long as any handle to one of its elements. `copy()` makes an independent tree.
@@ -64,6 +81,8 @@ public:
     QString stringValue() const;
     // The same text as the tree holds it, in UTF-8: no conversion for a reader elsewhere.
     QByteArray utf8StringValue() const;
+    // The same, sharing the tree's bytes where it can rather than copying them.
+    XMLText sharedUTF8StringValue() const;
     // Replaces the children with the text.
     void setStringValue(const QString& text);
     void addText(const QByteArray& utf8);

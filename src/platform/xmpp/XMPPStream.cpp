@@ -36,6 +36,12 @@ Error tlsFailure(XMPPStreamErrorCode code, const QString& description) {
 // A peer that never lets go gets this long (milliseconds) to take the last bytes.
 constexpr int closingGrace = 5000;
 
+// How much the socket takes from the network and decrypts ahead of the stream's reading, each turn of
+// the main loop: about a TLS record. Unbounded, it takes whatever the network holds (a page of long
+// texts is megabytes) and hands it all over within one turn, which the parser then reads whole; so
+// bounded, the rest waits for the following turns, and the window answers between them.
+constexpr qint64 readBufferSize = 16 * 1024;
+
 void dropSocket(QSslSocket* socket) {
     if (socket == nullptr) return;
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
@@ -217,6 +223,7 @@ bool XMPPStream::connectWithTimeout(double timeout, Error* error) {
 void XMPPStream::makeSocket() {
     socket_.reset(new QSslSocket());
     QSslSocket* socket = socket_.get();
+    socket->setReadBufferSize(readBufferSize);
     // The socket goes with the stream, so these connections never outlive it.
     QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] {
         // Stanzas are short and often written back to back (an acknowledgement, then a query): held

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/xmpp/XMPPParser.h"
+#include "support/TestSupport.h"
 
 namespace tovrin::xmpp {
 namespace {
@@ -60,6 +63,32 @@ TEST(XMLElement, AChildOutlivesTheHandlesOfItsAncestorsAndKeepsItsNamespace) {
     EXPECT_EQ(child.xmlns(), "urn:xmpp:mam:0");
     EXPECT_EQ(child.parent().name(), "query");
     EXPECT_EQ(child.copy().compactXMLString(), "<x xmlns=\"urn:xmpp:mam:0\">1</x>");
+}
+
+// A read element's text is shared with its tree, not copied: it stays readable once every handle of
+// the element is gone, on another thread too, and keeps the tree until it goes, the tree then going on
+// the main thread. A text in pieces is gathered into a copy.
+TEST(XMLElement, AReadTextSharedWithItsTreeOutlivesTheElementOnAnyThread) {
+    const QByteArray long64k(64 * 1024, 'x');
+    struct Case {
+        QString xml;
+        QByteArray text;
+    };
+    for (const Case& c : {Case{"<body>" + QString::fromLatin1(long64k) + "</body>", long64k},
+                          Case{QStringLiteral("<body>a<b/>c &amp; d</body>"), QByteArray("ac & d")}}) {
+        XMLText shared;
+        {
+            const XMLElement body = XMPPParser::elementWithXMLString(c.xml);
+            shared = body.sharedUTF8StringValue();
+        }
+        QByteArray read;
+        std::thread([&read, shared = std::move(shared)]() mutable {
+            read = QByteArray(shared.utf8().constData(), shared.utf8().size());
+            shared = XMLText();
+        }).join();
+        test::drainMainQueueUntilIdle();
+        EXPECT_EQ(read, c.text);
+    }
 }
 
 TEST(XMLElement, AddingAnElementThatHasAParentAddsACopy) {

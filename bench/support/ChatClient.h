@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+#include "API/AuthenticatedURLService.h"
+#include "API/BannedUserListener.h"
+#include "API/CertificateMismatchListener.h"
+#include "API/ChatServerInfo.h"
+#include "API/DeprecatedClientListener.h"
+#include "Blocked/BlockedUserManager.h"
+#include "Chat/ImageFetchingChatMessageSource.h"
+#include "Chat/InboxManagementMessageSource.h"
+#include "Chat/LocalPersistenceMessageSource.h"
+#include "Chat/SoundPlayingMessageSource.h"
+#include "Chat/UserImageHashManager.h"
+#include "Inbox/Inbox.h"
+#include "Persistence/TovrinPersistence.h"
+#include "platform/di/Injector.h"
+
+// What a bench of the chat client sets up as the program does: the chat server's address as the
+// bootstrap gives it, the web client's listeners, and a member session's chain of message stages.
+namespace tovrin::bench {
+
+// The chat server's address as the bootstrap would give it.
+class FixedChatServer : public AuthenticatedURLService {
+public:
+    FixedChatServer(QString host, QString domain)
+        : AuthenticatedURLService(nullptr), host_(std::move(host)), domain_(std::move(domain)) {}
+    Promise<ChatServerInfo> chatServerInfo() override {
+        return Promise<ChatServerInfo>::resolved(ChatServerInfo("xmpp", host_, 5222, domain_));
+    }
+
+private:
+    QString host_;
+    QString domain_;
+};
+
+// The web client's listeners: the web service is never asked here.
+class IgnoredListeners : public DeprecatedClientListener,
+                         public BannedUserListener,
+                         public CertificateMismatchListener {
+public:
+    void clientIsDeprecated() override {}
+    void userIsBanned() override {}
+    void certificateMismatched() override {}
+    void certificateIsValid() override {}
+};
+
+inline void bindIgnoredListeners(Injector& injector) {
+    const auto listeners = std::make_shared<IgnoredListeners>();
+    injector.bindInstance<DeprecatedClientListener>(listeners);
+    injector.bindInstance<BannedUserListener>(listeners);
+    injector.bindInstance<CertificateMismatchListener>(listeners);
+}
+
+// A store's file and its siblings, gone before the next iteration.
+inline void removeStore(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+struct MemberSession {
+    std::shared_ptr<TovrinPersistence> store;
+    std::shared_ptr<Inbox> inbox;
+};
+
+// The member session's objects of chat, made in its order: the store, the message stages, the inbox.
+inline MemberSession makeMemberSession(Injector& injector) {
+    const auto store = injector.make<TovrinPersistence>();
+    injector.make<UserImageHashManager>();
+    injector.make<InboxManagementMessageSource>();
+    injector.make<SoundPlayingMessageSource>();
+    injector.make<LocalPersistenceMessageSource>();
+    injector.make<ImageFetchingChatMessageSource>();
+    injector.make<BlockedUserManager>();
+    return {store, injector.make<Inbox>()};
+}
+
+}  // namespace tovrin::bench
