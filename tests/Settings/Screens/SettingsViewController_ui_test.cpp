@@ -660,7 +660,7 @@ TEST_F(SettingsScreenTest, AChangedAddressOrPasswordIsConfirmedHalfASecondAfterT
     auto email = std::dynamic_pointer_cast<UpdateEmailViewController>(navigation->topViewController());
     ASSERT_TRUE(email);
     world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("new@example.com", "secret"));
-    screen->updateEmailViewControllerDidChangeEmail(*email);
+    screen->updateEmailViewControllerDidChangeEmail(*email, queue->currentSession());
     settle();
     EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(screen->emailTextLabel()->text(), "new@example.com");
@@ -674,7 +674,7 @@ TEST_F(SettingsScreenTest, AChangedAddressOrPasswordIsConfirmedHalfASecondAfterT
     tapRow(screen->changePasswordCell());
     auto password = std::dynamic_pointer_cast<PasswordViewController>(navigation->topViewController());
     ASSERT_TRUE(password);
-    screen->passwordViewControllerDidChangePassword(*password);
+    screen->passwordViewControllerDidChangePassword(*password, queue->currentSession());
     settle();
     EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(deferred->pendingDelays(), std::vector<double>{0.5});

@@ -33,7 +33,7 @@ using test::SessionTestWorld;
 class EmailChangeDelegate : public UpdateEmailViewControllerDelegate {
 public:
     explicit EmailChangeDelegate(SessionTestWorld& world) : world(world) {}
-    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) override {
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&, quint64) override {
         ++changes;
         keychainAtReport = AuthStorage(world.injector.get<MFKeychain>()).loginCredentials();
         if (auto session = UserSession::sharedSession(); session && session->credentials())
