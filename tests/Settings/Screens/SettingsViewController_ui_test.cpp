@@ -11,6 +11,7 @@
 #include "Authentication/AuthStorage.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Authentication/SessionTestWorld.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Categories/UI/Color+Tovrin.h"
@@ -158,7 +159,9 @@ protected:
     SessionTestWorld world;
     test::RouterTestDoubles doubles;
     std::shared_ptr<test::RecordingStatusMessages> banner = std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(banner);
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(banner, world.injector.get<SessionGeneration>());
     std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
         std::make_shared<test::ManualDeferredBlockExecutor>();
     std::shared_ptr<QList<QUrl>> pages = test::bindRecordingWebViews(world.injector);
@@ -680,6 +683,20 @@ TEST_F(SettingsScreenTest, AChangedAddressOrPasswordIsConfirmedHalfASecondAfterT
     EXPECT_EQ(deferred->pendingDelays(), std::vector<double>{0.5});
     deferred->runNext();
     EXPECT_EQ(banner->texts, (QStringList{"Email changed", "Password changed"}));
+}
+
+// The confirmation is the member's who made the change: signed out before it comes, nobody sees it.
+TEST_F(SettingsScreenTest, AConfirmationDueAfterTheMemberSignedOutShowsToNobody) {
+    open();
+    tapRow(screen->changePasswordCell());
+    auto password = std::dynamic_pointer_cast<PasswordViewController>(navigation->topViewController());
+    ASSERT_TRUE(password);
+    screen->passwordViewControllerDidChangePassword(*password, queue->currentSession());
+    settle();
+    ASSERT_EQ(deferred->pendingDelays(), std::vector<double>{0.5});
+    session->logout();
+    deferred->runNext();
+    EXPECT_TRUE(banner->texts.isEmpty()) << banner->texts.join(", ").toStdString();
 }
 
 TEST_F(SettingsScreenTest, EachRequestMakesANewScreenSetUpFromTheContainer) {

@@ -37,8 +37,8 @@ def sign_in_screen(s):
     expect("press" in [name.lower() for name in log_in.actions()],
            f"Log In offers no Press action: {log_in.actions()}")
     tree = s.tree()
-    email = _field_described(tree, "Email")
-    password = _field_described(tree, "Password", "password text")
+    email = field_described(tree, "Email")
+    password = field_described(tree, "Password", "password text")
     expect(email is not None and email.role in ("text", "entry"),
            f"the e-mail field is no text field: {email and email.label()}")
     expect(password is not None, "no password field described as Password")
@@ -46,7 +46,9 @@ def sign_in_screen(s):
     return email, password, log_in
 
 
-def _field_described(tree, description, role=None):
+def field_described(tree, description, role=None):
+    """The showing text field whose name or description is that (a text, an entry or a password
+    field; of that role alone when given)."""
     for node in tree.walk():
         if node.showing and node.role in ((role,) if role else ("text", "entry", "password text")) \
                 and description in (node.description, node.name):
@@ -70,7 +72,7 @@ def sign_in(s, email_address, password_text, wrong_password=None):
 
 
 def password_unreadable(s, typed):
-    field = _field_described(s.tree(), "Password", "password text")
+    field = field_described(s.tree(), "Password", "password text")
     return field is not None and typed not in (field.text() or "") and typed not in field.name
 
 
