@@ -97,8 +97,8 @@ private:
     std::shared_ptr<ReportUserTableViewController> reportUserTableViewController_;
     std::shared_ptr<AdjustableHeightNavigationController> reportUserNavigationController_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::shared_ptr<UserReportingService> userReportingService_;
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
     QPointer<ui::View> dimmingView_;
     bool closing_ = false;
 };
