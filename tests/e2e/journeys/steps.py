@@ -1,4 +1,5 @@
 """Steps the journeys share, as a person takes them: find by role and name, act with real input."""
+import os
 import re
 import time
 
@@ -10,6 +11,10 @@ PASSWORD = "sandbox"
 GRID_TAB = "Nearby"
 INBOX_TAB = re.compile(r"^Inbox")
 INBOX_ROW = re.compile(r"^User is (Online|Offline)")
+# What the program writes to its log when a late banner of a member who signed out is dropped, and
+# when a write of the own profile has its turn after its member signed out.
+DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
+UNSENT_WRITE = "ProfileUpdateQueue: a write of an ended member session is not sent"
 # A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
 TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
 
@@ -117,6 +122,27 @@ def notice(s, name, seconds=60):
     """Waits for a status banner's text: read on the screen, or heard since `s.listen()`, since a
     banner shows for a few seconds, which one reading of a busy program can outlast."""
     return s.wait_until(lambda tree: s.heard(name) or tree.find(None, name), f"the notice {name!r}", seconds)
+
+
+def logged(s, text):
+    """The line of the program's log holding that text, once there is one."""
+    with open(os.path.join(s.folder, s.client_log), errors="replace") as file:
+        return next((line for line in file if text in line), None)
+
+
+def kept_back(s, what, kept=1):
+    """Waits until the service keeps that many requests back, the last of them `what`."""
+    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] == kept, f"the service to keep {what} back", 60)
+
+
+def dropped_unseen(s, text):
+    """Waits until the program drops the late banner saying `text` as a signed-out member's; it must
+    neither show nor be heard (since `s.listen()`) meanwhile."""
+    def dropped(tree):
+        if tree.find(None, text) is not None or s.heard(text):
+            raise StepFailed(f"the member signed in was shown another member's late banner {text!r}")
+        return logged(s, f"{DROPPED} {text}")
+    s.wait_until(dropped, f"the late answer behind {text!r} to be dropped", 60)
 
 
 def pulled_until(s, role, name, every=3):
