@@ -14,7 +14,8 @@ StatusMessageQueue::StatusMessageQueue(std::weak_ptr<StatusMessageQueueDelegate>
     });
 }
 
-void StatusMessageQueue::enqueueStatusMessage(const StatusMessage& message, SessionGeneration::Stamp session) {
+void StatusMessageQueue::enqueueStatusMessage(const StatusMessage& message,
+                                              SessionGeneration::Stamp session) {
     const auto delegate = delegate_.lock();
     if (!delegate) return;
     if (!sessionGeneration_) {

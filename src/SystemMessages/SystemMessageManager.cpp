@@ -56,7 +56,8 @@ Promise<void> SystemMessageManager::retrieveAndDisplaySystemMessages() {
             .then(weak,
                   [session](SystemMessageManager& self, const std::vector<SystemMessage>& messages) {
                       if (self.sessionGeneration_->isCurrent(session)) {
-                          for (const SystemMessage& message : messages) self.displaySystemMessage(message, session);
+                          for (const SystemMessage& message : messages)
+                              self.displaySystemMessage(message, session);
                       }
                       self.ongoingRetrieveSystemMessagesPromise_ = {};
                   })
@@ -110,14 +111,16 @@ void SystemMessageManager::displayApproval(const SystemMessage& message, quint64
 void SystemMessageManager::displayRejection(const SystemMessage& message, quint64 session) {
     myProfileImageManager_->clearModeratedImageHash();
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
-    resolveMediaHash(photoHash(message.mediaHash()), localizedString("Your profile photo has been rejected"),
-                     StatusMessageStyleRetry, [weak] {
-                         const auto self = weak.lock();
-                         if (!self) return;
-                         self->showEditProfile();
-                         self->myProfileImageManager_->clearModeratedImageHash();
-                     },
-                     session);
+    resolveMediaHash(
+        photoHash(message.mediaHash()), localizedString("Your profile photo has been rejected"),
+        StatusMessageStyleRetry,
+        [weak] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->showEditProfile();
+            self->myProfileImageManager_->clearModeratedImageHash();
+        },
+        session);
 }
 
 void SystemMessageManager::displayCensorship(quint64 session) {
@@ -142,10 +145,11 @@ void SystemMessageManager::displayCensorship(quint64 session) {
 }
 
 void SystemMessageManager::resolveMediaHash(const std::optional<QString>& mediaHash, const QString& message,
-                                            qint64 style, StatusMessageActionBlock retryBlock, quint64 session) {
+                                            qint64 style, StatusMessageActionBlock retryBlock,
+                                            quint64 session) {
     if (!photoHash(mediaHash)) {
-        statusMessageQueue_->enqueueStatusMessage(StatusMessage(message, style, QImage(), std::move(retryBlock)),
-                                                  session);
+        statusMessageQueue_->enqueueStatusMessage(
+            StatusMessage(message, style, QImage(), std::move(retryBlock)), session);
         return;
     }
     // The banner's queue is the process's: the message goes out whatever became of this manager.

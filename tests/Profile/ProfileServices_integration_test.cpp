@@ -329,23 +329,30 @@ TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
         const char* name;
         bool writeBefore;  // else the write's own read of the profile is kept back
     };
-    const QJsonObject own{{"profileId", "7"}, {"displayName", "Ann"}, {"age", 31}, {"aboutMe", "Ann's."},
+    const QJsonObject own{{"profileId", "7"},
+                          {"displayName", "Ann"},
+                          {"age", 31},
+                          {"aboutMe", "Ann's."},
                           {"showDistance", true}};
     for (const Case& c : {Case{"its turn comes under another member", true},
                           Case{"its read answers under another member", false}}) {
         SCOPED_TRACE(c.name);
         const qsizetype writesBefore = world.requestsTo("PUT /v3/me/profile").size();
-        world.route("PUT /v3/me/profile", c.writeBefore ? ScriptedResponse::held(ScriptedResponse::json(200, "{}"))
-                                                        : ScriptedResponse::json(200, "{}"));
-        world.route("GET /v3/profiles/7", c.writeBefore ? profilesAnswer(QJsonArray{own})
-                                                        : ScriptedResponse::held(profilesAnswer(QJsonArray{own})));
+        world.route("PUT /v3/me/profile", c.writeBefore
+                                              ? ScriptedResponse::held(ScriptedResponse::json(200, "{}"))
+                                              : ScriptedResponse::json(200, "{}"));
+        world.route("GET /v3/profiles/7", c.writeBefore
+                                              ? profilesAnswer(QJsonArray{own})
+                                              : ScriptedResponse::held(profilesAnswer(QJsonArray{own})));
         const auto queue = world.injector.get<ProfileUpdateQueue>();
         const ProfileUpdate form("Ann", "Ann's, edited.", 31, true, true, std::nullopt, {}, std::nullopt, {},
                                  std::nullopt, std::nullopt, std::nullopt, {});
         Promise<ProfileUpdate> before;
         if (c.writeBefore) before = queue->enqueueProfileChange([form](const auto&) { return form; }, false);
         const Promise<ProfileUpdate> late = queue->enqueueProfileChange(
-            [](const ProfileUpdateQueue::Turn& turn) { return ProfileUpdateQueue::updateFromFullProfile(turn.current); },
+            [](const ProfileUpdateQueue::Turn& turn) {
+                return ProfileUpdateQueue::updateFromFullProfile(turn.current);
+            },
             !c.writeBefore);
         ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
@@ -366,7 +373,8 @@ TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
         EXPECT_TRUE(world.requestsTo("GET /v3/profiles/8").isEmpty());
 
         session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
+        world.injector.get<AuthStorage>()->storeLoginCredentials(
+            LoginCredentials("ann@example.com", "secret"));
         session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
         world.settle();
     }

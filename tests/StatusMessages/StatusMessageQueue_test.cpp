@@ -37,8 +37,9 @@ TEST_F(StatusMessagesOfASession, AMessageShowsOnlyInTheSessionItsStampNames) {
 // it must not act for that member.
 TEST_F(StatusMessagesOfASession, ABannersActionDoesNothingOnceItsSessionEnded) {
     int retries = 0;
-    queue.enqueueStatusMessage(StatusMessage("Unable to upload image", StatusMessageStyleRetry, [&] { ++retries; }),
-                               queue.currentSession());
+    queue.enqueueStatusMessage(
+        StatusMessage("Unable to upload image", StatusMessageStyleRetry, [&] { ++retries; }),
+        queue.currentSession());
     ASSERT_EQ(banner->actions.size(), 1u);
     const StatusMessageActionBlock retry = banner->actions[0];
     retry();

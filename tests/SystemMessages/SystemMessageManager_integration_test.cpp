@@ -223,7 +223,8 @@ TEST_F(SystemMessageManagerTest, NoticesOfAMemberWhoSignedOutShowAndChangeNothin
         }
         EXPECT_TRUE(opener->opened.isEmpty());
         session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
+        world.injector.get<AuthStorage>()->storeLoginCredentials(
+            LoginCredentials("ann@example.com", "secret"));
         session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
         world.settleAll();
         postedUsers.clear();

@@ -435,8 +435,8 @@ QJsonArray LoginViewController::localizedStringRepresentationArray(const std::ve
 
 void LoginViewController::didFailWithError(const Error& error, quint64 session) {
     if (isTovrinServiceError(error, TovrinServiceErrorUserBanned)) return;
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(errorMessageFromError(error), StatusMessageStyleError),
-                                              session);
+    statusMessageQueue_->enqueueStatusMessage(
+        StatusMessage(errorMessageFromError(error), StatusMessageStyleError), session);
 }
 
 QString LoginViewController::errorMessageFromError(const Error& error) const {

@@ -153,7 +153,8 @@ void PasswordViewController::didTapChangePassword() {
                 delegate->passwordViewControllerDidChangePassword(*self, session);
             else
                 queue->enqueueStatusMessage(
-                    StatusMessage(localizedString("Password changed"), StatusMessageStyleInformation), session);
+                    StatusMessage(localizedString("Password changed"), StatusMessageStyleInformation),
+                    session);
         })
         .catchError([weak, queue, session](const Error& error) {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);

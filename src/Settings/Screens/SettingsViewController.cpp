@@ -476,7 +476,8 @@ void SettingsViewController::unblockAllUsers() {
         .then([weak, queue, session] {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
             queue->enqueueStatusMessage(
-                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation), session);
+                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation),
+                session);
         })
         .catchError([weak, queue, failureAction, session](const Error& error) {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
@@ -541,9 +542,10 @@ void SettingsViewController::passwordViewControllerDidChangePassword(PasswordVie
 // The confirmation comes after the pop, and not once the member who made the change signed out.
 void SettingsViewController::confirmAfterPop(const QString& confirmation, quint64 session) {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-    deferredBlockExecutor_->executeAfter(ConfirmationDelay, [queue = statusMessageQueue_, confirmation, session] {
-        queue->enqueueStatusMessage(StatusMessage(confirmation, StatusMessageStyleInformation), session);
-    });
+    deferredBlockExecutor_->executeAfter(
+        ConfirmationDelay, [queue = statusMessageQueue_, confirmation, session] {
+            queue->enqueueStatusMessage(StatusMessage(confirmation, StatusMessageStyleInformation), session);
+        });
 }
 
 }  // namespace tovrin

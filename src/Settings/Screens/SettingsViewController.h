@@ -110,7 +110,8 @@ public:
     // popped and the change confirmed half a second later.
     void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController& controller,
                                                  quint64 session) override;
-    void passwordViewControllerDidChangePassword(PasswordViewController& controller, quint64 session) override;
+    void passwordViewControllerDidChangePassword(PasswordViewController& controller,
+                                                 quint64 session) override;
 
     // TableViewDataSource, TableViewDelegate
     int numberOfSections(ui::TableView& tableView) override;

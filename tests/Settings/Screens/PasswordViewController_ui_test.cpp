@@ -226,10 +226,12 @@ TEST_F(PasswordScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
         bool succeeds;
         bool anotherSignedIn;
     };
-    for (const Case& c : {Case{"success, signed out", true, false}, Case{"failure, another signed in", false, true}}) {
+    for (const Case& c :
+         {Case{"success, signed out", true, false}, Case{"failure, another signed in", false, true}}) {
         SCOPED_TRACE(c.name);
         if (!screen) {
-            world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("ann@example.com", "secret"));
             session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
             world.settle();
             screen = world.injector.get<PasswordViewController>();
@@ -238,19 +240,22 @@ TEST_F(PasswordScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
             test::drainAnimations();
             screen->view()->layoutIfNeeded();
         }
-        world.route("POST /v3/users/update-password",
-                    ScriptedResponse::held(c.succeeds ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
-                                                      : SessionTestWorld::errorResponse(500, 0)));
+        world.route(
+            "POST /v3/users/update-password",
+            ScriptedResponse::held(c.succeeds ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
+                                              : SessionTestWorld::errorResponse(500, 0)));
         const qsizetype sent = world.requestsTo("POST /v3/users/update-password").size();
         fill("secret", "newpass", "newpass");
         tapChange();
-        ASSERT_TRUE(test::runUntil([&] { return world.requestsTo("POST /v3/users/update-password").size() > sent; }));
+        ASSERT_TRUE(
+            test::runUntil([&] { return world.requestsTo("POST /v3/users/update-password").size() > sent; }));
         navigation->popViewControllerAnimated(false);
         test::drainAnimations();
         screen.reset();
         session->logout();
         if (c.anotherSignedIn) {
-            world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("bob@example.com", "pw"));
             session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
         }
         world.server.releaseHeldResponses();

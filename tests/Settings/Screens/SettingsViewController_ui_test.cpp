@@ -10,8 +10,8 @@
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/Screens/LoginViewController.h"
-#include "Authentication/SessionTestWorld.h"
 #include "Authentication/SessionGeneration.h"
+#include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Categories/UI/Color+Tovrin.h"

@@ -222,10 +222,12 @@ TEST_F(EmailScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
         bool succeeds;
         bool anotherSignedIn;
     };
-    for (const Case& c : {Case{"success, signed out", true, false}, Case{"failure, another signed in", false, true}}) {
+    for (const Case& c :
+         {Case{"success, signed out", true, false}, Case{"failure, another signed in", false, true}}) {
         SCOPED_TRACE(c.name);
         if (!screen) {
-            world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("ann@example.com", "secret"));
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("ann@example.com", "secret"));
             session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
             world.settle();
             screen = world.injector.get<UpdateEmailViewController>();
@@ -234,9 +236,10 @@ TEST_F(EmailScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
             test::drainAnimations();
             screen->view()->layoutIfNeeded();
         }
-        world.route("POST /v3/users/email",
-                    ScriptedResponse::held(c.succeeds ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
-                                                      : SessionTestWorld::errorResponse(500, 0)));
+        world.route(
+            "POST /v3/users/email",
+            ScriptedResponse::held(c.succeeds ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
+                                              : SessionTestWorld::errorResponse(500, 0)));
         const qsizetype sent = world.requestsTo("POST /v3/users/email").size();
         fill("bea@example.com", "secret");
         tapChange();
@@ -246,7 +249,8 @@ TEST_F(EmailScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
         screen.reset();
         session->logout();
         if (c.anotherSignedIn) {
-            world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("bob@example.com", "pw"));
             session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
         }
         world.server.releaseHeldResponses();
