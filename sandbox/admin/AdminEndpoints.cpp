@@ -287,6 +287,8 @@ HTTPReply AdminEndpoints::memberState(ServiceContext& context, const Member& mem
         {"profileId", member.profileID},
         {"email", member.email},
         {"displayName", member.displayName},
+        {"aboutMe", member.aboutMe},
+        {"profileUpdates", member.profileUpdates},
         {"mediaHash", member.mediaHash},
         {"isBanned", member.isBanned},
         {"isAnswering", member.isAnswering},

@@ -17,7 +17,8 @@ struct ServiceContext;
 //                                                   killed, with its accounts and archives (409 while
 //                                                   it runs); answered once it takes connections
 //   GET    /admin/members?email=ADDRESS            {"profileId"} of the member with that e-mail
-//   GET    /admin/members/ID                       what the service keeps of a member
+//   GET    /admin/members/ID                       what the service keeps of a member, with the
+//                                                   count of own-profile updates it took
 //   POST   /admin/members/ID/ban | unban
 //   POST   /admin/members/ID/expire-sessions       the member's session tokens stop working
 //   POST   /admin/members/ID/about-me              {"aboutMe"}: the member's about-me, of any length

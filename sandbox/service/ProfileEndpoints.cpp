@@ -110,6 +110,7 @@ HTTPReply ProfileEndpoints::updateProfile(ServiceContext& context, Member& membe
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !isValidUpdate(*body)) return errorReply(ServiceError::InvalidRequest);
     applyUpdate(member, *body);
+    ++member.profileUpdates;
     context.moderator->moderateTexts(member);
     return HTTPReply::json(QJsonObject());
 }

@@ -64,6 +64,7 @@ struct Member {
     QList<SystemMessage> systemMessages;  // not fetched yet
     QDate profilePhotoDay;
     int profilePhotosThatDay = 0;
+    int profileUpdates = 0;  // the own profile's updates the service took
 
     // Whole years from the birthday to `now`.
     int age(Date now) const;

@@ -1,37 +1,45 @@
 #include "Profile/ProfileUpdateQueue.h"
 
+#include <QDebug>
+
 #include "API/TovrinServiceError.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/UserSession.h"
 #include "Profile/ProfileService.h"
 
 namespace tovrin {
 
-ProfileUpdateQueue::ProfileUpdateQueue(std::shared_ptr<ProfileService> profileService)
-    : profileService_(std::move(profileService)) {}
+ProfileUpdateQueue::ProfileUpdateQueue(std::shared_ptr<ProfileService> profileService,
+                                       std::shared_ptr<SessionGeneration> sessionGeneration)
+    : profileService_(std::move(profileService)), sessionGeneration_(std::move(sessionGeneration)) {}
 
-// A pending write keeps the queue: its answer must still let the next one go.
+// A pending write keeps the queue: its answer must still let the next one go. The write is the
+// session's that enqueued it, and of the profile signed in then.
 Promise<ProfileUpdate> ProfileUpdateQueue::enqueueProfileChange(Change change, bool readsProfile) {
     auto [written, resolver] = Promise<ProfileUpdate>::pending();
     const Promise<void> before = last_.isNull() ? Promise<void>::resolved() : last_;
     last_ = written.then([](const ProfileUpdate&) {}).catchError([](const Error&) {
         return Promise<void>::resolved();
     });
-    before.then([self = shared_from_this(), change = std::move(change), readsProfile, resolver = resolver] {
-        resolver.resolve(self->write(change, readsProfile));
+    const std::shared_ptr<UserSession> session = UserSession::sharedSession();
+    Write write{std::move(change), readsProfile, sessionGeneration_->current(),
+                session ? session->profileID().value_or(QString()) : QString()};
+    before.then([self = shared_from_this(), write = std::move(write), resolver = resolver] {
+        resolver.resolve(self->send(write));
     });
     return written;
 }
 
-Promise<ProfileUpdate> ProfileUpdateQueue::write(const Change& change, bool readsProfile) {
+// Its turn may come, or its read answer, once the member who made it signed out: whoever signed in
+// since must not have that member's profile written onto theirs.
+Promise<ProfileUpdate> ProfileUpdateQueue::send(const Write& write) {
+    if (!sessionGeneration_->isCurrent(write.session)) return endedSessionsWrite();
     Promise<std::shared_ptr<FullProfile>> current = Promise<std::shared_ptr<FullProfile>>::resolved(nullptr);
-    if (readsProfile) {
-        const std::shared_ptr<UserSession> session = UserSession::sharedSession();
-        current =
-            profileService_->fullProfileForID(session ? session->profileID().value_or(QString()) : QString());
-    }
+    if (write.readsProfile) current = profileService_->fullProfileForID(write.profileID);
     return current.then([self = shared_from_this(),
-                         change](const std::shared_ptr<FullProfile>& profile) -> Promise<ProfileUpdate> {
-        const std::optional<ProfileUpdate> update = change(Turn{profile, self->lastSaved_});
+                         write](const std::shared_ptr<FullProfile>& profile) -> Promise<ProfileUpdate> {
+        if (!self->sessionGeneration_->isCurrent(write.session)) return endedSessionsWrite();
+        const std::optional<ProfileUpdate> update = write.change(Turn{profile, self->lastSaved_});
         if (!update)
             return Promise<ProfileUpdate>::rejected(tovrinServiceError(TovrinServiceErrorDataNotReadable));
         return self->profileService_->updateCurrentProfile(*update).then([self, sent = *update] {
@@ -39,6 +47,11 @@ Promise<ProfileUpdate> ProfileUpdateQueue::write(const Change& change, bool read
             return sent;
         });
     });
+}
+
+Promise<ProfileUpdate> ProfileUpdateQueue::endedSessionsWrite() {
+    qInfo().noquote() << "ProfileUpdateQueue: a write of an ended member session is not sent";
+    return Promise<ProfileUpdate>::rejected(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
 }
 
 std::optional<ProfileUpdate> ProfileUpdateQueue::updateFromFullProfile(

@@ -12,11 +12,13 @@
 namespace tovrin {
 
 class ProfileService;
+class SessionGeneration;
 
 // The signed-in member's own profile's writes, one at a time. Each save sends the whole profile, so
 // two made at once would each undo the other's change (the settings' distance switch and the
 // editor's save): here a write is made only when its turn comes, once every write before it has
-// answered, from what those left. One per member; main thread only.
+// answered, from what those left. A write belongs to the member session that enqueued it: once that
+// session ended it sends nothing. One per member; main thread only.
 class ProfileUpdateQueue : public std::enable_shared_from_this<ProfileUpdateQueue> {
 public:
     // What a write is made from when its turn comes: the own profile as the service holds it (for a
@@ -29,13 +31,16 @@ public:
     // write must carry on).
     using Change = std::function<std::optional<ProfileUpdate>(const Turn& turn)>;
 
-    explicit ProfileUpdateQueue(std::shared_ptr<ProfileService> profileService);
+    ProfileUpdateQueue(std::shared_ptr<ProfileService> profileService,
+                       std::shared_ptr<SessionGeneration> sessionGeneration);
 
-    using Dependencies = Inject<ProfileService>;
+    using Dependencies = Inject<ProfileService, SessionGeneration>;
 
-    // After the writes enqueued before it have answered: fetches the own profile when the write
-    // reads it, makes the update and saves it. Fulfils with the update saved; fails as the fetch or
-    // the save failed. A failure does not stop the writes behind it.
+    // After the writes enqueued before it have answered: fetches the own profile (the one signed in
+    // now) when the write reads it, makes the update and saves it. Fulfils with the update saved;
+    // fails as the fetch or the save failed, and with 10, sending nothing more, when its turn or its
+    // fetch's answer comes after the session that enqueued it ended. A failure does not stop the
+    // writes behind it.
     Promise<ProfileUpdate> enqueueProfileChange(Change change, bool readsProfile);
 
     // The own profile as a whole update: name and age from its member record, the rest from its
@@ -45,9 +50,17 @@ public:
     const std::optional<ProfileUpdate>& lastSaved() const { return lastSaved_; }
 
 private:
-    Promise<ProfileUpdate> write(const Change& change, bool readsProfile);
+    struct Write {
+        Change change;
+        bool readsProfile = false;
+        quint64 session = 0;
+        QString profileID;
+    };
+    Promise<ProfileUpdate> send(const Write& write);
+    static Promise<ProfileUpdate> endedSessionsWrite();
 
     std::shared_ptr<ProfileService> profileService_;
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
     // Settles once the last write enqueued has answered, whatever its outcome.
     Promise<void> last_;
     std::optional<ProfileUpdate> lastSaved_;

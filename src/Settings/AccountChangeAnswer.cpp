@@ -9,8 +9,9 @@ namespace tovrin {
 
 namespace {
 
-// The service made the change, so it is no failure. Signed out, the member hears that it was made;
-// with another member signed in since, the news is not theirs and nothing is said.
+// The service made the change, so it is no failure: signed out, it resolves with nothing (its
+// banner, the signed-out member's, shows to nobody); with another member signed in since, the news
+// is not theirs and nothing follows.
 Promise<std::optional<SessionInfo>> answerForAGoneSession() {
     const auto session = UserSession::sharedSession();
     if (!session || !session->isSessionActive())

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace tovrin {
 
@@ -53,22 +52,12 @@ public:
         return message;
     }
 
-    // The member session the message belongs to (its session generation's stamp), when the work
-    // that sends it began earlier than the sending: the queue drops it once that session is over.
-    const std::optional<quint64>& sessionStamp() const { return sessionStamp_; }
-    StatusMessage forSession(quint64 stamp) const {
-        StatusMessage stamped = *this;
-        stamped.sessionStamp_ = stamp;
-        return stamped;
-    }
-
 private:
     QString message_;
     qint64 statusMessageStyle_ = StatusMessageStyleInformation;
     QImage image_;
     StatusMessageActionBlock actionBlock_;
     QString actionTitle_;
-    std::optional<quint64> sessionStamp_;
 };
 
 }  // namespace tovrin

@@ -14,23 +14,22 @@ StatusMessageQueue::StatusMessageQueue(std::weak_ptr<StatusMessageQueueDelegate>
     });
 }
 
-void StatusMessageQueue::enqueueStatusMessage(const StatusMessage& message) {
+void StatusMessageQueue::enqueueStatusMessage(const StatusMessage& message,
+                                              SessionGeneration::Stamp session) {
     const auto delegate = delegate_.lock();
     if (!delegate) return;
     if (!sessionGeneration_) {
         delegate->statusMessageQueueDidReceiveStatusMessage(*this, message);
         return;
     }
-    const SessionGeneration::Stamp stamp = message.sessionStamp().value_or(sessionGeneration_->current());
-    if (!sessionGeneration_->isCurrent(stamp)) {
+    if (!sessionGeneration_->isCurrent(session)) {
         qInfo().noquote() << "StatusMessageQueue: a banner of an ended member session is dropped:"
                           << message.message();
         return;
     }
     StatusMessageActionBlock action;
-    if (message.actionBlock()) action = sessionGeneration_->bind(stamp, message.actionBlock());
-    delegate->statusMessageQueueDidReceiveStatusMessage(
-        *this, message.withActionBlock(std::move(action)).forSession(stamp));
+    if (message.actionBlock()) action = sessionGeneration_->bind(session, message.actionBlock());
+    delegate->statusMessageQueueDidReceiveStatusMessage(*this, message.withActionBlock(std::move(action)));
 }
 
 }  // namespace tovrin

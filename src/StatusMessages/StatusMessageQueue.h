@@ -22,10 +22,9 @@ public:
 // The process's one channel to the status banner. It keeps nothing: each message goes to the
 // delegate at once, and without a delegate it is dropped. Main thread only.
 //
-// With the session generation, every message belongs to a member session: the one its stamp names,
-// else the current one. A message of a session already over is dropped, its action does nothing
-// once the session is over, and at each sign-out or sign-in the delegate hears that the session of
-// what it shows ended.
+// With the session generation, every message belongs to the member session whose stamp it is sent
+// with: a message of a session already over is dropped, its action does nothing once the session is
+// over, and at each sign-out or sign-in the delegate hears that the session of what it shows ended.
 class StatusMessageQueue {
 public:
     StatusMessageQueue() = default;
@@ -35,9 +34,11 @@ public:
     StatusMessageQueue(const StatusMessageQueue&) = delete;
     StatusMessageQueue& operator=(const StatusMessageQueue&) = delete;
 
-    void enqueueStatusMessage(const StatusMessage& message);
-    // The stamp that work beginning now gives its late messages (`StatusMessage::forSession`); 0
-    // without a session generation, where stamps are not read.
+    // The message of the work that `session` names: the stamp `currentSession()` gave that work
+    // when it began (the tap, the request, the screen's set-up for what its delegates report).
+    // There is no default: a late answer cannot forget whose it is.
+    void enqueueStatusMessage(const StatusMessage& message, SessionGeneration::Stamp session);
+    // The stamp of work beginning now; 0 without a session generation, where stamps are not read.
     SessionGeneration::Stamp currentSession() const {
         return sessionGeneration_ ? sessionGeneration_->current() : 0;
     }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/UserSession.h"
 #include "Cascade/NearbyUserManager.h"
 #include "Media/MediaService.h"
@@ -35,23 +36,29 @@ SystemMessageManager::SystemMessageManager(std::shared_ptr<SystemMessageService>
                                            std::shared_ptr<StatusMessageQueue> statusMessageQueue,
                                            std::shared_ptr<MediaService> mediaService,
                                            std::shared_ptr<EditProfileScreenOpener> router,
-                                           std::shared_ptr<MyProfileImageManager> myProfileImageManager)
+                                           std::shared_ptr<MyProfileImageManager> myProfileImageManager,
+                                           std::shared_ptr<SessionGeneration> sessionGeneration)
     : systemMessageService_(std::move(systemMessageService)),
       statusMessageQueue_(std::move(statusMessageQueue)),
       mediaService_(std::move(mediaService)),
       router_(std::move(router)),
-      myProfileImageManager_(std::move(myProfileImageManager)) {}
+      myProfileImageManager_(std::move(myProfileImageManager)),
+      sessionGeneration_(std::move(sessionGeneration)) {}
 
 // The promise is dropped in its own continuations, which run after it was recorded, so a fetch that
 // the throttler refused at once leaves nothing behind either.
 Promise<void> SystemMessageManager::retrieveAndDisplaySystemMessages() {
     if (ongoingRetrieveSystemMessagesPromise_) return ongoingRetrieveSystemMessagesPromise_;
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
+    const quint64 session = sessionGeneration_->current();
     ongoingRetrieveSystemMessagesPromise_ =
         systemMessageService_->retrieveSystemMessages()
             .then(weak,
-                  [](SystemMessageManager& self, const std::vector<SystemMessage>& messages) {
-                      for (const SystemMessage& message : messages) self.displaySystemMessage(message);
+                  [session](SystemMessageManager& self, const std::vector<SystemMessage>& messages) {
+                      if (self.sessionGeneration_->isCurrent(session)) {
+                          for (const SystemMessage& message : messages)
+                              self.displaySystemMessage(message, session);
+                      }
                       self.ongoingRetrieveSystemMessagesPromise_ = {};
                   })
             .catchError(weak, [](SystemMessageManager& self, const Error&) {
@@ -65,21 +72,21 @@ bool SystemMessageManager::isProfileImageAcceptedSystemMessage(const SystemMessa
     return message.type() == ProfileImageAvailable || message.type() == ProfileImageCropped;
 }
 
-void SystemMessageManager::displaySystemMessage(const SystemMessage& message) {
+void SystemMessageManager::displaySystemMessage(const SystemMessage& message, quint64 session) {
     if (isProfileImageAcceptedSystemMessage(message))
-        displayApproval(message);
+        displayApproval(message, session);
     else if (message.type() == ProfileImageRejected)
-        displayRejection(message);
+        displayRejection(message, session);
     else if (message.type() == ProfileDetailsModerated)
-        displayCensorship();
+        displayCensorship(session);
 }
 
 // An approval that names no photo keeps the photo the member has: taking its empty hash would blank
 // the own photo everywhere.
-void SystemMessageManager::displayApproval(const SystemMessage& message) {
+void SystemMessageManager::displayApproval(const SystemMessage& message, quint64 session) {
     const std::optional<QString> hash = photoHash(message.mediaHash());
     resolveMediaHash(hash, localizedString("Your profile photo has been approved!"),
-                     StatusMessageStyleInformation, {});
+                     StatusMessageStyleInformation, {}, session);
     if (hash) myProfileImageManager_->setCurrentImageHash(hash);
     myProfileImageManager_->clearModeratedImageHash();
     const auto profileService = injector_ ? injector_->get<ProfileService>() : nullptr;
@@ -101,19 +108,22 @@ void SystemMessageManager::displayApproval(const SystemMessage& message) {
         });
 }
 
-void SystemMessageManager::displayRejection(const SystemMessage& message) {
+void SystemMessageManager::displayRejection(const SystemMessage& message, quint64 session) {
     myProfileImageManager_->clearModeratedImageHash();
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
-    resolveMediaHash(photoHash(message.mediaHash()), localizedString("Your profile photo has been rejected"),
-                     StatusMessageStyleRetry, [weak] {
-                         const auto self = weak.lock();
-                         if (!self) return;
-                         self->showEditProfile();
-                         self->myProfileImageManager_->clearModeratedImageHash();
-                     });
+    resolveMediaHash(
+        photoHash(message.mediaHash()), localizedString("Your profile photo has been rejected"),
+        StatusMessageStyleRetry,
+        [weak] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->showEditProfile();
+            self->myProfileImageManager_->clearModeratedImageHash();
+        },
+        session);
 }
 
-void SystemMessageManager::displayCensorship() {
+void SystemMessageManager::displayCensorship(quint64 session) {
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
     statusMessageQueue_->enqueueStatusMessage(
         StatusMessage(localizedString("Your profile has been censored for containing banned words."),
@@ -121,7 +131,8 @@ void SystemMessageManager::displayCensorship() {
                       [weak] {
                           if (const auto self = weak.lock()) self->showEditProfile();
                       })
-            .withActionTitle(localizedString("Edit your profile")));
+            .withActionTitle(localizedString("Edit your profile")),
+        session);
     const auto profileService = injector_ ? injector_->get<ProfileService>() : nullptr;
     if (!profileService) return;
     profileService->fullProfileForID(signedInProfileID())
@@ -134,20 +145,21 @@ void SystemMessageManager::displayCensorship() {
 }
 
 void SystemMessageManager::resolveMediaHash(const std::optional<QString>& mediaHash, const QString& message,
-                                            qint64 style, StatusMessageActionBlock retryBlock) {
+                                            qint64 style, StatusMessageActionBlock retryBlock,
+                                            quint64 session) {
     if (!photoHash(mediaHash)) {
         statusMessageQueue_->enqueueStatusMessage(
-            StatusMessage(message, style, QImage(), std::move(retryBlock)));
+            StatusMessage(message, style, QImage(), std::move(retryBlock)), session);
         return;
     }
     // The banner's queue is the process's: the message goes out whatever became of this manager.
     const auto queue = statusMessageQueue_;
     mediaService_->thumbnailImageForMediaHash(mediaHash)
-        .then([queue, message, style, retryBlock](const QImage& image) {
-            queue->enqueueStatusMessage(StatusMessage(message, style, image, retryBlock));
+        .then([queue, message, style, retryBlock, session](const QImage& image) {
+            queue->enqueueStatusMessage(StatusMessage(message, style, image, retryBlock), session);
         })
-        .catchError([queue, message, style, retryBlock](const Error&) {
-            queue->enqueueStatusMessage(StatusMessage(message, style, QImage(), retryBlock));
+        .catchError([queue, message, style, retryBlock, session](const Error&) {
+            queue->enqueueStatusMessage(StatusMessage(message, style, QImage(), retryBlock), session);
         });
 }
 

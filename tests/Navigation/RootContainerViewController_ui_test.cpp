@@ -205,7 +205,8 @@ TEST_P(StatusBannerStyleTest, EachStyleSlidesInWithItsButtonAndHidesWhenItsTimer
     injector.get<StatusMessageQueue>()->enqueueStatusMessage(
         takesAction
             ? StatusMessage(QStringLiteral("Could not load the grid. Check your connection."), c.style, [] {})
-            : StatusMessage(QStringLiteral("Could not load the grid. Check your connection."), c.style));
+            : StatusMessage(QStringLiteral("Could not load the grid. Check your connection."), c.style),
+        injector.get<StatusMessageQueue>()->currentSession());
     test::drainAnimations();
 
     BannerView* banner = root->statusBannerViewContainer();
@@ -241,21 +242,25 @@ INSTANTIATE_TEST_SUITE_P(Styles, StatusBannerStyleTest,
 TEST_F(RootContainerTest, TheBannersButtonIsHeardByWhatItDoes) {
     const auto queue = injector.get<StatusMessageQueue>();
     queue->enqueueStatusMessage(
-        StatusMessage(QStringLiteral("LOCATION PERMISSION DENIED"), StatusMessageStyleFixProblem, [] {
-        }).withActionTitle(QStringLiteral("Allow location in Settings")));
+        StatusMessage(QStringLiteral("LOCATION PERMISSION DENIED"), StatusMessageStyleFixProblem, [] {})
+            .withActionTitle(QStringLiteral("Allow location in Settings")),
+        queue->currentSession());
     test::drainAnimations();
     EXPECT_EQ(root->actionStatusMessageButton()->accessibilityLabel(), "Allow location in Settings");
-    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [] {}));
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [] {}),
+                                queue->currentSession());
     test::drainAnimations();
     EXPECT_EQ(root->actionStatusMessageButton()->accessibilityLabel(), "Retry");
 }
 
 TEST_F(RootContainerTest, ASecondMessageReplacesTheFirstAndHidesOnItsOwnTime) {
     const auto queue = injector.get<StatusMessageQueue>();
-    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("first"), StatusMessageStyleError));
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("first"), StatusMessageStyleError),
+                                queue->currentSession());
     const std::weak_ptr<Timer> first = timers->scheduledTimers().front();
     clock->advance(2);
-    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("second"), StatusMessageStyleInformation));
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("second"), StatusMessageStyleInformation),
+                                queue->currentSession());
     test::drainAnimations();
     EXPECT_EQ(root->statusMessageLabel()->text(), "second");
     EXPECT_TRUE(first.expired() || !first.lock()->isValid());
@@ -269,7 +274,8 @@ TEST_F(RootContainerTest, TheButtonRunsTheActionOnceAndHidesASwipeOnlyHides) {
     int runs = 0;
     const auto queue = injector.get<StatusMessageQueue>();
     queue->enqueueStatusMessage(
-        StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [&runs] { ++runs; }));
+        StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [&runs] { ++runs; }),
+        queue->currentSession());
     test::drainAnimations();
     test::tap(root->actionStatusMessageButton());
     test::drainAnimations();
@@ -278,7 +284,8 @@ TEST_F(RootContainerTest, TheButtonRunsTheActionOnceAndHidesASwipeOnlyHides) {
     EXPECT_TRUE(timers->scheduledTimers().empty());
 
     queue->enqueueStatusMessage(
-        StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [&runs] { ++runs; }));
+        StatusMessage(QStringLiteral("Retry?"), StatusMessageStyleRetry, [&runs] { ++runs; }),
+        queue->currentSession());
     test::drainAnimations();
     ASSERT_EQ(root->statusBannerViewContainer()->frame().top(), 0);
     test::drag(root->statusBannerViewContainer(), QPointF(180, 60), QPointF(180, -15), 6);
@@ -295,14 +302,16 @@ TEST_F(RootContainerTest, APictureTakesItsPlaceBeforeTheTextAndTheNextMessageWit
     const auto queue = injector.get<StatusMessageQueue>();
     queue->enqueueStatusMessage(
         StatusMessage(QStringLiteral("Your photo was approved and is on your profile now."),
-                      StatusMessageStyleFixProblem, picture, [] {}));
+                      StatusMessageStyleFixProblem, picture, [] {}),
+        queue->currentSession());
     test::drainAnimations();
     EXPECT_FALSE(root->statusMessageImage()->isHidden());
     EXPECT_EQ(root->imageToLabelSpacingConstraint()->priority(), 999);
     EXPECT_GT(root->statusMessageLabel()->frame().left(), root->statusMessageImage()->frame().right());
     test::saveScreenshot(&window, QStringLiteral("root-status-banner-with-picture"));
 
-    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Saved."), StatusMessageStyleInformation));
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Saved."), StatusMessageStyleInformation),
+                                queue->currentSession());
     test::drainAnimations();
     EXPECT_TRUE(root->statusMessageImage()->isHidden());
     EXPECT_EQ(root->imageToLabelSpacingConstraint()->priority(), 250);
@@ -315,7 +324,7 @@ TEST_F(RootContainerTest, ALongMessageShowsItsBeginningAndATapOnTheTextReadsItWh
     QString whole;
     for (int word = 0; whole.size() < 50'000; ++word) whole += QStringLiteral("word%1 ").arg(word % 977);
     const auto queue = injector.get<StatusMessageQueue>();
-    queue->enqueueStatusMessage(StatusMessage(whole, StatusMessageStyleError));
+    queue->enqueueStatusMessage(StatusMessage(whole, StatusMessageStyleError), queue->currentSession());
     test::drainAnimations();
     ui::Label* label = root->statusMessageLabel();
     EXPECT_EQ(label->text(), whole.left(280) + QStringLiteral("…\n\nTap to read the whole message"));
@@ -342,7 +351,8 @@ TEST_F(RootContainerTest, ALongMessageShowsItsBeginningAndATapOnTheTextReadsItWh
     EXPECT_FALSE(root->presentedViewController());
 
     // A short one shows whole and a tap on it opens nothing.
-    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Saved."), StatusMessageStyleInformation));
+    queue->enqueueStatusMessage(StatusMessage(QStringLiteral("Saved."), StatusMessageStyleInformation),
+                                queue->currentSession());
     test::drainAnimations();
     EXPECT_EQ(label->text(), "Saved.");
     test::tap(label);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "API/TovrinServiceError.h"
+#include "Authentication/AuthStorage.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Profile/DeleteProfileService.h"
 #include "Profile/ManagedFieldsManager.h"
@@ -10,6 +11,7 @@
 #include "Profile/ProfileTestSupport.h"
 #include "Profile/ProfileUpdate.h"
 #include "Profile/ProfileUpdateBuilder.h"
+#include "Profile/ProfileUpdateQueue.h"
 #include "Profile/UserReportingService.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/foundation/JSON.h"
@@ -317,6 +319,65 @@ TEST_F(ProfileServicesTest, FailuresPassOnAsTheWebClientGivesThem) {
               tovrinServiceError(TovrinServiceErrorDataNotReadable));
     EXPECT_EQ(failure(world.injector.get<DeleteProfileService>()->deleteProfile()),
               tovrinServiceError(TovrinServiceErrorServerError));
+}
+
+// The own profile's writes are the member's who made them. A write whose turn comes, or whose read
+// of the profile answers, once that member signed out and another signed in sends nothing and
+// fails with 10; the write before it is answered as its own member's.
+TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
+    struct Case {
+        const char* name;
+        bool writeBefore;  // else the write's own read of the profile is kept back
+    };
+    const QJsonObject own{{"profileId", "7"},
+                          {"displayName", "Ann"},
+                          {"age", 31},
+                          {"aboutMe", "Ann's."},
+                          {"showDistance", true}};
+    for (const Case& c : {Case{"its turn comes under another member", true},
+                          Case{"its read answers under another member", false}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype writesBefore = world.requestsTo("PUT /v3/me/profile").size();
+        world.route("PUT /v3/me/profile", c.writeBefore
+                                              ? ScriptedResponse::held(ScriptedResponse::json(200, "{}"))
+                                              : ScriptedResponse::json(200, "{}"));
+        world.route("GET /v3/profiles/7", c.writeBefore
+                                              ? profilesAnswer(QJsonArray{own})
+                                              : ScriptedResponse::held(profilesAnswer(QJsonArray{own})));
+        const auto queue = world.injector.get<ProfileUpdateQueue>();
+        const ProfileUpdate form("Ann", "Ann's, edited.", 31, true, true, std::nullopt, {}, std::nullopt, {},
+                                 std::nullopt, std::nullopt, std::nullopt, {});
+        Promise<ProfileUpdate> before;
+        if (c.writeBefore) before = queue->enqueueProfileChange([form](const auto&) { return form; }, false);
+        const Promise<ProfileUpdate> late = queue->enqueueProfileChange(
+            [](const ProfileUpdateQueue::Turn& turn) {
+                return ProfileUpdateQueue::updateFromFullProfile(turn.current);
+            },
+            !c.writeBefore);
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+        session->logout();
+        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.server.releaseHeldResponses();
+        ASSERT_TRUE(test::runUntil([&] { return !late.isPending(); }));
+        world.settle();
+
+        EXPECT_TRUE(isTovrinServiceError(*late.error(), TovrinServiceErrorSessionRenewalFailed));
+        const auto writes = world.requestsTo("PUT /v3/me/profile").mid(writesBefore);
+        ASSERT_EQ(writes.size(), c.writeBefore ? 1 : 0);
+        if (c.writeBefore) {
+            EXPECT_TRUE(before.isFulfilled());
+            EXPECT_EQ(writes[0].header("Authorization"), "Tovrin3 token-0");
+        }
+        EXPECT_TRUE(world.requestsTo("GET /v3/profiles/8").isEmpty());
+
+        session->logout();
+        world.injector.get<AuthStorage>()->storeLoginCredentials(
+            LoginCredentials("ann@example.com", "secret"));
+        session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+        world.settle();
+    }
 }
 
 // The fetch and the save count under one key; the lists' service under its own.

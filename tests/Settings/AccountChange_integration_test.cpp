@@ -97,8 +97,8 @@ TEST_P(AccountChangeTest, AnswerWithoutTokensStoresTheCredentialsButKeepsTheSess
 }
 
 // The service made the change though the member signed out meanwhile: it is no failure. Nobody's
-// keychain or session takes the answer; signed out, the member hears it was made, and another member
-// signed in since hears nothing of it.
+// keychain or session takes the answer; signed out, it resolves with nothing, and with another member
+// signed in since, nothing follows it.
 TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndIsNoFailure) {
     for (const bool anotherSignedIn : {false, true}) {
         SCOPED_TRACE(anotherSignedIn ? "another member signed in" : "signed out");

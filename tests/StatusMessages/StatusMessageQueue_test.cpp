@@ -22,20 +22,15 @@ protected:
 };
 
 // Work begun for one member may answer after the sign-out: its message shows only in the session
-// that began it, and an unstamped message belongs to the session running when it is sent.
+// that began it, whose stamp it is sent with.
 TEST_F(StatusMessagesOfASession, AMessageShowsOnlyInTheSessionItsStampNames) {
     const quint64 first = queue.currentSession();
-    queue.enqueueStatusMessage(StatusMessage("first's", StatusMessageStyleError).forSession(first));
+    queue.enqueueStatusMessage(StatusMessage("first's", StatusMessageStyleError), first);
     generation->advance();
-    queue.enqueueStatusMessage(StatusMessage("first's, late", StatusMessageStyleError).forSession(first));
-    queue.enqueueStatusMessage(
-        StatusMessage("second's", StatusMessageStyleError).forSession(queue.currentSession()));
-    queue.enqueueStatusMessage(StatusMessage("unstamped", StatusMessageStyleInformation));
+    queue.enqueueStatusMessage(StatusMessage("first's, late", StatusMessageStyleError), first);
+    queue.enqueueStatusMessage(StatusMessage("second's", StatusMessageStyleError), queue.currentSession());
 
-    EXPECT_EQ(banner->texts, (QStringList{"first's", "second's", "unstamped"}));
-    ASSERT_EQ(banner->messages.size(), 3u);
-    EXPECT_EQ(banner->messages[0].sessionStamp(), first);
-    EXPECT_EQ(banner->messages[2].sessionStamp(), generation->current());
+    EXPECT_EQ(banner->texts, (QStringList{"first's", "second's"}));
 }
 
 // A Retry kept by a banner holds the first member's photo: tapped after another member signed in,
@@ -43,7 +38,8 @@ TEST_F(StatusMessagesOfASession, AMessageShowsOnlyInTheSessionItsStampNames) {
 TEST_F(StatusMessagesOfASession, ABannersActionDoesNothingOnceItsSessionEnded) {
     int retries = 0;
     queue.enqueueStatusMessage(
-        StatusMessage("Unable to upload image", StatusMessageStyleRetry, [&] { ++retries; }));
+        StatusMessage("Unable to upload image", StatusMessageStyleRetry, [&] { ++retries; }),
+        queue.currentSession());
     ASSERT_EQ(banner->actions.size(), 1u);
     const StatusMessageActionBlock retry = banner->actions[0];
     retry();
@@ -68,7 +64,7 @@ TEST(StatusMessageQueue, WithoutASessionGenerationEveryMessageShowsAndActs) {
     auto banner = std::make_shared<test::RecordingStatusMessages>();
     StatusMessageQueue queue(banner);
     int runs = 0;
-    queue.enqueueStatusMessage(StatusMessage("old", StatusMessageStyleRetry, [&] { ++runs; }).forSession(41));
+    queue.enqueueStatusMessage(StatusMessage("old", StatusMessageStyleRetry, [&] { ++runs; }), 41);
     ASSERT_EQ(banner->actions.size(), 1u);
     banner->actions[0]();
     EXPECT_EQ(banner->texts, QStringList{"old"});

@@ -84,20 +84,23 @@ public:
 TEST(StatusMessageQueueTest, DeliversEachMessageBeforeReturning) {
     auto delegate = std::make_shared<RecordingDelegate>();
     StatusMessageQueue queue(delegate);
-    queue.enqueueStatusMessage(StatusMessage("first", StatusMessageStyleError));
+    queue.enqueueStatusMessage(StatusMessage("first", StatusMessageStyleError), queue.currentSession());
     EXPECT_EQ(delegate->texts, QStringList{"first"});
-    queue.enqueueStatusMessage(StatusMessage("second", StatusMessageStyleInformation));
+    queue.enqueueStatusMessage(StatusMessage("second", StatusMessageStyleInformation),
+                               queue.currentSession());
     EXPECT_EQ(delegate->texts, (QStringList{"first", "second"}));
     EXPECT_EQ(delegate->queues, (std::vector<StatusMessageQueue*>{&queue, &queue}));
 }
 
 TEST(StatusMessageQueueTest, DropsMessagesOnceTheDelegateIsGone) {
     StatusMessageQueue queue;
-    queue.enqueueStatusMessage(StatusMessage("no delegate yet", StatusMessageStyleError));
+    queue.enqueueStatusMessage(StatusMessage("no delegate yet", StatusMessageStyleError),
+                               queue.currentSession());
     auto delegate = std::make_shared<RecordingDelegate>();
     queue.setDelegate(delegate);
     delegate.reset();
-    queue.enqueueStatusMessage(StatusMessage("after release", StatusMessageStyleError));
+    queue.enqueueStatusMessage(StatusMessage("after release", StatusMessageStyleError),
+                               queue.currentSession());
     EXPECT_TRUE(queue.delegate().expired());
 }
 

@@ -8,7 +8,10 @@
 #include <typeindex>
 
 #include "API/NearbyUser.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/SessionTestWorld.h"
+#include "Authentication/UserSession.h"
 #include "Media/MediaService.h"
 #include "Media/MyProfileImageManager.h"
 #include "Preferences/LocalPreferences.h"
@@ -92,7 +95,9 @@ protected:
 
     SessionTestWorld world;
     std::shared_ptr<test::RecordingStatusMessages> banner = std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(banner);
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(banner, world.injector.get<SessionGeneration>());
     std::shared_ptr<RecordingEditProfileScreenOpener> opener =
         std::make_shared<RecordingEditProfileScreenOpener>();
     std::shared_ptr<SystemMessageManager> manager;
@@ -183,6 +188,48 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::nullopt, true, QStringLiteral("before"),
                                      std::optional<QString>("old")}),
     [](const testing::TestParamInfo<SystemNoticeCase>& info) { return std::string(info.param.name); });
+
+// The notices are the fetching member's. Answered after that member signed out and another signed
+// in, they show nothing and leave the own photo alone; a banner waiting for its photo's thumbnail
+// when the member signs out shows to nobody either, nor does its button act.
+TEST_F(SystemMessageManagerTest, NoticesOfAMemberWhoSignedOutShowAndChangeNothing) {
+    const QString thumbnails = "GET /" + world.injector.get<MediaService>()->preferredThumbnailPathString();
+    for (const bool fetchKept : {true, false}) {
+        SCOPED_TRACE(fetchKept ? "the fetch answers late" : "the thumbnail answers late");
+        images->setCurrentImageHash(QStringLiteral("before"));
+        const ScriptedResponse answer =
+            notices({notice("ProfileImageAvailable", "new"), notice("ProfileImageRejected", "second"),
+                     notice("ProfileDetailsModerated")});
+        world.route("GET /v3/systemMessages", fetchKept ? ScriptedResponse::held(answer) : answer);
+        for (const QString hash : {"new", "second"}) {
+            const ScriptedResponse photo = colouredPhoto(Qt::darkGreen);
+            world.route(thumbnails + "/" + hash, fetchKept ? photo : ScriptedResponse::held(photo));
+        }
+        const Promise<void> fetched = manager->retrieveAndDisplaySystemMessages();
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == (fetchKept ? 1 : 2); }));
+        banner->messages.clear();
+        banner->texts.clear();
+        const auto session = UserSession::sharedSession();
+        session->logout();
+        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.server.releaseHeldResponses();
+        ASSERT_TRUE(test::waitFor(fetched));
+        world.settleAll();
+        EXPECT_TRUE(banner->texts.isEmpty()) << banner->texts.join(", ").toStdString();
+        if (fetchKept) {
+            EXPECT_EQ(images->currentImageHash(), QStringLiteral("before"));
+            EXPECT_TRUE(postedUsers.empty());
+        }
+        EXPECT_TRUE(opener->opened.isEmpty());
+        session->logout();
+        world.injector.get<AuthStorage>()->storeLoginCredentials(
+            LoginCredentials("ann@example.com", "secret"));
+        session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+        world.settleAll();
+        postedUsers.clear();
+    }
+}
 
 TEST_F(SystemMessageManagerTest, AFailedProfileFetchAfterAnApprovalEndsThePendingMarkAgainAndPostsNothing) {
     world.route("GET /v3/profiles/7", ScriptedResponse::json(500, "{}"));

@@ -25,8 +25,8 @@ using test::sandboxPatience;
 
 class AccountChanges : public PasswordViewControllerDelegate, public UpdateEmailViewControllerDelegate {
 public:
-    void passwordViewControllerDidChangePassword(PasswordViewController&) override { ++changes; }
-    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) override { ++changes; }
+    void passwordViewControllerDidChangePassword(PasswordViewController&, quint64) override { ++changes; }
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&, quint64) override { ++changes; }
     int changes = 0;
 };
 

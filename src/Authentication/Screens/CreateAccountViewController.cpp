@@ -228,12 +228,13 @@ void CreateAccountViewController::createAccountButtonTapped() {
     if (creating_) return;
     creating_ = true;
     const std::weak_ptr<CreateAccountViewController> weak = weakSelf<CreateAccountViewController>();
+    const quint64 session = statusMessageQueue_->currentSession();
     createAccountService_
         ->createAccountWithEmail(emailTextField_->text(), passwordTextField_->text(),
                                  offersCheckmarkButton_->isSelected(), dateOfBirth_)
         .then([weak, router = router_] { didCreateAccount(weak.lock(), router); })
-        .catchError([weak, queue = statusMessageQueue_](const Error& error) {
-            didFailToCreateAccount(weak.lock(), queue, error);
+        .catchError([weak, queue = statusMessageQueue_, session](const Error& error) {
+            didFailToCreateAccount(weak.lock(), queue, error, session);
         });
 }
 
@@ -250,27 +251,30 @@ void CreateAccountViewController::didCreateAccount(const std::shared_ptr<CreateA
 // the account may well exist, but that member's session is the one shown, and nothing is said.
 void CreateAccountViewController::didFailToCreateAccount(
     const std::shared_ptr<CreateAccountViewController>& self,
-    const std::shared_ptr<StatusMessageQueue>& queue, const Error& error) {
+    const std::shared_ptr<StatusMessageQueue>& queue, const Error& error, quint64 session) {
     if (self) self->creating_ = false;
     if (isTovrinServiceError(error, TovrinServiceErrorSessionRenewalFailed)) return;
     if (self && AccountForm::isShown(*self)) {
-        self->handleCreateAcccountError(error);
+        self->handleCreateAcccountError(error, session);
         return;
     }
     queue->enqueueStatusMessage(
         StatusMessage(isTovrinServiceError(error, TovrinServiceErrorEmailAlreadyInUse)
                           ? localizedString("This email address is already in use")
                           : tvr_errorStringForActionString(error, localizedString("create account")),
-                      StatusMessageStyleError));
+                      StatusMessageStyleError),
+        session);
 }
 
-void CreateAccountViewController::handleCreateAcccountError(const Error& error) {
+void CreateAccountViewController::handleCreateAcccountError(const Error& error, quint64 session) {
     if (isTovrinServiceError(error, TovrinServiceErrorEmailAlreadyInUse)) {
         emailTextField_->showErrorMessage(localizedString("This email address is already in use"));
         return;
     }
-    statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-        tvr_errorStringForActionString(error, localizedString("create account")), StatusMessageStyleError));
+    statusMessageQueue_->enqueueStatusMessage(
+        StatusMessage(tvr_errorStringForActionString(error, localizedString("create account")),
+                      StatusMessageStyleError),
+        session);
 }
 
 }  // namespace tovrin

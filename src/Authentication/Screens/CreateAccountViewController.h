@@ -70,11 +70,12 @@ private:
     bool validateBirthday();
     bool areAllInputTextfieldsValid() const;
     void changeBackgroundColorForLoginButton();
-    void handleCreateAcccountError(const Error& error);
+    void handleCreateAcccountError(const Error& error, quint64 session);
     static void didCreateAccount(const std::shared_ptr<CreateAccountViewController>& self,
                                  const std::shared_ptr<Router>& router);
     static void didFailToCreateAccount(const std::shared_ptr<CreateAccountViewController>& self,
-                                       const std::shared_ptr<StatusMessageQueue>& queue, const Error& error);
+                                       const std::shared_ptr<StatusMessageQueue>& queue, const Error& error,
+                                       quint64 session);
 
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<CreateAccountService> createAccountService_;

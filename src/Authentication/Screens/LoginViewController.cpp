@@ -347,14 +347,15 @@ void LoginViewController::didShowIntentToLogin() {
     // A successful sign-in shows the nearby grid next; what it need not wait for waits for its page.
     FirstPageFrame::expect();
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
+    const quint64 session = statusMessageQueue_->currentSession();
     loginService_->loginWithEmail(email, passwordTextField_->text())
         .then(weak,
               [cancelled, debug](LoginViewController& self, const SessionInfo& info) -> Promise<void> {
                   if (*cancelled) return Promise<void>::resolved();
                   return self.finishLogin(info, debug, cancelled);
               })
-        .catchError(weak, [cancelled](LoginViewController& self, const Error& error) {
-            if (!*cancelled) self.didFailWithError(error);
+        .catchError(weak, [cancelled, session](LoginViewController& self, const Error& error) {
+            if (!*cancelled) self.didFailWithError(error, session);
         });
 }
 
@@ -432,10 +433,10 @@ QJsonArray LoginViewController::localizedStringRepresentationArray(const std::ve
     return texts;
 }
 
-void LoginViewController::didFailWithError(const Error& error) {
+void LoginViewController::didFailWithError(const Error& error, quint64 session) {
     if (isTovrinServiceError(error, TovrinServiceErrorUserBanned)) return;
     statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(errorMessageFromError(error), StatusMessageStyleError));
+        StatusMessage(errorMessageFromError(error), StatusMessageStyleError), session);
 }
 
 QString LoginViewController::errorMessageFromError(const Error& error) const {

@@ -100,7 +100,7 @@ private:
     void changeBackgroundColorForLoginButton();
     void keyboardWillAppear(const Notification& notification);
     void keyboardWillDisappear(const Notification& notification);
-    void didFailWithError(const Error& error);
+    void didFailWithError(const Error& error, quint64 session);
     QString errorMessageFromError(const Error& error) const;
     Promise<void> finishLogin(const SessionInfo& info, bool debug, const std::shared_ptr<bool>& cancelled);
 

@@ -250,6 +250,7 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
     suppressLoadNextPage_ = true;
     const auto session = UserSession::sharedSession();
     const QString profileID = session ? session->profileID().value_or(QString()) : QString();
+    const quint64 banners = statusMessageQueue_->currentSession();
     const auto weak = weakSelf<BaseCascadeViewController>();
     cascadeDataFetcher_
         ->fetchNearbyUserDataForCurrentUserWithProfileID(profileID, filter, cascadeFilter->onlineNow(),
@@ -275,10 +276,10 @@ void BaseCascadeViewController::fetchNearbyUsersWithCascadeFilter(
                 self.saveNearbyUsers(result);
                 self.endRefreshAnimation();
             })
-        .catchError(weak, [page, generation](BaseCascadeViewController& self, const Error& error) {
+        .catchError(weak, [page, generation, banners](BaseCascadeViewController& self, const Error& error) {
             if (generation != self.refreshGeneration_) return;
             FirstPageFrame::shown();
-            self.didFailWithError(error);
+            self.didFailWithError(error, banners);
             self.endRefreshAnimation();
             self.suppressLoadNextPage_ = false;
             if (page == 0) self.refreshLaterAfterFailure(error);
@@ -357,19 +358,19 @@ void BaseCascadeViewController::nearbyUserDidUnblockAll() {
 
 // MARK: - Error notices
 
-void BaseCascadeViewController::didFailWithError(const Error& error) {
+void BaseCascadeViewController::didFailWithError(const Error& error, quint64 session) {
     if (error.domain() == UserLocatorErrorDomain)
-        didReceiveUserLocatorError(error);
+        didReceiveUserLocatorError(error, session);
     else
-        didReceiveTovrinServiceError(error);
+        didReceiveTovrinServiceError(error, session);
 }
 
 // A denied permission is no dead end: the banner's button opens the system's settings page for
 // the app, and the banner says so.
-void BaseCascadeViewController::didReceiveUserLocatorError(const Error& error) {
+void BaseCascadeViewController::didReceiveUserLocatorError(const Error& error, quint64 session) {
     if (error.code() != 1) {
         statusMessageQueue_->enqueueStatusMessage(
-            StatusMessage(localizedString("We aren't able to locate you"), StatusMessageStyleError));
+            StatusMessage(localizedString("We aren't able to locate you"), StatusMessageStyleError), session);
         return;
     }
     const std::shared_ptr<Application> application =
@@ -381,14 +382,15 @@ void BaseCascadeViewController::didReceiveUserLocatorError(const Error& error) {
                       [application] {
                           if (application) application->openURL(Application::OpenSettingsURL);
                       })
-            .withActionTitle(localizedString("Allow location in Settings")));
+            .withActionTitle(localizedString("Allow location in Settings")),
+        session);
 }
 
-void BaseCascadeViewController::didReceiveTovrinServiceError(const Error& error) {
+void BaseCascadeViewController::didReceiveTovrinServiceError(const Error& error, quint64 session) {
     // The application-wide listeners take over a banned member and a mismatched certificate.
     if (isBannedUserOrInvalidCertificateError(error)) return;
     statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(tvr_errorStringForActionString(error, localizedString("refresh")), 0));
+        StatusMessage(tvr_errorStringForActionString(error, localizedString("refresh")), 0), session);
 }
 
 bool BaseCascadeViewController::isBannedUserOrInvalidCertificateError(const Error& error) {

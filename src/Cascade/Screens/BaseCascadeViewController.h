@@ -103,9 +103,10 @@ public:
     void nearbyUserDidUnblockAll();
 
     // Error notices.
-    void didFailWithError(const Error& error);
-    void didReceiveUserLocatorError(const Error& error);
-    void didReceiveTovrinServiceError(const Error& error);
+    // `session`: the stamp of the member session whose fetch failed.
+    void didFailWithError(const Error& error, quint64 session);
+    void didReceiveUserLocatorError(const Error& error, quint64 session);
+    void didReceiveTovrinServiceError(const Error& error, quint64 session);
     static bool isBannedUserOrInvalidCertificateError(const Error& error);
     // How long the grid waits before it refreshes by itself after that many failed refreshes.
     static double refreshRetryInterval(int failedRefreshes);

@@ -129,6 +129,7 @@ void ChatViewController::setupWithMediaService(ChatViewControllerServices servic
 
 void ChatViewController::setupWithConversation(std::shared_ptr<Conversation> conversation,
                                                std::shared_ptr<NearbyUser> targetUser) {
+    session_ = statusMessageQueue_ ? statusMessageQueue_->currentSession() : 0;
     conversation_ = std::move(conversation);
     targetUser_ = std::move(targetUser);
     if (conversation_) conversation_->setDelegate(weakSelf<ChatViewController>());
@@ -640,7 +641,8 @@ void ChatViewController::conversationDidFailToRetrieveOlderMessages(Conversation
     if (statusMessageQueue_) {
         statusMessageQueue_->enqueueStatusMessage(
             StatusMessage(localizedString("There was a problem loading older messages. Try again."),
-                          StatusMessageStyleError));
+                          StatusMessageStyleError),
+            session_);
     }
     attemptToHideLoadingCell();
 }
@@ -869,8 +871,8 @@ void ChatViewController::blockAlertAction() {
         if (self->statusMessageQueue_) {
             self->statusMessageQueue_->enqueueStatusMessage(
                 StatusMessage(tvr_errorStringForActionString(error, localizedString("block")),
-                              StatusMessageStyleError)
-                    .forSession(session));
+                              StatusMessageStyleError),
+                session);
         }
     });
 }

@@ -260,6 +260,8 @@ private:
 
     Injector* injector_ = nullptr;
     std::shared_ptr<Conversation> conversation_;
+    // The member session the conversation is of: what the conversation reports later is its.
+    quint64 session_ = 0;
     std::shared_ptr<NearbyUser> targetUser_;
     std::shared_ptr<MediaService> mediaService_;
     std::shared_ptr<ImageMessageSender> imageMessageSender_;

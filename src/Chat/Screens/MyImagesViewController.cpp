@@ -330,8 +330,9 @@ void MyImagesViewController::attemptUploadWithImage(const QImage& image) {
             if (!self->statusMessageQueue_) return;
             self->statusMessageQueue_->enqueueStatusMessage(
                 StatusMessage(tvr_errorStringForActionString(error, localizedString("upload image")),
-                              StatusMessageStyleRetry, [self, image] { self->attemptUploadWithImage(image); })
-                    .forSession(session));
+                              StatusMessageStyleRetry,
+                              [self, image] { self->attemptUploadWithImage(image); }),
+                session);
         });
 }
 

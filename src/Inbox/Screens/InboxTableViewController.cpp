@@ -190,35 +190,39 @@ void InboxTableViewController::loadNextPage() {
 void InboxTableViewController::loadPageIsFirst(bool isFirstPage) {
     if (!conversationSummaryPresenter_) return;
     const auto weak = weakSelf<InboxTableViewController>();
+    const quint64 session = statusMessageQueue_ ? statusMessageQueue_->currentSession() : 0;
     conversationSummaryPresenter_->loadNextPage()
         .then(weak,
-              [isFirstPage](InboxTableViewController& self,
-                            const ConversationSummaryPresenterLoadResponse& page) {
+              [isFirstPage, session](InboxTableViewController& self,
+                                     const ConversationSummaryPresenterLoadResponse& page) {
                   if (!page.hasMorePages()) self.hideLoadingFooterView();
                   self.updateWithChangesFromConversationSummaryPresenter(*self.conversationSummaryPresenter_);
                   const PersistenceFallBackInfo& fallBack = page.persistenceFallBackInfo();
                   if (fallBack.didFallBackToPersistence())
-                      self.loadPageDidFailWithIsFirstPage(isFirstPage, fallBack.reason() == 1);
+                      self.loadPageDidFailWithIsFirstPage(isFirstPage, fallBack.reason() == 1, session);
               })
-        .catchError(weak, [isFirstPage](InboxTableViewController& self, const Error&) {
-            self.loadPageDidFailWithIsFirstPage(isFirstPage, false);
+        .catchError(weak, [isFirstPage, session](InboxTableViewController& self, const Error&) {
+            self.loadPageDidFailWithIsFirstPage(isFirstPage, false, session);
         });
 }
 
-void InboxTableViewController::loadPageDidFailWithIsFirstPage(bool isFirstPage, bool notConnectedToInternet) {
+void InboxTableViewController::loadPageDidFailWithIsFirstPage(bool isFirstPage, bool notConnectedToInternet,
+                                                              quint64 session) {
     hideLoadingFooterView();
     presentStatusMessageErrorWithMessage(
-        tvr_errorStringForActionString(LoadMoreMessagesAction, notConnectedToInternet), isFirstPage);
+        tvr_errorStringForActionString(LoadMoreMessagesAction, notConnectedToInternet), isFirstPage, session);
 }
 
-void InboxTableViewController::presentStatusMessageErrorWithMessage(const QString& message,
-                                                                    bool isFirstPage) {
+void InboxTableViewController::presentStatusMessageErrorWithMessage(const QString& message, bool isFirstPage,
+                                                                    quint64 session) {
     if (!statusMessageQueue_) return;
     const auto weak = weakSelf<InboxTableViewController>();
-    statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(message, StatusMessageStyleRetry, [weak, isFirstPage] {
-            if (const auto self = weak.lock()) self->loadPageIsFirst(isFirstPage);
-        }));
+    statusMessageQueue_->enqueueStatusMessage(StatusMessage(message, StatusMessageStyleRetry,
+                                                            [weak, isFirstPage] {
+                                                                if (const auto self = weak.lock())
+                                                                    self->loadPageIsFirst(isFirstPage);
+                                                            }),
+                                              session);
 }
 
 void InboxTableViewController::showLoadingFooterView() {

@@ -101,8 +101,8 @@ public:
     void updateLastSeenMessageInfoForConversationSummaryPresenter(ConversationSummaryPresenter& presenter);
     void loadNextPage();
     void loadPageIsFirst(bool isFirstPage);
-    void loadPageDidFailWithIsFirstPage(bool isFirstPage, bool notConnectedToInternet);
-    void presentStatusMessageErrorWithMessage(const QString& message, bool isFirstPage);
+    void loadPageDidFailWithIsFirstPage(bool isFirstPage, bool notConnectedToInternet, quint64 session);
+    void presentStatusMessageErrorWithMessage(const QString& message, bool isFirstPage, quint64 session);
     void showLoadingFooterView();
     void hideLoadingFooterView();
     // "Photo", "Location" or the text; the words are the service's and stay unlocalised. A location

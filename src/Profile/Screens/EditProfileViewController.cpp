@@ -246,9 +246,10 @@ void EditProfileViewController::viewDidLoad() {
 void EditProfileViewController::loadProfile() {
     if (!nearbyUser_) return;
     const auto self = sharedSelf<EditProfileViewController>();
+    const quint64 session = statusMessageQueue_->currentSession();
     profileService_->fullProfileForID(nearbyUser_->profileID())
         .then([self](const std::shared_ptr<FullProfile>& profile) { self->didLoadProfile(profile); })
-        .catchError([self](const Error& error) { self->didFailToLoadProfile(error); });
+        .catchError([self, session](const Error& error) { self->didFailToLoadProfile(error, session); });
 }
 
 void EditProfileViewController::didLoadProfile(const std::shared_ptr<FullProfile>& profile) {
@@ -263,13 +264,15 @@ void EditProfileViewController::didLoadProfile(const std::shared_ptr<FullProfile
 
 // Without the loaded profile a save would overwrite it with an empty form: Save stays disabled and
 // the member may fetch it again.
-void EditProfileViewController::didFailToLoadProfile(const Error& error) {
+void EditProfileViewController::didFailToLoadProfile(const Error& error, quint64 session) {
     const auto weak = weakSelf<EditProfileViewController>();
     statusMessageQueue_->enqueueStatusMessage(
         StatusMessage(tvr_errorStringForActionString(error, localizedString("load profile")),
-                      StatusMessageStyleRetry, [weak] {
+                      StatusMessageStyleRetry,
+                      [weak] {
                           if (auto self = weak.lock()) self->loadProfile();
-                      }));
+                      }),
+        session);
 }
 
 void EditProfileViewController::viewWillAppear(bool animated) {
@@ -424,8 +427,8 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
                     self->editProfileView_->profileImageView()->setIsPendingApproval(true);
                 self->statusMessageQueue_->enqueueStatusMessage(
                     StatusMessage(localizedString("Your new profile image is under moderation"),
-                                  StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {})
-                        .forSession(upload.session));
+                                  StatusMessageStyleInformation, thumbnailForImage(image, thumbnail), {}),
+                    upload.session);
                 TOVRIN_EVENT(*self, EVENT_edit_profile_photo_uploaded);
             })
             .catchError([self, again, upload, shown](const Error& error) {
@@ -438,14 +441,14 @@ std::shared_ptr<std::function<void()>> EditProfileViewController::makeUploadStep
                     self->statusMessageQueue_->enqueueStatusMessage(
                         StatusMessage(localizedString("You have reached the daily maximum profile photo "
                                                       "uploads, please try again later."),
-                                      StatusMessageStyleError)
-                            .forSession(upload.session));
+                                      StatusMessageStyleError),
+                        upload.session);
                     return;
                 }
                 self->statusMessageQueue_->enqueueStatusMessage(
                     StatusMessage(tvr_errorStringForActionString(error, localizedString("upload image")),
-                                  StatusMessageStyleRetry, [self, again] { (*again)(); })
-                        .forSession(upload.session));
+                                  StatusMessageStyleRetry, [self, again] { (*again)(); }),
+                    upload.session);
             });
     };
     return step;
@@ -661,7 +664,8 @@ void EditProfileViewController::didFailToSave(const Save& save, const Error& err
     if (!save.isForCurrentSession()) return;
     save.statusMessageQueue->enqueueStatusMessage(
         StatusMessage(tvr_errorStringForActionString(error, localizedString("save changes")),
-                      StatusMessageStyleRetry, [save] { retry(save); }));
+                      StatusMessageStyleRetry, [save] { retry(save); }),
+        save.sessionGeneration);
     if (const auto editor = save.editor.lock()) {
         editor->saving_ = false;
         editor->setRightBarButtonItem(editor->saveButtonItem_);

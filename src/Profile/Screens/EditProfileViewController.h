@@ -146,7 +146,7 @@ private:
     void loadProfile();
     std::optional<QString> shownImageHash() const;
     void didLoadProfile(const std::shared_ptr<FullProfile>& profile);
-    void didFailToLoadProfile(const Error& error);
+    void didFailToLoadProfile(const Error& error, quint64 session);
     // A save and what its answer needs, apart from the editor: the answer and the banner's Retry
     // outlive an editor the member left, but not the member's session.
     struct Save {

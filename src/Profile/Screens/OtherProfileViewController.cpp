@@ -118,8 +118,7 @@ void OtherProfileViewController::favoriteChangeFailed(const Error& error, bool w
     if (!wasFavorite && isServiceError(error, TovrinServiceErrorFavoritesLimitReached)) return;
     const QString action = wasFavorite ? localizedString("remove favorite") : localizedString("favorite");
     statusMessageQueue_->enqueueStatusMessage(
-        StatusMessage(tvr_errorStringForActionString(error, action), StatusMessageStyleError)
-            .forSession(session));
+        StatusMessage(tvr_errorStringForActionString(error, action), StatusMessageStyleError), session);
 }
 
 void OtherProfileViewController::didTapUserActionsButton(ui::Button&) {
@@ -168,8 +167,8 @@ void OtherProfileViewController::handleBlockAction() {
             if (isServiceError(error, TovrinServiceErrorBlocksLimitReached)) return;
             self->statusMessageQueue_->enqueueStatusMessage(
                 StatusMessage(tvr_errorStringForActionString(error, localizedString("block")),
-                              StatusMessageStyleError)
-                    .forSession(session));
+                              StatusMessageStyleError),
+                session);
         });
 }
 

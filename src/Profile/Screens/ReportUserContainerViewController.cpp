@@ -3,6 +3,7 @@
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
+#include "Authentication/SessionGeneration.h"
 #include "Categories/Error+TovrinErrorString.h"
 #include "Categories/UI/ViewController+AdjustableHeightNavigationController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
@@ -19,10 +20,12 @@ namespace tovrin {
 ReportUserContainerViewController::ReportUserContainerViewController(
     std::shared_ptr<ReportUserTableViewController> reportUserTableViewController,
     std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-    std::shared_ptr<UserReportingService> userReportingService)
+    std::shared_ptr<UserReportingService> userReportingService,
+    std::shared_ptr<SessionGeneration> sessionGeneration)
     : reportUserTableViewController_(std::move(reportUserTableViewController)),
       statusMessageQueue_(std::move(statusMessageQueue)),
-      userReportingService_(std::move(userReportingService)) {}
+      userReportingService_(std::move(userReportingService)),
+      sessionGeneration_(std::move(sessionGeneration)) {}
 
 ReportUserContainerViewController::~ReportUserContainerViewController() = default;
 
@@ -138,22 +141,29 @@ void ReportUserContainerViewController::cancelUserReporting() {
 }
 
 // The sheet never waits for the service. The request keeps the container alive until it answers,
-// so its event and message go out even once the profile is gone.
+// so its event and message go out even once the profile is gone. Both are the reporting member's:
+// once that member signed out, the event would be counted for whoever signed in after, and the
+// message would show to them.
 void ReportUserContainerViewController::reportManagedFieldID(quint64 managedFieldID,
                                                              const std::optional<QString>& comment) {
     if (closing_ || !nearbyUser_) return;
     closeAndTellDelegate();
     const auto self = sharedSelf<ReportUserContainerViewController>();
+    const SessionGeneration::Stamp session = sessionGeneration_->current();
     userReportingService_->reportUserWithProfileID(nearbyUser_->profileID(), qint64(managedFieldID), comment)
-        .then([self, managedFieldID](const QJsonValue&) {
-            TOVRIN_EVENT(*self, EVENT_profile_reported,
-                         {{ATTRIBUTE_report_reason, QVariant::fromValue(managedFieldID)}});
+        .then([self, managedFieldID, session](const QJsonValue&) {
+            if (self->sessionGeneration_->isCurrent(session))
+                TOVRIN_EVENT(*self, EVENT_profile_reported,
+                             {{ATTRIBUTE_report_reason, QVariant::fromValue(managedFieldID)}});
             self->statusMessageQueue_->enqueueStatusMessage(
-                StatusMessage(localizedString("Thank you for your report."), StatusMessageStyleInformation));
+                StatusMessage(localizedString("Thank you for your report."), StatusMessageStyleInformation),
+                session);
         })
-        .catchError([self](const Error& error) {
-            self->statusMessageQueue_->enqueueStatusMessage(StatusMessage(
-                tvr_errorStringForActionString(error, localizedString("report")), StatusMessageStyleError));
+        .catchError([self, session](const Error& error) {
+            self->statusMessageQueue_->enqueueStatusMessage(
+                StatusMessage(tvr_errorStringForActionString(error, localizedString("report")),
+                              StatusMessageStyleError),
+                session);
         });
 }
 

@@ -15,6 +15,7 @@ class AdjustableHeightNavigationController;
 class NearbyUser;
 class ReportUserContainerViewController;
 class ReportUserTableViewController;
+class SessionGeneration;
 class StatusMessageQueue;
 class UserReportingService;
 
@@ -34,7 +35,8 @@ class ReportUserContainerViewController : public ui::ViewController,
                                           public AnalyticsProvider,
                                           public UserReporting {
 public:
-    using Dependencies = Inject<ReportUserTableViewController, StatusMessageQueue, UserReportingService>;
+    using Dependencies =
+        Inject<ReportUserTableViewController, StatusMessageQueue, UserReportingService, SessionGeneration>;
 
     // The sheet's height while a list step shows.
     static constexpr double ListSheetHeight = 360;
@@ -43,7 +45,8 @@ public:
     ReportUserContainerViewController(
         std::shared_ptr<ReportUserTableViewController> reportUserTableViewController,
         std::shared_ptr<StatusMessageQueue> statusMessageQueue,
-        std::shared_ptr<UserReportingService> userReportingService);
+        std::shared_ptr<UserReportingService> userReportingService,
+        std::shared_ptr<SessionGeneration> sessionGeneration);
     ~ReportUserContainerViewController() override;
 
     std::shared_ptr<ReportUserContainerViewControllerDelegate> delegate() const { return delegate_.lock(); }
@@ -95,6 +98,7 @@ private:
     std::shared_ptr<AdjustableHeightNavigationController> reportUserNavigationController_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
     std::shared_ptr<UserReportingService> userReportingService_;
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
     QPointer<ui::View> dimmingView_;
     bool closing_ = false;
 };

@@ -25,8 +25,10 @@ class UpdatePasswordService;
 class PasswordViewControllerDelegate {
 public:
     virtual ~PasswordViewControllerDelegate() = default;
-    // The password changed; the screen does not close itself.
-    virtual void passwordViewControllerDidChangePassword(PasswordViewController& controller) = 0;
+    // The password changed; the screen does not close itself. `session`: the stamp of the member
+    // session the change was sent in, whose confirmation it is.
+    virtual void passwordViewControllerDidChangePassword(PasswordViewController& controller,
+                                                         quint64 session) = 0;
 };
 
 // The change of password: the account's e-mail, the current password, the new one and its

@@ -374,8 +374,8 @@ void SettingsViewController::showDistanceTapped(ui::Switch& sender) {
         .catchError([weak, queue = statusMessageQueue_, chosen, failureAction, session](const Error& error) {
             // The member hears of it even after leaving the screen, but not once signed out.
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
-                    .forSession(session));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError),
+                session);
             const auto self = weak.lock();
             if (!self) return;
             self->showDistanceSwitch_->setOn(!chosen, false);
@@ -476,14 +476,14 @@ void SettingsViewController::unblockAllUsers() {
         .then([weak, queue, session] {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
             queue->enqueueStatusMessage(
-                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation)
-                    .forSession(session));
+                StatusMessage(localizedString("Unblock successful!"), StatusMessageStyleInformation),
+                session);
         })
         .catchError([weak, queue, failureAction, session](const Error& error) {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
-                    .forSession(session));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError),
+                session);
         });
 }
 
@@ -502,8 +502,8 @@ void SettingsViewController::deleteProfile() {
         })
         .catchError([queue, failureAction, banners](const Error& error) {
             queue->enqueueStatusMessage(
-                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError)
-                    .forSession(banners));
+                StatusMessage(tvr_errorStringForActionString(error, failureAction), StatusMessageStyleError),
+                banners);
         });
 }
 
@@ -529,19 +529,23 @@ void SettingsViewController::displayURL(const QUrl& url, const QString& title) {
 
 // MARK: - Account changes
 
-void SettingsViewController::updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) {
-    confirmAfterPop(localizedString("Email changed"));
+void SettingsViewController::updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&,
+                                                                     quint64 session) {
+    confirmAfterPop(localizedString("Email changed"), session);
 }
 
-void SettingsViewController::passwordViewControllerDidChangePassword(PasswordViewController&) {
-    confirmAfterPop(localizedString("Password changed"));
+void SettingsViewController::passwordViewControllerDidChangePassword(PasswordViewController&,
+                                                                     quint64 session) {
+    confirmAfterPop(localizedString("Password changed"), session);
 }
 
-void SettingsViewController::confirmAfterPop(const QString& confirmation) {
+// The confirmation comes after the pop, and not once the member who made the change signed out.
+void SettingsViewController::confirmAfterPop(const QString& confirmation, quint64 session) {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-    deferredBlockExecutor_->executeAfter(ConfirmationDelay, [queue = statusMessageQueue_, confirmation] {
-        queue->enqueueStatusMessage(StatusMessage(confirmation, StatusMessageStyleInformation));
-    });
+    deferredBlockExecutor_->executeAfter(
+        ConfirmationDelay, [queue = statusMessageQueue_, confirmation, session] {
+            queue->enqueueStatusMessage(StatusMessage(confirmation, StatusMessageStyleInformation), session);
+        });
 }
 
 }  // namespace tovrin

@@ -108,8 +108,10 @@ public:
 
     // UpdateEmailViewControllerDelegate, PasswordViewControllerDelegate: the change screen is
     // popped and the change confirmed half a second later.
-    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController& controller) override;
-    void passwordViewControllerDidChangePassword(PasswordViewController& controller) override;
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController& controller,
+                                                 quint64 session) override;
+    void passwordViewControllerDidChangePassword(PasswordViewController& controller,
+                                                 quint64 session) override;
 
     // TableViewDataSource, TableViewDelegate
     int numberOfSections(ui::TableView& tableView) override;
@@ -139,7 +141,7 @@ private:
     void updateUnitSystemCell();
     void fetchShowDistanceSetting();
     void distanceChangeFailed(bool previousState, const QString& failureText);
-    void confirmAfterPop(const QString& confirmation);
+    void confirmAfterPop(const QString& confirmation, quint64 session);
     void unblockAllUsers();
     void deleteProfile();
     static void signOutDeletedMember(const std::shared_ptr<UserSession>& session, quint64 generation);

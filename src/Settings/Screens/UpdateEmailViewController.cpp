@@ -134,23 +134,25 @@ void UpdateEmailViewController::didTapChangeEmail() {
 
     tvr_presentModalActivityView(*this);
     // The member may leave while the change is on its way: the outcome is still reported, through
-    // the process-wide queue when the screen (and so its delegate) is no longer shown.
+    // the process-wide queue when the screen (and so its delegate) is no longer shown, but only to
+    // the member who sent it.
     const std::weak_ptr<UpdateEmailViewController> weak = weakSelf<UpdateEmailViewController>();
     const std::shared_ptr<StatusMessageQueue> queue = statusMessageQueue_;
+    const quint64 session = queue->currentSession();
     updateEmailService_->updateEmail(changeEmailTextField_->text(), currentPasswordTextField_->text())
-        .then([weak, queue](const std::optional<SessionInfo>&) {
+        .then([weak, queue, session](const std::optional<SessionInfo>&) {
             const auto self = weak.lock();
             if (self) tvr_dismissModalActivityView(*self);
             const auto delegate = self && AccountForm::isShown(*self) ? self->delegate() : nullptr;
             if (delegate)
-                delegate->updateEmailViewControllerDidChangeEmail(*self);
+                delegate->updateEmailViewControllerDidChangeEmail(*self, session);
             else
                 queue->enqueueStatusMessage(
-                    StatusMessage(localizedString("Email changed"), StatusMessageStyleInformation));
+                    StatusMessage(localizedString("Email changed"), StatusMessageStyleInformation), session);
         })
-        .catchError([weak, queue](const Error& error) {
+        .catchError([weak, queue, session](const Error& error) {
             if (const auto self = weak.lock()) tvr_dismissModalActivityView(*self);
-            queue->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError));
+            queue->enqueueStatusMessage(StatusMessage(failureText(error), StatusMessageStyleError), session);
         });
 }
 

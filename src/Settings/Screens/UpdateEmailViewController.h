@@ -25,8 +25,10 @@ class UpdateEmailViewController;
 class UpdateEmailViewControllerDelegate {
 public:
     virtual ~UpdateEmailViewControllerDelegate() = default;
-    // The address changed; the screen does not close itself.
-    virtual void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController& controller) = 0;
+    // The address changed; the screen does not close itself. `session`: the stamp of the member
+    // session the change was sent in, whose confirmation it is.
+    virtual void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController& controller,
+                                                         quint64 session) = 0;
 };
 
 // The change of e-mail: the current address, the new one and the current password.

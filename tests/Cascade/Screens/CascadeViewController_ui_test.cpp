@@ -357,7 +357,7 @@ TEST_F(CascadeGridTest, ErrorsShowTheirNoticeButBannedAndCertificateStatesShowNo
     for (const Case& c : cases) {
         SCOPED_TRACE((c.error.domain() + " " + QString::number(c.error.code())).toStdString());
         grids.statusMessages->texts.clear();
-        grid->didFailWithError(c.error);
+        grid->didFailWithError(c.error, grids.statusMessageQueue->currentSession());
         EXPECT_EQ(grids.statusMessages->texts, c.notices);
     }
 }

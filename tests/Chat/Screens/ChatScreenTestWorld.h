@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "API/NearbyUser.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/NavigationController+Styles.h"
@@ -189,7 +190,6 @@ public:
         world.injector.bindInstance(world.notificationCenter);
         doubles.bind(world.injector);
         world.injector.bindInstance<AudioServices>(audio);
-        statusMessageQueue->setDelegate(statusMessages);
         world.injector.bindInstance(statusMessageQueue);
         world.route("GET /v3/bootstrap",
                     ScriptedResponse::json(200, world.bootstrapAnswerWithMediaHost(world.server.url())));
@@ -279,7 +279,9 @@ public:
     RouterTestDoubles doubles;
     std::shared_ptr<RecordingAudioServices> audio = std::make_shared<RecordingAudioServices>();
     std::shared_ptr<RecordingStatusMessages> statusMessages = std::make_shared<RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> statusMessageQueue = std::make_shared<StatusMessageQueue>();
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> statusMessageQueue =
+        std::make_shared<StatusMessageQueue>(statusMessages, world.injector.get<SessionGeneration>());
     std::shared_ptr<UserSession> session;
     std::shared_ptr<TovrinPersistence> store;
     std::shared_ptr<ScriptedChatInbox> inbox;

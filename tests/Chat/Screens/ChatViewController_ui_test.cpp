@@ -432,6 +432,17 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ChatOlderPagesTest,
                                          OlderCase{"Covered", OlderCondition::Covered, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The conversation is the member's who opened it: its failure told after that member signed out
+// shows to nobody.
+TEST_F(ChatScreenTest, AFailedArchivePageOfAMemberWhoSignedOutShowsNoBanner) {
+    w.storeMessages(history(25, localDate(14, 11)));
+    w.open();
+    w.world.injector.get<SessionGeneration>()->advance();
+    w.conversation->didFailToAddArchivedMessages();
+    w.settle();
+    EXPECT_TRUE(w.statusMessages->texts.isEmpty()) << w.statusMessages->texts.join(", ").toStdString();
+}
+
 TEST_F(ChatScreenTest, AFailedArchivePageShowsTheBannerAndAnExhaustedHistoryCollapsesTheHeader) {
     w.storeMessages(history(25, localDate(14, 11)));
     w.open();

@@ -5,7 +5,10 @@
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Authentication/AuthStorage.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/SessionTestWorld.h"
+#include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Profile/Screens/LabelledTextViewWithCharacterLimit.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
@@ -87,7 +90,6 @@ class ReportUserTest : public testing::Test {
 protected:
     ReportUserTest() {
         world.injector.bindInstance(world.notificationCenter);
-        queue->setDelegate(messages);
         world.injector.bindInstance(queue);
         world.launchSignedIn("7");
         world.route(ReportRequest, ScriptedResponse::json(200, "{}"));
@@ -153,7 +155,9 @@ protected:
     SessionTestWorld world;
     std::shared_ptr<test::RecordingStatusMessages> messages =
         std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>();
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(messages, world.injector.get<SessionGeneration>());
     test::RecordingAnalytics analytics{{ATTRIBUTE_target_profile_id, ATTRIBUTE_report_reason}};
     ui::Window window{world.application, world.notificationCenter};
     std::shared_ptr<ui::NavigationController> navigation;
@@ -386,6 +390,28 @@ TEST_F(ReportUserTest, AFailureSaysSoAndTheThanksComeAlsoAfterTheProfileWasPoppe
     EXPECT_EQ(analytics.attributes[0].value(ATTRIBUTE_target_profile_id), ReportedID);
     settle();
     EXPECT_TRUE(weakContainer.expired());
+}
+
+// The answer is the reporting member's: come after that member signed out and another signed in, it
+// neither thanks nor fails to the other, and the report is not counted as theirs.
+TEST_F(ReportUserTest, AnAnswerAfterTheReporterSignedOutShowsAndCountsNothing) {
+    for (const auto& [name, answer] : {std::pair{"thanks", ScriptedResponse::json(200, "{}")},
+                                       std::pair{"failure", SessionTestWorld::errorResponse(500, 0)}}) {
+        SCOPED_TRACE(name);
+        world.route(ReportRequest, ScriptedResponse::held(answer));
+        open();
+        tapRow("Spam");
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+        const auto session = UserSession::sharedSession();
+        session->logout();
+        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.server.releaseHeldResponses();
+        world.settleAll();
+        settle();
+        EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+        EXPECT_TRUE(analytics.names.isEmpty()) << analytics.names.join(", ").toStdString();
+    }
 }
 
 // The dim darkens the status bar too: the clock is drawn light over it, and once the sheet has

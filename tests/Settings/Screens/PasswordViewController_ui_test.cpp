@@ -37,7 +37,7 @@ using test::SessionTestWorld;
 class PasswordChangeDelegate : public PasswordViewControllerDelegate {
 public:
     explicit PasswordChangeDelegate(SessionTestWorld& world) : world(world) {}
-    void passwordViewControllerDidChangePassword(PasswordViewController&) override {
+    void passwordViewControllerDidChangePassword(PasswordViewController&, quint64) override {
         ++changes;
         keychainAtReport = AuthStorage(world.injector.get<MFKeychain>()).loginCredentials();
         if (auto session = UserSession::sharedSession(); session && session->credentials())

@@ -10,6 +10,7 @@
 
 #include "Authentication/AuthStorage.h"
 #include "Authentication/Screens/LoginViewController.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
@@ -158,7 +159,9 @@ protected:
     SessionTestWorld world;
     test::RouterTestDoubles doubles;
     std::shared_ptr<test::RecordingStatusMessages> banner = std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(banner);
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(banner, world.injector.get<SessionGeneration>());
     std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
         std::make_shared<test::ManualDeferredBlockExecutor>();
     std::shared_ptr<QList<QUrl>> pages = test::bindRecordingWebViews(world.injector);
@@ -660,7 +663,7 @@ TEST_F(SettingsScreenTest, AChangedAddressOrPasswordIsConfirmedHalfASecondAfterT
     auto email = std::dynamic_pointer_cast<UpdateEmailViewController>(navigation->topViewController());
     ASSERT_TRUE(email);
     world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("new@example.com", "secret"));
-    screen->updateEmailViewControllerDidChangeEmail(*email);
+    screen->updateEmailViewControllerDidChangeEmail(*email, queue->currentSession());
     settle();
     EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(screen->emailTextLabel()->text(), "new@example.com");
@@ -674,12 +677,26 @@ TEST_F(SettingsScreenTest, AChangedAddressOrPasswordIsConfirmedHalfASecondAfterT
     tapRow(screen->changePasswordCell());
     auto password = std::dynamic_pointer_cast<PasswordViewController>(navigation->topViewController());
     ASSERT_TRUE(password);
-    screen->passwordViewControllerDidChangePassword(*password);
+    screen->passwordViewControllerDidChangePassword(*password, queue->currentSession());
     settle();
     EXPECT_EQ(navigation->topViewController(), screen);
     EXPECT_EQ(deferred->pendingDelays(), std::vector<double>{0.5});
     deferred->runNext();
     EXPECT_EQ(banner->texts, (QStringList{"Email changed", "Password changed"}));
+}
+
+// The confirmation is the member's who made the change: signed out before it comes, nobody sees it.
+TEST_F(SettingsScreenTest, AConfirmationDueAfterTheMemberSignedOutShowsToNobody) {
+    open();
+    tapRow(screen->changePasswordCell());
+    auto password = std::dynamic_pointer_cast<PasswordViewController>(navigation->topViewController());
+    ASSERT_TRUE(password);
+    screen->passwordViewControllerDidChangePassword(*password, queue->currentSession());
+    settle();
+    ASSERT_EQ(deferred->pendingDelays(), std::vector<double>{0.5});
+    session->logout();
+    deferred->runNext();
+    EXPECT_TRUE(banner->texts.isEmpty()) << banner->texts.join(", ").toStdString();
 }
 
 TEST_F(SettingsScreenTest, EachRequestMakesANewScreenSetUpFromTheContainer) {

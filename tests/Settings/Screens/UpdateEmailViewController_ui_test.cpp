@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include "Authentication/AuthStorage.h"
+#include "Authentication/SessionGeneration.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
@@ -33,7 +34,7 @@ using test::SessionTestWorld;
 class EmailChangeDelegate : public UpdateEmailViewControllerDelegate {
 public:
     explicit EmailChangeDelegate(SessionTestWorld& world) : world(world) {}
-    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&) override {
+    void updateEmailViewControllerDidChangeEmail(UpdateEmailViewController&, quint64) override {
         ++changes;
         keychainAtReport = AuthStorage(world.injector.get<MFKeychain>()).loginCredentials();
         if (auto session = UserSession::sharedSession(); session && session->credentials())
@@ -93,7 +94,9 @@ protected:
     SessionTestWorld world;
     std::shared_ptr<test::RecordingStatusMessages> messages =
         std::make_shared<test::RecordingStatusMessages>();
-    std::shared_ptr<StatusMessageQueue> queue = std::make_shared<StatusMessageQueue>(messages);
+    // Session-aware, as the application's.
+    std::shared_ptr<StatusMessageQueue> queue =
+        std::make_shared<StatusMessageQueue>(messages, world.injector.get<SessionGeneration>());
     std::shared_ptr<EmailChangeDelegate> delegate = std::make_shared<EmailChangeDelegate>(world);
     std::shared_ptr<UserSession> session;
     ui::Window window{world.application, world.notificationCenter};
@@ -209,6 +212,53 @@ TEST_F(EmailScreenTest, SuccessStoresTheKeychainThenTheTokensThenTellsTheDelegat
 TEST_F(EmailScreenTest, TheAddressLabelCarriesItsTextAsAccessibilityValue) {
     EXPECT_EQ(screen->emailLabel()->text(), "ann@example.com");
     EXPECT_EQ(screen->emailLabel()->accessibilityValue(), "ann@example.com");
+}
+
+// The outcome is the member's who sent the change: once that member signed out it shows to nobody,
+// neither on the sign-in screen nor to the member who signed in after.
+TEST_F(EmailScreenTest, TheOutcomeOfAMemberWhoSignedOutShowsToNobody) {
+    struct Case {
+        const char* name;
+        bool succeeds;
+        bool anotherSignedIn;
+    };
+    for (const Case& c :
+         {Case{"success, signed out", true, false}, Case{"failure, another signed in", false, true}}) {
+        SCOPED_TRACE(c.name);
+        if (!screen) {
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("ann@example.com", "secret"));
+            session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+            world.settle();
+            screen = world.injector.get<UpdateEmailViewController>();
+            screen->setDelegate(delegate);
+            navigation->pushViewController(screen, false);
+            test::drainAnimations();
+            screen->view()->layoutIfNeeded();
+        }
+        world.route(
+            "POST /v3/users/email",
+            ScriptedResponse::held(c.succeeds ? SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1")
+                                              : SessionTestWorld::errorResponse(500, 0)));
+        const qsizetype sent = world.requestsTo("POST /v3/users/email").size();
+        fill("bea@example.com", "secret");
+        tapChange();
+        ASSERT_TRUE(test::runUntil([&] { return world.requestsTo("POST /v3/users/email").size() > sent; }));
+        navigation->popViewControllerAnimated(false);
+        test::drainAnimations();
+        screen.reset();
+        session->logout();
+        if (c.anotherSignedIn) {
+            world.injector.get<AuthStorage>()->storeLoginCredentials(
+                LoginCredentials("bob@example.com", "pw"));
+            session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        }
+        world.server.releaseHeldResponses();
+        world.settleAll();
+        EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+        EXPECT_EQ(delegate->changes, 0);
+        session->logout();
+    }
 }
 
 struct EmailLeftCase {

@@ -45,15 +45,16 @@ JOURNEYS = {
 # A journey not named here counts as a short one.
 SECONDS = {
     "long_conversation": 300,
+    "settings": 137,
     "editing": 129,
-    "settings": 95,
     "chat": 91,
     "deleting_and_blocking": 90,
+    "answers_after_sign_out": 90,
     "coming_back": 89,
     "meeting": 84,
     "first_launch": 71,
     "edit_profile": 57,
-    "switching_members": 57,
+    "switching_members": 69,
     "chat_server_stopped": 57,
     "screen_reader": 120,
     "first_web_page": 80,

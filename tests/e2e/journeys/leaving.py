@@ -1,16 +1,12 @@
 """Leaving a screen before the service answers: the answer still counts, where the member went, and
 for the member who asked only."""
-import os
-
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor, replace_text, text_field
 from .members import back_to_grid, members, signed_in
 from .settings import log_out, open_settings, scrolled_to
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, tiles, wait_for_tiles
-
-# What the program writes to its log when a banner of a member who signed out is answered late.
-DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
+from .steps import (DEMO_EMAIL, DROPPED, PASSWORD, answer_location_prompt, dropped_unseen, expect, kept_back, logged,
+                    sign_in, tiles, wait_for_tiles)
 
 ABOUT = "Saved while I went back."
 DEMO_ABOUT = "Showing the sandbox around. Coffee, long walks and good playlists."
@@ -34,7 +30,7 @@ def back_before_answer(s):
     profile_path = "/v3/profiles/" + s.member_id(DEMO_EMAIL)
     s.admin("POST", "/held-answers", {"method": "GET", "path": profile_path})
     open_editor(s)
-    _wait_for_kept_request(s, "the profile")
+    kept_back(s, "the profile")
     about = text_field(s, "About Me")
     replace_text(s, about, [ABOUT])
     s.admin("POST", "/held-answers/release")
@@ -42,7 +38,7 @@ def back_before_answer(s):
     expect(about.text() == ABOUT, f"the about-me typed before the profile came reads {about.text()!r}")
     s.admin("POST", "/held-answers", {"method": "PUT", "path": "/v3/me/profile"})
     s.tap(save)
-    _wait_for_kept_request(s, "the save")
+    kept_back(s, "the save")
     s.tap(s.wait_for("push button", "Back"))
     s.wait_still("push button", "Edit Profile", 60)
     s.check_screen("own profile, its save on the way")
@@ -60,7 +56,7 @@ def back_before_answer(s):
     s.check_screen("delete profile alert")
     s.admin("POST", "/held-answers", {"method": "DELETE", "path": "/v3/me/profile"})
     s.tap(confirm)
-    _wait_for_kept_request(s, "the deletion")
+    kept_back(s, "the deletion")
     s.tap(s.wait_still("push button", "Back"))
     s.wait_still("push button", "Edit Profile", 60)
     s.check_screen("own profile, the deletion on its way")
@@ -78,7 +74,9 @@ def answers_after_sign_out(s):
     pictures folder, the upload host keeping the upload back → Back, Settings, Log Out → A's first
     favourite (B) signs in in the same program → the upload host refuses the kept upload: that
     failure is A's, so B sees no Retry (tapped, were it there, it would upload A's picture to B's
-    account) → B's chat photos on the service are as they were, and no photo of A's is anywhere."""
+    account) → B's chat photos on the service are as they were, and no photo of A's is anywhere →
+    B reports a member of the grid, the service keeping the report back → Back, Settings, Log Out →
+    A signs in again → the service takes B's report: its thanks are B's, and A hears none."""
     s.start()
     demo, peer = members(s)
     s.launch()
@@ -90,7 +88,7 @@ def answers_after_sign_out(s):
     s.tap(s.wait_still(None, "Add Image", 60))
     s.tap(s.wait_still("push button", "Photo Library"))
     s.tap(s.wait_for(None, "1 Portrait", 60))
-    _wait_for_kept_request(s, "the picture's upload")
+    kept_back(s, "the picture's upload")
     s.check_screen("photos pane, the upload on its way")
 
     back_to_grid(s)
@@ -104,14 +102,9 @@ def answers_after_sign_out(s):
 
     # The refused upload's answer handled: either a Retry banner shows B A's failure, or the program
     # drops it as A's.
-    log = os.path.join(s.folder, s.client_log)
-
     def handled(tree):
         retry = tree.find("push button", "Retry")
-        if retry is not None:
-            return retry
-        with open(log, errors="replace") as file:
-            return next((line for line in file if DROPPED in line), None)
+        return retry if retry is not None else logged(s, DROPPED)
     outcome = s.wait_until(handled, "the refused upload's answer to be handled", 60)
     if not isinstance(outcome, str):
         s.check_screen("a Retry of A's upload over B's grid")
@@ -126,12 +119,24 @@ def answers_after_sign_out(s):
     expect(s.admin("GET", "/members/" + demo["profileId"])["chatPhotos"] == demo["chatPhotos"],
            "A's refused picture was listed among A's chat photos")
     s.check_screen("B's grid after A's upload was refused")
+
+    s.admin("POST", "/held-answers", {"method": "POST", "path": "/v3/flags/*"})
+    s.tap(wait_for_tiles(s, 2)[1])
+    s.tap(s.wait_for("push button", "User actions", 60))
+    s.tap(s.wait_still("push button", "Report"))
+    s.tap(s.wait_still("list item", "Spam"))
+    kept_back(s, "the report")
+    s.wait_until(lambda tree: not tree.find("list item", "Spam"), "the report sheet to go", 30)
+    back_to_grid(s)
+    open_settings(s)
+    log_out(s)
+    signed_in(s, DEMO_EMAIL, first=False)
+    s.listen()
+    s.admin("POST", "/held-answers/release")
+    dropped_unseen(s, "Thank you for your report.")
+    expect(len(s.admin("GET", "/members/" + peer["profileId"])["reports"]) == 1, "B's report is not on the service")
+    s.check_screen("A's grid after B's report was taken")
     s.quit()
-
-
-def _wait_for_kept_request(s, what):
-    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] == 1,
-                 f"the service to keep {what} back", 60)
 
 
 def _not_on_the_grid(tree):

@@ -4,6 +4,7 @@ import os
 import time
 
 from harness.program import STORE
+from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
 from .edit_profile import UNDER_MODERATION, open_editor, replace_text, send_new_photo, text_field
@@ -11,13 +12,14 @@ from .grid import expand_filter_bar
 from .inbox import rows
 from .profile import favourite
 from .service import pulled_until
-from .settings import APPROVED, log_out, open_settings
-from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, answer_location_prompt, display_name, expect,
-                    is_on, notice, select_tab, sign_in, tab, tiles, wait_for_tiles)
+from .settings import APPROVED, log_out, open_settings, own_writes_kept_back
+from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, UNSENT_WRITE, answer_location_prompt, display_name,
+                    expect, is_on, logged, notice, select_tab, sign_in, tab, tiles, wait_for_tiles)
 
 NAME = "Robin Edited"
 ABOUT = "Back from the coast."
 HANDLE = "robin_on_film"
+KEPT_ABOUT = "Saved as I signed out."
 
 
 def members(s):
@@ -118,9 +120,12 @@ def editing(s):
 
 
 def switching_members(s):
-    """A (the demo member: its conversations, favourites and Online Now) signs out in the settings:
-    A's store file leaves the profile folder → B's credentials typed into A's program: B's own grid
-    (B's photo on the own tile, not A's), inbox, favourites and filter, none of A's."""
+    """A (the demo member: its conversations, favourites and Online Now) edits the own about-me and
+    saves, the service keeping the save back, and turns the distance switch in the settings, whose
+    write waits for the save's → Log Out: A's store file leaves the profile folder → B's credentials
+    typed into A's program → the service answers A's save: the switch's write, whose turn comes now,
+    sends nothing, and B's profile on the service is untouched → B's own grid (B's photo on the own
+    tile, not A's), inbox, favourites and filter, none of A's."""
     s.start()
     demo, peer = members(s)
     writer = s.admin("GET", f"/members/{int(demo['profileId']) + 40}")
@@ -140,11 +145,12 @@ def switching_members(s):
 
     select_tab(s, GRID_TAB)
     a_photo = s.x.pixels(*tile_photo_box(wait_for_tiles(s, 1)[0]))
-    open_settings(s)
+    own_writes_kept_back(s, demo["profileId"], KEPT_ABOUT)
     log_out(s)
     s.wait_until(lambda tree: not os.path.exists(os.path.join(s.profile, STORE)),
                  "A's store file to leave the profile folder", 60)
     signed_in(s, peer["email"], first=False)
+    writes_of_a_gone_member(s, demo, peer)
     own = wait_for_tiles(s, 1)[0]
     expect(display_name(own) == peer["displayName"], f"the own tile is {display_name(own)}'s, not B's")
     # The own tile's photo, once it stands still, is not A's.
@@ -178,6 +184,25 @@ def switching_members(s):
                  f"B's favourites to show {display_name(other)} alone", 120)
     s.check_screen("B's favourites in A's program")
     s.quit()
+
+
+def writes_of_a_gone_member(s, demo, peer):
+    """The service answers the save A left waiting: it is A's; the switch's write, whose turn comes
+    under B, sends nothing, so B's profile on the service stays as it was."""
+    s.admin("POST", "/held-answers/release")
+
+    def turn_taken(tree):
+        if s.admin("GET", "/members/" + peer["profileId"])["profileUpdates"] != peer["profileUpdates"]:
+            raise StepFailed("A's write was sent in B's session, onto B's profile")
+        return logged(s, UNSENT_WRITE)
+    s.wait_until(turn_taken, "the switch's write to have its turn", 60)
+    after = s.admin("GET", "/members/" + peer["profileId"])
+    for kept in ("profileUpdates", "displayName", "aboutMe", "showDistance"):
+        expect(after[kept] == peer[kept], f"B's {kept} on the service reads {after[kept]!r}, not {peer[kept]!r}")
+    a = s.admin("GET", "/members/" + demo["profileId"])
+    expect(a["aboutMe"] == KEPT_ABOUT and a["profileUpdates"] == demo["profileUpdates"] + 1,
+           f"A's save was not A's alone: A's about-me reads {a['aboutMe']!r} after {a['profileUpdates']} updates")
+    expect(a["showDistance"] == demo["showDistance"], "A's distance switch was written after A signed out")
 
 
 def coming_back(s):

@@ -1,23 +1,36 @@
 """Settings from the own profile, the service's notices, and signing out for another member."""
 from harness.waiting import StepFailed
 
+from .edit_profile import open_editor, replace_text, text_field
 from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, answer_location_prompt, display_name, distance_switch_as_kept,
-                    expect, is_on, notice, sign_in, tab, tiles, wait_for_tiles)
+                    dropped_unseen, expect, field_described, is_on, kept_back, notice, sign_in, tab, tiles,
+                    wait_for_tiles)
 
 ANNOUNCEMENT = "Maintenance tonight"
 SECOND_ANNOUNCEMENT = "Maintenance over"
 APPROVED = "Your profile photo has been approved!"
 CENSORED = "Your profile has been censored for containing banned words."
+# The account changes: the settings' row, the request, the form's button and its fields (title, text,
+# whether secret), and the banner of a refusal.
+EMAIL_CHANGE = ("Email", "/v3/users/email", "Change Email",
+                (("New email", "moved@tovrin.test", False), ("Current password", PASSWORD, True)),
+                "Unable to change email")
+PASSWORD_CHANGE = ("Change Password", "/v3/users/update-password", "Change Password",
+                   (("Current password", PASSWORD, True), ("New password", "sandbox-again", True),
+                    ("Confirm new password", "sandbox-again", True)),
+                   "Unable to change password")
 
 
 def settings(s):
     """An announcement posted on the admin interface shows over the grid → OK → a photo approval
     posted for the member: the own profile, opened from the own tile, shows it → Settings → the
-    distance switch (the service keeps it) and the unit sheet → Log Out → the sign-in screen →
-    a favourite of the demo member signs in: the grid with that member's own tile and the
-    announcement again (what was seen went with the sign-out) → Log Out → the demo member again,
-    with the "trace=" prefix → Settings → Debug → Set Location: the debug location screen → each
-    notice once across a relaunch."""
+    distance switch (the service keeps it) and the unit sheet → Change Password, the service keeping
+    the change back to refuse it → Log Out → the sign-in screen → a favourite of the demo member
+    signs in: the grid with that member's own tile and the announcement again (what was seen went
+    with the sign-out), and the demo member's refused change, answered now, shows nothing → Email,
+    the change kept back to be refused → Log Out → the demo member again, with the "trace=" prefix:
+    the favourite's refused change shows nothing → Settings → Debug → Set Location: the debug
+    location screen → each notice once across a relaunch."""
     s.start()
     s.admin("POST", "/broadcasts", {"title": ANNOUNCEMENT, "body": "The service pauses at ten."})
     s.launch()
@@ -45,6 +58,7 @@ def settings(s):
     s.check_screen("settings")
     _switch_distance(s, demo_id, distance_switch_as_kept(s, demo_id))
     _choose_metric(s)
+    change_kept_back(s, PASSWORD_CHANGE)
 
     log_out(s)
     other_id = demo["favorites"][0]
@@ -54,6 +68,8 @@ def settings(s):
     if s.wait_until(lambda tree: tree.find("push button", "Allow While Using App") or tree.find(None, ANNOUNCEMENT),
                     "the location prompt or the announcement", 120).name != ANNOUNCEMENT:
         answer_location_prompt(s, allow=True)
+    # The demo member's change is answered in the favourite's session: it is not theirs to hear of.
+    answered_late(s, PASSWORD_CHANGE)
     _dismiss_announcement(s, "announcement for another member")
     own = wait_for_tiles(s, 2)[0]
     expect(display_name(own) == other["displayName"],
@@ -63,9 +79,13 @@ def settings(s):
     # Out again, and in with the "trace=" prefix: the settings gain a Debug menu, which leads to the
     # debug location screen.
     open_settings(s)
+    change_kept_back(s, EMAIL_CHANGE)
     log_out(s)
     sign_in(s, "trace=" + DEMO_EMAIL, PASSWORD)
-    # What was seen went with the sign-out: the announcement shows again.
+    # What was seen went with the sign-out: the announcement shows again, in the demo member's
+    # session, where the favourite's change is answered.
+    s.wait_for(None, ANNOUNCEMENT, 120)
+    answered_late(s, EMAIL_CHANGE)
     _dismiss_announcement(s, "announcement after signing in again")
     open_settings(s)
     s.tap(s.wait_for("push button", "Debug", 60))
@@ -129,6 +149,51 @@ def back_until_grid(s):
         return False
     s.wait_until(grid, "the grid", 60)
     s.tap(tab(s, GRID_TAB))
+
+
+def change_kept_back(s, change):
+    """From the settings: the change's row → its form filled and sent, as a person does, the service
+    keeping the change back to refuse it once released → Back to the settings."""
+    row, path, button, fields, _ = change
+    s.tap(scrolled_to(s, "list item", row))
+    s.wait_still("push button", button, 60)
+    for title, text, secret in fields:
+        s.type_into(s.wait_until(lambda tree: field_described(tree, title), f"the {title} field", 30), text,
+                    secret=secret)
+    # The keyboard down first, as a person does, so that it covers nothing.
+    s.tap(s.wait_for("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
+    s.admin("POST", "/held-answers", {"method": "POST", "path": path, "status": 500})
+    s.tap(s.wait_still("push button", button))
+    kept_back(s, f"the {row} change")
+    s.check_screen(f"{row} change on its way")
+    s.tap(s.wait_for("push button", "Back"))
+    s.wait_for("list item", row, 60)
+
+
+def own_writes_kept_back(s, member_id, about):
+    """From the grid: the own profile → Edit → the about-me replaced → Save, the service keeping the
+    write back → Back → Settings → the distance switch, whose write waits for the save's answer."""
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    open_editor(s)
+    replace_text(s, text_field(s, "About Me"), [about])
+    save = s.wait_until(lambda tree: (lambda node: node if node and node.enabled else None)(
+        tree.find("push button", "Save")), "Save to be enabled", 60)
+    s.admin("POST", "/held-answers", {"method": "PUT", "path": "/v3/me/profile"})
+    s.tap(save)
+    kept_back(s, "the editor's save")
+    s.tap(s.wait_for("push button", "Back"))
+    s.tap(s.wait_for("push button", "Settings", 60))
+    s.tap(distance_switch_as_kept(s, member_id))
+    s.check_screen("settings, the distance switch's write waiting for the save's")
+
+
+def answered_late(s, change):
+    """The service refuses the change it kept, once another member is signed in: the refusal is
+    dropped, neither shown nor heard."""
+    s.listen()
+    s.admin("POST", "/held-answers/release")
+    dropped_unseen(s, change[-1])
 
 
 def open_settings(s):

@@ -1,4 +1,5 @@
 """Steps the journeys share, as a person takes them: find by role and name, act with real input."""
+import os
 import re
 import time
 
@@ -10,6 +11,10 @@ PASSWORD = "sandbox"
 GRID_TAB = "Nearby"
 INBOX_TAB = re.compile(r"^Inbox")
 INBOX_ROW = re.compile(r"^User is (Online|Offline)")
+# What the program writes to its log when a late banner of a member who signed out is dropped, and
+# when a write of the own profile has its turn after its member signed out.
+DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
+UNSENT_WRITE = "ProfileUpdateQueue: a write of an ended member session is not sent"
 # A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
 TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
 
@@ -37,8 +42,8 @@ def sign_in_screen(s):
     expect("press" in [name.lower() for name in log_in.actions()],
            f"Log In offers no Press action: {log_in.actions()}")
     tree = s.tree()
-    email = _field_described(tree, "Email")
-    password = _field_described(tree, "Password", "password text")
+    email = field_described(tree, "Email")
+    password = field_described(tree, "Password", "password text")
     expect(email is not None and email.role in ("text", "entry"),
            f"the e-mail field is no text field: {email and email.label()}")
     expect(password is not None, "no password field described as Password")
@@ -46,7 +51,9 @@ def sign_in_screen(s):
     return email, password, log_in
 
 
-def _field_described(tree, description, role=None):
+def field_described(tree, description, role=None):
+    """The showing text field whose name or description is that (a text, an entry or a password
+    field; of that role alone when given)."""
     for node in tree.walk():
         if node.showing and node.role in ((role,) if role else ("text", "entry", "password text")) \
                 and description in (node.description, node.name):
@@ -70,7 +77,7 @@ def sign_in(s, email_address, password_text, wrong_password=None):
 
 
 def password_unreadable(s, typed):
-    field = _field_described(s.tree(), "Password", "password text")
+    field = field_described(s.tree(), "Password", "password text")
     return field is not None and typed not in (field.text() or "") and typed not in field.name
 
 
@@ -115,6 +122,27 @@ def notice(s, name, seconds=60):
     """Waits for a status banner's text: read on the screen, or heard since `s.listen()`, since a
     banner shows for a few seconds, which one reading of a busy program can outlast."""
     return s.wait_until(lambda tree: s.heard(name) or tree.find(None, name), f"the notice {name!r}", seconds)
+
+
+def logged(s, text):
+    """The line of the program's log holding that text, once there is one."""
+    with open(os.path.join(s.folder, s.client_log), errors="replace") as file:
+        return next((line for line in file if text in line), None)
+
+
+def kept_back(s, what, kept=1):
+    """Waits until the service keeps that many requests back, the last of them `what`."""
+    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] == kept, f"the service to keep {what} back", 60)
+
+
+def dropped_unseen(s, text):
+    """Waits until the program drops the late banner saying `text` as a signed-out member's; it must
+    neither show nor be heard (since `s.listen()`) meanwhile."""
+    def dropped(tree):
+        if tree.find(None, text) is not None or s.heard(text):
+            raise StepFailed(f"the member signed in was shown another member's late banner {text!r}")
+        return logged(s, f"{DROPPED} {text}")
+    s.wait_until(dropped, f"the late answer behind {text!r} to be dropped", 60)
 
 
 def pulled_until(s, role, name, every=3):

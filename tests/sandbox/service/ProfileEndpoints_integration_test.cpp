@@ -81,6 +81,10 @@ TEST_F(ProfileEndpointsTest, TheOwnProfileReadsBackAsUpdated) {
         EXPECT_EQ(own.value(QLatin1String(member)), body.value(QLatin1String(member))) << member;
     }
     EXPECT_EQ(own.value("showDistance"), true);
+    // The admin interface counts the updates the service took.
+    const QJsonObject kept = admin("GET", "/admin/members/" + demo.profileID).second;
+    EXPECT_EQ(kept.value("aboutMe"), "Cook and cyclist.");
+    EXPECT_EQ(kept.value("profileUpdates"), 1);
 
     // Others no longer see the age.
     signIn("member100010@tovrin.test");
