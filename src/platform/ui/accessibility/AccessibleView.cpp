@@ -129,6 +129,7 @@ bool accessibility::offersPress(View* view) {
 }
 
 bool accessibility::press(View* view) {
+    if (isCoveredByModalView(view)) return false;
     if (view->accessibilityActivate()) return true;
     auto tap = tapRecognizer(view);
     if (!tap) return false;

@@ -33,7 +33,7 @@ QWidgetList leftToRight(QWidgetList widgets);
 // also stops at).
 bool offersPress(View* view);
 // What "Press" (and Space or Return on the focused view) does: the view's own activation, else the
-// single tap a hand would make; false when neither applies.
+// single tap a hand would make; false when neither applies, or a modal view covers it.
 bool press(View* view);
 
 }  // namespace accessibility
