@@ -763,6 +763,24 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
                  ->setObjectName(QStringLiteral("front"));
              return [root] { root->dismissViewController(false); };
          }},
+        {"a sheet a screen adds over its own view as a child screen",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto sheet = std::make_shared<ViewController>();
+             sheet->view()->setAccessibilityViewIsModal(true);
+             sheet->view()->setFrame(root->view()->bounds());
+             auto* close = new Button();
+             close->setObjectName(QStringLiteral("front"));
+             close->setTitle(QStringLiteral("Close"));
+             close->setFrame(QRectF(10, 500, 100, 44));
+             sheet->view()->addSubview(close);
+             root->addChildViewController(sheet);
+             root->view()->addSubview(sheet->view());
+             sheet->didMoveToParentViewController(root.get());
+             return [sheet] {
+                 sheet->removeFromParentViewController();
+                 sheet->view()->removeFromSuperview();
+             };
+         }},
         {"a page over the whole window",
          [](Window& window, const std::shared_ptr<ViewController>&) -> std::function<void()> {
              auto* page = new View(&window);
