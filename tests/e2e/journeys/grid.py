@@ -32,7 +32,8 @@ def first_launch(s):
     s.quit()
 
 
-DENIED = re.compile(r"^LOCATION PERMISSION DENIED\nTap the button to allow it in Settings$")
+# The banner's two lines, heard on one.
+DENIED = re.compile(r"^LOCATION PERMISSION DENIED Tap the button to allow it in Settings$")
 
 
 def location_denied(s):
