@@ -153,8 +153,8 @@ TEST_F(UserLocatorTest, PermissionGrantedWithNoRequestRunningOnlyRefreshesTheLas
 // at the prompt); with none running, whoever shows what an earlier position found is told.
 TEST_F(UserLocatorTest, ALossOfThePermissionIsToldWhenNoRequestHearsIt) {
     int told = 0;
-    const NotificationToken observation = center->addObserver(
-        UserLocatorDidLosePermissionNotification, &locator, [&](const Notification&) { ++told; });
+    const NotificationToken observation = center->addObserver(UserLocatorDidLosePermissionNotification,
+                                                              &locator, [&](const Notification&) { ++told; });
     Promise<Location> running = locator.getUserLocation();
     manager->answer(LocationAuthorizationStatus::Denied);
     EXPECT_EQ(codeOf(running), UserLocatorErrorPermissionDenied);

@@ -27,7 +27,7 @@ public:
     QAccessibleInterface* child(int index) const override {
         const QObjectList shown = windows();
         return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
-                                                   : nullptr;
+                                                  : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child ? int(windows().indexOf(child->object())) : -1;

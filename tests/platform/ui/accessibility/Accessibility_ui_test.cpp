@@ -735,7 +735,8 @@ TEST_F(Accessibility, ANameIsHeardOnOneLineItsLineBreaksReadAsSpaces) {
         QString heard;
     };
     const Case cases[] = {
-        {"a title on two lines", QStringLiteral("Relationship\nStatus"), QStringLiteral("Relationship Status")},
+        {"a title on two lines", QStringLiteral("Relationship\nStatus"),
+         QStringLiteral("Relationship Status")},
         {"a banner's two lines, spaced", QStringLiteral("DENIED \n Tap the button"),
          QStringLiteral("DENIED Tap the button")},
         {"paragraphs", QStringLiteral("Cyclist.\r\n\r\nBaker.\n"), QStringLiteral("Cyclist. Baker.")},

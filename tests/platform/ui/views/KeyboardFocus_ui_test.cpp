@@ -169,9 +169,8 @@ TEST_F(KeyboardFocusTest, SpaceAndReturnPressTheFocusedControlAsATapDoes) {
 // covers, and Tab goes round what it holds until it goes.
 TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers) {
     int taps = 0;
-    button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44))->addTarget(Control::TouchUpInside, [&](Control&) {
-        ++taps;
-    });
+    button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44))
+        ->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
     auto* field = new TextField();
     field->setAccessibilityIdentifier(QStringLiteral("Field"));
     field->setFrame(QRectF(20, 200, 300, 30));
