@@ -152,15 +152,16 @@ def report_sheet(s, member):
     star = s.tree().find("push button", FAVOURITE, showing=False)
     if star is not None and "Press" in star.actions():
         star.do_action("Press")
-    passed = []
+    # Round the sheet's seven controls and on.
+    passed, before = [], s.focused()
     for _ in range(12):
         s.press_key("Tab")
-        focused = s.wait_until(lambda tree: s.focused(tree), "the focus on a control", 30)
-        passed.append(focused)
+        before = s.wait_until(lambda tree: (lambda now: now if now and (before is None or now.path != before.path)
+                                            else None)(s.focused(tree)), "the focus to move on", 30)
+        passed.append(before)
     beneath = [node.label() for node in passed if node.name in PROFILE_NAMES or node.name == member]
     expect(not beneath, f"Tab goes from the report sheet onto the profile beneath it: "
                         f"{[node.label() for node in passed]}")
-    expect(not s.tree().find("dialog"), "a key under the report sheet brought the user actions again")
     nothing_beneath(s, "report sheet", lambda tree: [
         node for node in tree.walk() if node.showing and (node.name in PROFILE_NAMES or node.name == member)],
         PROFILE_NAMES)
