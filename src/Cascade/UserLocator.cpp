@@ -150,6 +150,8 @@ void UserLocator::locationManagerDidChangeAuthorizationStatus(LocationManager&,
         case LocationAuthorizationStatus::Denied:
             if (auto resolver = takeRequest())
                 resolver->reject(Error(UserLocatorErrorDomain, UserLocatorErrorPermissionDenied));
+            else if (notificationCenter_)
+                notificationCenter_->post(UserLocatorDidLosePermissionNotification, this);
             break;
         default:
             break;

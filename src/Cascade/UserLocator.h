@@ -25,6 +25,11 @@ enum UserLocatorErrorCode : qint64 {
 // the system's settings: whoever was refused a position may ask again at once.
 inline const QString UserLocatorDidGainPermissionNotification =
     QStringLiteral("UserLocatorDidGainPermissionNotification");
+// Posted by the locator (the object) when the member takes the location away in the system's
+// settings while no request runs: whoever shows what an earlier position found asks again at once,
+// and hears the refusal.
+inline const QString UserLocatorDidLosePermissionNotification =
+    QStringLiteral("UserLocatorDidLosePermissionNotification");
 
 // The process's one source of the phone's position, as a promise. Callers during one request share
 // it. A fix is accepted when its accuracy is between 0 and 100 m; a request that has none 30 s

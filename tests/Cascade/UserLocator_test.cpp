@@ -149,6 +149,23 @@ TEST_F(UserLocatorTest, PermissionGrantedWithNoRequestRunningOnlyRefreshesTheLas
     EXPECT_FALSE(manager->updating);
 }
 
+// The location taken away in the system's settings: a running request hears the refusal itself (as
+// at the prompt); with none running, whoever shows what an earlier position found is told.
+TEST_F(UserLocatorTest, ALossOfThePermissionIsToldWhenNoRequestHearsIt) {
+    int told = 0;
+    const NotificationToken observation = center->addObserver(UserLocatorDidLosePermissionNotification,
+                                                              &locator, [&](const Notification&) { ++told; });
+    Promise<Location> running = locator.getUserLocation();
+    manager->answer(LocationAuthorizationStatus::Denied);
+    EXPECT_EQ(codeOf(running), UserLocatorErrorPermissionDenied);
+    EXPECT_EQ(told, 0);
+
+    manager->answer(LocationAuthorizationStatus::AuthorizedWhenInUse);
+    manager->deliver(15);
+    manager->answer(LocationAuthorizationStatus::Denied);
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(UserLocatorTest, FailuresMapToTheLocatorsCodesAndStopTheUpdates) {
     struct Case {
         const char* name;

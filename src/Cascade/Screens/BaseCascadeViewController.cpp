@@ -153,6 +153,11 @@ void BaseCascadeViewController::viewDidLoad() {
                                                          if (auto self = weak.lock())
                                                              self->locationPermissionGained();
                                                      });
+        permissionLossObservation_ = center->addObserver(UserLocatorDidLosePermissionNotification, nullptr,
+                                                         [weak](const Notification&) {
+                                                             if (auto self = weak.lock())
+                                                                 self->locationPermissionLost();
+                                                         });
     }
     registerForRemoteNotifications();
 
@@ -312,6 +317,12 @@ void BaseCascadeViewController::refreshAfterFailureAtOnce() {
 void BaseCascadeViewController::locationPermissionGained() {
     if (!awaitsLocationPermission_) return;
     awaitsLocationPermission_ = false;
+    expirationNotifier_->didExpire();
+}
+
+// Taken away there, it says so at once as a pull would, with the notice's way back to the settings.
+void BaseCascadeViewController::locationPermissionLost() {
+    if (awaitsLocationPermission_) return;
     expirationNotifier_->didExpire();
 }
 

@@ -202,6 +202,7 @@ private:
     void refreshLaterAfterFailure(const Error& error);
     void refreshAfterFailureAtOnce();
     void locationPermissionGained();
+    void locationPermissionLost();
     void collapseOrNormal(unsigned state);
     void scheduleEndRefreshAnimation();
     void setFiltersViewHeight(double height);
@@ -231,6 +232,7 @@ private:
     NotificationToken chatAuthenticationObservation_;
     NotificationToken reachabilityObservation_;
     NotificationToken permissionObservation_;
+    NotificationToken permissionLossObservation_;
     // Refreshes in a row that failed; one that may pass is tried again a little later.
     int failedRefreshes_ = 0;
     // The last refresh was refused the location: it is tried again once the member allows it.

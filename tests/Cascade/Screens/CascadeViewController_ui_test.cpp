@@ -490,7 +490,7 @@ TEST_F(CascadeGridTest, ARefreshAnswerScrollsToTheTopOnlyFromAViewHeightDown) {
 
 // The phone's way out of a denied prompt: the system's settings for the app. Allowing there lets
 // the grid find the members at once, with no pull, as after the prompt; taking it back brings the
-// denied notice again at the next refresh. The question itself is put once.
+// denied notice again at once too. The question itself is put once.
 TEST(CascadeLocationSettings,
      DeniedAtThePromptThenAllowedInTheSystemSettingsTheGridShowsMembersWithoutAPull) {
     test::GridTestWorld grids(test::GridTestWorld::Locations::System);
@@ -562,8 +562,6 @@ TEST(CascadeLocationSettings,
     grids.settle();
     test::tap(test::findView(panel, "LocationNever"));
     test::tap(test::findView(panel, "SystemSettingsDone"));
-    grids.settle();
-    grid->refreshNearbyUsers();
     ASSERT_TRUE(test::runUntil([&] { return grids.statusMessages->texts.contains(DeniedNotice); }));
     EXPECT_EQ(grids.pageRequests().size(), 1);
     EXPECT_EQ(grids.prompter->questions, 1);

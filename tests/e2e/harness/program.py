@@ -114,6 +114,8 @@ class Program:
     def listen(self):
         """From now on, names the program's objects take are heard (`heard`), also those of a banner
         gone before any reading of the tree saw it."""
+        if self.announcements:
+            self.announcements.close()
         self.announcements = Announcements(self.application)
 
     def heard(self, name):

@@ -32,13 +32,15 @@ def first_launch(s):
     s.quit()
 
 
-DENIED = re.compile(r"^LOCATION PERMISSION DENIED\nTap the button to allow it in Settings$")
+# The banner's two lines, heard on one.
+DENIED = re.compile(r"^LOCATION PERMISSION DENIED Tap the button to allow it in Settings$")
 
 
 def location_denied(s):
     """A fresh profile whose member denies the location: the grid says so, and says where to allow
     it; the banner's button opens the system's page for the app, where it is allowed, and the grid
-    finds the members at once, as after the prompt, with no pull."""
+    finds the members at once, as after the prompt, with no pull; "Never" there brings the notice
+    back at once, with no pull either."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -54,6 +56,14 @@ def location_denied(s):
     s.wait_until(lambda tree: not tree.find(None, "While Using the App"), "the settings page to close", 30)
     wait_for_tiles(s, 2, "the members around, once the location is allowed, without a pull")
     s.check_screen("grid once the location is allowed")
+    # Taken away again on the same page, the grid says so at once too, with no pull.
+    s.press_key("ctrl+comma")
+    s.tap(s.wait_still("radio button", "Never", 30))
+    s.listen()
+    s.tap(s.wait_still(None, "Done", 30))
+    s.wait_until(lambda tree: not tree.find(None, "While Using the App"), "the settings page to close", 30)
+    notice(s, DENIED, 60)
+    s.check_screen("grid once the location is taken away")
     s.quit()
 
 

@@ -19,6 +19,8 @@ UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Nam
 GRID_CONTROLS = {"Refresh", "Filter Bar", "My Type", "Edit", "Online Now"}
 GRID_NAMES = GRID_CONTROLS | {"Favorites", GRID_TAB}
 CHAT_NAMES = {"Back", "Profile photo", "Options", "Messages", "Message", "Send"}
+FAVOURITE = re.compile(r"^User is (not )?a favorite$")
+PROFILE_NAMES = {"Back", "User actions", "Profile details", "User is not a favorite", "User is a favorite", "Chat"}
 SETTINGS_NAMES = {"Show distance", "Back", "Tovrin Support"}
 # A text sent today in the conversation whose last message came yesterday.
 TODAY_TEXT = "Back home now"
@@ -101,8 +103,8 @@ def my_type_editor(s):
 
 
 def profile(s):
-    """A member's profile: its bar first, its header heard by the name and age it shows, and once its
-    details come up, each attribute row by its title and value."""
+    """A member's profile: its bar first, its header heard by the name and age it shows; the Report
+    sheet over it; once its details come up, each attribute row by its title and value."""
     # A member may keep their age to themselves: the next tile's is read then.
     for index in range(2, 6):
         member = wait_for_tiles(s, index + 2)[index]
@@ -120,7 +122,8 @@ def profile(s):
         s.tap(s.wait_still("push button", "Back"))
         s.wait_still("page tab", GRID_TAB, 60)
     expect(any(re.fullmatch(r"\d+ years old", said) for said in header), f"the header reads no age: {header}")
-    details.do_action("Press")
+    report_sheet(s, name)
+    s.tree().find("push button", "Profile details").do_action("Press")
     s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < 300,
                  "the details to come up", 30)
     s.wait_still("push button", "Profile details")
@@ -129,6 +132,45 @@ def profile(s):
             re.match(r"^(Height|Weight|Ethnicity|Body Type|Tribes|Relationship Status|Looking for), .+", node.name)]
     expect(rows, "no attribute row is heard by its title and value")
     return name
+
+
+def report_sheet(s, member):
+    """The Report sheet, opened from the profile's User actions by the keyboard: nothing of the
+    profile is heard as showing or offers Press beneath it, Tab goes round the sheet alone, and a
+    Press on the covered favourite button does nothing on the service. Its Close takes the profile back."""
+    demo_id = s.member_id(DEMO_EMAIL)
+    favourites = set(s.admin("GET", "/members/" + demo_id)["favorites"])
+    s.tab_to("push button", "User actions")
+    s.press_key("space")
+    s.wait_still("push button", "Report", 60)
+    s.tab_to("push button", "Report")
+    s.press_key("space")
+    s.wait_still("list item", "Offensive content", 60)
+    s.wait_until(lambda tree: not tree.find("dialog"), "the user actions to go", 30)
+    heard(s, "report sheet")
+    # What a screen reader may still find beneath the sheet is pressed, as a member would.
+    star = s.tree().find("push button", FAVOURITE, showing=False)
+    if star is not None and "Press" in star.actions():
+        star.do_action("Press")
+    # Round the sheet's seven controls and on.
+    passed, before = [], s.focused()
+    for _ in range(12):
+        s.press_key("Tab")
+        before = s.wait_until(lambda tree: (lambda now: now if now and (before is None or now.path != before.path)
+                                            else None)(s.focused(tree)), "the focus to move on", 30)
+        passed.append(before)
+    beneath = [node.label() for node in passed if node.name in PROFILE_NAMES or node.name == member]
+    expect(not beneath, f"Tab goes from the report sheet onto the profile beneath it: "
+                        f"{[node.label() for node in passed]}")
+    nothing_beneath(s, "report sheet", lambda tree: [
+        node for node in tree.walk() if node.showing and (node.name in PROFILE_NAMES or node.name == member)],
+        PROFILE_NAMES)
+    now = set(s.admin("GET", "/members/" + demo_id)["favorites"])
+    expect(now == favourites, f"a Press beneath the report sheet changed the favourites: {favourites} → {now}")
+    s.tab_to("push button", "Close")
+    s.press_key("space")
+    s.wait_until(lambda tree: not tree.find("list item", "Offensive content"), "the report sheet to go", 30)
+    s.wait_still("push button", "Chat", 60)
 
 
 def chat(s, member):

@@ -1,9 +1,12 @@
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 #include "platform/ui/accessibility/AccessibleTextEditor.h"
 #include "platform/ui/accessibility/AccessibleView.h"
@@ -12,6 +15,39 @@
 #include "platform/ui/text/TextView.h"
 
 namespace tovrin::ui::accessibility {
+namespace {
+
+// The application as the desktop's bus lists it: the windows a person can go to. Qt's lists every
+// top-level window, among them one never shown (the offscreen window through which Qt Quick draws
+// the web engine's view, named "Offscreen") and one taking neither input nor focus (the picture
+// over the window while the web engine starts): a screen reader would offer each as a window.
+class AccessibleApplication : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(windows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList shown = windows();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
+                                                  : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(windows().indexOf(child->object())) : -1;
+    }
+
+private:
+    static QObjectList windows() {
+        QObjectList shown;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Popup || window->type() == Qt::Desktop || !window->isVisible() ||
+                window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+                continue;
+            if (QAccessibleInterface* root = window->accessibleRoot(); root && root->object())
+                shown.append(root->object());
+        }
+        return shown;
+    }
+};
+
+}  // namespace
 
 void installFactory() {
     // The factory installed last is asked first: ahead of the widgets' own, which the application
@@ -25,6 +61,7 @@ void installFactory() {
 // is not there. Clang checks inside QObject's inline members too, so a foreign object meets only
 // calls made here and Qt's compiled meta-object code.
 __attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QString&, QObject* object) {
+    if (object && object == QCoreApplication::instance()) return new AccessibleApplication();
     if (!object || !object->metaObject()->inherits(&QWidget::staticMetaObject)) return nullptr;
     if (auto* field = qobject_cast<TextField*>(object)) return new AccessibleTextContainer(field);
     if (auto* textView = qobject_cast<TextView*>(object)) return new AccessibleTextContainer(textView);

@@ -60,7 +60,7 @@ QString AccessibleTextEditor::text(QAccessible::Text t) const {
     View* owner = field();
     switch (t) {
         case QAccessible::Name:
-            return owner ? owner->accessibilityLabel() : widget()->accessibleName();
+            return accessibility::oneLine(owner ? owner->accessibilityLabel() : widget()->accessibleName());
         case QAccessible::Description: {
             const QString hint = owner ? owner->accessibilityHint() : QString();
             if (!hint.isEmpty()) return hint;

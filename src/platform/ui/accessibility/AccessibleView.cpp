@@ -90,6 +90,32 @@ bool accessibility::isCoveredByModalView(const QWidget* widget) {
     return false;
 }
 
+QString accessibility::oneLine(const QString& name) {
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(name.begin(), name.end(), isBreak)) return name;
+    QString line;
+    line.reserve(name.size());
+    bool broken = false;
+    for (const QChar c : name) {
+        if (isBreak(c)) {
+            broken = true;
+            continue;
+        }
+        // A run of breaks, and the blanks around it, is one space; none at either end.
+        if (broken && c.isSpace()) continue;
+        if (broken) {
+            while (line.endsWith(u' ') || line.endsWith(u'\t')) line.chop(1);
+            if (!line.isEmpty()) line += u' ';
+            broken = false;
+        }
+        line += c;
+    }
+    while (line.endsWith(u' ') || line.endsWith(u'\t')) line.chop(1);
+    return line;
+}
+
 QWidgetList accessibility::inReadingOrder(QWidgetList widgets) {
     std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
         const QPoint p = a->pos();
@@ -129,6 +155,7 @@ bool accessibility::offersPress(View* view) {
 }
 
 bool accessibility::press(View* view) {
+    if (isCoveredByModalView(view)) return false;
     if (view->accessibilityActivate()) return true;
     auto tap = tapRecognizer(view);
     if (!tap) return false;
@@ -155,7 +182,8 @@ QAccessible::Role AccessibleView::role() const {
 
 // Whatever a member wrote reaches the screen reader as the window shows it: isolated and cleaned.
 QString AccessibleView::text(QAccessible::Text t) const {
-    return isolatedText(ownText(t));
+    const QString said = isolatedText(ownText(t));
+    return t == QAccessible::Name ? accessibility::oneLine(said) : said;
 }
 
 QString AccessibleView::ownText(QAccessible::Text t) const {

@@ -20,6 +20,10 @@ bool isClippedAway(const QWidget* widget);
 // nor pressed, as nothing of it can be seen or touched.
 bool isCoveredByModalView(const QWidget* widget);
 
+// A name as a screen reader says it: on one line, each line break (a title set on two lines for
+// the eye, a banner's two lines, a text someone wrote) read as the space a one-line label shows.
+QString oneLine(const QString& name);
+
 // The single-tap recognizer a person's tap on the view reaches: the view's own, or for an
 // accessibility element one on what it holds. A view with one is something a person presses.
 std::shared_ptr<TapGestureRecognizer> tapRecognizer(const View* view);
@@ -33,7 +37,7 @@ QWidgetList leftToRight(QWidgetList widgets);
 // also stops at).
 bool offersPress(View* view);
 // What "Press" (and Space or Return on the focused view) does: the view's own activation, else the
-// single tap a hand would make; false when neither applies.
+// single tap a hand would make; false when neither applies, or a modal view covers it.
 bool press(View* view);
 
 }  // namespace accessibility

@@ -607,6 +607,14 @@ void View::moveEvent(QMoveEvent* event) {
 void View::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     layoutIfNeeded();
+    if (accessibilityViewIsModal_)
+        if (Window* owner = window()) owner->takeKeysFromCovered();
+}
+
+void View::setAccessibilityViewIsModal(bool modal) {
+    accessibilityViewIsModal_ = modal;
+    if (modal && isVisible())
+        if (Window* owner = window()) owner->takeKeysFromCovered();
 }
 
 bool View::offerEscape(Responder* start) {

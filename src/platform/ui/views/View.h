@@ -155,10 +155,11 @@ public:
     virtual QWidget* accessibilitySpeaker() const { return nullptr; }
     // The order a screen reader reads the shown subviews in: by default the order of their stacking.
     virtual QWidgetList accessibilityOrder(QWidgetList shown) const { return shown; }
-    // A modal view (a presented screen, a page over the whole window) covers for assistive technology
-    // whatever the window paints beneath it: while it is shown, that is neither showing nor pressed.
+    // A modal view (a presented screen, a page over the whole window, a sheet or overlay a screen adds
+    // over its own view) covers whatever the window paints beneath it: while it is shown, that is
+    // neither showing nor pressed for assistive technology, and out of the keyboard's reach.
     bool accessibilityViewIsModal() const { return accessibilityViewIsModal_; }
-    void setAccessibilityViewIsModal(bool modal) { accessibilityViewIsModal_ = modal; }
+    void setAccessibilityViewIsModal(bool modal);
     // The view and its subviews stay out of the accessibility tree: what they show is said by another
     // element (a message's time by its bubble).
     bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }

@@ -566,6 +566,19 @@ Responder* Window::escapeStart() const {
     return controller.get();
 }
 
+// As for a presentation, so that no key reaches a control nobody can see or touch; the first
+// responder beneath takes the keyboard down with it.
+void Window::takeKeysFromCovered() {
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus != this && isAncestorOf(focus) && accessibility::isCoveredByModalView(focus)) {
+        focus->clearFocus();
+        keyboardFocused_ = nullptr;
+        focusList_ = nullptr;
+        updateFocusRing();
+    }
+    if (firstResponder_ && accessibility::isCoveredByModalView(firstResponder_)) forceResignFirstResponder();
+}
+
 void Window::forceResignFirstResponder() {
     QPointer<View> current = firstResponder_;
     firstResponder_ = nullptr;

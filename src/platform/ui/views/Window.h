@@ -98,11 +98,15 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class View;
+
     // The screen the keyboard acts in: the top of the presentation stack, else the root.
     QWidget* frontmostScreen() const;
     // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost.
     Responder* escapeStart() const;
     void focusDidChange(QWidget* now);
+    // A modal view came: the keyboard's focus and the first responder leave what it covers.
+    void takeKeysFromCovered();
     void followLostFocus();
     void updateFocusRing();
     void keepCaretInSight();

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -725,6 +726,64 @@ TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScroll
     EXPECT_EQ(names, expected);
 }
 
+// A name is said on one line, whatever made it: a title set on two lines for the eye, a banner's two
+// lines, a text someone wrote over several, a field's name.
+TEST_F(Accessibility, ANameIsHeardOnOneLineItsLineBreaksReadAsSpaces) {
+    struct Case {
+        const char* name;
+        QString written;
+        QString heard;
+    };
+    const Case cases[] = {
+        {"a title on two lines", QStringLiteral("Relationship\nStatus"),
+         QStringLiteral("Relationship Status")},
+        {"a banner's two lines, spaced", QStringLiteral("DENIED \n Tap the button"),
+         QStringLiteral("DENIED Tap the button")},
+        {"paragraphs", QStringLiteral("Cyclist.\r\n\r\nBaker.\n"), QStringLiteral("Cyclist. Baker.")},
+        {"the separators of lines and paragraphs", QStringLiteral("One\u2028two\u2029three"),
+         QStringLiteral("One two three")},
+        {"one line already", QStringLiteral("Relationship Status"), QStringLiteral("Relationship Status")},
+    };
+    auto* button = place(new Button());
+    auto* label = place(new Label(), QRectF(10, 100, 200, 60));
+    label->setNumberOfLines(0);
+    auto* field = place(new TextField(), QRectF(10, 200, 200, 40));
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(field->findChild<QLineEdit*>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        button->setTitle(c.written);
+        label->setText(c.written);
+        field->setAccessibilityLabel(c.written);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), c.heard);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), c.heard);
+        EXPECT_EQ(editor->text(QAccessible::Name), c.heard);
+    }
+}
+
+// The application lists the windows a person can go to: not one never shown (Qt Quick's offscreen
+// window, which the web engine's view draws through), nor a picture taking neither input nor focus.
+TEST_F(Accessibility, TheApplicationHoldsOnlyTheWindowsShownToAPerson) {
+    QWindow offscreen;
+    offscreen.setTitle(QStringLiteral("Offscreen"));
+    QWidget picture;
+    picture.setWindowFlags(Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    picture.show();
+    QWidget hidden;
+    hidden.setWindowTitle(QStringLiteral("Hidden"));
+    hidden.winId();  // a window made, never shown
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(application);
+    QObjectList held;
+    for (int index = 0; index < application->childCount(); ++index) {
+        QAccessibleInterface* window = application->child(index);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(application->indexOfChild(window), index);
+        held << window->object();
+    }
+    EXPECT_EQ(held, QObjectList{&window_});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window_)->parent(), application);
+}
+
 struct Cover {
     const char* name;
     // Shows what covers the screen; answers what takes it away again.
@@ -762,6 +821,24 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
                  ->findChild<Button*>(QStringLiteral("Cancel"))
                  ->setObjectName(QStringLiteral("front"));
              return [root] { root->dismissViewController(false); };
+         }},
+        {"a sheet a screen adds over its own view as a child screen",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto sheet = std::make_shared<ViewController>();
+             sheet->view()->setAccessibilityViewIsModal(true);
+             sheet->view()->setFrame(root->view()->bounds());
+             auto* close = new Button();
+             close->setObjectName(QStringLiteral("front"));
+             close->setTitle(QStringLiteral("Close"));
+             close->setFrame(QRectF(10, 500, 100, 44));
+             sheet->view()->addSubview(close);
+             root->addChildViewController(sheet);
+             root->view()->addSubview(sheet->view());
+             sheet->didMoveToParentViewController(root.get());
+             return [sheet] {
+                 sheet->removeFromParentViewController();
+                 sheet->view()->removeFromSuperview();
+             };
          }},
         {"a page over the whole window",
          [](Window& window, const std::shared_ptr<ViewController>&) -> std::function<void()> {

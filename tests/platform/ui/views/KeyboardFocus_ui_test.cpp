@@ -164,6 +164,61 @@ TEST_F(KeyboardFocusTest, SpaceAndReturnPressTheFocusedControlAsATapDoes) {
     EXPECT_EQ(taps, 3);
 }
 
+// A sheet a screen adds over its own view as a child screen, or an overlay it adds there, is modal as
+// a presented screen is: the focus or the typing beneath leaves as it comes, no key reaches what it
+// covers, and Tab goes round what it holds until it goes.
+TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers) {
+    int taps = 0;
+    button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44))
+        ->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
+    auto* field = new TextField();
+    field->setAccessibilityIdentifier(QStringLiteral("Field"));
+    field->setFrame(QRectF(20, 200, 300, 30));
+    root->view()->addSubview(field);
+
+    struct Case {
+        const char* name;
+        // Where the keys are as the cover comes: Tabs from nothing.
+        int tabsBefore;
+        bool asChildScreen;
+    };
+    const Case cases[] = {
+        {"a child screen's sheet over the focused button", 1, true},
+        {"a child screen's sheet over the field typed in", 2, true},
+        {"an overlay over the focused button", 1, false},
+        {"an overlay over the field typed in", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.makeFirstResponder(nullptr);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        tabs(c.tabsBefore);
+        ASSERT_TRUE(window.keyboardFocusedView());
+        auto sheet = std::make_shared<ViewController>();
+        View* cover = c.asChildScreen ? sheet->view() : new View();
+        cover->setFrame(root->view()->bounds());
+        cover->setAccessibilityViewIsModal(true);
+        button(QStringLiteral("Row"), QRectF(0, 400, 375, 44), cover);
+        button(QStringLiteral("Close"), QRectF(300, 350, 44, 44), cover);
+        if (c.asChildScreen) root->addChildViewController(sheet);
+        root->view()->addSubview(cover);
+        if (c.asChildScreen) sheet->didMoveToParentViewController(root.get());
+
+        EXPECT_EQ(window.keyboardFocusedView(), nullptr);
+        EXPECT_EQ(window.firstResponder(), nullptr);
+        key(Qt::Key_Space);
+        key(Qt::Key_A);
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(field->text(), QString());
+        EXPECT_EQ(tabs(3), QStringList({"Close", "Row", "Close"}));
+
+        if (c.asChildScreen) sheet->removeFromParentViewController();
+        cover->removeFromSuperview();
+        delete cover;
+        EXPECT_EQ(tabs(2), QStringList({"Beneath", "Field"}));
+    }
+}
+
 TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {
     class Rows : public TableViewDataSource, public TableViewDelegate {
     public:
