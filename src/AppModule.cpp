@@ -659,6 +659,7 @@ void AppModule::configureProfile(Injector& injector) const {
             .profileViewController = injector.get<ProfileViewController>(),
             .statusMessageQueue = injector.get<StatusMessageQueue>(),
             .notificationCenter = injector.get<NotificationCenter>(),
+            .sessionGeneration = injector.get<SessionGeneration>(),
         });
     });
     injector.bindFactory<ProfileViewControllerContainer>(

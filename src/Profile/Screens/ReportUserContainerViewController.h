@@ -74,6 +74,12 @@ public:
 
     void reportManagedFieldID(quint64 managedFieldID, const std::optional<QString>& comment) override;
     void cancelUserReporting() override;
+    // Escape closes the sheet, once its own steps have gone back to the first: the profile beneath
+    // is covered and keeps its place.
+    bool accessibilityPerformEscape() override {
+        cancelUserReporting();
+        return true;
+    }
 
     // "target_profile_id": the reported member's.
     AnalyticsValue contextObjectForKey(const QString& key, AnalyticsLookup& context) override;

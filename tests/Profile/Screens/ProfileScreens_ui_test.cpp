@@ -312,22 +312,34 @@ TEST_F(ProfileScreensTest, AFailedBlockLeavesTheProfileAndSaysWhyButForAFullList
     }
 }
 
-// A favourite or a block asked for, the member signs out and another signs in before the failure
-// answers: the banner was the first member's, and the next member sees none.
-TEST_F(ProfileScreensTest, AFavouriteOrBlockFailureAnsweredAfterASignOutShowsTheNextMemberNothing) {
-    for (const bool blocking : {false, true}) {
-        SCOPED_TRACE(blocking ? "block" : "favourite");
-        page.world.route(blocking ? BlockRequest : FavoriteRequest,
-                         ScriptedResponse::held(SessionTestWorld::errorResponse(500, 0)));
+// A favourite or a block asked for, the member signs out and another signs in before the service
+// answers: the outcome was the first member's. The next member sees no banner and no advertisement
+// of the block, no event of it is counted as theirs, and their records hear of no new favourite.
+TEST_F(ProfileScreensTest, AFavouriteOrBlockAnsweredAfterASignOutReachesTheNextMemberAsNothing) {
+    struct Case {
+        const char* name;
+        bool blocking;
+        ScriptedResponse answer;
+    };
+    const Case cases[] = {
+        {"a favourite refused", false, SessionTestWorld::errorResponse(500, 0)},
+        {"a favourite made", false, ScriptedResponse::json(200, "{}")},
+        {"a block refused", true, SessionTestWorld::errorResponse(500, 0)},
+        {"a block made", true, ScriptedResponse::json(200, "{}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.world.route(c.blocking ? BlockRequest : FavoriteRequest, ScriptedResponse::held(c.answer));
         auto screen = openOther();
         ASSERT_TRUE(screen);
-        if (blocking) {
+        if (c.blocking) {
             chooseUserAction(*screen, "Block");
         } else {
             tapFavorite(*screen);
         }
         ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
         messages->texts.clear();
+        analytics.names.clear();
         const auto session = UserSession::sharedSession();
         ASSERT_TRUE(session);
         session->logout();
@@ -335,11 +347,27 @@ TEST_F(ProfileScreensTest, AFavouriteOrBlockFailureAnsweredAfterASignOutShowsThe
             LoginCredentials("bob@example.com", "pw"));
         session->startSessionWithProfileID("9", SessionCredentials("token-9", "xmpp-9"));
         settleScreens();
+        const auto presentations = [&] {
+            qsizetype presents = 0;
+            for (const auto& made : *page.doubles.interstitials.made)
+                presents += made->calls.count("present");
+            return presents;
+        };
+        const qsizetype presentsBefore = presentations();
+        int updatesFromTheScreen = 0;
+        const NotificationToken updates = page.world.notificationCenter->addObserver(
+            NearbyUserDidUpdateNotification, nullptr, [&, sender = screen.get()](const Notification& posted) {
+                if (posted.object == sender) ++updatesFromTheScreen;
+            });
 
         page.world.server.releaseHeldResponses();
         page.world.settle();
         settleScreens();
         EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(", ").toStdString();
+        EXPECT_FALSE(analytics.names.contains(EVENT_profile_blocked))
+            << analytics.names.join(", ").toStdString();
+        EXPECT_EQ(presentations(), presentsBefore);
+        EXPECT_EQ(updatesFromTheScreen, 0);
         screen.reset();
         page.navigation->popToRootViewControllerAnimated(false);
         settleScreens();

@@ -30,6 +30,8 @@ def edit_profile(s):
     s.wait_for("push button", "Edit Profile", 120)
     s.wait_until(lambda tree: s.admin("GET", "/members/" + demo_id)["displayName"] == NAME,
                  "the new name on the service", 60)
+    about = s.admin("GET", "/members/" + demo_id)["aboutMe"]
+    expect(about == "\n".join(ABOUT_LINES), f"the service keeps the about-me as {about!r}")
     # The about-me in the details below the photo, a swipe away; its lines heard on one.
     s.wait_until(lambda tree: tree.find("label", " ".join(ABOUT_LINES), showing=False),
                  "the own profile to show the new about-me", 60)

@@ -137,7 +137,8 @@ def profile(s):
 def report_sheet(s, member):
     """The Report sheet, opened from the profile's User actions by the keyboard: nothing of the
     profile is heard as showing or offers Press beneath it, Tab goes round the sheet alone, and a
-    Press on the covered favourite button does nothing on the service. Its Close takes the profile back."""
+    Press on the covered favourite button does nothing on the service. Escape closes the sheet, not
+    the profile beneath."""
     demo_id = s.member_id(DEMO_EMAIL)
     favourites = set(s.admin("GET", "/members/" + demo_id)["favorites"])
     s.tab_to("push button", "User actions")
@@ -167,8 +168,7 @@ def report_sheet(s, member):
         PROFILE_NAMES)
     now = set(s.admin("GET", "/members/" + demo_id)["favorites"])
     expect(now == favourites, f"a Press beneath the report sheet changed the favourites: {favourites} → {now}")
-    s.tab_to("push button", "Close")
-    s.press_key("space")
+    s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("list item", "Offensive content"), "the report sheet to go", 30)
     s.wait_still("push button", "Chat", 60)
 

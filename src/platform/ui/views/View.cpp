@@ -620,6 +620,14 @@ void View::setAccessibilityViewIsModal(bool modal) {
 bool View::offerEscape(Responder* start) {
     for (Responder* responder = start; responder; responder = responder->nextResponder()) {
         if (responder->accessibilityPerformEscape()) return true;
+        // What a modal view covers takes no key: the offer ends with the modal view and its screen,
+        // wherever the view stands (a sheet added over its parent screen would else let Escape take
+        // that screen back from under it).
+        const auto* view = dynamic_cast<const View*>(responder);
+        if (view && view->accessibilityViewIsModal()) {
+            Responder* screen = view->viewController();
+            return screen && screen->accessibilityPerformEscape();
+        }
     }
     return false;
 }

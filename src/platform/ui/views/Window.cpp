@@ -546,7 +546,34 @@ void Window::updateFocusRing() {
     }
 }
 
+namespace {
+
+// The modal view painted in front of all others within `widget`, if one shows.
+View* frontmostModalView(const QWidget* widget) {
+    const QObjectList& children = widget->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        const auto* shown = qobject_cast<const QWidget*>(*child);
+        if (!shown || shown->isHidden() || shown->isWindow()) continue;
+        if (View* inner = frontmostModalView(shown)) return inner;
+        auto* view = qobject_cast<View*>(*child);
+        if (view && view->accessibilityViewIsModal()) return view;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Escape never starts beneath a modal view: an overlay over a screen (no screen of its own) would
+// else let the screen it covers go back.
 Responder* Window::escapeStart() const {
+    Responder* start = innermostEscapeStart();
+    View* modal = frontmostModalView(this);
+    const auto* widget = dynamic_cast<const QWidget*>(start);
+    if (modal && (!widget || (widget != modal && !modal->isAncestorOf(widget)))) return modal;
+    return start;
+}
+
+Responder* Window::innermostEscapeStart() const {
     if (firstResponder_) return firstResponder_;
     auto controller = topViewController();
     if (!controller) return nullptr;

@@ -102,8 +102,10 @@ private:
 
     // The screen the keyboard acts in: the top of the presentation stack, else the root.
     QWidget* frontmostScreen() const;
-    // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost.
+    // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost,
+    // or the modal view in front of it.
     Responder* escapeStart() const;
+    Responder* innermostEscapeStart() const;
     void focusDidChange(QWidget* now);
     // A modal view came: the keyboard's focus and the first responder leave what it covers.
     void takeKeysFromCovered();

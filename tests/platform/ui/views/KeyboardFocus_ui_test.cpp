@@ -219,6 +219,66 @@ TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers
     }
 }
 
+// Escape under a modal view added over a screen goes no further than the modal view's own screen:
+// the screen it covers (one whose Escape goes back) keeps its place.
+TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
+    class Escaping : public ViewController {
+    public:
+        explicit Escaping(bool takes) : takes_(takes) {}
+        bool accessibilityPerformEscape() override {
+            ++escapes;
+            return takes_;
+        }
+        int escapes = 0;
+
+    private:
+        bool takes_;
+    };
+    auto covered = std::make_shared<Escaping>(true);
+    window.setRootViewController(covered);
+    button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44), covered->view());
+
+    struct Case {
+        const char* name;
+        bool asChildScreen;
+        bool sheetTakesEscape;
+        bool focusInside;
+    };
+    const Case cases[] = {
+        {"a child screen's sheet that closes on Escape", true, true, false},
+        {"a child screen's sheet that ignores Escape, its row focused", true, false, true},
+        {"a child screen's sheet that ignores Escape, nothing focused", true, false, false},
+        {"an overlay, its row focused", false, false, true},
+        {"an overlay, nothing focused", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        auto sheet = std::make_shared<Escaping>(c.sheetTakesEscape);
+        View* cover = c.asChildScreen ? sheet->view() : new View();
+        cover->setFrame(covered->view()->bounds());
+        cover->setAccessibilityViewIsModal(true);
+        button(QStringLiteral("Row"), QRectF(0, 400, 375, 44), cover);
+        if (c.asChildScreen) covered->addChildViewController(sheet);
+        covered->view()->addSubview(cover);
+        if (c.asChildScreen) sheet->didMoveToParentViewController(covered.get());
+        if (c.focusInside) {
+            EXPECT_EQ(tabs(1), QStringList({"Row"}));
+        }
+
+        key(Qt::Key_Escape);
+        EXPECT_EQ(covered->escapes, 0);
+        EXPECT_EQ(sheet->escapes, c.asChildScreen ? 1 : 0);
+
+        if (c.asChildScreen) sheet->removeFromParentViewController();
+        cover->removeFromSuperview();
+        delete cover;
+    }
+    // Uncovered, the screen takes it again.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(covered->escapes, 1);
+}
+
 TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {
     class Rows : public TableViewDataSource, public TableViewDelegate {
     public:
