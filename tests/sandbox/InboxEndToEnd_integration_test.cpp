@@ -52,11 +52,12 @@ protected:
         }
         return found;
     }
-    void send(const QString& from, const QString& to, const QString& text) {
-        EXPECT_EQ(admin("POST", "/admin/members/" + from + "/messages",
-                        QJsonObject{{"to", to}, {"type", "text"}, {"text", text}})
-                      .first,
-                  200);
+    // Dated by the sender's clock, now unless `timestamp` (milliseconds since 1970) says otherwise.
+    void send(const QString& from, const QString& to, const QString& text,
+              std::optional<qint64> timestamp = std::nullopt) {
+        QJsonObject body{{"to", to}, {"type", "text"}, {"text", text}};
+        if (timestamp) body.insert("timestamp", *timestamp);
+        EXPECT_EQ(admin("POST", "/admin/members/" + from + "/messages", body).first, 200);
     }
 
     // The Inbox tab by its button.
@@ -114,13 +115,20 @@ protected:
     std::shared_ptr<InboxTableViewController> list;
 };
 
+// Newest first by the server's time: a text whose sender's clock is set in the year 2100 goes where
+// the server took it, or, when only the list tells of it, where the list's answer was.
 TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemNewestFirst) {
+    constexpr qint64 year2100 = 4102444800000;
     const QString demo = demoID();
-    const QStringList peers = quietMembers(2);
-    ASSERT_EQ(peers.size(), 2);
+    const QStringList peers = quietMembers(4);
+    ASSERT_EQ(peers.size(), 4);
+    send(peers[2], demo, "Greetings from the future", year2100);
     send(peers[0], demo, "Are you around this weekend?");
     send(peers[1], demo, "Hi!");
     send(peers[1], demo, "There is a concert by the river.");
+    // From the member's other phone, its clock as far ahead: the server holds nothing of it for
+    // this one, so only the list tells of it.
+    send(demo, peers[3], "Sent from my other phone", year2100);
 
     signInThroughTheWindow();
     // The chat's catch-up finds messages newer than the member ever saw: the badge, the sound.
@@ -138,27 +146,45 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     EXPECT_EQ(mainScreen()->inboxButton()->accessibilityLabel(), "Inbox");
     ASSERT_TRUE(test::runUntil(
         [&] {
-            return rowPeers() == QStringList({peers[1], peers[0]});
+            return rowPeers() == QStringList({peers[3], peers[1], peers[0], peers[2]});
         },
-        sandboxPatience));
+        30000))
+        << [&] {
+               QStringList rows;
+               const auto all = presenter()->conversationSummaries();
+               for (qsizetype i = 0; i < all.count(); ++i) {
+                   const auto& m = all.objectAtIndex(i)->mostRecentMessage();
+                   rows << all.objectAtIndex(i)->profileID() + " " + m->messageID() + " " +
+                               QString::number(m->sentDate().millisecondsSince1970(), 'f', 0) + " " +
+                               QString::number(m->status());
+               }
+               return rows.join("; ").toStdString();
+           }();
     settle();
-    ASSERT_TRUE(test::runUntil([&] { return !cellAt(1)->displayName().isEmpty(); }, sandboxPatience));
-    EXPECT_EQ(cellAt(0)->displayName(), member(peers[1]).displayName);
-    EXPECT_EQ(cellAt(0)->unreadMessageCount(), 2u);
-    EXPECT_EQ(cellAt(0)->messagePreview(), "There is a concert by the river.");
-    EXPECT_EQ(cellAt(1)->displayName(), member(peers[0]).displayName);
-    EXPECT_EQ(cellAt(1)->unreadMessageCount(), 1u);
+    ASSERT_TRUE(test::runUntil([&] { return !cellAt(3)->displayName().isEmpty(); }, sandboxPatience));
+    EXPECT_EQ(cellAt(0)->messagePreview(), "Sent from my other phone");
+    EXPECT_EQ(cellAt(1)->displayName(), member(peers[1]).displayName);
+    EXPECT_EQ(cellAt(1)->unreadMessageCount(), 2u);
+    EXPECT_EQ(cellAt(1)->messagePreview(), "There is a concert by the river.");
+    EXPECT_EQ(cellAt(2)->displayName(), member(peers[0]).displayName);
+    EXPECT_EQ(cellAt(2)->unreadMessageCount(), 1u);
+    EXPECT_EQ(cellAt(3)->messagePreview(), "Greetings from the future");
     ASSERT_TRUE(test::runUntil([&] { return rowsComplete(); }, sandboxPatience));
     settle();
     test::saveScreenshot(window.get(), "inbox-sandbox-rows");
 
-    // A member writes while the favourites show: the badge again, and that row on top.
+    // A member writes while the favourites show: the badge again, and that row on top, over the
+    // one the list placed at its answer, once the server's clock has passed that (the client knows
+    // the server's time to within the round trip that told it).
     test::tap(mainScreen()->favoritesButton());
     settle();
+    const Date listed = presenter()->conversationSummaries().objectAtIndex(0)->mostRecentMessage()->sentDate();
+    ASSERT_TRUE(test::runUntil([&] { return Date::now() > listed; }, sandboxPatience));
     send(peers[0], demo, "Still there?");
     ASSERT_TRUE(
         test::runUntil([&] { return mainScreen()->isInboxMessageIndicatorShown(); }, sandboxPatience));
     ASSERT_TRUE(test::runUntil([&] { return rowPeers().value(0) == peers[0]; }, sandboxPatience));
+    EXPECT_EQ(rowPeers(), QStringList({peers[0], peers[3], peers[1], peers[2]}));
     openInbox();
     EXPECT_FALSE(mainScreen()->isInboxMessageIndicatorShown());
     settle();
