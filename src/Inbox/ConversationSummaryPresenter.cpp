@@ -31,7 +31,7 @@ std::shared_ptr<ConversationSummary> sameMessagePlacedEarlier(const std::shared_
     if (!message || !shown || message->messageID() != shown->messageID()) return nullptr;
     if (message->sentDate() <= shown->sentDate()) return summary;
     return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(), summary->unreadPhoto(),
-                                                 shown);
+                                                 shown, summary->listedDate());
 }
 
 }  // namespace

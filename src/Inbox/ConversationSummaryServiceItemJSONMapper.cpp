@@ -36,10 +36,17 @@ std::optional<double> finiteNumber(const QJsonValue& value) {
     return std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+Date listedDateOf(const QJsonObject& dictionary) {
+    return ConversationSummaryServiceItemJSONMapper::dateFromMilliseconds(dictionary.value(kChatJSONTimestampKey));
+}
+
 Date sentDateFrom(const QJsonObject& dictionary, Date latest) {
-    return std::min(ConversationSummaryServiceItemJSONMapper::dateFromMilliseconds(
-                        dictionary.value(kChatJSONTimestampKey)),
-                    latest);
+    return std::min(listedDateOf(dictionary), latest);
+}
+
+bool isShownKind(const QString& type) {
+    return type == kChatJSONTypeLocationValue || type == kChatJSONTypeTextValue ||
+           type == kChatJSONTypeImageValue;
 }
 
 }  // namespace
@@ -57,11 +64,19 @@ ConversationSummaryServiceItemJSONMapper::conversationSummaryServiceItemWithJSON
         nearbyUserJSONMapper_->nearbyUserWithJSONDictionary(profile.toObject());
     if (!peer || peer->profileID().isEmpty()) return nullptr;
     const QJsonValue unreadPhoto = dictionary.value(QStringLiteral("unreadPhoto"));
-    auto lastMessages = messagesFromJSONArray(dictionary.value(QStringLiteral("lastMessages")).toArray(),
-                                              peer->profileID(), latest);
+    const QJsonArray elements = dictionary.value(QStringLiteral("lastMessages")).toArray();
+    auto lastMessages = messagesFromJSONArray(elements, peer->profileID(), latest);
+    // The first message's date as its sender set it, which the service lists the conversation by.
+    std::optional<Date> listedDate;
+    for (const QJsonValue& element : elements) {
+        if (!element.isObject() || !isShownKind(stringOrEmpty(element.toObject().value(kChatJSONTypeKey))))
+            continue;
+        listedDate = listedDateOf(element.toObject());
+        break;
+    }
     return std::make_shared<ConversationSummaryServiceItem>(
         std::move(peer), countFrom(dictionary.value(QStringLiteral("unread"))),
-        unreadPhoto.isBool() && unreadPhoto.toBool(), std::move(lastMessages));
+        unreadPhoto.isBool() && unreadPhoto.toBool(), std::move(lastMessages), listedDate);
 }
 
 std::vector<std::shared_ptr<ChatMessage>> ConversationSummaryServiceItemJSONMapper::messagesFromJSONArray(

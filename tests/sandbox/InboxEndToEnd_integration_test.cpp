@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/ServerCurrentDateProvider.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/Inbox.h"
 #include "Inbox/Screens/InboxCell.h"
@@ -24,6 +28,9 @@ protected:
     void launch() override {
         world->injector.bindInstance<AudioServices>(audio);
         WindowSandboxTest::launch();
+        // The real server's clock: the messages are sent now, not at the world's standing time.
+        world->injector.get<ServerCurrentDateProvider>()->setCurrentDateProvider(
+            std::make_shared<DeviceCurrentDateProvider>());
         // The application has one centre, the process's, on which the main screen hears the inbox;
         // here the inbox tells the world's, so its news is passed on.
         unvisited = world->notificationCenter->addObserver(
@@ -58,6 +65,15 @@ protected:
         QJsonObject body{{"to", to}, {"type", "text"}, {"text", text}};
         if (timestamp) body.insert("timestamp", *timestamp);
         EXPECT_EQ(admin("POST", "/admin/members/" + from + "/messages", body).first, 200);
+    }
+    // To a member who is away, once the chat server holds it for them: one after the other, they
+    // reach the server in the order sent.
+    void sendWhileAway(const QString& from, const QString& to, const QString& text,
+                       std::optional<qint64> timestamp = std::nullopt) {
+        const int held = std::max(chatServerNumber("get_offline_count", to, "value"), 0);
+        send(from, to, text, timestamp);
+        EXPECT_TRUE(test::runUntil(
+            [&] { return chatServerNumber("get_offline_count", to, "value") > held; }, sandboxPatience));
     }
 
     // The Inbox tab by its button.
@@ -122,13 +138,13 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     const QString demo = demoID();
     const QStringList peers = quietMembers(4);
     ASSERT_EQ(peers.size(), 4);
-    send(peers[2], demo, "Greetings from the future", year2100);
-    send(peers[0], demo, "Are you around this weekend?");
-    send(peers[1], demo, "Hi!");
-    send(peers[1], demo, "There is a concert by the river.");
+    sendWhileAway(peers[2], demo, "Greetings from the future", year2100);
+    sendWhileAway(peers[0], demo, "Are you around this weekend?");
+    sendWhileAway(peers[1], demo, "Hi!");
+    sendWhileAway(peers[1], demo, "There is a concert by the river.");
     // From the member's other phone, its clock as far ahead: the server holds nothing of it for
     // this one, so only the list tells of it.
-    send(demo, peers[3], "Sent from my other phone", year2100);
+    sendWhileAway(demo, peers[3], "Sent from my other phone", year2100);
 
     signInThroughTheWindow();
     // The chat's catch-up finds messages newer than the member ever saw: the badge, the sound.
@@ -148,18 +164,8 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
         [&] {
             return rowPeers() == QStringList({peers[3], peers[1], peers[0], peers[2]});
         },
-        30000))
-        << [&] {
-               QStringList rows;
-               const auto all = presenter()->conversationSummaries();
-               for (qsizetype i = 0; i < all.count(); ++i) {
-                   const auto& m = all.objectAtIndex(i)->mostRecentMessage();
-                   rows << all.objectAtIndex(i)->profileID() + " " + m->messageID() + " " +
-                               QString::number(m->sentDate().millisecondsSince1970(), 'f', 0) + " " +
-                               QString::number(m->status());
-               }
-               return rows.join("; ").toStdString();
-           }();
+        sandboxPatience))
+        << rowPeers().join(", ").toStdString();
     settle();
     ASSERT_TRUE(test::runUntil([&] { return !cellAt(3)->displayName().isEmpty(); }, sandboxPatience));
     EXPECT_EQ(cellAt(0)->messagePreview(), "Sent from my other phone");
@@ -175,11 +181,14 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
 
     // A member writes while the favourites show: the badge again, and that row on top, over the
     // one the list placed at its answer, once the server's clock has passed that (the client knows
-    // the server's time to within the round trip that told it).
+    // the server's time to within the round trip that told it; the sandbox dates in whole
+    // milliseconds).
     test::tap(mainScreen()->favoritesButton());
     settle();
     const Date listed = presenter()->conversationSummaries().objectAtIndex(0)->mostRecentMessage()->sentDate();
-    ASSERT_TRUE(test::runUntil([&] { return Date::now() > listed; }, sandboxPatience));
+    ASSERT_TRUE(test::runUntil(
+        [&] { return std::floor(Date::now().millisecondsSince1970()) > listed.millisecondsSince1970(); },
+        sandboxPatience));
     send(peers[0], demo, "Still there?");
     ASSERT_TRUE(
         test::runUntil([&] { return mainScreen()->isInboxMessageIndicatorShown(); }, sandboxPatience));
