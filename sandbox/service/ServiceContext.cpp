@@ -45,7 +45,7 @@ Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request,
     if (rule->remaining > 0 && --rule->remaining == 0) heldAnswers.erase(rule);
     auto [kept, resolver] = Promise<HTTPReply>::pending();
     if (late > 0) {
-        // Never early: the answer is that much older than its arrival, whatever the timer's length.
+        // A precise timer is never early: the answer is at least that much older than its arrival.
         QTimer::singleShot(int(std::ceil(late * 1000)), Qt::PreciseTimer, lateAnswers.get(),
                            [answer = handle(), resolver = resolver] { resolver.resolve(answer); });
         return kept;

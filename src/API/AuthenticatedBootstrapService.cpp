@@ -56,8 +56,9 @@ Promise<FullBootstrapInfo> AuthenticatedBootstrapService::retrieveFullBootstrapI
         });
 }
 
-FullBootstrapInfo AuthenticatedBootstrapService::fullBootstrapInfoWithJSON(
-    const QJsonValue& answer, std::optional<Date> receivedAt, std::optional<Date> sentAt) const {
+FullBootstrapInfo AuthenticatedBootstrapService::fullBootstrapInfoWithJSON(const QJsonValue& answer,
+                                                                           std::optional<Date> receivedAt,
+                                                                           std::optional<Date> sentAt) const {
     const auto url = [&](const QString& name) {
         return serviceJSONMapper_->URLWithJSONDictionary(BootstrapService::firstServiceEntry(answer, name));
     };

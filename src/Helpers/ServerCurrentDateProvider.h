@@ -28,7 +28,7 @@ public:
     void setServerTime(Date serverDate, Date receivedAt, std::optional<Date> sentAt = std::nullopt);
     // Received now.
     void setServerTime(Date serverDate);
-    // The earliest the server's clock can read now; a clock set ahead of it is surely ahead.
+    // The earliest the server's clock can read now.
     virtual Date currentServerDate() const;
     // The latest the server's clock can read now: whatever the server received has a time no later.
     // The same as `currentServerDate` when the round trip is unknown.

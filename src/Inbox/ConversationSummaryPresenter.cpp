@@ -24,14 +24,14 @@ std::optional<Date> sentDateOf(const ConversationSummaryWrapper& wrapper) {
 // of the message's two places. Each place is no later than the server's time of the message (a delay
 // stamp, a list's answer, the server's now as measured), so the earlier is the nearer: a message
 // listed again later must not lift its row above what came since. Nothing for another message.
-std::shared_ptr<ConversationSummary> sameMessagePlacedEarlier(const std::shared_ptr<ConversationSummary>& summary,
-                                                              const ConversationSummaryWrapper& row) {
+std::shared_ptr<ConversationSummary> sameMessagePlacedEarlier(
+    const std::shared_ptr<ConversationSummary>& summary, const ConversationSummaryWrapper& row) {
     const auto& message = summary->mostRecentMessage();
     const auto& shown = row.conversationSummary()->mostRecentMessage();
     if (!message || !shown || message->messageID() != shown->messageID()) return nullptr;
     if (message->sentDate() <= shown->sentDate()) return summary;
-    return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(), summary->unreadPhoto(),
-                                                 shown, summary->listedDate());
+    return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(),
+                                                 summary->unreadPhoto(), shown, summary->listedDate());
 }
 
 }  // namespace

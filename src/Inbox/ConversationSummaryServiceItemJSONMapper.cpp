@@ -37,7 +37,8 @@ std::optional<double> finiteNumber(const QJsonValue& value) {
 }
 
 Date listedDateOf(const QJsonObject& dictionary) {
-    return ConversationSummaryServiceItemJSONMapper::dateFromMilliseconds(dictionary.value(kChatJSONTimestampKey));
+    return ConversationSummaryServiceItemJSONMapper::dateFromMilliseconds(
+        dictionary.value(kChatJSONTimestampKey));
 }
 
 Date sentDateFrom(const QJsonObject& dictionary, Date latest) {

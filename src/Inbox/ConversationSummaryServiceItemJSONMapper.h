@@ -32,9 +32,8 @@ public:
     std::shared_ptr<ConversationSummaryServiceItem> conversationSummaryServiceItemWithJSONDictionary(
         const QJsonObject& dictionary, Date latest = Date::distantFuture()) const;
     // In the array's order; elements that are no message of a known kind are skipped.
-    std::vector<std::shared_ptr<ChatMessage>> messagesFromJSONArray(const QJsonArray& array,
-                                                                    const QString& chatUserProfileId,
-                                                                    Date latest = Date::distantFuture()) const;
+    std::vector<std::shared_ptr<ChatMessage>> messagesFromJSONArray(
+        const QJsonArray& array, const QString& chatUserProfileId, Date latest = Date::distantFuture()) const;
     // Nothing for a "type" other than "text", "map" and "image".
     std::shared_ptr<ChatMessage> chatMessageFromJSONDictionary(const QJsonObject& dictionary,
                                                                const QString& chatUserProfileId,

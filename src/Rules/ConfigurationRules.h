@@ -27,7 +27,8 @@ private:
 class ConfigurationRules {
 public:
     ConfigurationRules(std::optional<Date> serverTime, AppRules app,
-                       std::optional<Date> receivedAt = std::nullopt, std::optional<Date> sentAt = std::nullopt)
+                       std::optional<Date> receivedAt = std::nullopt,
+                       std::optional<Date> sentAt = std::nullopt)
         : serverTime_(serverTime), app_(app), receivedAt_(receivedAt), sentAt_(sentAt) {}
 
     std::optional<Date> serverTime() const { return serverTime_; }

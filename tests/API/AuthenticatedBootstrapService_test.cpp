@@ -58,7 +58,9 @@ TEST(AuthenticatedBootstrapService, TheFirstEntryOfEachListAndTheRulesMakeTheInf
 TEST(AuthenticatedBootstrapService, TheRulesCarryTheTimesTheirRequestWentAndTheirAnswerArrived) {
     const QJsonValue answer = parseJSON(R"({"configuration": {"serverTime": 1700000000500}})");
     const ConfigurationRules rules =
-        mappingService().fullBootstrapInfoWithJSON(answer, Date(1700000042), Date(1700000040)).configurationRules();
+        mappingService()
+            .fullBootstrapInfoWithJSON(answer, Date(1700000042), Date(1700000040))
+            .configurationRules();
     EXPECT_EQ(rules.receivedAt(), Date(1700000042));
     EXPECT_EQ(rules.sentAt(), Date(1700000040));
     EXPECT_FALSE(mappingService().fullBootstrapInfoWithJSON(answer).configurationRules().receivedAt());

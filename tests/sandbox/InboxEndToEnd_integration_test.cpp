@@ -72,8 +72,8 @@ protected:
                        std::optional<qint64> timestamp = std::nullopt) {
         const int held = std::max(chatServerNumber("get_offline_count", to, "value"), 0);
         send(from, to, text, timestamp);
-        EXPECT_TRUE(test::runUntil(
-            [&] { return chatServerNumber("get_offline_count", to, "value") > held; }, sandboxPatience));
+        EXPECT_TRUE(test::runUntil([&] { return chatServerNumber("get_offline_count", to, "value") > held; },
+                                   sandboxPatience));
     }
 
     // The Inbox tab by its button.
@@ -185,7 +185,8 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     // milliseconds).
     test::tap(mainScreen()->favoritesButton());
     settle();
-    const Date listed = presenter()->conversationSummaries().objectAtIndex(0)->mostRecentMessage()->sentDate();
+    const Date listed =
+        presenter()->conversationSummaries().objectAtIndex(0)->mostRecentMessage()->sentDate();
     ASSERT_TRUE(test::runUntil(
         [&] { return std::floor(Date::now().millisecondsSince1970()) > listed.millisecondsSince1970(); },
         sandboxPatience));

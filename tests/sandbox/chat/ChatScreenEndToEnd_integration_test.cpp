@@ -151,10 +151,10 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     const int quietIndex = nearbyIndexOf(quiet);
     ASSERT_GE(quietIndex, 0);
     const QString quietID = nearby->cascadeDataSource()->nearbyUsers()[std::size_t(quietIndex)]->profileID();
-    ASSERT_TRUE(test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); },
-                               sandboxPatience));
-    const auto exchanged =
-        admin("POST", "/admin/members/" + member + "/history", QJsonObject{{"with", quietID}, {"count", 120}});
+    ASSERT_TRUE(
+        test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }, sandboxPatience));
+    const auto exchanged = admin("POST", "/admin/members/" + member + "/history",
+                                 QJsonObject{{"with", quietID}, {"count", 120}});
     ASSERT_EQ(exchanged.first, 200);
     openChatWithMember(quiet);
     ASSERT_EQ(peer, quietID);

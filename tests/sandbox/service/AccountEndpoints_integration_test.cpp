@@ -291,8 +291,9 @@ TEST_F(AccountEndpointsTest, ALateAnswerIsMadeAsItsRequestComesAndArrivesLaterUn
     ASSERT_TRUE(rules->serverTime());
     EXPECT_GE(*rules->serverTime(), asked);
     EXPECT_GE(arrived.timeIntervalSinceDate(*rules->serverTime()), late);
-    EXPECT_EQ(admin("POST", "/admin/held-answers", QJsonObject{{"path", "/v3/bootstrap"}, {"late", -1}}).first,
-              400);
+    EXPECT_EQ(
+        admin("POST", "/admin/held-answers", QJsonObject{{"path", "/v3/bootstrap"}, {"late", -1}}).first,
+        400);
 }
 
 TEST_F(AccountEndpointsTest, TheOptionListsComeAsTheClientReadsThem) {
