@@ -494,16 +494,18 @@ bool Sandbox::writeClientConfiguration(const QString& path) const {
 }
 
 std::optional<QString> Sandbox::sendMessage(const QString& senderID, const QString& targetID,
-                                            const QString& type, const QString& text, bool withPosition) {
+                                            const QString& type, const QString& text, bool withPosition,
+                                            std::optional<qint64> timestamp) {
     if (!context_->world->member(targetID)) return std::nullopt;
-    const std::optional<ChatBody> content = composer_->compose(senderID, type, text, withPosition);
+    std::optional<ChatBody> content = composer_->compose(senderID, type, text, withPosition);
     if (!content) return std::nullopt;
+    if (timestamp) content->timestamp = *timestamp;
     for (const auto& answering : answeringMembers_) {
         if (answering->profileID() == senderID && answering->isOnline())
             return answering->send(targetID, *content);
     }
     ChatBody stamped = *content;
-    stamped.timestamp = qint64(Date::now().millisecondsSince1970());
+    if (!timestamp) stamped.timestamp = qint64(Date::now().millisecondsSince1970());
     const QString messageID = makeUUIDString();
     const xmpp::XMPPMessage message =
         ChatStanzas::chatMessage(messageID, senderID, targetID, chatDomain(), stamped);

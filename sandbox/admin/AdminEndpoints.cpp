@@ -187,10 +187,13 @@ void AdminEndpoints::installServiceSwitches(HTTPHost& host, const std::weak_ptr<
     host.route("POST", "/admin/held-answers", [context](const HTTPRequest& request) {
         const QJsonObject body = request.jsonBody().value_or(QJsonObject());
         const int status = body.value("status").toInt(0);
-        if (!body.value("path").isString() || (status != 0 && (status < 400 || status > 599)))
+        const double late = body.value("late").toDouble(0);
+        if (!body.value("path").isString() || (status != 0 && (status < 400 || status > 599)) ||
+            !(late >= 0 && late <= 600) || (late > 0 && status != 0))
             return errorReply(ServiceError::InvalidRequest);
         context->heldAnswers.append({body.value("method").toString().toUpper().toLatin1(),
-                                     body.value("path").toString(), status, body.value("count").toInt(1)});
+                                     body.value("path").toString(), status, body.value("count").toInt(1),
+                                     late});
         return done();
     });
     host.route("GET", "/admin/held-answers", [context](const HTTPRequest&) {
@@ -319,9 +322,11 @@ HTTPReply AdminEndpoints::ban(ServiceContext& context, Member& member, bool bann
 
 HTTPReply AdminEndpoints::sendMessage(Sandbox& sandbox, Member& member, const HTTPRequest& request) {
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QJsonValue timestamp = body.value("timestamp");
     const std::optional<QString> messageID = sandbox.sendMessage(
         member.profileID, body.value("to").toString(), body.value("type").toString("text"),
-        body.value("text").toString(QStringLiteral("Hello!")), body.value("position").toBool(true));
+        body.value("text").toString(QStringLiteral("Hello!")), body.value("position").toBool(true),
+        timestamp.isDouble() ? std::optional(timestamp.toInteger()) : std::nullopt);
     if (!messageID) return errorReply(ServiceError::InvalidRequest);
     return HTTPReply::json(QJsonObject{{"messageId", *messageID}});
 }

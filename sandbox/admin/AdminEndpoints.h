@@ -26,7 +26,8 @@ struct ServiceContext;
 //   POST   /admin/members/ID/system-messages       {"type", "message", "mediaHash"}
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text",
 //                                                   "position": false (a "map" without a readable
-//                                                   position)}
+//                                                   position), "timestamp" (the body's date in
+//                                                   milliseconds, as a sender's clock set it; now)}
 //   GET    /admin/members/ID/messages?with=PEER    {"source": "log", "messages": [{"messageId", "from",
 //                                                   "to", "type", "body"}]}: the chat messages the chat
 //                                                   server took between the two, in order of arrival,
@@ -43,11 +44,14 @@ struct ServiceContext;
 //   GET    /admin/collector/batches                {"batches": [...]}: what the collector received
 //   POST   /admin/server-errors                    {"method", "path", "status", "count"}
 //   DELETE /admin/server-errors
-//   POST   /admin/held-answers                     {"method", "path", "count" (1), "status" (0)}: the
-//                                                   web and upload hosts keep the next such requests
-//                                                   back, undone and unanswered; with a "status"
-//                                                   (400-599) the release answers them with that
-//                                                   error, still undone
+//   POST   /admin/held-answers                     {"method", "path", "count" (1), "status" (0),
+//                                                   "late" (0)}: the web and upload hosts keep the
+//                                                   next such requests back, undone and unanswered;
+//                                                   with a "status" (400-599) the release answers
+//                                                   them with that error, still undone; with "late"
+//                                                   (seconds, up to 600) they are done as they come
+//                                                   and each answered that much later, unreleased
+//                                                   (an answer slow on its way)
 //   GET    /admin/held-answers                     {"kept"}: how many requests are kept back
 //   POST   /admin/held-answers/release             does and answers them, in the order they came
 //   POST   /admin/certificate                      {"matching": true|false} (secure hosts)

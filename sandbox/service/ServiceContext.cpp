@@ -1,7 +1,9 @@
 #include "sandbox/service/ServiceContext.h"
 
 #include <QJsonObject>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "sandbox/service/ServiceError.h"
@@ -39,8 +41,15 @@ Promise<HTTPReply> ServiceContext::hold(const HTTPRequest& request,
                                    [&](const InjectedFailure& held) { return held.matches(request); });
     if (rule == heldAnswers.end()) return handle();
     const int status = rule->status;
+    const double late = rule->late;
     if (rule->remaining > 0 && --rule->remaining == 0) heldAnswers.erase(rule);
     auto [kept, resolver] = Promise<HTTPReply>::pending();
+    if (late > 0) {
+        // A precise timer is never early: the answer is at least that much older than its arrival.
+        QTimer::singleShot(int(std::ceil(late * 1000)), Qt::PreciseTimer, lateAnswers.get(),
+                           [answer = handle(), resolver = resolver] { resolver.resolve(answer); });
+        return kept;
+    }
     answersKept.append([handle, status, resolver = resolver] {
         if (status == 0) {
             resolver.resolve(handle());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -30,6 +31,9 @@ struct InjectedFailure {
     QString path;
     int status = 503;
     int remaining = -1;
+    // For a held request: when above 0, it is done as it comes and answered that many seconds later
+    // without a release, as a slow network brings the answer.
+    double late = 0;
 
     bool matches(const HTTPRequest& request) const;
 };
@@ -49,9 +53,11 @@ struct ServiceContext {
     QList<InjectedFailure> injectedFailures;
     // Requests the admin interface asked to keep back, and those kept, undone, in the order they
     // came. A rule with a status releases its requests as that server error, still undone; with 0
-    // they are done and answered at release.
+    // they are done and answered at release; a late rule's answers are on their way, not kept.
     QList<InjectedFailure> heldAnswers;
     QList<std::function<void()>> answersKept;
+    // The late answers' timers, which stop with the sandbox.
+    std::unique_ptr<QObject> lateAnswers = std::make_unique<QObject>();
     QUrl webURL;
     QUrl mediaURL;
     QUrl uploadURL;

@@ -48,14 +48,17 @@ Promise<FullBootstrapInfo> AuthenticatedBootstrapService::retrieveFullBootstrapI
     }
     const net::URLRequest request = tovrinService_->GETRequestWithURL(
         BootstrapService::bootstrapURLWithHostURL(*tovrinHostURL_), std::nullopt);
+    const Date sentAt = serverCurrentDateProvider_->deviceDate();
     return tovrinService_->JSONWithURLRequest(request).then(
-        [self = shared_from_this()](const QJsonValue& answer) {
-            return self->fullBootstrapInfoWithJSON(answer, self->serverCurrentDateProvider_->deviceDate());
+        [self = shared_from_this(), sentAt](const QJsonValue& answer) {
+            return self->fullBootstrapInfoWithJSON(answer, self->serverCurrentDateProvider_->deviceDate(),
+                                                   sentAt);
         });
 }
 
-FullBootstrapInfo AuthenticatedBootstrapService::fullBootstrapInfoWithJSON(
-    const QJsonValue& answer, std::optional<Date> receivedAt) const {
+FullBootstrapInfo AuthenticatedBootstrapService::fullBootstrapInfoWithJSON(const QJsonValue& answer,
+                                                                           std::optional<Date> receivedAt,
+                                                                           std::optional<Date> sentAt) const {
     const auto url = [&](const QString& name) {
         return serviceJSONMapper_->URLWithJSONDictionary(BootstrapService::firstServiceEntry(answer, name));
     };
@@ -66,7 +69,7 @@ FullBootstrapInfo AuthenticatedBootstrapService::fullBootstrapInfoWithJSON(
     const QJsonObject configuration = answer.toObject().value(QStringLiteral("configuration")).toObject();
     const auto rules = rulesJSONMapper_->configurationRulesWithJSONDictionary(configuration);
     return FullBootstrapInfo(std::move(services),
-                             ConfigurationRules(rules->serverTime(), rules->app(), receivedAt));
+                             ConfigurationRules(rules->serverTime(), rules->app(), receivedAt, sentAt));
 }
 
 ChatServerInfo AuthenticatedBootstrapService::chatServerInfoWithJSONDictionary(const QJsonObject& chat) {

@@ -33,12 +33,13 @@ public:
                                 ServerCurrentDateProvider>;
 
     // The addresses of the first entry of each service list and the configuration rules, stamped with
-    // the time of the answer's arrival on the device clock the server clock corrects; the client's
-    // failure unchanged. Code 1 without a request when no host is configured.
+    // the times of the request and of the answer's arrival on the device clock the server clock
+    // corrects; the client's failure unchanged. Code 1 without a request when no host is configured.
     virtual Promise<FullBootstrapInfo> retrieveFullBootstrapInfo();
 
     FullBootstrapInfo fullBootstrapInfoWithJSON(const QJsonValue& answer,
-                                                std::optional<Date> receivedAt = std::nullopt) const;
+                                                std::optional<Date> receivedAt = std::nullopt,
+                                                std::optional<Date> sentAt = std::nullopt) const;
     static ChatServerInfo chatServerInfoWithJSONDictionary(const QJsonObject& chat);
 
 private:

@@ -290,7 +290,8 @@ Promise<std::shared_ptr<ConfigurationRules>> UserSession::fetchConfigurationRule
             // without one, or the session's cached answer taken again, leaves the clock as it is.
             // The offset counts from the answer's arrival, not from now.
             if (rules.serverTime() && rules.serverTime() != clock->cachedDate())
-                clock->setServerTime(*rules.serverTime(), rules.receivedAt().value_or(clock->deviceDate()));
+                clock->setServerTime(*rules.serverTime(), rules.receivedAt().value_or(clock->deviceDate()),
+                                     rules.sentAt());
             return std::make_shared<ConfigurationRules>(rules);
         })
         .catchError([persistence = tovrinPersistence()](const Error&) {

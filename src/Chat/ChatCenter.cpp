@@ -739,7 +739,9 @@ Date ChatCenter::latestServerDateOfMessage(const std::optional<QString>& serverS
         const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
         if (stamped.isValid()) return Date::fromQDateTime(stamped);
     }
-    return currentDateProvider_ ? currentDateProvider_->currentServerDate() : Date::distantFuture();
+    // The latest, not the earliest, the server's clock can read: what the server received before
+    // this message has a time no later, so an honest date is never moved before it.
+    return currentDateProvider_ ? currentDateProvider_->latestServerDate() : Date::distantFuture();
 }
 
 // The member's own messages always show; what is blocked is the other side's.

@@ -215,7 +215,8 @@ private:
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     // The latest a message may be placed: the server's stamp of it when it carries one (the
-    // archive's, or that of a message held while the member was away), else the server's now.
+    // archive's, or that of a message held while the member was away), else the latest the server's
+    // clock can read now.
     Date latestServerDateOfMessage(const std::optional<QString>& serverStamp) const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;

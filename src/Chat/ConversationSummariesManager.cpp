@@ -70,7 +70,8 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(
                                users->saveNearbyUser(item->nearbyUser(), true);
                                summaries->push_back(std::make_shared<ConversationSummary>(
                                    item->nearbyUser()->profileID(), item->unread(), item->unreadPhoto(),
-                                   item->lastMessages().empty() ? nullptr : item->lastMessages().front()));
+                                   item->lastMessages().empty() ? nullptr : item->lastMessages().front(),
+                                   item->listedDate()));
                                return true;
                            })
                     .then([summaries] { return Response(std::move(*summaries)); });

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "Chat/ChatMessage.h"
 
@@ -11,23 +12,29 @@ namespace tovrin {
 class ConversationSummary {
 public:
     ConversationSummary(QString profileID, quint32 unread, bool unreadPhoto,
-                        std::shared_ptr<ChatMessage> mostRecentMessage)
+                        std::shared_ptr<ChatMessage> mostRecentMessage,
+                        std::optional<Date> listedDate = std::nullopt)
         : profileID_(std::move(profileID)),
           unread_(unread),
           unreadPhoto_(unreadPhoto),
-          mostRecentMessage_(std::move(mostRecentMessage)) {}
+          mostRecentMessage_(std::move(mostRecentMessage)),
+          listedDate_(listedDate) {}
 
     const QString& profileID() const { return profileID_; }
     quint32 unread() const { return unread_; }
     bool unreadPhoto() const { return unreadPhoto_; }
     // Absent when the source had none.
     const std::shared_ptr<ChatMessage>& mostRecentMessage() const { return mostRecentMessage_; }
+    // For a row of the service's list, the date the service lists it by (the sender's clock), which
+    // its pages are asked for by; the message may be placed earlier.
+    const std::optional<Date>& listedDate() const { return listedDate_; }
 
 private:
     QString profileID_;
     quint32 unread_;
     bool unreadPhoto_;
     std::shared_ptr<ChatMessage> mostRecentMessage_;
+    std::optional<Date> listedDate_;
 };
 
 }  // namespace tovrin

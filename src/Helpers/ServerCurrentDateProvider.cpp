@@ -1,5 +1,7 @@
 #include "Helpers/ServerCurrentDateProvider.h"
 
+#include <algorithm>
+
 namespace tovrin {
 
 namespace {
@@ -19,10 +21,11 @@ ServerCurrentDateProvider::ServerCurrentDateProvider(
     std::shared_ptr<DeviceCurrentDateProvider> currentDateProvider)
     : currentDateProvider_(std::move(currentDateProvider)) {}
 
-void ServerCurrentDateProvider::setServerTime(Date serverDate, Date receivedAt) {
+void ServerCurrentDateProvider::setServerTime(Date serverDate, Date receivedAt, std::optional<Date> sentAt) {
     if (!isPlausibleServerTime(serverDate)) return;
     cachedDate_ = serverDate;
     serverTimeOffset_ = serverDate.timeIntervalSinceDate(receivedAt);
+    roundTrip_ = sentAt ? std::max(0.0, receivedAt.timeIntervalSinceDate(*sentAt)) : 0.0;
 }
 
 void ServerCurrentDateProvider::setServerTime(Date serverDate) {
@@ -31,6 +34,10 @@ void ServerCurrentDateProvider::setServerTime(Date serverDate) {
 
 Date ServerCurrentDateProvider::currentServerDate() const {
     return currentDateProvider_->currentDate().addingTimeInterval(serverTimeOffset_);
+}
+
+Date ServerCurrentDateProvider::latestServerDate() const {
+    return currentServerDate().addingTimeInterval(roundTrip_);
 }
 
 bool ServerCurrentDateProvider::isOffsetValid() const {

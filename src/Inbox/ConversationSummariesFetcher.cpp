@@ -92,7 +92,7 @@ void ConversationSummariesFetcher::updateDatesBasedOnRetrievedConversationSummar
 
 std::optional<Date> ConversationSummariesFetcher::sentDateFromSummary(const ConversationSummary& summary) {
     if (!summary.mostRecentMessage()) return std::nullopt;
-    return summary.mostRecentMessage()->sentDate();
+    return summary.listedDate().value_or(summary.mostRecentMessage()->sentDate());
 }
 
 }  // namespace tovrin

@@ -43,6 +43,8 @@ public:
     // Summaries without a most recent message have no date and leave the bounds as they are.
     void updateDatesBasedOnRetrievedConversationSummaries(
         const std::vector<std::shared_ptr<ConversationSummary>>& conversationSummaries);
+    // The date the service lists the row by, which the bounds asked for are in; for a row of the
+    // store, its message's.
     static std::optional<Date> sentDateFromSummary(const ConversationSummary& summary);
 
     std::optional<Date> currentOlderThanDate() const { return currentOlderThanDate_; }

@@ -7,6 +7,7 @@
 #include "API/AuthenticatedTovrinEndpoint.h"
 #include "API/TovrinAPIRequest.h"
 #include "Categories/Date+Milliseconds.h"
+#include "Helpers/ServerCurrentDateProvider.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/foundation/Numbers.h"
@@ -16,9 +17,11 @@ namespace tovrin {
 
 ConversationSummariesService::ConversationSummariesService(
     std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler,
-    std::shared_ptr<ConversationSummaryServiceItemJSONMapper> conversationSummaryServiceItemJSONMapper)
+    std::shared_ptr<ConversationSummaryServiceItemJSONMapper> conversationSummaryServiceItemJSONMapper,
+    std::shared_ptr<ServerCurrentDateProvider> serverCurrentDateProvider)
     : ThrottledService(std::move(tovrinEndpoint), std::move(throttler)),
-      conversationSummaryServiceItemJSONMapper_(std::move(conversationSummaryServiceItemJSONMapper)) {}
+      conversationSummaryServiceItemJSONMapper_(std::move(conversationSummaryServiceItemJSONMapper)),
+      serverCurrentDateProvider_(std::move(serverCurrentDateProvider)) {}
 
 Promise<std::vector<std::shared_ptr<ConversationSummaryServiceItem>>>
 ConversationSummariesService::retrieveConversationSummaryItemsOlderThan(std::optional<Date> olderThan,
@@ -29,18 +32,21 @@ ConversationSummariesService::retrieveConversationSummaryItemsOlderThan(std::opt
     if (newerThan) items.append({QStringLiteral("newerThan"), dateQueryValueFromDate(*newerThan)});
     auto request = TovrinAPIRequest::GETRequestWithPath(QStringLiteral("/v3/me/conversations"), items);
     return JSONWithRequest(std::move(request))
-        .then([mapper = conversationSummaryServiceItemJSONMapper_](const QJsonValue& answer) {
+        .then([mapper = conversationSummaryServiceItemJSONMapper_,
+               clock = serverCurrentDateProvider_](const QJsonValue& answer) {
+            // Taken as the answer arrives: the server answered no later.
+            const Date latest = clock ? clock->latestServerDate() : Date::distantFuture();
             // However many items the service sends, the main loop keeps running between slices.
             using Items = std::vector<std::shared_ptr<ConversationSummaryServiceItem>>;
             const QJsonArray elements = answer.toObject().value(QStringLiteral("conversations")).toArray();
             auto conversations = std::make_shared<Items>();
             return forEachInSlices(
                        size_t(elements.size()),
-                       [mapper, elements, conversations](size_t index) {
+                       [mapper, elements, conversations, latest](size_t index) {
                            const QJsonValue element = elements.at(qsizetype(index));
                            if (!element.isObject()) return true;
                            if (auto item = mapper->conversationSummaryServiceItemWithJSONDictionary(
-                                   element.toObject()))
+                                   element.toObject(), latest))
                                conversations->push_back(std::move(item));
                            return true;
                        })

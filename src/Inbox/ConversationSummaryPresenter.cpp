@@ -20,6 +20,20 @@ std::optional<Date> sentDateOf(const ConversationSummaryWrapper& wrapper) {
     return message ? std::optional(message->sentDate()) : std::nullopt;
 }
 
+// For a summary of the message the row shows already: its counters, which are newer, with the earlier
+// of the message's two places. Each place is no later than the server's time of the message (a delay
+// stamp, a list's answer, the server's now as measured), so the earlier is the nearer: a message
+// listed again later must not lift its row above what came since. Nothing for another message.
+std::shared_ptr<ConversationSummary> sameMessagePlacedEarlier(
+    const std::shared_ptr<ConversationSummary>& summary, const ConversationSummaryWrapper& row) {
+    const auto& message = summary->mostRecentMessage();
+    const auto& shown = row.conversationSummary()->mostRecentMessage();
+    if (!message || !shown || message->messageID() != shown->messageID()) return nullptr;
+    if (message->sentDate() <= shown->sentDate()) return summary;
+    return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(),
+                                                 summary->unreadPhoto(), shown, summary->listedDate());
+}
+
 }  // namespace
 
 ConversationSummaryPresenter::ConversationSummaryPresenter(
@@ -219,8 +233,12 @@ void ConversationSummaryPresenter::updateAndSortWithConversationSummaries(
         if (movedAt != movedByPeer.constEnd() || heldAt) {
             const ConversationSummaryWrapper& current =
                 movedAt != movedByPeer.constEnd() ? moved[*movedAt].wrapper : held[*heldAt];
-            // An older summary keeps neither the row nor the stored counters, which are newer.
-            if (compareConversationSummaryWrapper(wrapper, current) < 0) continue;
+            if (auto same = sameMessagePlacedEarlier(summary, current)) {
+                wrapper = ConversationSummaryWrapper(std::move(same));
+            } else if (compareConversationSummaryWrapper(wrapper, current) < 0) {
+                // An older summary keeps neither the row nor the stored counters, which are newer.
+                continue;
+            }
             if (movedAt != movedByPeer.constEnd()) {
                 moved[*movedAt].wrapper = wrapper;
             } else {

@@ -1,5 +1,6 @@
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,20 @@ std::optional<double> finiteNumber(const QJsonValue& value) {
     return std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+Date listedDateOf(const QJsonObject& dictionary) {
+    return ConversationSummaryServiceItemJSONMapper::dateFromMilliseconds(
+        dictionary.value(kChatJSONTimestampKey));
+}
+
+Date sentDateFrom(const QJsonObject& dictionary, Date latest) {
+    return std::min(listedDateOf(dictionary), latest);
+}
+
+bool isShownKind(const QString& type) {
+    return type == kChatJSONTypeLocationValue || type == kChatJSONTypeTextValue ||
+           type == kChatJSONTypeImageValue;
+}
+
 }  // namespace
 
 ConversationSummaryServiceItemJSONMapper::ConversationSummaryServiceItemJSONMapper(
@@ -43,56 +58,65 @@ ConversationSummaryServiceItemJSONMapper::ConversationSummaryServiceItemJSONMapp
 
 std::shared_ptr<ConversationSummaryServiceItem>
 ConversationSummaryServiceItemJSONMapper::conversationSummaryServiceItemWithJSONDictionary(
-    const QJsonObject& dictionary) const {
+    const QJsonObject& dictionary, Date latest) const {
     const QJsonValue profile = dictionary.value(QStringLiteral("profile"));
     if (!profile.isObject()) return nullptr;
     std::shared_ptr<NearbyUser> peer =
         nearbyUserJSONMapper_->nearbyUserWithJSONDictionary(profile.toObject());
     if (!peer || peer->profileID().isEmpty()) return nullptr;
     const QJsonValue unreadPhoto = dictionary.value(QStringLiteral("unreadPhoto"));
-    auto lastMessages =
-        messagesFromJSONArray(dictionary.value(QStringLiteral("lastMessages")).toArray(), peer->profileID());
+    const QJsonArray elements = dictionary.value(QStringLiteral("lastMessages")).toArray();
+    auto lastMessages = messagesFromJSONArray(elements, peer->profileID(), latest);
+    // The first message's date as its sender set it, which the service lists the conversation by.
+    std::optional<Date> listedDate;
+    for (const QJsonValue& element : elements) {
+        if (!element.isObject() || !isShownKind(stringOrEmpty(element.toObject().value(kChatJSONTypeKey))))
+            continue;
+        listedDate = listedDateOf(element.toObject());
+        break;
+    }
     return std::make_shared<ConversationSummaryServiceItem>(
         std::move(peer), countFrom(dictionary.value(QStringLiteral("unread"))),
-        unreadPhoto.isBool() && unreadPhoto.toBool(), std::move(lastMessages));
+        unreadPhoto.isBool() && unreadPhoto.toBool(), std::move(lastMessages), listedDate);
 }
 
 std::vector<std::shared_ptr<ChatMessage>> ConversationSummaryServiceItemJSONMapper::messagesFromJSONArray(
-    const QJsonArray& array, const QString& chatUserProfileId) const {
+    const QJsonArray& array, const QString& chatUserProfileId, Date latest) const {
     std::vector<std::shared_ptr<ChatMessage>> messages;
     messages.reserve(size_t(array.size()));
     for (const QJsonValue& element : array) {
         if (!element.isObject()) continue;
-        if (auto message = chatMessageFromJSONDictionary(element.toObject(), chatUserProfileId))
+        if (auto message = chatMessageFromJSONDictionary(element.toObject(), chatUserProfileId, latest))
             messages.push_back(std::move(message));
     }
     return messages;
 }
 
 std::shared_ptr<ChatMessage> ConversationSummaryServiceItemJSONMapper::chatMessageFromJSONDictionary(
-    const QJsonObject& dictionary, const QString& chatUserProfileId) const {
+    const QJsonObject& dictionary, const QString& chatUserProfileId, Date latest) const {
     const QString type = stringOrEmpty(dictionary.value(kChatJSONTypeKey));
     if (type == kChatJSONTypeLocationValue)
-        return locationMessageFromJSONDictionary(dictionary, chatUserProfileId);
-    if (type == kChatJSONTypeTextValue) return textMessageFromJSONDictionary(dictionary, chatUserProfileId);
+        return locationMessageFromJSONDictionary(dictionary, chatUserProfileId, latest);
+    if (type == kChatJSONTypeTextValue)
+        return textMessageFromJSONDictionary(dictionary, chatUserProfileId, latest);
     if (type == kChatJSONTypeImageValue)
-        return imageMediaHashMessageFromJSONDictionary(dictionary, chatUserProfileId);
+        return imageMediaHashMessageFromJSONDictionary(dictionary, chatUserProfileId, latest);
     return nullptr;
 }
 
 std::shared_ptr<ChatMessage> ConversationSummaryServiceItemJSONMapper::textMessageFromJSONDictionary(
-    const QJsonObject& dictionary, const QString& chatUserProfileId) const {
+    const QJsonObject& dictionary, const QString& chatUserProfileId, Date latest) const {
     const QJsonValue body = dictionary.value(kChatJSONBodyKey);
     return std::make_shared<TextMessage>(stringOrEmpty(dictionary.value(kChatJSONMessageIdKey)),
                                          stringOrEmpty(dictionary.value(kChatJSONSourceProfileIDKey)),
                                          stringOrEmpty(dictionary.value(kChatJSONTargetProfileIDKey)),
                                          body.isString() ? std::optional(body.toString()) : std::nullopt,
-                                         dateFromMilliseconds(dictionary.value(kChatJSONTimestampKey)),
+                                         sentDateFrom(dictionary, latest),
                                          chatMessageStatusFromJSONDictionary(dictionary, chatUserProfileId));
 }
 
 std::shared_ptr<ChatMessage> ConversationSummaryServiceItemJSONMapper::locationMessageFromJSONDictionary(
-    const QJsonObject& dictionary, const QString& chatUserProfileId) const {
+    const QJsonObject& dictionary, const QString& chatUserProfileId, Date latest) const {
     std::optional<Coordinate> location;
     if (const auto body = dictionaryFromJSONString(stringOrEmpty(dictionary.value(kChatJSONBodyKey)))) {
         const auto latitude = finiteNumber(body->value(kChatJSONLatitudeKey));
@@ -105,22 +129,20 @@ std::shared_ptr<ChatMessage> ConversationSummaryServiceItemJSONMapper::locationM
     return std::make_shared<LocationMessage>(
         stringOrEmpty(dictionary.value(kChatJSONMessageIdKey)),
         stringOrEmpty(dictionary.value(kChatJSONSourceProfileIDKey)),
-        stringOrEmpty(dictionary.value(kChatJSONTargetProfileIDKey)),
-        dateFromMilliseconds(dictionary.value(kChatJSONTimestampKey)),
+        stringOrEmpty(dictionary.value(kChatJSONTargetProfileIDKey)), sentDateFrom(dictionary, latest),
         chatMessageStatusFromJSONDictionary(dictionary, chatUserProfileId), location);
 }
 
 std::shared_ptr<ChatMessage>
 ConversationSummaryServiceItemJSONMapper::imageMediaHashMessageFromJSONDictionary(
-    const QJsonObject& dictionary, const QString& chatUserProfileId) const {
+    const QJsonObject& dictionary, const QString& chatUserProfileId, Date latest) const {
     QString hash;
     if (const auto body = dictionaryFromJSONString(stringOrEmpty(dictionary.value(kChatJSONBodyKey))))
         hash = stringOrEmpty(body->value(kChatJSONImageHashKey));
     return std::make_shared<ImageMediaHashMessage>(
         stringOrEmpty(dictionary.value(kChatJSONMessageIdKey)),
         stringOrEmpty(dictionary.value(kChatJSONSourceProfileIDKey)),
-        stringOrEmpty(dictionary.value(kChatJSONTargetProfileIDKey)),
-        dateFromMilliseconds(dictionary.value(kChatJSONTimestampKey)),
+        stringOrEmpty(dictionary.value(kChatJSONTargetProfileIDKey)), sentDateFrom(dictionary, latest),
         chatMessageStatusFromJSONDictionary(dictionary, chatUserProfileId), hash);
 }
 

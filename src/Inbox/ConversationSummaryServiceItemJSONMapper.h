@@ -18,7 +18,9 @@ class NearbyUserJSONMapper;
 // Reads the conversation items of the service's conversation list. Nothing in an item fails the
 // page: a member that is null or of another JSON type reads as absent (0, no, empty). An item whose
 // peer has no profile id gives nothing, since the inbox keys its rows by it, and a last message of
-// a kind the inbox does not show ("block") is left out of the list. Safe on any thread.
+// a kind the inbox does not show ("block") is left out of the list. A message is dated by its
+// sender's clock, but no later than `latest` when given: the latest the server's clock read when it
+// answered, so that a clock set ahead does not keep its row first. Safe on any thread.
 class ConversationSummaryServiceItemJSONMapper {
 public:
     explicit ConversationSummaryServiceItemJSONMapper(
@@ -28,22 +30,26 @@ public:
 
     // Nothing for an item without a peer.
     std::shared_ptr<ConversationSummaryServiceItem> conversationSummaryServiceItemWithJSONDictionary(
-        const QJsonObject& dictionary) const;
+        const QJsonObject& dictionary, Date latest = Date::distantFuture()) const;
     // In the array's order; elements that are no message of a known kind are skipped.
-    std::vector<std::shared_ptr<ChatMessage>> messagesFromJSONArray(const QJsonArray& array,
-                                                                    const QString& chatUserProfileId) const;
+    std::vector<std::shared_ptr<ChatMessage>> messagesFromJSONArray(
+        const QJsonArray& array, const QString& chatUserProfileId, Date latest = Date::distantFuture()) const;
     // Nothing for a "type" other than "text", "map" and "image".
     std::shared_ptr<ChatMessage> chatMessageFromJSONDictionary(const QJsonObject& dictionary,
-                                                               const QString& chatUserProfileId) const;
+                                                               const QString& chatUserProfileId,
+                                                               Date latest = Date::distantFuture()) const;
     std::shared_ptr<ChatMessage> textMessageFromJSONDictionary(const QJsonObject& dictionary,
-                                                               const QString& chatUserProfileId) const;
+                                                               const QString& chatUserProfileId,
+                                                               Date latest = Date::distantFuture()) const;
     // A body without both coordinates as finite numbers in range gives a message without a position,
     // never one at 0, 0.
     std::shared_ptr<ChatMessage> locationMessageFromJSONDictionary(const QJsonObject& dictionary,
-                                                                   const QString& chatUserProfileId) const;
+                                                                   const QString& chatUserProfileId,
+                                                                   Date latest = Date::distantFuture()) const;
     // A body without a string "imageHash" gives a photo without hash.
     std::shared_ptr<ChatMessage> imageMediaHashMessageFromJSONDictionary(
-        const QJsonObject& dictionary, const QString& chatUserProfileId) const;
+        const QJsonObject& dictionary, const QString& chatUserProfileId,
+        Date latest = Date::distantFuture()) const;
     // Received (2) when the peer sent it, else sent (0).
     static quint32 chatMessageStatusFromJSONDictionary(const QJsonObject& dictionary,
                                                        const QString& chatUserProfileId);

@@ -27,19 +27,24 @@ private:
 class ConfigurationRules {
 public:
     ConfigurationRules(std::optional<Date> serverTime, AppRules app,
-                       std::optional<Date> receivedAt = std::nullopt)
-        : serverTime_(serverTime), app_(app), receivedAt_(receivedAt) {}
+                       std::optional<Date> receivedAt = std::nullopt,
+                       std::optional<Date> sentAt = std::nullopt)
+        : serverTime_(serverTime), app_(app), receivedAt_(receivedAt), sentAt_(sentAt) {}
 
     std::optional<Date> serverTime() const { return serverTime_; }
     const AppRules& app() const { return app_; }
     // The device time at which the answer arrived, which the server time was measured against; absent
     // for rules read from the local store (never stored).
     std::optional<Date> receivedAt() const { return receivedAt_; }
+    // The device time at which the request for the answer went out, as `receivedAt`: the server
+    // read its clock between the two.
+    std::optional<Date> sentAt() const { return sentAt_; }
 
 private:
     std::optional<Date> serverTime_;
     AppRules app_;
     std::optional<Date> receivedAt_;
+    std::optional<Date> sentAt_;
 };
 
 }  // namespace tovrin

@@ -53,15 +53,18 @@ TEST(AuthenticatedBootstrapService, TheFirstEntryOfEachListAndTheRulesMakeTheInf
     EXPECT_EQ(info.configurationRules().app().maxCascadePages(), 4u);
 }
 
-// The rules keep the device time at which their answer arrived; the server clock measures from it.
-TEST(AuthenticatedBootstrapService, TheRulesCarryTheTimeTheirAnswerArrived) {
+// The rules keep the device times at which their request went and their answer arrived; the server
+// clock measures from them.
+TEST(AuthenticatedBootstrapService, TheRulesCarryTheTimesTheirRequestWentAndTheirAnswerArrived) {
     const QJsonValue answer = parseJSON(R"({"configuration": {"serverTime": 1700000000500}})");
-    EXPECT_EQ(mappingService()
-                  .fullBootstrapInfoWithJSON(answer, Date(1700000042))
-                  .configurationRules()
-                  .receivedAt(),
-              Date(1700000042));
+    const ConfigurationRules rules =
+        mappingService()
+            .fullBootstrapInfoWithJSON(answer, Date(1700000042), Date(1700000040))
+            .configurationRules();
+    EXPECT_EQ(rules.receivedAt(), Date(1700000042));
+    EXPECT_EQ(rules.sentAt(), Date(1700000040));
     EXPECT_FALSE(mappingService().fullBootstrapInfoWithJSON(answer).configurationRules().receivedAt());
+    EXPECT_FALSE(mappingService().fullBootstrapInfoWithJSON(answer).configurationRules().sentAt());
 }
 
 TEST(AuthenticatedBootstrapService, AnswersOfOtherShapesReadAsAbsentValues) {

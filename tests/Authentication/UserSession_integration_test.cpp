@@ -424,6 +424,21 @@ TEST_F(ConfigurationFetchTest, AKeptAnswerSetsTheServerClockFromItsArrival) {
     EXPECT_FALSE(serverClock()->isOffsetValid());
 }
 
+// The server read its clock somewhere between the request and the answer's arrival, three seconds
+// apart here: from then on it reads between the two readings they give.
+TEST_F(ConfigurationFetchTest, TheServerClockIsKnownToWithinTheBootstrapsRoundTrip) {
+    world.route("GET /v3/bootstrap", [&](const RecordedRequest&) {
+        const double serverNow = world.clock->now().addingTimeInterval(100).timeIntervalSince1970() * 1000;
+        world.clock->advance(3);
+        return ScriptedResponse::json(200, world.bootstrapAnswer(serverNow, 6));
+    });
+
+    ASSERT_NE(fetch(), nullptr);
+
+    EXPECT_EQ(serverClock()->currentServerDate(), world.clock->now().addingTimeInterval(97));
+    EXPECT_EQ(serverClock()->latestServerDate(), world.clock->now().addingTimeInterval(100));
+}
+
 TEST_F(ConfigurationFetchTest, AnAnswerWithoutAServerTimeLeavesTheServerClockAlone) {
     world.route("GET /v3/bootstrap", ScriptedResponse::json(200, world.bootstrapAnswer(std::nullopt, 3)));
 

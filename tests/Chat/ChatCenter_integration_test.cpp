@@ -997,19 +997,29 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
 }
 
 // A peer's clock set far ahead cannot pin its conversation on top: a message is placed no later than
-// the server's time of it (the archive's stamp, a held message's stamp, else the server's now). A
-// message dated earlier keeps the sender's date, which both members' programs order alike.
+// the server's time of it (the archive's stamp, a held message's stamp, else the latest the server's
+// clock can read now). A message dated earlier keeps the sender's date, which both members' programs
+// order alike, also when the client cannot tell it from the server's now: a message the server took
+// before it has a time no later.
 TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
     constexpr qint64 year2100 = 4102444800000;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
     const Date heldAt =
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
     signInMember();
+    // The server's clock read 98 s ahead of the device's in an answer that came 2 s after its
+    // request: it reads between 98 and 100 s ahead now.
+    const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
+    const Date arrival = serverClock->deviceDate();
+    serverClock->setServerTime(arrival.addingTimeInterval(98), arrival, arrival.addingTimeInterval(-2));
+    const Date latest = serverClock->latestServerDate();
+    ASSERT_EQ(latest, arrival.addingTimeInterval(100));
+    const qint64 withinTheRoundTrip = qint64(arrival.addingTimeInterval(99).millisecondsSince1970());
     server.inject(datedStanza("live-ahead", year2100));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
     server.inject(datedStanza("live-past", 1000));
-    ASSERT_TRUE(waitForReports(3));
-    const Date serverNow = world.injector.get<ServerCurrentDateProvider>()->currentServerDate();
+    server.inject(datedStanza("live-within", withinTheRoundTrip));
+    ASSERT_TRUE(waitForReports(4));
     const auto [iqID, queryID] = queryArchive(true);
     server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
                   archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
@@ -1019,10 +1029,11 @@ TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
         const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
         return chat ? chat->sentDate() : Date(-1);
     };
-    ASSERT_EQ(sourceDelegate->received.size(), 3u);
-    EXPECT_LE(sentDate(sourceDelegate->received[0]), serverNow);
+    ASSERT_EQ(sourceDelegate->received.size(), 4u);
+    EXPECT_EQ(sentDate(sourceDelegate->received[0]), latest);
     EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
     EXPECT_EQ(sentDate(sourceDelegate->received[2]), Date::fromMillisecondsSince1970(1000));
+    EXPECT_EQ(sentDate(sourceDelegate->received[3]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
     ASSERT_EQ(sourceDelegate->archived.size(), 2u);
     EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
     EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));

@@ -111,6 +111,29 @@ TEST_F(ServerCurrentDateProviderTest, TheOffsetCountsFromTheAnswersArrival) {
     EXPECT_FALSE(provider.isOffsetValid());
 }
 
+// The server read its clock between the request and the answer's arrival: now it reads at least the
+// offset's time and at most that plus the round trip, which is unknown (0) without the request's time.
+TEST_F(ServerCurrentDateProviderTest, TheServerClockLiesWithinTheRoundTripOfTheAnswerThatTold) {
+    const Date sent = clock->now();
+    clock->advance(3);
+    const Date arrival = clock->now();
+    struct Case {
+        const char* name;
+        std::optional<Date> sentAt;
+        double roundTrip;
+    };
+    for (const Case& testCase : {Case{"sent 3 s before", sent, 3}, Case{"unknown", std::nullopt, 0},
+                                 Case{"sent after its arrival", arrival.addingTimeInterval(1), 0}}) {
+        SCOPED_TRACE(testCase.name);
+        provider.setServerTime(arrival.addingTimeInterval(100), arrival, testCase.sentAt);
+        clock->setNow(arrival.addingTimeInterval(10));
+        EXPECT_DOUBLE_EQ(provider.roundTrip(), testCase.roundTrip);
+        EXPECT_EQ(provider.currentServerDate(), clock->now().addingTimeInterval(100));
+        EXPECT_EQ(provider.latestServerDate(), clock->now().addingTimeInterval(100 + testCase.roundTrip));
+        clock->setNow(arrival);
+    }
+}
+
 TEST(ServerCurrentDateProvider, TheContainerBuildsItWithTheDeviceClock) {
     Injector injector;
     auto clock = std::make_shared<FakeClock>();

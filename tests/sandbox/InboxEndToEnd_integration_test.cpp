@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Helpers/ServerCurrentDateProvider.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/Inbox.h"
 #include "Inbox/Screens/InboxCell.h"
@@ -24,6 +28,9 @@ protected:
     void launch() override {
         world->injector.bindInstance<AudioServices>(audio);
         WindowSandboxTest::launch();
+        // The real server's clock: the messages are sent now, not at the world's standing time.
+        world->injector.get<ServerCurrentDateProvider>()->setCurrentDateProvider(
+            std::make_shared<DeviceCurrentDateProvider>());
         // The application has one centre, the process's, on which the main screen hears the inbox;
         // here the inbox tells the world's, so its news is passed on.
         unvisited = world->notificationCenter->addObserver(
@@ -52,11 +59,21 @@ protected:
         }
         return found;
     }
-    void send(const QString& from, const QString& to, const QString& text) {
-        EXPECT_EQ(admin("POST", "/admin/members/" + from + "/messages",
-                        QJsonObject{{"to", to}, {"type", "text"}, {"text", text}})
-                      .first,
-                  200);
+    // Dated by the sender's clock, now unless `timestamp` (milliseconds since 1970) says otherwise.
+    void send(const QString& from, const QString& to, const QString& text,
+              std::optional<qint64> timestamp = std::nullopt) {
+        QJsonObject body{{"to", to}, {"type", "text"}, {"text", text}};
+        if (timestamp) body.insert("timestamp", *timestamp);
+        EXPECT_EQ(admin("POST", "/admin/members/" + from + "/messages", body).first, 200);
+    }
+    // To a member who is away, once the chat server holds it for them: one after the other, they
+    // reach the server in the order sent.
+    void sendWhileAway(const QString& from, const QString& to, const QString& text,
+                       std::optional<qint64> timestamp = std::nullopt) {
+        const int held = std::max(chatServerNumber("get_offline_count", to, "value"), 0);
+        send(from, to, text, timestamp);
+        EXPECT_TRUE(test::runUntil([&] { return chatServerNumber("get_offline_count", to, "value") > held; },
+                                   sandboxPatience));
     }
 
     // The Inbox tab by its button.
@@ -114,13 +131,20 @@ protected:
     std::shared_ptr<InboxTableViewController> list;
 };
 
+// Newest first by the server's time: a text whose sender's clock is set in the year 2100 goes where
+// the server took it, or, when only the list tells of it, where the list's answer was.
 TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemNewestFirst) {
+    constexpr qint64 year2100 = 4102444800000;
     const QString demo = demoID();
-    const QStringList peers = quietMembers(2);
-    ASSERT_EQ(peers.size(), 2);
-    send(peers[0], demo, "Are you around this weekend?");
-    send(peers[1], demo, "Hi!");
-    send(peers[1], demo, "There is a concert by the river.");
+    const QStringList peers = quietMembers(4);
+    ASSERT_EQ(peers.size(), 4);
+    sendWhileAway(peers[2], demo, "Greetings from the future", year2100);
+    sendWhileAway(peers[0], demo, "Are you around this weekend?");
+    sendWhileAway(peers[1], demo, "Hi!");
+    sendWhileAway(peers[1], demo, "There is a concert by the river.");
+    // From the member's other phone, its clock as far ahead: the server holds nothing of it for
+    // this one, so only the list tells of it.
+    sendWhileAway(demo, peers[3], "Sent from my other phone", year2100);
 
     signInThroughTheWindow();
     // The chat's catch-up finds messages newer than the member ever saw: the badge, the sound.
@@ -138,27 +162,39 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     EXPECT_EQ(mainScreen()->inboxButton()->accessibilityLabel(), "Inbox");
     ASSERT_TRUE(test::runUntil(
         [&] {
-            return rowPeers() == QStringList({peers[1], peers[0]});
+            return rowPeers() == QStringList({peers[3], peers[1], peers[0], peers[2]});
         },
-        sandboxPatience));
+        sandboxPatience))
+        << rowPeers().join(", ").toStdString();
     settle();
-    ASSERT_TRUE(test::runUntil([&] { return !cellAt(1)->displayName().isEmpty(); }, sandboxPatience));
-    EXPECT_EQ(cellAt(0)->displayName(), member(peers[1]).displayName);
-    EXPECT_EQ(cellAt(0)->unreadMessageCount(), 2u);
-    EXPECT_EQ(cellAt(0)->messagePreview(), "There is a concert by the river.");
-    EXPECT_EQ(cellAt(1)->displayName(), member(peers[0]).displayName);
-    EXPECT_EQ(cellAt(1)->unreadMessageCount(), 1u);
+    ASSERT_TRUE(test::runUntil([&] { return !cellAt(3)->displayName().isEmpty(); }, sandboxPatience));
+    EXPECT_EQ(cellAt(0)->messagePreview(), "Sent from my other phone");
+    EXPECT_EQ(cellAt(1)->displayName(), member(peers[1]).displayName);
+    EXPECT_EQ(cellAt(1)->unreadMessageCount(), 2u);
+    EXPECT_EQ(cellAt(1)->messagePreview(), "There is a concert by the river.");
+    EXPECT_EQ(cellAt(2)->displayName(), member(peers[0]).displayName);
+    EXPECT_EQ(cellAt(2)->unreadMessageCount(), 1u);
+    EXPECT_EQ(cellAt(3)->messagePreview(), "Greetings from the future");
     ASSERT_TRUE(test::runUntil([&] { return rowsComplete(); }, sandboxPatience));
     settle();
     test::saveScreenshot(window.get(), "inbox-sandbox-rows");
 
-    // A member writes while the favourites show: the badge again, and that row on top.
+    // A member writes while the favourites show: the badge again, and that row on top, over the
+    // one the list placed at its answer, once the server's clock has passed that (the client knows
+    // the server's time to within the round trip that told it; the sandbox dates in whole
+    // milliseconds).
     test::tap(mainScreen()->favoritesButton());
     settle();
+    const Date listed =
+        presenter()->conversationSummaries().objectAtIndex(0)->mostRecentMessage()->sentDate();
+    ASSERT_TRUE(test::runUntil(
+        [&] { return std::floor(Date::now().millisecondsSince1970()) > listed.millisecondsSince1970(); },
+        sandboxPatience));
     send(peers[0], demo, "Still there?");
     ASSERT_TRUE(
         test::runUntil([&] { return mainScreen()->isInboxMessageIndicatorShown(); }, sandboxPatience));
     ASSERT_TRUE(test::runUntil([&] { return rowPeers().value(0) == peers[0]; }, sandboxPatience));
+    EXPECT_EQ(rowPeers(), QStringList({peers[0], peers[3], peers[1], peers[2]}));
     openInbox();
     EXPECT_FALSE(mainScreen()->isInboxMessageIndicatorShown());
     settle();

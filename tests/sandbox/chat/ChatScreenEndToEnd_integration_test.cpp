@@ -46,15 +46,21 @@ protected:
             std::make_shared<DeviceCurrentDateProvider>());
     }
 
+    // The place in the nearby grid of its first member that `wanted` accepts; -1 when none is.
+    int nearbyIndexOf(const std::function<bool(const sandbox::Member&)>& wanted) const {
+        const auto& users = nearby->cascadeDataSource()->nearbyUsers();
+        for (std::size_t at = 1; at < users.size(); ++at) {
+            const sandbox::Member* member = sandbox->context()->world->member(users[at]->profileID());
+            if (member && wanted(*member)) return int(at);
+        }
+        return -1;
+    }
+
     // Double taps the tile of the first member of the nearby grid that `wanted` accepts, and waits
     // for the chat with them, signed in to the chat server.
     void openChatWithMember(const std::function<bool(const sandbox::Member&)>& wanted) {
         const auto& users = nearby->cascadeDataSource()->nearbyUsers();
-        int index = -1;
-        for (std::size_t at = 1; at < users.size() && index < 0; ++at) {
-            const sandbox::Member* member = sandbox->context()->world->member(users[at]->profileID());
-            if (member && wanted(*member)) index = int(at);
-        }
+        const int index = nearbyIndexOf(wanted);
         ASSERT_GE(index, 0);
         ui::CollectionView* grid = nearby->collectionView();
         grid->scrollToItem({0, index}, ui::CollectionView::ScrollPosition::CenteredVertically, false);
@@ -130,13 +136,28 @@ protected:
 // One sandbox for the journey: a long history paged back, then a chat with a member who answers,
 // through the input bar and its panes.
 TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndPhraseGoAndBlockingGoesBack) {
+    // The signed-in bootstrap's answer, which tells the server's time, is two seconds on its way:
+    // the client's reading of the server's clock trails it by as much. (The signed-out one, which
+    // the sign-in asks for first, has come already.)
+    answerOf(send(TovrinAPIRequest::GETRequestWithPath("/v3/managed-fields", std::nullopt)));
+    adminFor("/admin/held-answers", QJsonObject{{"method", "GET"}, {"path", "/v3/bootstrap"}, {"late", 2}});
     signInThroughTheWindow();
     const QString member = world->session()->profileID().value_or(QString());
 
-    openChatWithMember([](const sandbox::Member& candidate) { return !candidate.isAnswering; });
-    const auto exchanged =
-        admin("POST", "/admin/members/" + member + "/history", QJsonObject{{"with", peer}, {"count", 120}});
+    // The history is exchanged with a member who does not answer while the member's chat is
+    // connected: the peer's texts come live, the member's own, from another phone, only from the
+    // archive, which the chat then pages back.
+    const auto quiet = [](const sandbox::Member& candidate) { return !candidate.isAnswering; };
+    const int quietIndex = nearbyIndexOf(quiet);
+    ASSERT_GE(quietIndex, 0);
+    const QString quietID = nearby->cascadeDataSource()->nearbyUsers()[std::size_t(quietIndex)]->profileID();
+    ASSERT_TRUE(
+        test::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }, sandboxPatience));
+    const auto exchanged = admin("POST", "/admin/members/" + member + "/history",
+                                 QJsonObject{{"with", quietID}, {"count", 120}});
     ASSERT_EQ(exchanged.first, 200);
+    openChatWithMember(quiet);
+    ASSERT_EQ(peer, quietID);
     ASSERT_TRUE(
         test::runUntil([&] { return chat->conversation()->numberOfMessages() > 0; }, sandboxPatience));
     settle();
@@ -156,17 +177,15 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     }
     EXPECT_EQ(shown, 120u);
     EXPECT_TRUE(chat->conversation()->hasLoadedAllMessages());
-    // Every one of the history, once. Their order is not asked: the texts are a millisecond apart,
-    // and a text that came live is placed no later than the server's time as measured here.
+    // Every one of the history, once, in the order the server took them: the peer's texts came
+    // live and the member's from the archive, a millisecond apart.
     QStringList texts;
     for (const auto& message : chat->conversation()->messages()) {
         const auto* text = dynamic_cast<const TextMessage*>(message.get());
         texts << (text ? text->text().value_or(QString()) : QString());
     }
-    texts.sort();
     QStringList history;
     for (int index = 1; index <= 120; ++index) history << QStringLiteral("Message %1 of 120").arg(index);
-    history.sort();
     EXPECT_EQ(texts, history);
     auto* header = list->supplementaryView(ui::CollectionView::ElementKindSectionHeader, {0, 0});
     if (header) {

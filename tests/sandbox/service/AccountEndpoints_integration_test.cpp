@@ -274,6 +274,28 @@ TEST_F(AccountEndpointsTest, AHeldRequestIsNeitherDoneNorAnsweredUntilReleased) 
     EXPECT_TRUE(favorites().contains(favorite));
 }
 
+// A late answer is made when its request comes and reaches the client that much later, unreleased:
+// the bootstrap's server time lies between the request and its arrival less the lateness.
+TEST_F(AccountEndpointsTest, ALateAnswerIsMadeAsItsRequestComesAndArrivesLaterUnreleased) {
+    constexpr double late = 0.5;
+    ASSERT_EQ(admin("POST", "/admin/held-answers",
+                    QJsonObject{{"method", "GET"}, {"path", "/v3/bootstrap"}, {"late", late}})
+                  .first,
+              200);
+    const Date asked = Date::now();
+    const QJsonObject answer = answerOf(settled(service->JSONWithURLRequest(service->GETRequestWithURL(
+        BootstrapService::bootstrapURLWithHostURL(sandbox->webURL()), std::nullopt))));
+    const Date arrived = Date::now();
+    const auto rules =
+        RulesJSONMapper().configurationRulesWithJSONDictionary(answer.value("configuration").toObject());
+    ASSERT_TRUE(rules->serverTime());
+    EXPECT_GE(*rules->serverTime(), asked);
+    EXPECT_GE(arrived.timeIntervalSinceDate(*rules->serverTime()), late);
+    EXPECT_EQ(
+        admin("POST", "/admin/held-answers", QJsonObject{{"path", "/v3/bootstrap"}, {"late", -1}}).first,
+        400);
+}
+
 TEST_F(AccountEndpointsTest, TheOptionListsComeAsTheClientReadsThem) {
     const QJsonObject fields =
         answerOf(send(TovrinAPIRequest::GETRequestWithPath("/v3/managed-fields", std::nullopt)))
