@@ -196,9 +196,7 @@ TEST_F(AuthenticatedTovrinEndpointTest, ARequestWaitingForTheBootstrapIsNeverSen
     const auto waiting = send(world, getRequest("/v3/me/profile"));
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
-    session->logout();
-    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-    session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+    world.signInAnotherMember();
     world.server.releaseHeldResponses();
     ASSERT_TRUE(test::waitFor(waiting));
 

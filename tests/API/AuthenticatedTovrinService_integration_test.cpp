@@ -206,9 +206,7 @@ TEST_F(AuthenticatedTovrinServiceTest, ARequestRefusedAfterAnotherMemberSignedIn
     const auto promise = send("/v3/me");
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
-    session->logout();
-    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-    session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+    world.signInAnotherMember();
     world.server.releaseHeldResponses();
     ASSERT_TRUE(test::waitFor(promise));
 

@@ -142,6 +142,18 @@ public:
         return session;
     }
 
+    // The member signed in signs out and another signs in, in the same program: what the first left
+    // under way must reach the next as nothing. Bob (8) unless told.
+    void signInAnotherMember(const QString& profileID = "8",
+                             const LoginCredentials& credentials = LoginCredentials("bob@example.com", "pw"),
+                             const SessionCredentials& tokens = SessionCredentials("token-bob", "xmpp-bob")) {
+        const std::shared_ptr<UserSession> session = UserSession::sharedSession();
+        ASSERT_TRUE(session);
+        session->logout();
+        injector.get<AuthStorage>()->storeLoginCredentials(credentials);
+        session->startSessionWithProfileID(profileID, tokens);
+    }
+
     static ScriptedResponse sessionResponse(const QJsonValue& profileID, const QString& sessionToken,
                                             const QString& xmppToken = "xmpp-1") {
         const QJsonObject body{

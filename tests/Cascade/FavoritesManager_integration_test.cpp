@@ -259,9 +259,8 @@ TEST_F(FavoritesManagerTest, ChangesAnsweredAfterAnotherMemberSignedInGiveNothin
     const auto removed = manager->removeUserFromFavorites(member("34"));
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 2; }));
 
-    session->logout();
-    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
+                              SessionCredentials("token-8", "xmpp-8"));
     const auto next = world.injector.get<FavoritesManager>();
     ASSERT_TRUE(next);
     ASSERT_TRUE(test::runUntil([&] { return next->isFavorite("34"); }));

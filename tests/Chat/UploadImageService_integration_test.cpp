@@ -171,10 +171,8 @@ TEST_F(UploadImageServiceTest, AnUploadAnsweredUnderAnotherMemberFailsWithTenAnd
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
     // Signed in without the world's settling, which would wait for the held answer.
-    const auto session = UserSession::sharedSession();
-    session->logout();
-    world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
+                              SessionCredentials("token-8", "xmpp-8"));
     world.server.releaseHeldResponses();
 
     EXPECT_EQ(codeOf(settled(uploaded)), TovrinServiceErrorSessionRenewalFailed);

@@ -356,9 +356,7 @@ TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
             !c.writeBefore);
         ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
-        session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.signInAnotherMember();
         world.server.releaseHeldResponses();
         ASSERT_TRUE(test::runUntil([&] { return !late.isPending(); }));
         world.settle();
@@ -372,10 +370,8 @@ TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
         }
         EXPECT_TRUE(world.requestsTo("GET /v3/profiles/8").isEmpty());
 
-        session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(
-            LoginCredentials("ann@example.com", "secret"));
-        session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+        world.signInAnotherMember("7", LoginCredentials("ann@example.com", "secret"),
+                                  SessionCredentials("token-0", "xmpp-0"));
         world.settle();
     }
 }

@@ -209,10 +209,7 @@ TEST_F(SystemMessageManagerTest, NoticesOfAMemberWhoSignedOutShowAndChangeNothin
         ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == (fetchKept ? 1 : 2); }));
         banner->messages.clear();
         banner->texts.clear();
-        const auto session = UserSession::sharedSession();
-        session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.signInAnotherMember();
         world.server.releaseHeldResponses();
         ASSERT_TRUE(test::waitFor(fetched));
         world.settleAll();
@@ -222,10 +219,8 @@ TEST_F(SystemMessageManagerTest, NoticesOfAMemberWhoSignedOutShowAndChangeNothin
             EXPECT_TRUE(postedUsers.empty());
         }
         EXPECT_TRUE(opener->opened.isEmpty());
-        session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(
-            LoginCredentials("ann@example.com", "secret"));
-        session->startSessionWithProfileID("7", SessionCredentials("token-0", "xmpp-0"));
+        world.signInAnotherMember("7", LoginCredentials("ann@example.com", "secret"),
+                                  SessionCredentials("token-0", "xmpp-0"));
         world.settleAll();
         postedUsers.clear();
     }

@@ -650,11 +650,8 @@ TEST_P(EditProfileLateSaveTest, ASaveAnsweredAfterAnotherMemberSignedInReachesNo
     };
     test::tap(test::findView(page.window.get(), QStringLiteral("BackButton")));
     settleScreens();
-    const auto session = UserSession::sharedSession();
-    ASSERT_TRUE(session);
-    session->logout();
-    page.world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-    session->startSessionWithProfileID("8", SessionCredentials("token-8", "xmpp-8"));
+    page.world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
+                                   SessionCredentials("token-8", "xmpp-8"));
     settleScreens();
     ASSERT_EQ(page.world.server.heldResponseCount(), 1);
     messages->texts.clear();

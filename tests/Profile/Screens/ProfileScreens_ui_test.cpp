@@ -340,12 +340,8 @@ TEST_F(ProfileScreensTest, AFavouriteOrBlockAnsweredAfterASignOutReachesTheNextM
         ASSERT_TRUE(test::runUntil([&] { return page.world.server.heldResponseCount() == 1; }));
         messages->texts.clear();
         analytics.names.clear();
-        const auto session = UserSession::sharedSession();
-        ASSERT_TRUE(session);
-        session->logout();
-        page.world.injector.get<AuthStorage>()->storeLoginCredentials(
-            LoginCredentials("bob@example.com", "pw"));
-        session->startSessionWithProfileID("9", SessionCredentials("token-9", "xmpp-9"));
+        page.world.signInAnotherMember("9", LoginCredentials("bob@example.com", "pw"),
+                                       SessionCredentials("token-9", "xmpp-9"));
         settleScreens();
         const auto presentations = [&] {
             qsizetype presents = 0;

@@ -402,10 +402,7 @@ TEST_F(ReportUserTest, AnAnswerAfterTheReporterSignedOutShowsAndCountsNothing) {
         open();
         tapRow("Spam");
         ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
-        const auto session = UserSession::sharedSession();
-        session->logout();
-        world.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
-        session->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        world.signInAnotherMember();
         world.server.releaseHeldResponses();
         world.settleAll();
         settle();
