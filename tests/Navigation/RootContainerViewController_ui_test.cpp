@@ -28,9 +28,11 @@
 #include "platform/foundation/Timer.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -556,11 +558,18 @@ TEST_F(RootContainerTest, UpdateNowOpensTheStorePageAndTheAlertComesBack) {
     EXPECT_TRUE(overlayIs("black"));
 }
 
-TEST_F(RootContainerTest, BothOverlaysFillTheWindowAboveTheContent) {
+// An overlay covers the content it lies over: nothing of it is heard, pressed or reached by keys.
+TEST_F(RootContainerTest, BothOverlaysFillTheWindowAboveTheContentAndCoverIt) {
     injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("member@tovrin.test", "secret"));
+    auto* beneath = new ui::Button(ui::Button::Type::System);
+    beneath->setTitle(QStringLiteral("Beneath"));
+    beneath->setFrame(QRectF(20, 200, 120, 44));
+    content->view()->addSubview(beneath);
+    EXPECT_FALSE(ui::accessibility::isCoveredByModalView(beneath));
     reportMismatch();
     ASSERT_TRUE(overlayIs("unsecure"));
     EXPECT_EQ(root->overlayViewController()->view()->frame(), root->mainViewContainer()->bounds());
+    EXPECT_TRUE(ui::accessibility::isCoveredByModalView(beneath));
     test::saveScreenshot(&window, QStringLiteral("root-unsecure-overlay"));
     reportValid();
     ASSERT_TRUE(overlayIs("none"));
