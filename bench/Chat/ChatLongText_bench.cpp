@@ -34,6 +34,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
@@ -176,6 +177,8 @@ void ChatLongText_baseline(benchmark::State& state) {
         BubbleDelegate delegate(texts);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Our list draws no scroll bar: the desktop style's bar would be a third of the baseline's work.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setFrameShape(QFrame::NoFrame);
         view.setItemDelegate(&delegate);
         view.setModel(&texts);
@@ -199,6 +202,10 @@ void ChatLongText_baseline(benchmark::State& state) {
         }
         bench::runSteps(steps);
         stalls.stop();
+        if (bench::showsScrollBar(view)) {
+            state.SkipWithError("the bare list shows a scroll bar");
+            break;
+        }
     }
     stalls.report(state);
 }

@@ -51,6 +51,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
@@ -322,6 +323,8 @@ void ChatPhotos_baseline(benchmark::State& state) {
         PhotoDelegate delegate(rows);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Our list draws no scroll bar: the desktop style's bar would be a third of the baseline's work.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setFrameShape(QFrame::NoFrame);
         view.setItemDelegate(&delegate);
         view.setModel(&rows);
@@ -354,6 +357,10 @@ void ChatPhotos_baseline(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         stalls.stop();
         photoStalls.stop();
+        if (bench::showsScrollBar(view)) {
+            state.SkipWithError("the bare list shows a scroll bar");
+            break;
+        }
         state.PauseTiming();
         mostAdded = std::max(mostAdded, bench::residentBytes() - before);
         state.ResumeTiming();
