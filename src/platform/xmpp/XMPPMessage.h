@@ -19,7 +19,6 @@ public:
     }
 
     QString body() const { return elementForName(QStringLiteral("body")).stringValue(); }
-    QByteArray utf8Body() const { return elementForName(QStringLiteral("body")).utf8StringValue(); }
     XMLText sharedUTF8Body() const { return elementForName(QStringLiteral("body")).sharedUTF8StringValue(); }
     void addBody(const QString& body) { addChild(XMLElement::elementWithName(QStringLiteral("body"), body)); }
 
