@@ -191,6 +191,9 @@ const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrusted
 const QString CollectorURLInfoDictKey = QStringLiteral("TovrinCollectorURL");
 const QString GeocoderURLInfoDictKey = QStringLiteral("TovrinGeocoderURL");
 const QString MapTileURLTemplateInfoDictKey = QStringLiteral("TovrinMapTileURLTemplate");
+// Seconds the web client waits for an answer that sends nothing, when not `RequestTimeout`: for
+// tests that hold the service's answer across steps slower than that on a busy machine.
+const QString RequestTimeoutInfoDictKey = QStringLiteral("TovrinRequestTimeout");
 constexpr double RequestTimeout = 30;
 constexpr qint64 ImageCacheDiskCapacity = qint64(50) * 1024 * 1024;
 
@@ -208,7 +211,8 @@ std::shared_ptr<net::URLSession> makeURLSession(const net::URLSessionConfigurati
 
 std::shared_ptr<net::URLSession> makeWebSession(const Bundle& bundle) {
     net::URLSessionConfiguration configuration = defaultSessionConfiguration(bundle);
-    configuration.timeoutIntervalForRequest = RequestTimeout;
+    const double timeout = bundle.objectForInfoDictionaryKey(RequestTimeoutInfoDictKey).toDouble();
+    configuration.timeoutIntervalForRequest = timeout > 0 ? timeout : RequestTimeout;
     return makeURLSession(configuration);
 }
 

@@ -47,8 +47,8 @@ class Program:
         environment = dict(os.environ, **self.session.sanitizer_environment)
         environment.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=self.x.display)
         self.client_log = f"tovrin{self.tag}-{self.launches}.log"
-        self.client = self.session.spawn([self.session.client_program, "--info", self.session.info, "--profile",
-                                          self.profile, "--phone", PHONE], self.client_log, environment)
+        self.client = self.session.spawn([self.session.client_program, "--info", self.session.client_info(),
+                                          "--profile", self.profile, "--phone", PHONE], self.client_log, environment)
         self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
 
     def _whose(self):

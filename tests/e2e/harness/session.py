@@ -123,6 +123,19 @@ class Session:
         self.admin_url = wait_until(lambda: os.path.exists(self.info) and admin_address(),
                                     "the sandbox to be ready", 120)
 
+    def client_info(self):
+        """The sandbox's client configuration as the programs are given it: the web client waits for
+        an answer as long as a journey may hold it back. A hold spans a sign-out and the next
+        member's sign-in, which a busy machine can make longer than the client's usual 30 s, and an
+        answer the client gave up on would be its failure, not the one the journey releases."""
+        with open(self.info) as file:
+            configuration = json.load(file)
+        configuration["TovrinRequestTimeout"] = 300
+        path = os.path.join(self.folder, "client-info.json")
+        with open(path, "w") as file:
+            json.dump(configuration, file)
+        return path
+
     def admin(self, method, path, body=None, seconds=60):
         """A request to the sandbox's admin interface; its JSON answer. `seconds`: how long the
         answer may take (a chat server's start, scaled as every deadline)."""
