@@ -281,8 +281,10 @@ void ChatViewController::willMoveToParentViewController(ui::ViewController* pare
 void ChatViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     const double top = topLayoutGuideLength();
-    messagesCollectionView_->setFrame(
-        QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+    keepingNewestMessageInView([&] {
+        messagesCollectionView_->setFrame(
+            QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+    });
     const double barHeight = inputBarHeightConstraint_->constant();
     chatInputBarViewController_->view()->setFrame(
         QRectF(area.left(), area.bottom() - barHeight, area.width(), barHeight));
@@ -293,12 +295,27 @@ void ChatViewController::viewDidLayoutSubviews() {
     if (!viewHasAppeared_) scrollToLatestMessageAnimated(false);
 }
 
+// The bar follows the keyboard a frame at a time as it rises or falls; the list's end follows the bar.
 void ChatViewController::updateInputBarHeightConstraint() {
     const double height = chatInputBarViewController_->fittingHeight();
     inputBarHeightConstraint_->setConstant(height);
     const ui::EdgeInsets insets{ListContentInset, 0, height + ListContentInset, 0};
-    messagesCollectionView_->setContentInset(insets);
+    keepingNewestMessageInView([&] { messagesCollectionView_->setContentInset(insets); });
     messagesCollectionView_->setScrollIndicatorInsets(insets);
+}
+
+// Measured before the change against the list as it was, and towards where an animated scroll is
+// going: a scroll to the newest row that is under way counts as there. A finger on the list decides.
+void ChatViewController::keepingNewestMessageInView(const std::function<void()>& change) {
+    const bool headedForNewest = isHeadedForNewestMessage();
+    change();
+    if (headedForNewest) scrollToLatestMessageAnimated(false);
+}
+
+bool ChatViewController::isHeadedForNewestMessage() const {
+    const ui::CollectionView* list = messagesCollectionView_;
+    if (!list || list->isDragging() || !conversation_ || conversation_->numberOfMessages() == 0) return false;
+    return list->destinationContentOffset().y() >= list->maximumContentOffset().y() - 1;
 }
 
 // ----- Rows
@@ -414,7 +431,7 @@ void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QI
     const QSizeF known = message.imageSize();
     if (known.width() > 1 && known.height() > 1) return;
     message.setImageSize(QSizeF(image.size()));
-    if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
+    if (messagesCollectionView_) keepingNewestMessageInView([this] { messagesCollectionView_->invalidateLayout(); });
 }
 
 ui::CollectionReusableView* ChatViewController::viewForSupplementaryElement(
