@@ -777,17 +777,31 @@ void ChatViewController::sendLocation(const std::optional<Coordinate>& location)
     postEventWithMessageID(EVENT_location_sent, stanza->elementID());
 }
 
-// A photo whose hash message failed goes again under a new id: dropping it alone would send nothing.
+// A failed message goes again under its own id: the server may have had it after all, and the peer
+// must not get it twice. A photo whose upload failed never reached anyone: it is uploaded anew.
 void ChatViewController::resendFailedMessage(const std::shared_ptr<ChatMessage>& message) {
     if (const auto* failed = dynamic_cast<const FailedToSendImageMessage*>(message.get())) {
         if (!failed->image().isNull()) sendImages({failed->image()});
-    } else if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
-        sendTextMessage(text->text().value_or(QString()));
-    } else if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
-        sendLocation(location->location());
-    } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
-        sendImageHashes({photo->imageMediaHash()});
+        return;
     }
+    QString sound;
+    QString event;
+    if (dynamic_cast<const TextMessage*>(message.get())) {
+        sound = QStringLiteral("SendChat");
+        event = EVENT_chat_sent;
+    } else if (dynamic_cast<const LocationMessage*>(message.get())) {
+        sound = QStringLiteral("SendLocation");
+        event = EVENT_location_sent;
+    } else if (dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
+        sound = QStringLiteral("SendPhoto");
+        event = EVENT_photo_sent;
+    } else {
+        return;
+    }
+    const auto stanza = conversation_ ? conversation_->addMessageAgain(message) : std::nullopt;
+    if (!stanza) return;
+    playSound(sound);
+    postEventWithMessageID(event, stanza->elementID());
 }
 
 std::optional<std::size_t> ChatViewController::rowOfCell(MessageCell& cell) const {
@@ -820,7 +834,8 @@ void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cel
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Try Again"), ui::AlertAction::Style::Default, [weak, message](ui::AlertAction&) {
             const auto self = weak.lock();
-            if (!self || !self->conversation_) return;
+            // The server may have turned out to have it while the sheet was up: then it is sent.
+            if (!self || !self->conversation_ || !self->conversation_->isFailedMessage(*message)) return;
             self->conversation_->removeFailedMessage(message);
             self->resendFailedMessage(message);
         }));

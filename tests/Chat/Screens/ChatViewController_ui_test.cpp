@@ -654,7 +654,7 @@ std::shared_ptr<ChatMessage> failedUploadWithoutImage() {
 
 class ChatResendTest : public ChatScreenTest, public testing::WithParamInterface<ResendCase> {};
 
-TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMessage) {
+TEST_P(ChatResendTest, TryAgainSendsTheFailedRowsContentAgainUnderItsIdOrUploadsAFailedPhotoAnew) {
     const ResendCase& c = GetParam();
     w.world.route("POST /v3/me/pics", test::ScriptedResponse::json(200, R"({"mediaHash":"again"})"));
     w.open();
@@ -680,21 +680,56 @@ TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMess
     EXPECT_EQ(sent, c.request.isEmpty() ? QStringList{} : QStringList{c.request});
     EXPECT_EQ(w.audio->log, c.sound.isEmpty() ? QStringList{} : QStringList{"play " + c.sound});
     EXPECT_EQ(analytics.names, c.event.isEmpty() ? QStringList{} : QStringList{c.event});
-    for (const auto& message : w.conversation->messages()) EXPECT_NE(message->messageID(), "failed");
+    // Sent again, it is the one row of its id, sent; an upload is a new message; nothing else stays.
+    QStringList rows;
+    for (const auto& message : w.conversation->messages())
+        rows << message->messageID() + (message->status() == ChatMessageStatusSent ? " sent" : " failed");
+    if (c.request.endsWith(" as failed")) {
+        EXPECT_EQ(rows, QStringList{"failed sent"});
+        EXPECT_EQ(analytics.attributes[0].value("message_id"), "failed");
+    } else if (!c.request.isEmpty()) {
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_NE(rows[0], "failed sent");
+    } else {
+        EXPECT_TRUE(rows.isEmpty()) << rows.join(", ").toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ChatResendTest,
-    testing::Values(ResendCase{"Text", &failedText, "text Try me", "SendChat", EVENT_chat_sent},
-                    ResendCase{"Location", &failedLocation, "location 59.91,10.75", "SendLocation",
+    testing::Values(ResendCase{"Text", &failedText, "text Try me as failed", "SendChat", EVENT_chat_sent},
+                    ResendCase{"Location", &failedLocation, "location 59.91,10.75 as failed", "SendLocation",
                                EVENT_location_sent},
-                    ResendCase{"UnknownLocation", &failedUnknownLocation, "location none", "SendLocation",
-                               EVENT_location_sent},
-                    // A photo whose hash message failed goes again under a new id.
-                    ResendCase{"PhotoHash", &failedHash, "photo hash-9", "SendPhoto", EVENT_photo_sent},
+                    ResendCase{"UnknownLocation", &failedUnknownLocation, "location none as failed",
+                               "SendLocation", EVENT_location_sent},
+                    ResendCase{"PhotoHash", &failedHash, "photo hash-9 as failed", "SendPhoto", EVENT_photo_sent},
                     ResendCase{"Upload", &failedUpload, "upload", "SendPhoto", EVENT_photo_sent},
                     ResendCase{"UploadWithoutImage", &failedUploadWithoutImage, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The failed-send sheet was up when the chat client learnt the server had the text after all (its
+// late acknowledgement, the peer's received marker, the archive): the row is sent, Try Again sends
+// nothing.
+TEST_F(ChatScreenTest, TryAgainOnATextTheServerTurnedOutToHaveSendsNothing) {
+    w.open();
+    const Date sent = Date::now();
+    w.conversation->addMessage(mine("late", sent, "Try me", ChatMessageStatusFailed));
+    w.settle();
+    test::tap(w.cellAt<SentMessageCell>(0)->failureButton());
+    w.settle();
+    ASSERT_TRUE(presented());
+    w.conversation->addMessage(mine("late", sent, "Try me", ChatMessageStatusSent));
+    w.conversation->addAcknowledgement(ChatMessageAcknowledgement("late", ChatPeer, ChatPeer, 0));
+    choose("Try Again");
+    EXPECT_TRUE(w.inbox->requests.filter(QRegularExpression("^(text|photo|location)")).isEmpty());
+    EXPECT_TRUE(w.audio->log.isEmpty());
+    EXPECT_TRUE(analytics.names.isEmpty());
+    ASSERT_EQ(w.rows(), 1);
+    auto* cell = w.cellAt<SentMessageCell>(0);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->failureButton()->isHidden());
+    EXPECT_EQ(cell->deliveredLabel()->text(), "Sent");
+}
 
 // ----- The menu
 
