@@ -489,14 +489,29 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
         conversation->removeFailedMessage(message);
         conversation->addMessageAgain(message);
     };
+    // What the peer got, or what the archive holds, of the member's: the ids of each text.
+    const auto idsByText = [&](const QList<xmpp::XMPPMessage>& messages) {
+        QMap<QString, QSet<QString>> ids;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (message.isChatMessage() && message.from() && message.from()->user() == demo.profileID)
+                ids[test::chatBodyOf(message).value("body").toString()].insert(message.elementID());
+        }
+        return ids;
+    };
+    const auto received = [&] {
+        QList<xmpp::XMPPMessage> messages;
+        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage")) messages << xmpp::XMPPMessage(message);
+        return messages;
+    };
     const auto receivedTimes = [&](const QString& text) {
         int times = 0;
-        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage"))
-            times += xmpp::XMPPMessage(message).isChatMessage() && test::chatBodyOf(message).value("body") == text;
+        for (const xmpp::XMPPMessage& message : received())
+            times += message.isChatMessage() && test::chatBodyOf(message).value("body") == text;
         return times;
     };
     tryAgain(unknown);
     ASSERT_TRUE(runUntil([&] { return receivedTimes("Sent again") == 2; }, sandboxPatience));
+    EXPECT_EQ(idsByText(received()).value("Sent again"), QSet<QString>{unknown->messageID()});
     ASSERT_TRUE(runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
     EXPECT_FALSE(conversation->isFailedMessage(*unknown));
 
@@ -513,20 +528,10 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
     }
     tryAgain(known);
 
-    // What the peer got, and what the archive holds, under one id a text.
-    const auto idsByText = [&](const QList<xmpp::XMPPMessage>& messages) {
-        QMap<QString, QSet<QString>> ids;
-        for (const xmpp::XMPPMessage& message : messages) {
-            if (message.isChatMessage() && message.from() && message.from()->user() == demo.profileID)
-                ids[test::chatBodyOf(message).value("body").toString()].insert(message.elementID());
-        }
-        return ids;
-    };
+    // Under one id a text.
     const QMap<QString, QSet<QString>> once{{"Known to the server", {known->messageID()}},
                                              {"Sent again", {unknown->messageID()}}};
-    QList<xmpp::XMPPMessage> received;
-    for (const xmpp::XMLElement& message : peer->events->all("receivedMessage")) received << xmpp::XMPPMessage(message);
-    EXPECT_EQ(idsByText(received), once);
+    EXPECT_EQ(idsByText(received()), once);
     EXPECT_EQ(idsByText(peer->wholeArchive(demo.profileID)), once);
     QStringList rows;
     for (const auto& message : conversation->messages())
