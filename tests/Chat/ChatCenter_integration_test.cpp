@@ -18,22 +18,22 @@
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
-#include "Chat/TextMessage.h"
 #include "Chat/Screens/ChatInputBarViewController.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "Chat/Screens/SentMessageCell.h"
+#include "Chat/TextMessage.h"
 #include "Inbox/Inbox.h"
 #include "Persistence/TovrinPersistence.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
-#include "platform/xmpp/XMPPStream.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/views/Window.h"
+#include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
+#include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
 #include "support/FixedRandomValueGenerator.h"
 #include "support/ManualDeferredBlockExecutor.h"
@@ -815,7 +815,8 @@ TEST_F(ChatCenterTest, AFailedMessageGoesAgainUnderItsIdAndWaitsAfresh) {
     const xmpp::XMLElement stanza = nextStanza();
     EXPECT_EQ(stanza.attributeStringValueForName("id"), id);
     EXPECT_EQ(stanza.attributeStringValueForName("to"), "8@tovrin.test");
-    const QJsonObject body = QJsonDocument::fromJson(stanza.elementForName("body").stringValue().toUtf8()).object();
+    const QJsonObject body =
+        QJsonDocument::fromJson(stanza.elementForName("body").stringValue().toUtf8()).object();
     EXPECT_EQ(body.value("messageId").toString(), id);
     EXPECT_EQ(body.value("body").toString(), "again");
     ASSERT_TRUE(waitForReports(3));
@@ -838,8 +839,9 @@ public:
         : window_(world.application, world.notificationCenter) {
         conversation = session->inbox()->conversationWithTargetProfileID("8");
         chat = world.injector.get<ChatViewController>();
-        chat->setupWithConversation(conversation, std::make_shared<NearbyUser>(
-                                                      "8", "Bob", std::nullopt, 30, std::nullopt, 1500, false, true));
+        chat->setupWithConversation(
+            conversation,
+            std::make_shared<NearbyUser>("8", "Bob", std::nullopt, 30, std::nullopt, 1500, false, true));
         window_.setRootViewController(navigation_);
         window_.show();
         navigation_->pushViewController(chat, false);
@@ -905,7 +907,9 @@ TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOn
                 return element.attributeStringValueForName("id");
         }
     };
-    const auto acknowledgeAll = [&] { server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='%1'/>").arg(handled)); };
+    const auto acknowledgeAll = [&] {
+        server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='%1'/>").arg(handled));
+    };
 
     const QString id = send("Are you there?");
     ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 1; }));
@@ -927,7 +931,8 @@ TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOn
     server.inject(QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
                                  "<received xmlns='urn:xmpp:chat-markers:0' id='%1'/></message>")
                       .arg(marked));
-    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "Delivered"; })) << screen.newestRow().toStdString();
+    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "Delivered"; }))
+        << screen.newestRow().toStdString();
     EXPECT_EQ(timers->fireTimersWithInterval(10.0), 0);
     acknowledgeAll();
     test::drainMainQueue();

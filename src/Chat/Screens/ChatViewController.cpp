@@ -431,7 +431,8 @@ void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QI
     const QSizeF known = message.imageSize();
     if (known.width() > 1 && known.height() > 1) return;
     message.setImageSize(QSizeF(image.size()));
-    if (messagesCollectionView_) keepingNewestMessageInView([this] { messagesCollectionView_->invalidateLayout(); });
+    if (messagesCollectionView_)
+        keepingNewestMessageInView([this] { messagesCollectionView_->invalidateLayout(); });
 }
 
 ui::CollectionReusableView* ChatViewController::viewForSupplementaryElement(

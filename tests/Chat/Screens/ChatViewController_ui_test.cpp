@@ -21,12 +21,12 @@
 #include "Chat/Screens/FixedLocationViewController.h"
 #include "Chat/Screens/LoadingMessagesCell.h"
 #include "Chat/Screens/MessageCellWithMarkers.h"
-#include "Chat/Screens/ReceivedMessageCell.h"
-#include "Chat/Screens/SentMessageCell.h"
 #include "Chat/Screens/MyImagesViewController.h"
+#include "Chat/Screens/ReceivedMessageCell.h"
 #include "Chat/Screens/SendLocationViewController.h"
-#include "Chat/UserImageHashManager.h"
+#include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
+#include "Chat/UserImageHashManager.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Media/MediaService.h"
@@ -702,7 +702,8 @@ INSTANTIATE_TEST_SUITE_P(
                                EVENT_location_sent},
                     ResendCase{"UnknownLocation", &failedUnknownLocation, "location none as failed",
                                "SendLocation", EVENT_location_sent},
-                    ResendCase{"PhotoHash", &failedHash, "photo hash-9 as failed", "SendPhoto", EVENT_photo_sent},
+                    ResendCase{"PhotoHash", &failedHash, "photo hash-9 as failed", "SendPhoto",
+                               EVENT_photo_sent},
                     ResendCase{"Upload", &failedUpload, "upload", "SendPhoto", EVENT_photo_sent},
                     ResendCase{"UploadWithoutImage", &failedUploadWithoutImage, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1270,7 +1271,9 @@ namespace {
 // time, and the bar follows it frame by frame.
 class AnimationsInTime {
 public:
-    AnimationsInTime() : previous_(ui::ViewAnimation::isImmediate()) { ui::ViewAnimation::setImmediate(false); }
+    AnimationsInTime() : previous_(ui::ViewAnimation::isImmediate()) {
+        ui::ViewAnimation::setImmediate(false);
+    }
     ~AnimationsInTime() {
         ui::ViewAnimation::finishAll();
         ui::ViewAnimation::setImmediate(previous_);
@@ -1294,8 +1297,7 @@ struct NewestCase {
 };
 
 // What the member sends, at each phone width, with the keyboard up or down before.
-class ChatNewestInViewTest
-    : public testing::TestWithParam<std::tuple<NewestCase, int, bool>> {
+class ChatNewestInViewTest : public testing::TestWithParam<std::tuple<NewestCase, int, bool>> {
 protected:
     ChatNewestInViewTest() { w->world.injector.bindInstance<DeferredBlockExecutor>(deferred); }
     ~ChatNewestInViewTest() override {
@@ -1320,9 +1322,9 @@ protected:
         const bool atEnd = std::abs(list->contentOffset().y() - list->maximumContentOffset().y()) < 1;
         if ((rowFrame.top() < listFrame.top() - 0.5 && !atEnd) || rowFrame.bottom() > barTop + 0.5 ||
             rowFrame.bottom() <= listFrame.top())
-            return testing::AssertionFailure() << "row " << row << " spans " << rowFrame.top() << " to "
-                                               << rowFrame.bottom() << ", the list shows " << listFrame.top()
-                                               << " to " << barTop;
+            return testing::AssertionFailure()
+                   << "row " << row << " spans " << rowFrame.top() << " to " << rowFrame.bottom()
+                   << ", the list shows " << listFrame.top() << " to " << barTop;
         return testing::AssertionSuccess();
     }
 
@@ -1379,8 +1381,8 @@ TEST_P(ChatNewestInViewTest, WhatTheMemberSendsShowsWithItsStateAboveTheBarAsThe
             case Sent::Place: {
                 test::tap(bar().locationButton());
                 ASSERT_TRUE(test::runUntil([&] { return ui::ViewAnimation::runningCount() == 0; }));
-                const auto pane =
-                    std::dynamic_pointer_cast<SendLocationViewController>(bar().currentExpandedViewController());
+                const auto pane = std::dynamic_pointer_cast<SendLocationViewController>(
+                    bar().currentExpandedViewController());
                 ASSERT_TRUE(pane);
                 bar().sendLocationViewControllerDidSelectLocation(*pane, Coordinate{59.91, 10.75});
                 break;
@@ -1420,15 +1422,16 @@ TEST_P(ChatNewestInViewTest, WhatTheMemberSendsShowsWithItsStateAboveTheBarAsThe
     shoot("acknowledged");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sends, ChatNewestInViewTest,
-    testing::Combine(testing::Values(NewestCase{Sent::Photo, "photo"}, NewestCase{Sent::Place, "place"},
-                                     NewestCase{Sent::Text, "text"}),
-                     testing::Values(320, 375, 414), testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).what) + "_" + std::to_string(std::get<1>(info.param)) +
-               (std::get<2>(info.param) ? "_KeyboardUp" : "_KeyboardDown");
-    });
+INSTANTIATE_TEST_SUITE_P(Sends, ChatNewestInViewTest,
+                         testing::Combine(testing::Values(NewestCase{Sent::Photo, "photo"},
+                                                          NewestCase{Sent::Place, "place"},
+                                                          NewestCase{Sent::Text, "text"}),
+                                          testing::Values(320, 375, 414), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).what) + "_" +
+                                    std::to_string(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "_KeyboardUp" : "_KeyboardDown");
+                         });
 
 }  // namespace
 }  // namespace tovrin

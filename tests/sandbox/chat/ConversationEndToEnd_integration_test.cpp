@@ -470,16 +470,19 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
         EXPECT_EQ(status, 200);
         const QString id = answer.value("messageId").toString();
         EXPECT_FALSE(peer->waitForMessage([&](const xmpp::XMPPMessage& message) {
-                              return message.isChatMessage() && message.elementID() == id;
-                          }).isNull());
-        return std::make_shared<TextMessage>(id, demo.profileID, peerID, text, before.addingTimeInterval(second),
-                                             ChatMessageStatusFailed, true);
+                             return message.isChatMessage() && message.elementID() == id;
+                         })
+                         .isNull());
+        return std::make_shared<TextMessage>(id, demo.profileID, peerID, text,
+                                             before.addingTimeInterval(second), ChatMessageStatusFailed,
+                                             true);
     };
     const auto known = sentByTheMember("Known to the server", 0);
     const auto unknown = sentByTheMember("Sent again", 1);
     ASSERT_TRUE(test::waitFor(store->saveDirectedMessages({known, unknown}), sandboxPatience));
     ASSERT_TRUE(test::waitFor(conversation->retrievePersistedMessages(), sandboxPatience));
-    ASSERT_TRUE(runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
     ASSERT_TRUE(conversation->isFailedMessage(*known));
     ASSERT_TRUE(conversation->isFailedMessage(*unknown));
 
@@ -500,7 +503,8 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
     };
     const auto received = [&] {
         QList<xmpp::XMPPMessage> messages;
-        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage")) messages << xmpp::XMPPMessage(message);
+        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage"))
+            messages << xmpp::XMPPMessage(message);
         return messages;
     };
     const auto receivedTimes = [&](const QString& text) {
@@ -512,7 +516,8 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
     tryAgain(unknown);
     ASSERT_TRUE(runUntil([&] { return receivedTimes("Sent again") == 2; }, sandboxPatience));
     EXPECT_EQ(idsByText(received()).value("Sent again"), QSet<QString>{unknown->messageID()});
-    ASSERT_TRUE(runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
     EXPECT_FALSE(conversation->isFailedMessage(*unknown));
 
     // The catch-up finds the other in the archive: sent, in the conversation and the store.
@@ -524,13 +529,14 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
     const std::vector<std::shared_ptr<ChatMessage>> storedMessages = *stored.value();
     for (const auto& message : storedMessages) {
         if (message->senderProfileID() == demo.profileID)
-            EXPECT_EQ(message->status(), quint32(ChatMessageStatusSent)) << message->messageID().toStdString();
+            EXPECT_EQ(message->status(), quint32(ChatMessageStatusSent))
+                << message->messageID().toStdString();
     }
     tryAgain(known);
 
     // Under one id a text.
     const QMap<QString, QSet<QString>> once{{"Known to the server", {known->messageID()}},
-                                             {"Sent again", {unknown->messageID()}}};
+                                            {"Sent again", {unknown->messageID()}}};
     EXPECT_EQ(idsByText(received()), once);
     EXPECT_EQ(idsByText(peer->wholeArchive(demo.profileID)), once);
     QStringList rows;
