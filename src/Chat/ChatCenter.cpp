@@ -17,6 +17,9 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
 #include "Chat/DirectedMessageCategorizer.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/TextMessage.h"
 #include "Chat/XMPPMessageBuilder.h"
 #include "Chat/XMPPMessageInterpreter.h"
 #include "Helpers/DeferredBlockExecutor.h"
@@ -50,6 +53,8 @@ constexpr double BackgroundTaskEndDelay = 1.0;
 constexpr double FailedSendInterval = 10.0;
 // Bounces come within moments of the acknowledgement; a few dozen stanzas cover them.
 constexpr qsizetype RecentlyAcknowledgedLimit = 64;
+// A late answer for an older failed message is not waited for: the archive still settles it.
+constexpr qsizetype TimedOutLimit = 64;
 const QString MessageIDUserInfoKey = QStringLiteral("messageID");
 
 constexpr quint32 StatusSent = 0;
@@ -552,6 +557,29 @@ void ChatCenter::markMessageAsDisplayedWithID(const QString& messageID, const QS
         sendMarker(xmpp::displayedChatMarkerMessage(*peer, messageID));
 }
 
+// A message sent again keeps its id: a server that had it after all, the peer and the archive then
+// hold one message, not two. It goes dated now, as a new message would.
+xmpp::XMPPMessage ChatCenter::sendMessageAgain(const ChatMessage& message) {
+    const QString& messageID = message.messageID();
+    const QString member = currentUserProfileID_.value_or(QString());
+    const QString& peer = message.targetProfileID();
+    const Date now = currentDateProvider_->currentServerDate();
+    if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithText(
+            messageID, text->text().value_or(QString()), member, peer, domainForStanzas(), now));
+    }
+    if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithImageMediaHash(
+            messageID, photo->imageMediaHash(), member, peer, domainForStanzas(), now));
+    }
+    if (const auto* location = dynamic_cast<const LocationMessage*>(&message)) {
+        const Coordinate coordinate = location->location().value_or(Coordinate{});
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithLocation(
+            messageID, coordinate.latitude, coordinate.longitude, member, peer, domainForStanzas(), now));
+    }
+    return {};
+}
+
 void ChatCenter::sendMarker(const xmpp::XMPPMessage& message) {
     xmppStream_->sendElement(message);
 }
@@ -562,9 +590,11 @@ void ChatCenter::xmppStreamDidSendMessage(xmpp::XMPPStream&, const xmpp::XMPPMes
     if (!message.isChatMessage()) return;
     informDelegateOfMessageWithBody(message, StatusSent);
     const QString messageID = message.elementID();
-    // A stanza sent again under a pending id takes the place of the first, timer and all.
+    // A stanza sent again under a pending id takes the place of the first, timer and all; one sent
+    // again after it timed out waits afresh.
     if (const auto earlier = unacknowledgedChatMessageIDToAcknowledgementTimer_.value(messageID))
         earlier->invalidate();
+    takeTimedOutMessage(messageID);
     unacknowledgedChatMessageIDToMessage_.insert(messageID, message);
     const std::weak_ptr<ChatCenter> weak = weakSelf();
     unacknowledgedChatMessageIDToAcknowledgementTimer_.insert(
@@ -602,13 +632,10 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
                                                                const QStringList& stanzaIds) {
-    // Every id one acknowledgement covers was delivered.
+    // Every id one acknowledgement covers was delivered, also one that came after the time-out.
     for (const QString& stanzaID : stanzaIds) {
-        const auto pending = settlePendingMessage(stanzaID);
+        const auto pending = settleSentMessage(stanzaID);
         if (!pending) continue;
-        recentlyAcknowledgedChatMessages_.append(*pending);
-        if (recentlyAcknowledgedChatMessages_.size() > RecentlyAcknowledgedLimit)
-            recentlyAcknowledgedChatMessages_.removeFirst();
         const auto to = pending->to();
         if (!to || to->user().isEmpty()) continue;
         informDelegate(std::make_shared<ChatMessageAcknowledgement>(stanzaID, to->user(), to->user(),
@@ -625,6 +652,48 @@ std::optional<xmpp::XMPPMessage> ChatCenter::settlePendingMessage(const QString&
     xmpp::XMPPMessage message = *found;
     unacknowledgedChatMessageIDToMessage_.erase(found);
     return message;
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::settleSentMessage(const QString& messageID) {
+    std::optional<xmpp::XMPPMessage> settled = settlePendingMessage(messageID);
+    if (!settled) {
+        settled = takeTimedOutMessage(messageID);
+        if (!settled) return std::nullopt;
+        settled->setType(QStringLiteral("chat"));
+        informDelegateOfMessageWithBody(*settled, StatusSent);
+    }
+    recentlyAcknowledgedChatMessages_.append(*settled);
+    if (recentlyAcknowledgedChatMessages_.size() > RecentlyAcknowledgedLimit)
+        recentlyAcknowledgedChatMessages_.removeFirst();
+    return settled;
+}
+
+// The peer's received marker means the server had the member's message, however late its own
+// acknowledgement: a marker of the member's (of another of its phones) settles nothing.
+void ChatCenter::settleMessageMarkedReceived(const ChatMessageAcknowledgement& marker) {
+    if (marker.type() != ChatMessageAcknowledgementTypeReceived || !currentUserProfileID_) return;
+    const QString& recipient = marker.originalMessageRecipientProfileID();
+    if (recipient == *currentUserProfileID_) return;
+    const QString& messageID = marker.acknowledgedMessageID();
+    const auto sent = unsettledMessage(messageID);
+    const auto to = sent ? sent->to() : std::nullopt;
+    if (to && to->user() == recipient) settleSentMessage(messageID);
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::unsettledMessage(const QString& messageID) const {
+    const auto pending = unacknowledgedChatMessageIDToMessage_.constFind(messageID);
+    if (pending != unacknowledgedChatMessageIDToMessage_.constEnd()) return *pending;
+    for (const xmpp::XMPPMessage& message : timedOutChatMessages_) {
+        if (message.elementID() == messageID) return message;
+    }
+    return std::nullopt;
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::takeTimedOutMessage(const QString& messageID) {
+    for (qsizetype index = 0; index < timedOutChatMessages_.size(); ++index) {
+        if (timedOutChatMessages_[index].elementID() == messageID) return timedOutChatMessages_.takeAt(index);
+    }
+    return std::nullopt;
 }
 
 std::optional<xmpp::XMPPMessage> ChatCenter::takeRecentlyAcknowledgedMessage(
@@ -686,6 +755,8 @@ void ChatCenter::failedMessageTimerFired(Timer& timer) {
     const QString messageID = timer.userInfo().toMap().value(MessageIDUserInfoKey).toString();
     auto pending = settlePendingMessage(messageID);
     if (!pending) return;
+    timedOutChatMessages_.append(*pending);
+    if (timedOutChatMessages_.size() > TimedOutLimit) timedOutChatMessages_.removeFirst();
     pending->setType(QStringLiteral("error"));
     informDelegateOfMessageWithBody(*pending, StatusFailed);
 }
@@ -698,7 +769,10 @@ void ChatCenter::informDelegate(const std::shared_ptr<DirectedMessage>& message)
 
 void ChatCenter::informDelegateOfChatMarker(const xmpp::XMPPMessage& message) {
     if (!currentUserProfileID_) return;
-    informDelegate(ChatMarkers::directedMessageFromMarkableXMPPMessage(message, *currentUserProfileID_));
+    const auto marker = ChatMarkers::directedMessageFromMarkableXMPPMessage(message, *currentUserProfileID_);
+    if (const auto* acknowledgement = dynamic_cast<const ChatMessageAcknowledgement*>(marker.get()))
+        settleMessageMarkedReceived(*acknowledgement);
+    informDelegate(marker);
 }
 
 void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message) {

@@ -34,6 +34,7 @@ class Application;
 class AuthStorage;
 class BlockedUserManager;
 class ChatMessage;
+class ChatMessageAcknowledgement;
 class DirectedMessage;
 class DeferredBlockExecutor;
 class Error;
@@ -104,6 +105,7 @@ public:
                         const QString& profileID) override;
     void acknowledgeMessageWithID(const QString& messageID, const QString& profileID) override;
     void markMessageAsDisplayedWithID(const QString& messageID, const QString& profileID) override;
+    xmpp::XMPPMessage sendMessageAgain(const ChatMessage& message) override;
 
     QString retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) override;
@@ -242,6 +244,14 @@ private:
     void failedMessageTimerFired(Timer& timer);
     // Stops tracking the id; the stanza that was pending under it, if any.
     std::optional<xmpp::XMPPMessage> settlePendingMessage(const QString& messageID);
+    // The server or the recipient has the member's stanza of that id: it is sent. One still pending
+    // can no longer time out; one that timed out is reported sent again. The stanza, if any.
+    std::optional<xmpp::XMPPMessage> settleSentMessage(const QString& messageID);
+    // The recipient's received marker settles the member's stanza it names.
+    void settleMessageMarkedReceived(const ChatMessageAcknowledgement& marker);
+    // The member's stanza of that id, pending or timed out.
+    std::optional<xmpp::XMPPMessage> unsettledMessage(const QString& messageID) const;
+    std::optional<xmpp::XMPPMessage> takeTimedOutMessage(const QString& messageID);
     std::optional<xmpp::XMPPMessage> takeRecentlyAcknowledgedMessage(const xmpp::XMPPMessage& bounce);
     void failBouncedMessage(const xmpp::XMPPMessage& bounce);
     QString domainForStanzas() const;
@@ -264,6 +274,9 @@ private:
     // The server acknowledges a stanza on receipt and may bounce it after routing: the latest
     // acknowledged chat stanzas, oldest first, so that a late bounce still fails its message.
     QList<xmpp::XMPPMessage> recentlyAcknowledgedChatMessages_;
+    // Chat stanzas failed for want of an answer within 10 s, oldest first: the server's late
+    // acknowledgement or the recipient's received marker still makes them sent.
+    QList<xmpp::XMPPMessage> timedOutChatMessages_;
     std::optional<QString> chatDomain_;
     std::shared_ptr<AuthStorage> authStorage_;
     std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor_;

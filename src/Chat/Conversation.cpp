@@ -28,6 +28,12 @@ bool sentEarlier(const std::shared_ptr<ChatMessage>& a, const std::shared_ptr<Ch
     return a->senderProfileID() < b->senderProfileID();
 }
 
+// The archive holding the member's message is the server's word that it has it: a copy held as
+// failed (no answer within the interval) is sent, as in the store, which takes the archive's copy.
+bool archiveSettlesFailedMessage(const ChatMessage& held, const ChatMessage& archived) {
+    return held.status() == ChatMessageStatusFailed && archived.status() == ChatMessageStatusSent;
+}
+
 }  // namespace
 
 Conversation::Conversation(std::weak_ptr<ConversationInbox> inbox,
@@ -92,7 +98,7 @@ void Conversation::addMessages(const std::vector<std::shared_ptr<ChatMessage>>& 
         if (held == messagesByID_.constEnd()) {
             inserted.push_back(message);
             messagesByID_.insert(messageID, message);
-        } else if (!archived) {
+        } else if (!archived || archiveSettlesFailedMessage(*held.value(), *message)) {
             // The version already held wins over the archive's, not over a live report or the store.
             if (held.value()->sentDate() != message->sentDate()) replacementMovesInTime = true;
             replacements.insert(held.value().get(), message);
@@ -320,6 +326,11 @@ bool Conversation::removeFailedMessage(const std::shared_ptr<ChatMessage>& messa
     return true;
 }
 
+bool Conversation::isFailedMessage(const ChatMessage& message) const {
+    const auto held = messagesByID_.constFind(message.messageID());
+    return held != messagesByID_.constEnd() && held.value()->status() == ChatMessageStatusFailed;
+}
+
 void Conversation::deleteMessageAtIndex(std::size_t index) {
     if (index >= nonDeletedMessages_.size()) return;
     if (const auto inbox = inbox_.lock()) inbox->deleteMessages({nonDeletedMessages_[index]}, sharedSelf());
@@ -343,6 +354,12 @@ std::optional<xmpp::XMPPMessage> Conversation::addMessageWithLocation(
     const auto inbox = inbox_.lock();
     if (!inbox) return std::nullopt;
     return inbox->sendMessageWithLocation(location, sharedSelf());
+}
+
+std::optional<xmpp::XMPPMessage> Conversation::addMessageAgain(const std::shared_ptr<ChatMessage>& message) {
+    const auto inbox = inbox_.lock();
+    if (!inbox || !message) return std::nullopt;
+    return inbox->sendMessageAgain(message, sharedSelf());
 }
 
 // MARK: - History

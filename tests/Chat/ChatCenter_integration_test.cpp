@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QThreadPool>
 
+#include "API/NearbyUser.h"
 #include "Authentication/SessionService.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Blocked/BlockedUserManager.h"
@@ -17,16 +18,26 @@
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
+#include "Chat/Screens/ChatInputBarViewController.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
 #include "Inbox/Inbox.h"
+#include "Persistence/TovrinPersistence.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/scrolling/CollectionView.h"
+#include "platform/ui/views/Window.h"
 #include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
 #include "support/FixedRandomValueGenerator.h"
 #include "support/ManualDeferredBlockExecutor.h"
+#include "support/TestSupport.h"
 
 namespace tovrin {
 namespace {
@@ -745,6 +756,188 @@ TEST_F(ChatCenterTest, ABounceAfterTheServersAcknowledgementStillFailsTheMessage
     test::drainMainQueue();
     EXPECT_EQ(sourceDelegate->reports,
               (QStringList{"message " + id + " 0", "ack " + id + " 404 404 0", "message " + id + " 1"}));
+}
+
+// A server that holds its acknowledgements past the failure interval, or a peer whose received
+// marker comes first: the server has the member's message, which is sent, whenever it learns so.
+TEST_F(ChatCenterTest, ALateAcknowledgementOrTheRecipientsReceivedMarkerMakesTheMessageSent) {
+    signInMember();
+    const QString late = center->sendMessageWithText("late", "8").elementID();
+    const QString marked = center->sendMessageWithText("marked", "8").elementID();
+    const QString markedLate = center->sendMessageWithText("marked late", "8").elementID();
+    const QString lost = center->sendMessageWithText("lost", "8").elementID();
+    ASSERT_TRUE(waitForReports(4));
+    const auto marker = [&](const QString& from, const QString& id) {
+        server.inject(QStringLiteral("<message from='%1@tovrin.test/phone' to='7@tovrin.test'>"
+                                     "<received xmlns='urn:xmpp:chat-markers:0' id='%2'/></message>")
+                          .arg(from, id));
+    };
+    // The recipient's marker, before the interval: no failure follows. Another member's, or one of
+    // the member's own phones', settles nothing.
+    marker("8", marked);
+    marker("9", lost);
+    marker("7", lost);
+    ASSERT_TRUE(waitForReports(7));
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 3);
+    ASSERT_TRUE(waitForReports(10));
+    sourceDelegate->reports.clear();
+
+    // After it: the late acknowledgement of the first four stanzas, and the recipient's marker.
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='2'/>"));
+    ASSERT_TRUE(waitForReports(2));
+    marker("8", markedLate);
+    ASSERT_TRUE(waitForReports(4));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + late + " 0", "ack " + late + " 8 8 0", "message " + markedLate + " 0",
+                           "ack " + markedLate + " 8 8 1"}));
+    // Settled once: the acknowledgement of the rest finds the lost one only.
+    sourceDelegate->reports.clear();
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='4'/>"));
+    ASSERT_TRUE(waitForReports(2));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message " + lost + " 0", "ack " + lost + " 8 8 0"}));
+}
+
+// Try Again: the same id and content, dated now; a stanza that had timed out waits afresh.
+TEST_F(ChatCenterTest, AFailedMessageGoesAgainUnderItsIdAndWaitsAfresh) {
+    signInMember();
+    const QString id = center->sendMessageWithText("again", "8").elementID();
+    ASSERT_EQ(nextStanza().attributeStringValueForName("id"), id);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 1);
+    ASSERT_TRUE(waitForReports(2));
+    const auto failed = std::dynamic_pointer_cast<ChatMessage>(sourceDelegate->received.back());
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->status(), ChatMessageStatusFailed);
+
+    EXPECT_EQ(center->sendMessageAgain(*failed).elementID(), id);
+    const xmpp::XMLElement stanza = nextStanza();
+    EXPECT_EQ(stanza.attributeStringValueForName("id"), id);
+    EXPECT_EQ(stanza.attributeStringValueForName("to"), "8@tovrin.test");
+    const QJsonObject body =
+        QJsonDocument::fromJson(stanza.elementForName("body").stringValue().toUtf8()).object();
+    EXPECT_EQ(body.value("messageId").toString(), id);
+    EXPECT_EQ(body.value("body").toString(), "again");
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_TRUE(timers->hasTimerWithInterval(10.0));
+    // The first stanza's acknowledgement settles the one pending now, once.
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='1'/>"));
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='2'/>"));
+    ASSERT_TRUE(waitForReports(4));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message " + id + " 0", "message " + id + " 1",
+                                                    "message " + id + " 0", "ack " + id + " 8 8 0"}));
+    EXPECT_FALSE(timers->hasTimerWithInterval(10.0));
+}
+
+// The chat screen of the member's conversation with "8", through the window, its rows as the
+// session's inbox, stages and store bring them.
+class ChatScreenOverTheChatClient {
+public:
+    ChatScreenOverTheChatClient(SessionTestWorld& world, const std::shared_ptr<UserSession>& session)
+        : window_(world.application, world.notificationCenter) {
+        conversation = session->inbox()->conversationWithTargetProfileID("8");
+        chat = world.injector.get<ChatViewController>();
+        chat->setupWithConversation(
+            conversation,
+            std::make_shared<NearbyUser>("8", "Bob", std::nullopt, 30, std::nullopt, 1500, false, true));
+        window_.setRootViewController(navigation_);
+        window_.show();
+        navigation_->pushViewController(chat, false);
+        test::drainMainQueue();
+    }
+    ~ChatScreenOverTheChatClient() {
+        navigation_->setViewControllers({}, false);
+        chat.reset();
+        window_.setRootViewController(nullptr);
+        test::drainMainQueue();
+    }
+
+    // How the newest row looks: "failed" (with Try Again), "Sent", "Delivered" or "" (no mark).
+    QString newestRow() const {
+        const int rows = int(conversation->numberOfMessages());
+        ui::CollectionView* list = chat->messagesCollectionView();
+        if (rows == 0 || !list) return "none";
+        list->layoutIfNeeded();
+        list->scrollToItem({0, rows - 1}, ui::CollectionView::ScrollPosition::Bottom, false);
+        auto* cell = qobject_cast<SentMessageCell*>(list->cellForItemAtIndexPath({0, rows - 1}));
+        if (!cell) return "no cell";
+        if (!cell->failureButton()->isHidden()) return "failed";
+        return cell->deliveredLabel()->isHidden() ? QString() : cell->deliveredLabel()->text();
+    }
+
+    std::shared_ptr<Conversation> conversation;
+    std::shared_ptr<ChatViewController> chat;
+
+private:
+    ui::ImmediateAnimations immediate_;
+    std::shared_ptr<ui::NavigationController> navigation_ = std::make_shared<ui::NavigationController>();
+    ui::Window window_;
+};
+
+// A server that holds its acknowledgements 16 s: the member's text shows failed at 10 s, and sent once
+// the acknowledgement comes, on the chat screen as in the store; one the peer marks received at 1 s
+// never fails.
+TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOnScreenAndInTheStore) {
+    test::RouterTestDoubles doubles;
+    doubles.bind(world.injector);
+    session = world.launchSignedIn("7", "token-0");
+    EXPECT_EQ(connectionUntilSignIn(), std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-0")));
+    ASSERT_TRUE(acceptSignIn());
+    ChatScreenOverTheChatClient screen(world, session);
+    // The newest stored message's state.
+    const auto stored = [&]() -> QString {
+        const auto read = session->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            "8", Date::distantFuture(), 10);
+        if (!test::waitFor(read) || !read.isFulfilled() || read.value()->empty()) return "none";
+        return read.value()->front()->status() == ChatMessageStatusSent ? "sent" : "failed";
+    };
+    // The stanzas the client sent since it enabled stream management (the screen's archive queries
+    // too), as the server counts them for its acknowledgements.
+    int handled = 0;
+    const auto send = [&](const QString& text) {
+        screen.chat->chatInputBarViewControllerDidTapSendWithText(*screen.chat->chatInputBarViewController(),
+                                                                  text);
+        for (;;) {
+            const xmpp::XMLElement element = nextStanza();
+            if (element.isNull()) return QString();
+            if (QStringList{"message", "iq", "presence"}.contains(element.name())) ++handled;
+            if (element.name() == QLatin1String("message") && !element.elementForName("body").isNull())
+                return element.attributeStringValueForName("id");
+        }
+    };
+    const auto acknowledgeAll = [&] {
+        server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='%1'/>").arg(handled));
+    };
+
+    const QString id = send("Are you there?");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 1; }));
+    EXPECT_EQ(screen.newestRow(), "");
+    EXPECT_EQ(stored(), "sent");
+
+    ASSERT_EQ(timers->fireTimersWithInterval(10.0), 1);
+    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "failed"; }));
+    EXPECT_EQ(stored(), "failed");
+
+    acknowledgeAll();
+    EXPECT_TRUE(runUntil([&] { return screen.newestRow() == "Sent"; })) << screen.newestRow().toStdString();
+    EXPECT_EQ(stored(), "sent");
+    ASSERT_EQ(screen.conversation->numberOfMessages(), 1u);
+    EXPECT_EQ(screen.conversation->messageAtIndex(0)->messageID(), id);
+
+    const QString marked = send("Still there?");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 2; }));
+    server.inject(QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
+                                 "<received xmlns='urn:xmpp:chat-markers:0' id='%1'/></message>")
+                      .arg(marked));
+    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "Delivered"; }))
+        << screen.newestRow().toStdString();
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 0);
+    acknowledgeAll();
+    test::drainMainQueue();
+    EXPECT_EQ(screen.newestRow(), "Delivered");
+    EXPECT_EQ(stored(), "sent");
 }
 
 TEST_F(ChatCenterTest, AChatStanzaHandedOverWhileDisconnectedFailsAtOnce) {

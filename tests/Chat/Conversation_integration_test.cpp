@@ -74,6 +74,11 @@ public:
     void deleteMessages(const Messages& messages, const std::shared_ptr<Conversation>&) override {
         for (const auto& message : messages) requests.append("delete " + message->messageID());
     }
+    xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                       const std::shared_ptr<Conversation>&) override {
+        requests.append("again " + message->messageID());
+        return {};
+    }
     void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override {
         requests.append("forget " + message->messageID());
     }
@@ -234,6 +239,15 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
          },
          {"a", "b", "c"},
          {"stopped"},
+         1,
+         ChatMessageStatusSent},
+        {"the archive's copy of a held failed message makes it sent",
+         [&](Conversation& c) {
+             c.addMessage(failedB);
+             c.addArchivedMessages({outgoing("b", 2)}, false, ArchiveQueryFetchingDirectionNewer);
+         },
+         {"a", "b", "c"},
+         {"update [1]", "update [1]", "stopped"},
          1,
          ChatMessageStatusSent},
         {"a stored copy replaces the held one",
@@ -406,6 +420,21 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
     }
 }
 
+// Try Again asks: only while the message of that id is held as failed, whatever object it is given.
+TEST_F(ConversationTest, AMessageIsFailedOnlyWhileItsIdIsHeldAsFailed) {
+    const auto failed = outgoing("f", 1, ChatMessageStatusFailed);
+    EXPECT_FALSE(conversation->isFailedMessage(*failed)) << "not held";
+    conversation->addMessage(failed);
+    EXPECT_TRUE(conversation->isFailedMessage(*failed));
+    EXPECT_FALSE(conversation->isFailedMessage(*outgoing("g", 1, ChatMessageStatusFailed)));
+    // The chat client reports it sent after all (a late acknowledgement, the peer's marker).
+    conversation->addMessage(outgoing("f", 1));
+    EXPECT_FALSE(conversation->isFailedMessage(*failed));
+    conversation->addMessage(outgoing("f", 1, ChatMessageStatusFailed));
+    ASSERT_TRUE(conversation->removeFailedMessage(failed));
+    EXPECT_FALSE(conversation->isFailedMessage(*failed)) << "taken away";
+}
+
 // MARK: - Marks, markers and deletions
 
 TEST_F(ConversationTest, PlacesSentAndDeliveredFromTheAcknowledgementsOfTheMembersMessages) {
@@ -514,7 +543,8 @@ TEST_F(ConversationTest, SendsThroughTheInboxAndDoesNothingOnceItIsGone) {
     EXPECT_TRUE(conversation->addMessageFromCurrentUserWithText("hi").has_value());
     EXPECT_TRUE(conversation->addMessageWithID("m1", "hash").has_value());
     EXPECT_TRUE(conversation->addMessageWithLocation(std::nullopt).has_value());
-    EXPECT_EQ(inbox->requests, (QStringList{"text hi", "photo m1 hash", "location"}));
+    EXPECT_TRUE(conversation->addMessageAgain(outgoing("f1", 1, ChatMessageStatusFailed)).has_value());
+    EXPECT_EQ(inbox->requests, (QStringList{"text hi", "photo m1 hash", "location", "again f1"}));
     EXPECT_EQ(conversation->targetProfileID(), Peer);
     EXPECT_TRUE(conversation->isConnected());
     EXPECT_EQ(conversation->messages().size(), 0u) << "sent messages show once the chat client reports them";
@@ -523,6 +553,7 @@ TEST_F(ConversationTest, SendsThroughTheInboxAndDoesNothingOnceItIsGone) {
     EXPECT_EQ(conversation->targetProfileID(), std::nullopt);
     EXPECT_FALSE(conversation->isConnected());
     EXPECT_FALSE(conversation->addMessageFromCurrentUserWithText("hi").has_value());
+    EXPECT_FALSE(conversation->addMessageAgain(outgoing("f1", 1, ChatMessageStatusFailed)).has_value());
     EXPECT_EQ(test::await(conversation->retrievePersistedMessages()), 0u);
     conversation->retrieveOlderMessages();
     conversation->addMessage(incoming("i1", 1));

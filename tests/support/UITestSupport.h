@@ -91,4 +91,18 @@ private:
     QRectF previous_;
 };
 
+// A phone of that size (points) for the windows made while it lives.
+class PhoneOfSize {
+public:
+    explicit PhoneOfSize(QSizeF size) : previous_(Screen::main()->bounds()) {
+        Screen::main()->setBounds(QRectF(QPointF(0, 0), size));
+    }
+    ~PhoneOfSize() { Screen::main()->setBounds(previous_); }
+    PhoneOfSize(const PhoneOfSize&) = delete;
+    PhoneOfSize& operator=(const PhoneOfSize&) = delete;
+
+private:
+    QRectF previous_;
+};
+
 }  // namespace tovrin::test

@@ -452,6 +452,102 @@ TEST_F(ConversationEndToEndTest, TextsToAPeerWhoBlockedTheMemberStayAsNotDeliver
     EXPECT_TRUE(runUntil([&] { return storedIDs().contains(text->elementID()); }, sandboxPatience));
 }
 
+// Two texts the server took while the member's program saw their sends fail (no answer within the
+// interval): the archive's catch-up tells the conversation and the store that it has the one, whose
+// Try Again then sends nothing; the other, still failed, goes again under its own id. The peer gets
+// each text under one id, so its program shows each once.
+TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
+    startConversationFromThePeer();
+    const auto store = world->session()->tovrinPersistence();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    // Each reaches the server, and the peer, from the member's side; its failed copy is older than the
+    // rows shown, so that the store's next page brings it.
+    const auto oldest = conversation->oldestMessage();
+    const Date before = (oldest ? oldest->sentDate() : Date::now()).addingTimeInterval(-60);
+    const auto sentByTheMember = [&](const QString& text, double second) {
+        const auto [status, answer] = admin("POST", "/admin/members/" + demo.profileID + "/messages",
+                                            QJsonObject{{"to", peerID}, {"type", "text"}, {"text", text}});
+        EXPECT_EQ(status, 200);
+        const QString id = answer.value("messageId").toString();
+        EXPECT_FALSE(peer->waitForMessage([&](const xmpp::XMPPMessage& message) {
+                             return message.isChatMessage() && message.elementID() == id;
+                         })
+                         .isNull());
+        return std::make_shared<TextMessage>(id, demo.profileID, peerID, text,
+                                             before.addingTimeInterval(second), ChatMessageStatusFailed,
+                                             true);
+    };
+    const auto known = sentByTheMember("Known to the server", 0);
+    const auto unknown = sentByTheMember("Sent again", 1);
+    ASSERT_TRUE(test::waitFor(store->saveDirectedMessages({known, unknown}), sandboxPatience));
+    ASSERT_TRUE(test::waitFor(conversation->retrievePersistedMessages(), sandboxPatience));
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    ASSERT_TRUE(conversation->isFailedMessage(*known));
+    ASSERT_TRUE(conversation->isFailedMessage(*unknown));
+
+    // Try Again, as the chat screen's sheet does it, while nothing says the server has it.
+    const auto tryAgain = [&](const std::shared_ptr<ChatMessage>& message) {
+        if (!conversation->isFailedMessage(*message)) return;
+        conversation->removeFailedMessage(message);
+        conversation->addMessageAgain(message);
+    };
+    // What the peer got, or what the archive holds, of the member's: the ids of each text.
+    const auto idsByText = [&](const QList<xmpp::XMPPMessage>& messages) {
+        QMap<QString, QSet<QString>> ids;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (message.isChatMessage() && message.from() && message.from()->user() == demo.profileID)
+                ids[test::chatBodyOf(message).value("body").toString()].insert(message.elementID());
+        }
+        return ids;
+    };
+    const auto received = [&] {
+        QList<xmpp::XMPPMessage> messages;
+        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage"))
+            messages << xmpp::XMPPMessage(message);
+        return messages;
+    };
+    const auto receivedTimes = [&](const QString& text) {
+        int times = 0;
+        for (const xmpp::XMPPMessage& message : received())
+            times += message.isChatMessage() && test::chatBodyOf(message).value("body") == text;
+        return times;
+    };
+    tryAgain(unknown);
+    ASSERT_TRUE(runUntil([&] { return receivedTimes("Sent again") == 2; }, sandboxPatience));
+    EXPECT_EQ(idsByText(received()).value("Sent again"), QSet<QString>{unknown->messageID()});
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    EXPECT_FALSE(conversation->isFailedMessage(*unknown));
+
+    // The catch-up finds the other in the archive: sent, in the conversation and the store.
+    conversation->retrieveNewerMessages();
+    ASSERT_TRUE(runUntil([&] { return !conversation->isFailedMessage(*known); }, sandboxPatience));
+    EXPECT_EQ(row(*conversation, known->messageID())->status(), quint32(ChatMessageStatusSent));
+    const auto stored = store->getChatMessagesExchangedWithProfileID(peerID, Date::distantFuture(), 10);
+    ASSERT_TRUE(test::waitFor(stored, sandboxPatience));
+    const std::vector<std::shared_ptr<ChatMessage>> storedMessages = *stored.value();
+    for (const auto& message : storedMessages) {
+        if (message->senderProfileID() == demo.profileID)
+            EXPECT_EQ(message->status(), quint32(ChatMessageStatusSent))
+                << message->messageID().toStdString();
+    }
+    tryAgain(known);
+
+    // Under one id a text.
+    const QMap<QString, QSet<QString>> once{{"Known to the server", {known->messageID()}},
+                                            {"Sent again", {unknown->messageID()}}};
+    EXPECT_EQ(idsByText(received()), once);
+    EXPECT_EQ(idsByText(peer->wholeArchive(demo.profileID)), once);
+    QStringList rows;
+    for (const auto& message : conversation->messages())
+        if (message->senderProfileID() == demo.profileID) rows << message->messageID();
+    rows.sort();
+    QStringList expected{known->messageID(), unknown->messageID()};
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+}
+
 // Block, then Unblock All, and nothing else: nobody wrote meanwhile, and the conversation comes back
 // into the inbox as it was, also after a relaunch.
 TEST_F(ConversationEndToEndTest, UnblockingEveryoneBringsTheConversationBack) {

@@ -89,6 +89,7 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
         return;
     }
     animationGuard_ = new QObject(this);
+    scrollTarget_ = offset;
     const QPointF from = contentOffset();
     QPointer<ScrollView> self(this);
     AnimationOptions options;
@@ -107,6 +108,11 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
             self->animationGuard_ = nullptr;
             if (auto delegate = self->delegate()) delegate->scrollViewDidEndScrollingAnimation(*self);
         });
+}
+
+QPointF ScrollView::destinationContentOffset() const {
+    if (!animationGuard_) return contentOffset();
+    return decelerating_ ? glideTarget_ : scrollTarget_;
 }
 
 void ScrollView::applyOffset(const QPointF& offset) {

@@ -194,6 +194,26 @@ TEST_F(GestureTest, DraggingAScrollViewTellsTheDelegateAndScrollsByTheDrag) {
     EXPECT_GT(scroll->contentOffset().y(), 100);
 }
 
+// A screen keeping a place in view while the content moves asks where it is going.
+TEST_F(GestureTest, AScrollViewTellsWhereItsAnimatedScrollIsGoingUntilItEndsOrIsReplaced) {
+    ViewAnimation::setImmediate(false);
+    auto* scroll = new ScrollView();
+    scroll->setFrame(surface->bounds());
+    scroll->setContentSize(QSizeF(375, 2000));
+    surface->addSubview(scroll);
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 0));
+    scroll->setContentOffset(QPointF(0, 800), true);
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 800));
+    EXPECT_LT(scroll->contentOffset().y(), 800);
+    scroll->setContentOffset(QPointF(0, 300));
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 300));
+    scroll->setContentOffset(QPointF(0, 600), true);
+    ASSERT_TRUE(test::runUntil([&] { return ViewAnimation::runningCount() == 0; }));
+    test::drainMainQueue();
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 600));
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 600));
+}
+
 TEST_F(GestureTest, AVerticalScrollViewLeavesHorizontalDragsToOthers) {
     int swipes = 0;
     auto swipe = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& recognizer) {
