@@ -58,6 +58,9 @@ constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
 constexpr quint64 PersistedMessagesPageSize = 50;
+constexpr qint64 PlaceLookupPageSize = 10;
+// As long as the inbox waits for an archive page.
+constexpr double PlaceLookupTimeout = 30.0;
 
 }  // namespace
 
@@ -597,7 +600,8 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
             informDelegateOfDeletionMessage(message);
         }
     }
-    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived);
+    // The moment of arrival places the message: taken here, as the stanza comes off the stream.
+    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, placeOfArrival());
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
@@ -705,7 +709,8 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
     informDelegate(ChatMarkers::deletionFromXMPPMessage(message));
 }
 
-void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status) {
+void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                                 std::optional<Date> arrivedAt) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
@@ -714,9 +719,10 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
     const xmpp::XMLElement delay = message.elementForName(QStringLiteral("delay"), xmpp::XMPPDelayNamespace);
-    interpreter->placeNoLaterThan(latestServerDateOfMessage(
+    const std::optional<Date> stamped = serverDateOfStamp(
         delay.isNull() ? std::nullopt
-                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))));
+                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp"))));
+    if (const std::optional<Date> place = stamped ? stamped : arrivedAt) interpreter->placeAt(*place);
     const bool held = wasHeldWhileAway(message, status);
     std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
     if (status == StatusSent && isToBlockedMember(chatMessage))
@@ -734,13 +740,19 @@ bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 stat
            !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
 }
 
-Date ChatCenter::latestServerDateOfMessage(const std::optional<QString>& serverStamp) const {
-    if (serverStamp) {
-        const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
-        if (stamped.isValid()) return Date::fromQDateTime(stamped);
-    }
-    // The latest, not the earliest, the server's clock can read: what the server received before
-    // this message has a time no later, so an honest date is never moved before it.
+std::optional<Date> ChatCenter::serverDateOfStamp(const std::optional<QString>& serverStamp) {
+    if (!serverStamp) return std::nullopt;
+    const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
+    return stamped.isValid() ? std::optional(Date::fromQDateTime(stamped)) : std::nullopt;
+}
+
+// Read with the clock the member's own messages are dated by as they are sent, so a reply that
+// comes after the member's text is placed after it; stanzas come in the order the server took them.
+Date ChatCenter::placeOfArrival() const {
+    return currentDateProvider_ ? currentDateProvider_->currentServerDate() : Date::now();
+}
+
+Date ChatCenter::latestServerDate() const {
     return currentDateProvider_ ? currentDateProvider_->latestServerDate() : Date::distantFuture();
 }
 
@@ -799,6 +811,33 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
 }
 
+// The newest few stanzas: a message the inbox lists is its conversation's last, or nearly, and the
+// markers that followed it are archived too.
+Promise<std::optional<Date>> ChatCenter::retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                              const QString& messageID) {
+    const auto partner = jidForProfileID(profileID);
+    if (!partner || messageID.isEmpty()) return Promise<std::optional<Date>>::resolved(std::nullopt);
+    auto [place, resolver] = Promise<std::optional<Date>>::pending();
+    const QString queryID = messageArchiveManagement_->queryMessagesForJID(
+        *partner, true, xmpp::XMPPResultSet::resultSetWithMaxBefore(PlaceLookupPageSize, QString()));
+    const std::weak_ptr<ChatCenter> weak = weakSelf();
+    auto timer = timerFactory_->timerOnMainRunLoopWithInterval(
+        PlaceLookupTimeout,
+        [weak, queryID](Timer&) {
+            if (const auto self = weak.lock()) self->settlePlaceLookup(queryID, std::nullopt);
+        },
+        QVariant(), false);
+    placeLookups_.insert(queryID, std::make_shared<PlaceLookup>(PlaceLookup{messageID, resolver, timer}));
+    return place;
+}
+
+void ChatCenter::settlePlaceLookup(const QString& queryID, std::optional<Date> place) {
+    const auto lookup = placeLookups_.take(queryID);
+    if (!lookup) return;
+    if (lookup->timer) lookup->timer->invalidate();
+    lookup->resolver.fulfill(place);
+}
+
 Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     const std::shared_ptr<Conversation>& conversation) {
     const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
@@ -841,16 +880,25 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     const xmpp::XMPPResultSet& query, const QString& queryID, const xmpp::XMPPResultSet&,
     const std::optional<QString>& oldestResultID, const std::optional<QString>& newestResultID,
     quint32 queryFetchingDirection) {
+    if (const auto lookup = placeLookups_.value(queryID)) {
+        std::optional<Date> place;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (message.isChatMessage() && message.elementID() == lookup->messageID)
+                place = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+        }
+        settlePlaceLookup(queryID, place);
+        return;
+    }
     const ArchiveMessageResultIDs resultIDs(oldestResultID, newestResultID);
     std::vector<ArchivedStanza> stanzas;
     stanzas.reserve(messages.size());
     for (const xmpp::XMPPMessage& message : messages) {
         if (message.isChatMessage()) {
-            stanzas.push_back(
-                {nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
-                 latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))});
+            stanzas.push_back({nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+                               serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)),
+                               latestServerDate()});
         } else if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message)) {
-            stanzas.push_back({std::move(directedMessage), std::nullopt, {}});
+            stanzas.push_back({std::move(directedMessage), std::nullopt, std::nullopt, {}});
         }
     }
     // Counted before conversion: a short page ends the history even when some of it reads as nothing.
@@ -888,7 +936,11 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
         }
         auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
         if (!interpreter) continue;
-        interpreter->placeNoLaterThan(stanza.latest);
+        if (stanza.stamped) {
+            interpreter->placeAt(*stanza.stamped);
+        } else {
+            interpreter->placeNoLaterThan(stanza.latest);
+        }
         const bool isMembers = member && interpreter->senderProfileID() == *member;
         if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
             directedMessages.push_back(std::move(message));
@@ -901,6 +953,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
 void ChatCenter::messageArchiveManagementDidFailQuery(xmpp::XMPPMessageArchiveManagement&,
                                                       const QString& queryID, const Error& error) {
     qDebug() << "ChatCenter: archive query" << queryID << "failed:" << error.code();
+    if (placeLookups_.contains(queryID)) {
+        settlePlaceLookup(queryID, std::nullopt);
+        return;
+    }
     informDelegateOfFailedQuery(queryID);
 }
 
@@ -928,8 +984,11 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
 std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return nullptr;
-    interpreter->placeNoLaterThan(
-        latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)));
+    if (const auto stamped = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))) {
+        interpreter->placeAt(*stamped);
+    } else {
+        interpreter->placeNoLaterThan(latestServerDate());
+    }
     const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
     return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }

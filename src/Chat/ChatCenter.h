@@ -111,6 +111,8 @@ public:
         const QString& profileID, const std::optional<QString>& resultID) override;
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override;
+    Promise<std::optional<Date>> retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                      const QString& messageID) override;
     // An older page that came back short has reached the start of the conversation.
     static bool hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query, quint32 returnedMessagesCount);
 
@@ -212,12 +214,18 @@ private:
     // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
-    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    // A received stanza comes with `arrivedAt`, the place of its arrival; the member's own stanza
+    // keeps the date this program wrote in its body.
+    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                         std::optional<Date> arrivedAt = std::nullopt);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
-    // The latest a message may be placed: the server's stamp of it when it carries one (the
-    // archive's, or that of a message held while the member was away), else the latest the server's
-    // clock can read now.
-    Date latestServerDateOfMessage(const std::optional<QString>& serverStamp) const;
+    // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
+    // the body. The server's stamp when the stanza carries one (the archive's, or that of a message
+    // held while the member was away); for a live stanza, the server's clock as it arrives.
+    static std::optional<Date> serverDateOfStamp(const std::optional<QString>& serverStamp);
+    Date placeOfArrival() const;
+    // The latest the server's clock can read now: the bound of an archived stanza without a stamp.
+    Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
     bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
@@ -229,7 +237,8 @@ private:
     struct ArchivedStanza {
         std::shared_ptr<DirectedMessage> read;
         std::optional<XMPPMessageInterpreter::Stanza> chat;
-        // The latest a chat stanza may be placed: the server's time of it.
+        // The server's time of a chat stanza, from its stamp; without one, the latest it may be placed.
+        std::optional<Date> stamped;
         Date latest;
     };
     // Any thread: the page's messages in order, chat stanzas read as the member's own or received.
@@ -273,6 +282,15 @@ private:
     std::shared_ptr<net::Reachability> reachability_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
+
+    // The archive queries that look for a message's place, by query id: their pages go to no one else.
+    struct PlaceLookup {
+        QString messageID;
+        Resolver<std::optional<Date>> resolver;
+        std::shared_ptr<Timer> timer;
+    };
+    QHash<QString, std::shared_ptr<PlaceLookup>> placeLookups_;
+    void settlePlaceLookup(const QString& queryID, std::optional<Date> place);
 
     // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
     std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();

@@ -39,8 +39,11 @@ public:
     const std::optional<QString>& messageType() const { return messageType_; }
     const QJsonObject& tovrinBodyDictionary() const { return tovrinBodyDictionary_; }
 
-    // Places the message no later than `latest`, the server's time of it: the date in the body is
-    // the sender's clock, and one set ahead must not keep its conversation first for good.
+    // Places the message at the server's time of it: the date in the body is the sender's clock,
+    // which may be set anywhere.
+    void placeAt(Date place) { sentDate_ = place; }
+    // When the server's time of it is unknown (an archived stanza without a stamp): the sender's
+    // date, no later than `latest`, the latest the server's clock can read now.
     void placeNoLaterThan(Date latest) { sentDate_ = std::min(sentDate_, latest); }
 
     // The message of the kind "type" names ("text", "image", "map", "block"); null for any other.

@@ -54,7 +54,15 @@ using Statement = TovrinPersistence::Statement;
 
 constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::insertConversationPS, "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) VALUES (?, 0, 0);"},
-    {Statement::saveChatMessagePS, "INSERT OR REPLACE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    // A chat's copy replaces a stored message, in its row, but keeps the place the chat gave it first;
+    // one the inbox list placed takes the chat's place.
+    {Statement::saveChatMessagePS,
+     "INSERT INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(messageID) DO UPDATE SET "
+     "exchangedWithProfileID = excluded.exchangedWithProfileID, senderProfileID = excluded.senderProfileID, "
+     "targetProfileID = excluded.targetProfileID, "
+     "sentTimestamp = CASE WHEN didReceiveFromXMPP = 1 THEN sentTimestamp ELSE excluded.sentTimestamp END, "
+     "status = excluded.status, text = excluded.text, imageHash = excluded.imageHash, "
+     "locationString = excluded.locationString, didReceiveFromXMPP = excluded.didReceiveFromXMPP;"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     // The other member's marker (its recipient is the conversation's partner) is kept only for a stored
@@ -69,6 +77,7 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
      "WHERE acknowledgedMessageID = ? AND type = 1 AND originalRecipientProfileID = ?;"},
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
+    {Statement::getChatMessagePlacePS, "SELECT sentTimestamp, didReceiveFromXMPP FROM ChatMessages WHERE messageID = ?;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -457,6 +466,22 @@ Promise<std::shared_ptr<ChatMessage>> TovrinPersistence::getMostRecentChatMessag
     });
 }
 
+Promise<QHash<QString, TovrinPersistence::StoredPlace>> TovrinPersistence::getPlacesOfChatMessagesWithIDs(
+    QStringList messageIDs) {
+    using Places = QHash<QString, StoredPlace>;
+    return executeWithDatabase<Places>([this, messageIDs = std::move(messageIDs)] {
+        Places places;
+        for (const QString& messageID : messageIDs) {
+            auto cursor = execute(Statement::getChatMessagePlacePS, {messageID});
+            const auto row = cursor ? cursor->nextObject() : std::nullopt;
+            if (!row) continue;
+            if (const auto place = row->dateForColumn(0))
+                places.insert(messageID, {*place, row->boolForColumn(1)});
+        }
+        return places;
+    });
+}
+
 Promise<std::vector<std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesExchangedWithProfileID(
     QString profileID, Date olderThanDate, quint64 limit, std::optional<QString> olderThanMessageID) {
     using Messages = std::vector<std::shared_ptr<ChatMessage>>;
@@ -489,8 +514,11 @@ TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderTh
             auto message = chatMessageFromRow(*row);
             if (!message) continue;
             const QString peer = message->exchangedInConversationWithProfileID();
+            // A message stored from the inbox list is placed for now, until its chat places it.
+            const bool placedForNow = !row->boolForColumn(8);
             summaries.push_back(std::make_shared<ConversationSummary>(
-                peer, quint32(row->unsignedIntegerForColumn(9)), row->boolForColumn(10), std::move(message)));
+                peer, quint32(row->unsignedIntegerForColumn(9)), row->boolForColumn(10), std::move(message),
+                std::nullopt, placedForNow));
         }
         return summaries;
     });
