@@ -10,8 +10,9 @@ std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessa
     if (!message || message->sentDate() == place) return message;
     std::shared_ptr<ArchivableChatMessage> placed;
     if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
-        placed = std::make_shared<TextMessage>(text->messageID(), text->senderProfileID(), text->targetProfileID(),
-                                               text->text(), place, text->status(), text->didReceiveFromXMPP());
+        placed =
+            std::make_shared<TextMessage>(text->messageID(), text->senderProfileID(), text->targetProfileID(),
+                                          text->text(), place, text->status(), text->didReceiveFromXMPP());
     } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
         auto copy = std::make_shared<ImageMediaHashMessage>(
             photo->messageID(), photo->senderProfileID(), photo->targetProfileID(), place, photo->status(),
@@ -34,7 +35,8 @@ bool isPlacedByTheChat(const ChatMessage& message) {
     return archivable && archivable->didReceiveFromXMPP();
 }
 
-std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held, const std::shared_ptr<ChatMessage>& update) {
+std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held,
+                                            const std::shared_ptr<ChatMessage>& update) {
     return isPlacedByTheChat(held) ? chatMessagePlacedAt(update, held.sentDate()) : update;
 }
 

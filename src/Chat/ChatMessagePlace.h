@@ -17,6 +17,7 @@ std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessa
 bool isPlacedByTheChat(const ChatMessage& message);
 
 // `update`, a later report of the message `held`, where `held` stands when the chat placed it.
-std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held, const std::shared_ptr<ChatMessage>& update);
+std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held,
+                                            const std::shared_ptr<ChatMessage>& update);
 
 }  // namespace tovrin

@@ -996,30 +996,28 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
         .arg(id, body.toHtmlEscaped(), delay);
 }
 
-// A peer's clock set far ahead cannot pin its conversation on top: a message is placed no later than
-// the server's time of it (the archive's stamp, a held message's stamp, else the latest the server's
-// clock can read now). A message dated earlier keeps the sender's date, which both members' programs
-// order alike, also when the client cannot tell it from the server's now: a message the server took
-// before it has a time no later.
-TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
+// A message is placed at the server's time of it, whatever the sender's clock wrote in the body (the
+// year 2100, an hour behind, an honest date): the archive's stamp, a held message's stamp, else, for
+// a live one, the server's clock as it arrives, so live messages keep the order they came in.
+TEST_F(ChatCenterTest, AMessageIsPlacedAtTheServersTimeOfItWhateverTheSendersClockSays) {
     constexpr qint64 year2100 = 4102444800000;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
     const Date heldAt =
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
     signInMember();
     // The server's clock read 98 s ahead of the device's in an answer that came 2 s after its
-    // request: it reads between 98 and 100 s ahead now.
+    // request.
     const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
-    const Date arrival = serverClock->deviceDate();
-    serverClock->setServerTime(arrival.addingTimeInterval(98), arrival, arrival.addingTimeInterval(-2));
-    const Date latest = serverClock->latestServerDate();
-    ASSERT_EQ(latest, arrival.addingTimeInterval(100));
-    const qint64 withinTheRoundTrip = qint64(arrival.addingTimeInterval(99).millisecondsSince1970());
+    const Date measured = serverClock->deviceDate();
+    serverClock->setServerTime(measured.addingTimeInterval(98), measured, measured.addingTimeInterval(-2));
+    const qint64 anHourBehind = qint64(measured.addingTimeInterval(98 - 3600).millisecondsSince1970());
+    const Date before = serverClock->currentServerDate();
     server.inject(datedStanza("live-ahead", year2100));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
+    server.inject(datedStanza("live-behind", anHourBehind));
     server.inject(datedStanza("live-past", 1000));
-    server.inject(datedStanza("live-within", withinTheRoundTrip));
     ASSERT_TRUE(waitForReports(4));
+    const Date after = serverClock->currentServerDate();
     const auto [iqID, queryID] = queryArchive(true);
     server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
                   archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
@@ -1030,13 +1028,52 @@ TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
         return chat ? chat->sentDate() : Date(-1);
     };
     ASSERT_EQ(sourceDelegate->received.size(), 4u);
-    EXPECT_EQ(sentDate(sourceDelegate->received[0]), latest);
     EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
-    EXPECT_EQ(sentDate(sourceDelegate->received[2]), Date::fromMillisecondsSince1970(1000));
-    EXPECT_EQ(sentDate(sourceDelegate->received[3]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
+    Date previous = before;
+    for (const std::size_t live : {0u, 2u, 3u}) {
+        const Date place = sentDate(sourceDelegate->received[live]);
+        EXPECT_LE(previous, place) << "live message " << live;
+        EXPECT_LE(place, after) << "live message " << live;
+        previous = place;
+    }
     ASSERT_EQ(sourceDelegate->archived.size(), 2u);
     EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));
+    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), archivedAt);
+}
+
+// The place of a message the client never placed (the inbox lists it dated after its answer) is its
+// archive stamp, looked for among the conversation's newest archived stanzas; the page goes to no
+// conversation. Not among them, or a refused query: nothing.
+TEST_F(ChatCenterTest, AMessagesArchivedPlaceIsItsStampAmongTheNewestArchivedStanzas) {
+    constexpr qint64 year2100 = 4102444800000;
+    signInMember();
+    std::vector<std::optional<Date>> places(3, Date(-1));
+    // The query's iq id and query id.
+    const auto lookUp = [&](const QString& messageID, std::size_t index) {
+        center->retrieveArchivedPlaceOfMessageWithID("8", messageID)
+            .then([&places, index](std::optional<Date> place) { places[index] = place; });
+        const xmpp::XMLElement iq = nextStanza();
+        const xmpp::XMLElement query = iq.elementForName("query");
+        EXPECT_EQ(query.elementForName("set").elementForName("before").stringValue(), "");
+        return std::pair(iq.attributeStringValueForName("id"), query.attributeStringValueForName("queryid"));
+    };
+    const QString found = lookUp("listed", 0).second;
+    server.inject(archived(found, "r1", datedStanza("listed", year2100)) +
+                  archived(found, "r2", datedStanza("later", 1000)) + endOfPage(found, 2));
+    const QString missing = lookUp("older", 1).second;
+    server.inject(archived(missing, "r2", datedStanza("later", 1000)) + endOfPage(missing, 1));
+    const QString refused = lookUp("refused", 2).first;
+    server.inject(QStringLiteral("<iq type='error' id='%1'><error type='cancel'><feature-not-implemented "
+                                 "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                      .arg(refused));
+    ASSERT_TRUE(
+        runUntil([&] { return places[0] != Date(-1) && places[1] != Date(-1) && places[2] != Date(-1); }));
+
+    EXPECT_EQ(places[0], Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate)));
+    EXPECT_EQ(places[1], std::nullopt);
+    EXPECT_EQ(places[2], std::nullopt);
+    EXPECT_TRUE(sourceDelegate->pages.isEmpty());
+    EXPECT_TRUE(sourceDelegate->archived.empty());
 }
 
 // A text of `length` characters from the peer, as archived.

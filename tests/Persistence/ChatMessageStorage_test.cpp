@@ -72,6 +72,45 @@ TEST_F(ChatMessageStorageTest, AMessageFromTheChatConnectionReplacesAStoredOneAn
     }
 }
 
+// A message keeps the place the chat gave it first (a live arrival, then the archive's stamp, a
+// moment apart), and its row, so it stays where it was among messages of its moment; one the inbox
+// list placed takes the chat's place. The places read back by id, with who gave each.
+TEST_F(ChatMessageStorageTest, AMessageKeepsThePlaceTheChatGaveItFirst) {
+    struct Case {
+        bool firstFromXMPP;
+        bool secondFromXMPP;
+        double kept;
+    };
+    const Case cases[] = {{true, true, 100}, {true, false, 100}, {false, true, 200}, {false, false, 100}};
+    QStringList ids;
+    for (const Case& testCase : cases) {
+        const QString id = QStringLiteral("p-%1-%2").arg(testCase.firstFromXMPP).arg(testCase.secondFromXMPP);
+        ids << id;
+        ASSERT_TRUE(
+            save({text(id, "peer", 100, testCase.firstFromXMPP, ChatMessageStatusReceived, "first")}));
+        ASSERT_TRUE(
+            save({text(id, "peer", 200, testCase.secondFromXMPP, ChatMessageStatusReceived, "second")}));
+    }
+    ids << "never-stored";
+    const auto places = await(store->getPlacesOfChatMessagesWithIDs(ids));
+    ASSERT_EQ(places.size(), 4);
+    for (qsizetype index = 0; index < 4; ++index) {
+        const Case& testCase = cases[index];
+        const auto place = places.value(ids[index]);
+        EXPECT_EQ(place.place, Date(testCase.kept)) << ids[index].toStdString();
+        EXPECT_EQ(place.placedByTheChat, testCase.firstFromXMPP || testCase.secondFromXMPP)
+            << ids[index].toStdString();
+    }
+
+    // Two of one moment, then the first again from the archive: it stays the first of the two.
+    ASSERT_TRUE(save({text("moment-1", "other", 300), text("moment-2", "other", 300)}));
+    ASSERT_TRUE(save({text("moment-1", "other", 300, true, ChatMessageStatusReceived, "again")}));
+    const auto rows = history("other", 400);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->messageID(), "moment-2");  // newest first
+    EXPECT_EQ(rows[1]->messageID(), "moment-1");
+}
+
 TEST_F(ChatMessageStorageTest, TheFirstMessageOfAPeerOpensItsConversationAndLaterOnesKeepTheCounters) {
     ASSERT_TRUE(save({text("1", "peer", 1)}));
     EXPECT_EQ(
