@@ -59,6 +59,8 @@ constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
 constexpr quint64 PersistedMessagesPageSize = 50;
 constexpr qint64 PlaceLookupPageSize = 10;
+// How far after the one before a live message is placed at the least: a millisecond, the body's unit.
+constexpr double LivePlaceStep = 0.001;
 // As long as the inbox waits for an archive page.
 constexpr double PlaceLookupTimeout = 30.0;
 
@@ -329,6 +331,10 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     isUserBannedFromSessionService_ = false;
     hasRenewedSinceSignIn_ = false;
     hasConnectedAndAuthenticatedSuccessfully_ = true;
+    // What the server delivers live from now on, it took after this: what it took before comes held.
+    if (currentDateProvider_ &&
+        (!lastLivePlace_ || *lastLivePlace_ < currentDateProvider_->currentServerDate()))
+        lastLivePlace_ = currentDateProvider_->currentServerDate();
     sender.sendElement(xmpp::XMPPPresence());
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
@@ -600,8 +606,8 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
             informDelegateOfDeletionMessage(message);
         }
     }
-    // The moment of arrival places the message: taken here, as the stanza comes off the stream.
-    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, placeOfArrival());
+    // The latest a live message may be placed, read as it comes off the stream.
+    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, latestServerDate());
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
@@ -722,7 +728,21 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     const std::optional<Date> stamped = serverDateOfStamp(
         delay.isNull() ? std::nullopt
                        : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp"))));
-    if (const std::optional<Date> place = stamped ? stamped : arrivedAt) interpreter->placeAt(*place);
+    if (stamped) {
+        interpreter->placeAt(*stamped);
+    } else {
+        // Stanzas come in the order the server took them, and the member's own go out in the order
+        // sent: a live one goes after what came before it in the session.
+        const Date latest = arrivedAt.value_or(Date::distantFuture());
+        if (lastLivePlace_) {
+            interpreter->placeWithin(lastLivePlace_->addingTimeInterval(LivePlaceStep), latest);
+        } else {
+            interpreter->placeNoLaterThan(latest);
+        }
+        // A failure reports a message already placed.
+        if (status != StatusFailed && (!lastLivePlace_ || *lastLivePlace_ < interpreter->sentDate()))
+            lastLivePlace_ = interpreter->sentDate();
+    }
     const bool held = wasHeldWhileAway(message, status);
     std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
     if (status == StatusSent && isToBlockedMember(chatMessage))
@@ -744,12 +764,6 @@ std::optional<Date> ChatCenter::serverDateOfStamp(const std::optional<QString>& 
     if (!serverStamp) return std::nullopt;
     const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
     return stamped.isValid() ? std::optional(Date::fromQDateTime(stamped)) : std::nullopt;
-}
-
-// Read with the clock the member's own messages are dated by as they are sent, so a reply that
-// comes after the member's text is placed after it; stanzas come in the order the server took them.
-Date ChatCenter::placeOfArrival() const {
-    return currentDateProvider_ ? currentDateProvider_->currentServerDate() : Date::now();
 }
 
 Date ChatCenter::latestServerDate() const {

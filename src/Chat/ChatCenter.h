@@ -214,17 +214,18 @@ private:
     // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
-    // A received stanza comes with `arrivedAt`, the place of its arrival; the member's own stanza
-    // keeps the date this program wrote in its body.
+    // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
+    // came off the stream; the member's own stanza keeps the date this program wrote in its body.
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
                                          std::optional<Date> arrivedAt = std::nullopt);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
     // the body. The server's stamp when the stanza carries one (the archive's, or that of a message
-    // held while the member was away); for a live stanza, the server's clock as it arrives.
+    // held while the member was away). A live stanza keeps its sender's date only where the server's
+    // order allows it: after what came before it in this chat session (the session's start, the
+    // messages received and the member's own sent), no later than its arrival.
     static std::optional<Date> serverDateOfStamp(const std::optional<QString>& serverStamp);
-    Date placeOfArrival() const;
-    // The latest the server's clock can read now: the bound of an archived stanza without a stamp.
+    // The latest the server's clock can read now.
     Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
@@ -283,6 +284,8 @@ private:
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
 
+    // The latest place of what the chat session brought or sent live: the next live message goes after it.
+    std::optional<Date> lastLivePlace_;
     // The archive queries that look for a message's place, by query id: their pages go to no one else.
     struct PlaceLookup {
         QString messageID;

@@ -996,9 +996,11 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
         .arg(id, body.toHtmlEscaped(), delay);
 }
 
-// A message is placed at the server's time of it, whatever the sender's clock wrote in the body (the
-// year 2100, an hour behind, an honest date): the archive's stamp, a held message's stamp, else, for
-// a live one, the server's clock as it arrives, so live messages keep the order they came in.
+// A message is placed at the server's time of it, whatever the sender's clock wrote in the body: the
+// archive's stamp, a held message's stamp; a live one at its sender's date where the server's order
+// allows it: no later than the latest the server's clock can read as it arrives, and after what came
+// before it (an hour behind, or in 1970, it goes right after), so live messages keep the order they
+// came in. The member's own, too, go after what came before them.
 TEST_F(ChatCenterTest, AMessageIsPlacedAtTheServersTimeOfItWhateverTheSendersClockSays) {
     constexpr qint64 year2100 = 4102444800000;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
@@ -1006,36 +1008,43 @@ TEST_F(ChatCenterTest, AMessageIsPlacedAtTheServersTimeOfItWhateverTheSendersClo
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
     signInMember();
     // The server's clock read 98 s ahead of the device's in an answer that came 2 s after its
-    // request.
+    // request: it reads between 98 and 100 s ahead now.
     const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
     const Date measured = serverClock->deviceDate();
     serverClock->setServerTime(measured.addingTimeInterval(98), measured, measured.addingTimeInterval(-2));
+    const qint64 withinTheRoundTrip = qint64(measured.addingTimeInterval(99).millisecondsSince1970());
     const qint64 anHourBehind = qint64(measured.addingTimeInterval(98 - 3600).millisecondsSince1970());
-    const Date before = serverClock->currentServerDate();
-    server.inject(datedStanza("live-ahead", year2100));
+    const Date latestBefore = serverClock->latestServerDate();
+    server.inject(datedStanza("live-within", withinTheRoundTrip));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
+    server.inject(datedStanza("live-ahead", year2100));
     server.inject(datedStanza("live-behind", anHourBehind));
     server.inject(datedStanza("live-past", 1000));
-    ASSERT_TRUE(waitForReports(4));
-    const Date after = serverClock->currentServerDate();
+    ASSERT_TRUE(waitForReports(5));
+    const Date latestAfter = serverClock->latestServerDate();
     const auto [iqID, queryID] = queryArchive(true);
     server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
                   archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
     ASSERT_TRUE(waitForPages(1));
+    center->sendMessageWithText("mine", "8");
+    ASSERT_TRUE(waitForReports(6));
 
     const auto sentDate = [](const std::shared_ptr<DirectedMessage>& message) {
         const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
         return chat ? chat->sentDate() : Date(-1);
     };
-    ASSERT_EQ(sourceDelegate->received.size(), 4u);
+    ASSERT_EQ(sourceDelegate->received.size(), 6u);
+    EXPECT_EQ(sentDate(sourceDelegate->received[0]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
     EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
-    Date previous = before;
-    for (const std::size_t live : {0u, 2u, 3u}) {
-        const Date place = sentDate(sourceDelegate->received[live]);
-        EXPECT_LE(previous, place) << "live message " << live;
-        EXPECT_LE(place, after) << "live message " << live;
-        previous = place;
-    }
+    const Date ahead = sentDate(sourceDelegate->received[2]);
+    EXPECT_LE(latestBefore, ahead);
+    EXPECT_LE(ahead, latestAfter);
+    const Date behind = ahead.addingTimeInterval(0.001);
+    EXPECT_EQ(sentDate(sourceDelegate->received[3]), behind);
+    EXPECT_EQ(sentDate(sourceDelegate->received[4]), behind.addingTimeInterval(0.001));
+    // Sent within the round trip of the clock's reading, the member's own text still goes after them.
+    EXPECT_EQ(sentDate(sourceDelegate->received[5]),
+              behind.addingTimeInterval(0.001).addingTimeInterval(0.001));
     ASSERT_EQ(sourceDelegate->archived.size(), 2u);
     EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
     EXPECT_EQ(sentDate(sourceDelegate->archived[1]), archivedAt);
