@@ -59,8 +59,6 @@ constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
 constexpr quint64 PersistedMessagesPageSize = 50;
 constexpr qint64 PlaceLookupPageSize = 10;
-// How far after the one before a live message is placed at the least: a millisecond, the body's unit.
-constexpr double LivePlaceStep = 0.001;
 // As long as the inbox waits for an archive page.
 constexpr double PlaceLookupTimeout = 30.0;
 
@@ -333,8 +331,8 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     hasConnectedAndAuthenticatedSuccessfully_ = true;
     // What the server delivers live from now on, it took after this: what it took before comes held.
     if (currentDateProvider_ &&
-        (!lastLivePlace_ || *lastLivePlace_ < currentDateProvider_->currentServerDate()))
-        lastLivePlace_ = currentDateProvider_->currentServerDate();
+        (!lastLivePlace_ || lastLivePlace_->place < currentDateProvider_->currentServerDate()))
+        lastLivePlace_ = MessagePlace{currentDateProvider_->currentServerDate()};
     sender.sendElement(xmpp::XMPPPresence());
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
@@ -729,19 +727,16 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         delay.isNull() ? std::nullopt
                        : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp"))));
     if (stamped) {
-        interpreter->placeAt(*stamped);
+        interpreter->placeAt(placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place);
     } else {
         // Stanzas come in the order the server took them, and the member's own go out in the order
         // sent: a live one goes after what came before it in the session.
-        const Date latest = arrivedAt.value_or(Date::distantFuture());
-        if (lastLivePlace_) {
-            interpreter->placeWithin(lastLivePlace_->addingTimeInterval(LivePlaceStep), latest);
-        } else {
-            interpreter->placeNoLaterThan(latest);
-        }
+        const MessagePlace placed = placeInServerOrder(
+            interpreter->sentDate(), arrivedAt.value_or(Date::distantFuture()), std::nullopt, lastLivePlace_);
+        interpreter->placeAt(placed.place);
         // A failure reports a message already placed.
-        if (status != StatusFailed && (!lastLivePlace_ || *lastLivePlace_ < interpreter->sentDate()))
-            lastLivePlace_ = interpreter->sentDate();
+        if (status != StatusFailed && (!lastLivePlace_ || lastLivePlace_->place <= placed.place))
+            lastLivePlace_ = placed;
     }
     const bool held = wasHeldWhileAway(message, status);
     std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
@@ -943,6 +938,7 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
                                                              const std::optional<QString>& member) {
     DirectedMessages directedMessages;
     directedMessages.reserve(stanzas.size());
+    std::optional<MessagePlace> previous;
     for (const ArchivedStanza& stanza : stanzas) {
         if (stanza.read) {
             directedMessages.push_back(stanza.read);
@@ -950,11 +946,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
         }
         auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
         if (!interpreter) continue;
-        if (stanza.stamped) {
-            interpreter->placeAt(*stanza.stamped);
-        } else {
-            interpreter->placeNoLaterThan(stanza.latest);
-        }
+        // The page is in the order the server took its stanzas.
+        previous = placeInServerOrder(interpreter->sentDate(), stanza.stamped.value_or(stanza.latest),
+                                      stanza.stamped, previous);
+        interpreter->placeAt(previous->place);
         const bool isMembers = member && interpreter->senderProfileID() == *member;
         if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
             directedMessages.push_back(std::move(message));
@@ -998,11 +993,9 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
 std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return nullptr;
-    if (const auto stamped = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))) {
-        interpreter->placeAt(*stamped);
-    } else {
-        interpreter->placeNoLaterThan(latestServerDate());
-    }
+    const auto stamped = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+    interpreter->placeAt(
+        placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()), stamped).place);
     const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
     return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }

@@ -7,6 +7,7 @@
 
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/ChatMessageRetriever.h"
 #include "Chat/ChatMessageSender.h"
 #include "Chat/ChatMessageSource.h"
@@ -220,10 +221,10 @@ private:
                                          std::optional<Date> arrivedAt = std::nullopt);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
-    // the body. The server's stamp when the stanza carries one (the archive's, or that of a message
-    // held while the member was away). A live stanza keeps its sender's date only where the server's
-    // order allows it: after what came before it in this chat session (the session's start, the
-    // messages received and the member's own sent), no later than its arrival.
+    // the body (`placeInServerOrder`): by the server's stamp when the stanza carries one (the
+    // archive's, or that of a message held while the member was away); a live one after what came
+    // before it in this chat session (the session's start, the messages received and the member's
+    // own sent), no later than the latest the server's clock could read as it arrived.
     static std::optional<Date> serverDateOfStamp(const std::optional<QString>& serverStamp);
     // The latest the server's clock can read now.
     Date latestServerDate() const;
@@ -238,7 +239,7 @@ private:
     struct ArchivedStanza {
         std::shared_ptr<DirectedMessage> read;
         std::optional<XMPPMessageInterpreter::Stanza> chat;
-        // The server's time of a chat stanza, from its stamp; without one, the latest it may be placed.
+        // The server's stamp of a chat stanza; without one, the latest it may be placed.
         std::optional<Date> stamped;
         Date latest;
     };
@@ -285,7 +286,7 @@ private:
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
 
     // The latest place of what the chat session brought or sent live: the next live message goes after it.
-    std::optional<Date> lastLivePlace_;
+    std::optional<MessagePlace> lastLivePlace_;
     // The archive queries that look for a message's place, by query id: their pages go to no one else.
     struct PlaceLookup {
         QString messageID;

@@ -6,6 +6,28 @@
 
 namespace tovrin {
 
+namespace {
+
+// How far after what came before it a message goes at the least: below the body's millisecond, so a
+// message moved never passes one its sender dated a millisecond later.
+constexpr double PlaceStep = 0.0001;
+
+}  // namespace
+
+MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stamp,
+                                const std::optional<MessagePlace>& previous) {
+    Date place = sent;
+    if (stamp && place < stamp->addingTimeInterval(-PlaceTolerance)) place = *stamp;
+    if (place > latest) place = latest;
+    if (previous) {
+        const Date after = previous->place.addingTimeInterval(PlaceStep);
+        // After a place the server's order forced, nothing goes before it.
+        const Date earliest = previous->forced ? after : previous->place.addingTimeInterval(-PlaceTolerance);
+        if (place < earliest) place = after;
+    }
+    return {place, place != sent};
+}
+
 std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessage>& message, Date place) {
     if (!message || message->sentDate() == place) return message;
     std::shared_ptr<ArchivableChatMessage> placed;

@@ -39,14 +39,8 @@ public:
     const std::optional<QString>& messageType() const { return messageType_; }
     const QJsonObject& tovrinBodyDictionary() const { return tovrinBodyDictionary_; }
 
-    // Places the message at the server's time of it (a stamp): the date in the body is the sender's
-    // clock, which may be set anywhere.
+    // Places the message where the client's rule for places put it (`placeInServerOrder`).
     void placeAt(Date place) { sentDate_ = place; }
-    // The sender's date, but where the server's order allows it: after `after`, what the server took
-    // before it, and no later than `latest`, the latest the server's clock can read; `after` wins.
-    void placeWithin(Date after, Date latest) { sentDate_ = std::max(after, std::min(sentDate_, latest)); }
-    // No later than `latest` (an archived stanza without a stamp).
-    void placeNoLaterThan(Date latest) { sentDate_ = std::min(sentDate_, latest); }
 
     // The message of the kind "type" names ("text", "image", "map", "block"); null for any other.
     // A text, photo or position made with `didReceiveFromXMPP` false is stored as a listed one.

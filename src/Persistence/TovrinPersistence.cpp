@@ -54,15 +54,12 @@ using Statement = TovrinPersistence::Statement;
 
 constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::insertConversationPS, "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) VALUES (?, 0, 0);"},
-    // A chat's copy replaces a stored message, in its row, but keeps the place the chat gave it first;
-    // one the inbox list placed takes the chat's place.
+    // A chat's copy replaces a stored message, in the order it comes (an archive page's, the server's,
+    // among messages of one moment), but keeps the place the chat gave the message first; one the
+    // inbox list or a held report placed for now takes the chat's place.
     {Statement::saveChatMessagePS,
-     "INSERT INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(messageID) DO UPDATE SET "
-     "exchangedWithProfileID = excluded.exchangedWithProfileID, senderProfileID = excluded.senderProfileID, "
-     "targetProfileID = excluded.targetProfileID, "
-     "sentTimestamp = CASE WHEN didReceiveFromXMPP = 1 THEN sentTimestamp ELSE excluded.sentTimestamp END, "
-     "status = excluded.status, text = excluded.text, imageHash = excluded.imageHash, "
-     "locationString = excluded.locationString, didReceiveFromXMPP = excluded.didReceiveFromXMPP;"},
+     "INSERT OR REPLACE INTO ChatMessages VALUES (?1, ?2, ?3, ?4, COALESCE((SELECT sentTimestamp FROM "
+     "ChatMessages WHERE messageID = ?1 AND didReceiveFromXMPP = 1), ?5), ?6, ?7, ?8, ?9, ?10);"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     // The other member's marker (its recipient is the conversation's partner) is kept only for a stored

@@ -996,13 +996,16 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
         .arg(id, body.toHtmlEscaped(), delay);
 }
 
-// A message is placed at the server's time of it, whatever the sender's clock wrote in the body: the
-// archive's stamp, a held message's stamp; a live one at its sender's date where the server's order
-// allows it: no later than the latest the server's clock can read as it arrives, and after what came
-// before it (an hour behind, or in 1970, it goes right after), so live messages keep the order they
-// came in. The member's own, too, go after what came before them.
-TEST_F(ChatCenterTest, AMessageIsPlacedAtTheServersTimeOfItWhateverTheSendersClockSays) {
+// A message is placed in the order the server took the messages, whatever its sender's clock wrote in
+// the body. A date that fits that order stands, give or take 10 s for an honest clock, the message's
+// way to the server and a burst handed on out of step: a stamped message (archived, held) dated at
+// most that before its stamp, a live one dated at most that before the one before it and no later than
+// the latest the server's clock can read as it arrives. Any other goes to its stamp, or to that
+// latest (one ahead, in 2100), or right after the one before it (one an hour behind, in 1970), and
+// the next goes after it. The member's own, too.
+TEST_F(ChatCenterTest, AMessageIsPlacedInTheServersOrderWhateverItsSendersClockSays) {
     constexpr qint64 year2100 = 4102444800000;
+    constexpr double step = 0.0001;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
     const Date heldAt =
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
@@ -1012,42 +1015,49 @@ TEST_F(ChatCenterTest, AMessageIsPlacedAtTheServersTimeOfItWhateverTheSendersClo
     const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
     const Date measured = serverClock->deviceDate();
     serverClock->setServerTime(measured.addingTimeInterval(98), measured, measured.addingTimeInterval(-2));
-    const qint64 withinTheRoundTrip = qint64(measured.addingTimeInterval(99).millisecondsSince1970());
-    const qint64 anHourBehind = qint64(measured.addingTimeInterval(98 - 3600).millisecondsSince1970());
+    const auto at = [&](double seconds) {
+        return qint64(measured.addingTimeInterval(seconds).millisecondsSince1970());
+    };
     const Date latestBefore = serverClock->latestServerDate();
-    server.inject(datedStanza("live-within", withinTheRoundTrip));
+    server.inject(datedStanza("live-within", at(99)));
+    server.inject(datedStanza("live-a-moment-before", at(98.5)));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
     server.inject(datedStanza("live-ahead", year2100));
-    server.inject(datedStanza("live-behind", anHourBehind));
+    server.inject(datedStanza("live-behind", at(98 - 3600)));
     server.inject(datedStanza("live-past", 1000));
-    ASSERT_TRUE(waitForReports(5));
+    ASSERT_TRUE(waitForReports(6));
     const Date latestAfter = serverClock->latestServerDate();
     const auto [iqID, queryID] = queryArchive(true);
-    server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
-                  archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
+    // Sent 2 s before the server took it: an honest date, kept.
+    const qint64 honest = qint64(archivedAt.addingTimeInterval(-2).millisecondsSince1970());
+    server.inject(archived(queryID, "r1", datedStanza("archived-honest", honest)) +
+                  archived(queryID, "r2", datedStanza("archived-ahead", year2100)) +
+                  archived(queryID, "r3", datedStanza("archived-past", 1000)) + endOfPage(queryID, 3));
     ASSERT_TRUE(waitForPages(1));
     center->sendMessageWithText("mine", "8");
-    ASSERT_TRUE(waitForReports(6));
+    ASSERT_TRUE(waitForReports(7));
 
     const auto sentDate = [](const std::shared_ptr<DirectedMessage>& message) {
         const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
         return chat ? chat->sentDate() : Date(-1);
     };
-    ASSERT_EQ(sourceDelegate->received.size(), 6u);
-    EXPECT_EQ(sentDate(sourceDelegate->received[0]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
-    EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
-    const Date ahead = sentDate(sourceDelegate->received[2]);
+    const auto& live = sourceDelegate->received;
+    ASSERT_EQ(live.size(), 7u);
+    EXPECT_EQ(sentDate(live[0]), Date::fromMillisecondsSince1970(at(99)));
+    EXPECT_EQ(sentDate(live[1]), Date::fromMillisecondsSince1970(at(98.5)));
+    EXPECT_EQ(sentDate(live[2]), heldAt);
+    const Date ahead = sentDate(live[3]);
     EXPECT_LE(latestBefore, ahead);
     EXPECT_LE(ahead, latestAfter);
-    const Date behind = ahead.addingTimeInterval(0.001);
-    EXPECT_EQ(sentDate(sourceDelegate->received[3]), behind);
-    EXPECT_EQ(sentDate(sourceDelegate->received[4]), behind.addingTimeInterval(0.001));
+    EXPECT_EQ(sentDate(live[4]), ahead.addingTimeInterval(step));
+    EXPECT_EQ(sentDate(live[5]), ahead.addingTimeInterval(step).addingTimeInterval(step));
     // Sent within the round trip of the clock's reading, the member's own text still goes after them.
-    EXPECT_EQ(sentDate(sourceDelegate->received[5]),
-              behind.addingTimeInterval(0.001).addingTimeInterval(0.001));
-    ASSERT_EQ(sourceDelegate->archived.size(), 2u);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
+    EXPECT_EQ(sentDate(live[6]),
+              ahead.addingTimeInterval(step).addingTimeInterval(step).addingTimeInterval(step));
+    ASSERT_EQ(sourceDelegate->archived.size(), 3u);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), Date::fromMillisecondsSince1970(honest));
     EXPECT_EQ(sentDate(sourceDelegate->archived[1]), archivedAt);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[2]), archivedAt.addingTimeInterval(step));
 }
 
 // The place of a message the client never placed (the inbox lists it dated after its answer) is its
