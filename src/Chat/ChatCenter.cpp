@@ -892,8 +892,13 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     if (const auto lookup = placeLookups_.value(queryID)) {
         std::optional<Date> place;
         for (const xmpp::XMPPMessage& message : messages) {
-            if (message.isChatMessage() && message.elementID() == lookup->messageID)
-                place = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+            if (!message.isChatMessage() || message.elementID() != lookup->messageID) continue;
+            // As the conversation's page will place it.
+            const auto stamped =
+                serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+            const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+            if (stamped && interpreter)
+                place = placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place;
         }
         settlePlaceLookup(queryID, place);
         return;
