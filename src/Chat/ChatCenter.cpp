@@ -63,6 +63,9 @@ constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
 constexpr quint64 PersistedMessagesPageSize = 50;
+constexpr qint64 PlaceLookupPageSize = 10;
+// As long as the inbox waits for an archive page.
+constexpr double PlaceLookupTimeout = 30.0;
 
 }  // namespace
 
@@ -331,6 +334,10 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     isUserBannedFromSessionService_ = false;
     hasRenewedSinceSignIn_ = false;
     hasConnectedAndAuthenticatedSuccessfully_ = true;
+    // What the server delivers live from now on, it took after this: what it took before comes held.
+    if (currentDateProvider_ &&
+        (!lastLivePlace_ || lastLivePlace_->place < currentDateProvider_->currentServerDate()))
+        lastLivePlace_ = MessagePlace{currentDateProvider_->currentServerDate()};
     sender.sendElement(xmpp::XMPPPresence());
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
@@ -627,7 +634,8 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
             informDelegateOfDeletionMessage(message);
         }
     }
-    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived);
+    // The latest a live message may be placed, read as it comes off the stream.
+    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, latestServerDate());
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
@@ -779,7 +787,8 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
     informDelegate(ChatMarkers::deletionFromXMPPMessage(message));
 }
 
-void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status) {
+void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                                 std::optional<Date> arrivedAt) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
@@ -788,9 +797,21 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return;
     const xmpp::XMLElement delay = message.elementForName(QStringLiteral("delay"), xmpp::XMPPDelayNamespace);
-    interpreter->placeNoLaterThan(latestServerDateOfMessage(
+    const std::optional<Date> stamped = serverDateOfStamp(
         delay.isNull() ? std::nullopt
-                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))));
+                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp"))));
+    if (stamped) {
+        interpreter->placeAt(placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place);
+    } else {
+        // Stanzas come in the order the server took them, and the member's own go out in the order
+        // sent: a live one goes after what came before it in the session.
+        const MessagePlace placed = placeInServerOrder(
+            interpreter->sentDate(), arrivedAt.value_or(Date::distantFuture()), std::nullopt, lastLivePlace_);
+        interpreter->placeAt(placed.place);
+        // A failure reports a message already placed.
+        if (status != StatusFailed && (!lastLivePlace_ || lastLivePlace_->place <= placed.place))
+            lastLivePlace_ = placed;
+    }
     const bool held = wasHeldWhileAway(message, status);
     std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
     if (status == StatusSent && isToBlockedMember(chatMessage))
@@ -808,13 +829,13 @@ bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 stat
            !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
 }
 
-Date ChatCenter::latestServerDateOfMessage(const std::optional<QString>& serverStamp) const {
-    if (serverStamp) {
-        const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
-        if (stamped.isValid()) return Date::fromQDateTime(stamped);
-    }
-    // The latest, not the earliest, the server's clock can read: what the server received before
-    // this message has a time no later, so an honest date is never moved before it.
+std::optional<Date> ChatCenter::serverDateOfStamp(const std::optional<QString>& serverStamp) {
+    if (!serverStamp) return std::nullopt;
+    const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
+    return stamped.isValid() ? std::optional(Date::fromQDateTime(stamped)) : std::nullopt;
+}
+
+Date ChatCenter::latestServerDate() const {
     return currentDateProvider_ ? currentDateProvider_->latestServerDate() : Date::distantFuture();
 }
 
@@ -873,6 +894,33 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
 }
 
+// The newest few stanzas: a message the inbox lists is its conversation's last, or nearly, and the
+// markers that followed it are archived too.
+Promise<std::optional<Date>> ChatCenter::retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                              const QString& messageID) {
+    const auto partner = jidForProfileID(profileID);
+    if (!partner || messageID.isEmpty()) return Promise<std::optional<Date>>::resolved(std::nullopt);
+    auto [place, resolver] = Promise<std::optional<Date>>::pending();
+    const QString queryID = messageArchiveManagement_->queryMessagesForJID(
+        *partner, true, xmpp::XMPPResultSet::resultSetWithMaxBefore(PlaceLookupPageSize, QString()));
+    const std::weak_ptr<ChatCenter> weak = weakSelf();
+    auto timer = timerFactory_->timerOnMainRunLoopWithInterval(
+        PlaceLookupTimeout,
+        [weak, queryID](Timer&) {
+            if (const auto self = weak.lock()) self->settlePlaceLookup(queryID, std::nullopt);
+        },
+        QVariant(), false);
+    placeLookups_.insert(queryID, std::make_shared<PlaceLookup>(PlaceLookup{messageID, resolver, timer}));
+    return place;
+}
+
+void ChatCenter::settlePlaceLookup(const QString& queryID, std::optional<Date> place) {
+    const auto lookup = placeLookups_.take(queryID);
+    if (!lookup) return;
+    if (lookup->timer) lookup->timer->invalidate();
+    lookup->resolver.fulfill(place);
+}
+
 Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     const std::shared_ptr<Conversation>& conversation) {
     const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
@@ -915,16 +963,30 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     const xmpp::XMPPResultSet& query, const QString& queryID, const xmpp::XMPPResultSet&,
     const std::optional<QString>& oldestResultID, const std::optional<QString>& newestResultID,
     quint32 queryFetchingDirection) {
+    if (const auto lookup = placeLookups_.value(queryID)) {
+        std::optional<Date> place;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (!message.isChatMessage() || message.elementID() != lookup->messageID) continue;
+            // As the conversation's page will place it.
+            const auto stamped =
+                serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+            const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+            if (stamped && interpreter)
+                place = placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place;
+        }
+        settlePlaceLookup(queryID, place);
+        return;
+    }
     const ArchiveMessageResultIDs resultIDs(oldestResultID, newestResultID);
     std::vector<ArchivedStanza> stanzas;
     stanzas.reserve(messages.size());
     for (const xmpp::XMPPMessage& message : messages) {
         if (message.isChatMessage()) {
-            stanzas.push_back(
-                {nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
-                 latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))});
+            stanzas.push_back({nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+                               serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)),
+                               latestServerDate()});
         } else if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message)) {
-            stanzas.push_back({std::move(directedMessage), std::nullopt, {}});
+            stanzas.push_back({std::move(directedMessage), std::nullopt, std::nullopt, {}});
         }
     }
     // Counted before conversion: a short page ends the history even when some of it reads as nothing.
@@ -955,6 +1017,7 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
                                                              const std::optional<QString>& member) {
     DirectedMessages directedMessages;
     directedMessages.reserve(stanzas.size());
+    std::optional<MessagePlace> previous;
     for (const ArchivedStanza& stanza : stanzas) {
         if (stanza.read) {
             directedMessages.push_back(stanza.read);
@@ -962,7 +1025,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
         }
         auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
         if (!interpreter) continue;
-        interpreter->placeNoLaterThan(stanza.latest);
+        // The page is in the order the server took its stanzas.
+        previous = placeInServerOrder(interpreter->sentDate(), stanza.stamped.value_or(stanza.latest),
+                                      stanza.stamped, previous);
+        interpreter->placeAt(previous->place);
         const bool isMembers = member && interpreter->senderProfileID() == *member;
         if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
             directedMessages.push_back(std::move(message));
@@ -975,6 +1041,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
 void ChatCenter::messageArchiveManagementDidFailQuery(xmpp::XMPPMessageArchiveManagement&,
                                                       const QString& queryID, const Error& error) {
     qDebug() << "ChatCenter: archive query" << queryID << "failed:" << error.code();
+    if (placeLookups_.contains(queryID)) {
+        settlePlaceLookup(queryID, std::nullopt);
+        return;
+    }
     informDelegateOfFailedQuery(queryID);
 }
 
@@ -1002,8 +1072,9 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
 std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return nullptr;
-    interpreter->placeNoLaterThan(
-        latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)));
+    const auto stamped = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+    interpreter->placeAt(
+        placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()), stamped).place);
     const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
     return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }

@@ -7,6 +7,7 @@
 
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/ChatMessageRetriever.h"
 #include "Chat/ChatMessageSender.h"
 #include "Chat/ChatMessageSource.h"
@@ -113,6 +114,8 @@ public:
         const QString& profileID, const std::optional<QString>& resultID) override;
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override;
+    Promise<std::optional<Date>> retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                      const QString& messageID) override;
     // An older page that came back short has reached the start of the conversation.
     static bool hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query, quint32 returnedMessagesCount);
 
@@ -214,12 +217,19 @@ private:
     // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
-    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
+    // came off the stream; the member's own stanza keeps the date this program wrote in its body.
+    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                         std::optional<Date> arrivedAt = std::nullopt);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
-    // The latest a message may be placed: the server's stamp of it when it carries one (the
-    // archive's, or that of a message held while the member was away), else the latest the server's
-    // clock can read now.
-    Date latestServerDateOfMessage(const std::optional<QString>& serverStamp) const;
+    // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
+    // the body (`placeInServerOrder`): by the server's stamp when the stanza carries one (the
+    // archive's, or that of a message held while the member was away); a live one after what came
+    // before it in this chat session (the session's start, the messages received and the member's
+    // own sent), no later than the latest the server's clock could read as it arrived.
+    static std::optional<Date> serverDateOfStamp(const std::optional<QString>& serverStamp);
+    // The latest the server's clock can read now.
+    Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
     bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
@@ -231,7 +241,8 @@ private:
     struct ArchivedStanza {
         std::shared_ptr<DirectedMessage> read;
         std::optional<XMPPMessageInterpreter::Stanza> chat;
-        // The latest a chat stanza may be placed: the server's time of it.
+        // The server's stamp of a chat stanza; without one, the latest it may be placed.
+        std::optional<Date> stamped;
         Date latest;
     };
     // Any thread: the page's messages in order, chat stanzas read as the member's own or received.
@@ -286,6 +297,17 @@ private:
     std::shared_ptr<net::Reachability> reachability_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
+
+    // The latest place of what the chat session brought or sent live: the next live message goes after it.
+    std::optional<MessagePlace> lastLivePlace_;
+    // The archive queries that look for a message's place, by query id: their pages go to no one else.
+    struct PlaceLookup {
+        QString messageID;
+        Resolver<std::optional<Date>> resolver;
+        std::shared_ptr<Timer> timer;
+    };
+    QHash<QString, std::shared_ptr<PlaceLookup>> placeLookups_;
+    void settlePlaceLookup(const QString& queryID, std::optional<Date> place);
 
     // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
     std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();

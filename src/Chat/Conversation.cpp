@@ -5,6 +5,7 @@
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessagesCategorizer.h"
 #include "Persistence/TovrinPersistence.h"
@@ -99,11 +100,13 @@ void Conversation::addMessages(const std::vector<std::shared_ptr<ChatMessage>>& 
             inserted.push_back(message);
             messagesByID_.insert(messageID, message);
         } else if (!archived || archiveSettlesFailedMessage(*held.value(), *message)) {
-            // The version already held wins over the archive's, not over a live report or the store.
-            if (held.value()->sentDate() != message->sentDate()) replacementMovesInTime = true;
-            replacements.insert(held.value().get(), message);
-            updated.push_back(message);
-            messagesByID_.insert(messageID, message);
+            // The version already held wins over the archive's, not over a live report or the store,
+            // and keeps the place the chat gave it.
+            const auto replacement = keepingPlaceOf(*held.value(), message);
+            if (held.value()->sentDate() != replacement->sentDate()) replacementMovesInTime = true;
+            replacements.insert(held.value().get(), replacement);
+            updated.push_back(replacement);
+            messagesByID_.insert(messageID, replacement);
         }
     }
 

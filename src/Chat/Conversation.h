@@ -155,9 +155,9 @@ public:
     virtual std::optional<xmpp::XMPPMessage> addMessageAgain(const std::shared_ptr<ChatMessage>& message) = 0;
 };
 
-// One chat with one peer: its rows in sent-date order, the "Sent" and "Delivered" marks, the
-// member's own markers and the history paging. Made and kept by the inbox for the session. Always
-// owned by a shared_ptr. Main thread only.
+// One chat with one peer: its rows in the order of their places (the server's time of each, kept from
+// the first report), the "Sent" and "Delivered" marks, the member's own markers and the history
+// paging. Made and kept by the inbox for the session. Always owned by a shared_ptr. Main thread only.
 class Conversation : public ConversationMessageAccess,
                      public ConversationMutation,
                      public ConversationRequests,

@@ -1189,13 +1189,16 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
         .arg(id, body.toHtmlEscaped(), delay);
 }
 
-// A peer's clock set far ahead cannot pin its conversation on top: a message is placed no later than
-// the server's time of it (the archive's stamp, a held message's stamp, else the latest the server's
-// clock can read now). A message dated earlier keeps the sender's date, which both members' programs
-// order alike, also when the client cannot tell it from the server's now: a message the server took
-// before it has a time no later.
-TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
+// A message is placed in the order the server took the messages, whatever its sender's clock wrote in
+// the body. A date that fits that order stands, give or take 10 s for an honest clock, the message's
+// way to the server and a burst handed on out of step: a stamped message (archived, held) dated at
+// most that before its stamp, a live one dated at most that before the one before it and no later than
+// the latest the server's clock can read as it arrives. Any other goes to its stamp, or to that
+// latest (one ahead, in 2100), or right after the one before it (one an hour behind, in 1970), and
+// the next goes after it. The member's own, too.
+TEST_F(ChatCenterTest, AMessageIsPlacedInTheServersOrderWhateverItsSendersClockSays) {
     constexpr qint64 year2100 = 4102444800000;
+    constexpr double step = 0.0001;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
     const Date heldAt =
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
@@ -1203,33 +1206,86 @@ TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
     // The server's clock read 98 s ahead of the device's in an answer that came 2 s after its
     // request: it reads between 98 and 100 s ahead now.
     const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
-    const Date arrival = serverClock->deviceDate();
-    serverClock->setServerTime(arrival.addingTimeInterval(98), arrival, arrival.addingTimeInterval(-2));
-    const Date latest = serverClock->latestServerDate();
-    ASSERT_EQ(latest, arrival.addingTimeInterval(100));
-    const qint64 withinTheRoundTrip = qint64(arrival.addingTimeInterval(99).millisecondsSince1970());
-    server.inject(datedStanza("live-ahead", year2100));
+    const Date measured = serverClock->deviceDate();
+    serverClock->setServerTime(measured.addingTimeInterval(98), measured, measured.addingTimeInterval(-2));
+    const auto at = [&](double seconds) {
+        return qint64(measured.addingTimeInterval(seconds).millisecondsSince1970());
+    };
+    const Date latestBefore = serverClock->latestServerDate();
+    server.inject(datedStanza("live-within", at(99)));
+    server.inject(datedStanza("live-a-moment-before", at(98.5)));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
+    server.inject(datedStanza("live-ahead", year2100));
+    server.inject(datedStanza("live-behind", at(98 - 3600)));
     server.inject(datedStanza("live-past", 1000));
-    server.inject(datedStanza("live-within", withinTheRoundTrip));
-    ASSERT_TRUE(waitForReports(4));
+    ASSERT_TRUE(waitForReports(6));
+    const Date latestAfter = serverClock->latestServerDate();
     const auto [iqID, queryID] = queryArchive(true);
-    server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
-                  archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
+    // Sent 2 s before the server took it: an honest date, kept.
+    const qint64 honest = qint64(archivedAt.addingTimeInterval(-2).millisecondsSince1970());
+    server.inject(archived(queryID, "r1", datedStanza("archived-honest", honest)) +
+                  archived(queryID, "r2", datedStanza("archived-ahead", year2100)) +
+                  archived(queryID, "r3", datedStanza("archived-past", 1000)) + endOfPage(queryID, 3));
     ASSERT_TRUE(waitForPages(1));
+    center->sendMessageWithText("mine", "8");
+    ASSERT_TRUE(waitForReports(7));
 
     const auto sentDate = [](const std::shared_ptr<DirectedMessage>& message) {
         const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
         return chat ? chat->sentDate() : Date(-1);
     };
-    ASSERT_EQ(sourceDelegate->received.size(), 4u);
-    EXPECT_EQ(sentDate(sourceDelegate->received[0]), latest);
-    EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
-    EXPECT_EQ(sentDate(sourceDelegate->received[2]), Date::fromMillisecondsSince1970(1000));
-    EXPECT_EQ(sentDate(sourceDelegate->received[3]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
-    ASSERT_EQ(sourceDelegate->archived.size(), 2u);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));
+    const auto& live = sourceDelegate->received;
+    ASSERT_EQ(live.size(), 7u);
+    EXPECT_EQ(sentDate(live[0]), Date::fromMillisecondsSince1970(at(99)));
+    EXPECT_EQ(sentDate(live[1]), Date::fromMillisecondsSince1970(at(98.5)));
+    EXPECT_EQ(sentDate(live[2]), heldAt);
+    const Date ahead = sentDate(live[3]);
+    EXPECT_LE(latestBefore, ahead);
+    EXPECT_LE(ahead, latestAfter);
+    EXPECT_EQ(sentDate(live[4]), ahead.addingTimeInterval(step));
+    EXPECT_EQ(sentDate(live[5]), ahead.addingTimeInterval(step).addingTimeInterval(step));
+    // Sent within the round trip of the clock's reading, the member's own text still goes after them.
+    EXPECT_EQ(sentDate(live[6]),
+              ahead.addingTimeInterval(step).addingTimeInterval(step).addingTimeInterval(step));
+    ASSERT_EQ(sourceDelegate->archived.size(), 3u);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), Date::fromMillisecondsSince1970(honest));
+    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), archivedAt);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[2]), archivedAt.addingTimeInterval(step));
+}
+
+// The place of a message the client never placed (the inbox lists it dated after its answer) is its
+// archive stamp, looked for among the conversation's newest archived stanzas; the page goes to no
+// conversation. Not among them, or a refused query: nothing.
+TEST_F(ChatCenterTest, AMessagesArchivedPlaceIsItsStampAmongTheNewestArchivedStanzas) {
+    constexpr qint64 year2100 = 4102444800000;
+    signInMember();
+    std::vector<std::optional<Date>> places(3, Date(-1));
+    // The query's iq id and query id.
+    const auto lookUp = [&](const QString& messageID, std::size_t index) {
+        center->retrieveArchivedPlaceOfMessageWithID("8", messageID)
+            .then([&places, index](std::optional<Date> place) { places[index] = place; });
+        const xmpp::XMLElement iq = nextStanza();
+        const xmpp::XMLElement query = iq.elementForName("query");
+        EXPECT_EQ(query.elementForName("set").elementForName("before").stringValue(), "");
+        return std::pair(iq.attributeStringValueForName("id"), query.attributeStringValueForName("queryid"));
+    };
+    const QString found = lookUp("listed", 0).second;
+    server.inject(archived(found, "r1", datedStanza("listed", year2100)) +
+                  archived(found, "r2", datedStanza("later", 1000)) + endOfPage(found, 2));
+    const QString missing = lookUp("older", 1).second;
+    server.inject(archived(missing, "r2", datedStanza("later", 1000)) + endOfPage(missing, 1));
+    const QString refused = lookUp("refused", 2).first;
+    server.inject(QStringLiteral("<iq type='error' id='%1'><error type='cancel'><feature-not-implemented "
+                                 "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                      .arg(refused));
+    ASSERT_TRUE(
+        runUntil([&] { return places[0] != Date(-1) && places[1] != Date(-1) && places[2] != Date(-1); }));
+
+    EXPECT_EQ(places[0], Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate)));
+    EXPECT_EQ(places[1], std::nullopt);
+    EXPECT_EQ(places[2], std::nullopt);
+    EXPECT_TRUE(sourceDelegate->pages.isEmpty());
+    EXPECT_TRUE(sourceDelegate->archived.empty());
 }
 
 // A text of `length` characters from the peer, as archived.

@@ -313,6 +313,33 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
     }
 }
 
+// A message keeps the place the chat gave it when it is reported again (live a second time, from the
+// store or with a new status), while the newest report's object takes the row; one made on the phone
+// (a photo shown while it uploads) takes the chat's place.
+TEST_F(ConversationTest, AMessageTheChatPlacedKeepsItsPlaceWhenReportedAgain) {
+    const auto placed = [](const QString& id, double seconds, quint32 status = ChatMessageStatusReceived) {
+        return std::make_shared<TextMessage>(id, status == ChatMessageStatusReceived ? Peer : Me,
+                                             status == ChatMessageStatusReceived ? Me : Peer,
+                                             QStringLiteral("text"), Date(seconds), status, true);
+    };
+    conversation = makeConversation(tovrinPersistence);
+    conversation->addMessages({placed("a", 1), placed("b", 2), outgoing("local", 3), placed("c", 4)}, false);
+    forget();
+
+    const auto again = placed("a", 9);
+    conversation->addMessage(again);
+    conversation->addMessages({placed("b", 0.5)}, true);
+    conversation->addMessage(placed("c", 0.1, ChatMessageStatusFailed));
+    conversation->addMessage(placed("local", 5, ChatMessageStatusSent));
+
+    EXPECT_EQ(rowIDs(), QStringList({"a", "b", "c", "local"}));
+    EXPECT_EQ(conversation->messageAtIndex(0)->sentDate(), Date(1));
+    EXPECT_EQ(conversation->messageAtIndex(1)->sentDate(), Date(2));
+    EXPECT_EQ(conversation->messageAtIndex(2)->sentDate(), Date(4));
+    EXPECT_EQ(conversation->messageAtIndex(2)->status(), ChatMessageStatusFailed);
+    EXPECT_EQ(conversation->messageAtIndex(3)->sentDate(), Date(5));
+}
+
 // Two texts sent in the same millisecond, one by each member, each member's own reported first: both
 // members' programs show them in the same order, and so does a program that reads them back
 // (from the store or the archive) in either order. A sender's own texts of one moment keep the

@@ -30,6 +30,7 @@ JOURNEYS = {
     "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
+    "peer_clocks": conversations.peer_clocks,
     "service_restart": faults.service_restart,
     "screen_reader": screen_reader.screen_reader,
     "back_before_answer": leaving.back_before_answer,
