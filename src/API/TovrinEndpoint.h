@@ -29,9 +29,9 @@ public:
 
     // The decoded JSON, or the base address's failure (nothing is sent then), or the client's.
     Promise<QJsonValue> JSONWithRequest(std::shared_ptr<const TovrinRequest> request);
-    // The same for a request of the member session `session` names (a sign-in, a renewal): once
-    // another session has begun it is not sent, and an answer that comes after fails with 10,
-    // telling no listener.
+    // The same for a request of the member session `session` names (a sign-in, a sign-up, a
+    // renewal): once another session has begun it is not sent, and an answer that comes after fails
+    // with 10, telling no listener.
     Promise<QJsonValue> JSONWithRequestOfSession(std::shared_ptr<const TovrinRequest> request,
                                                  SessionGeneration::Stamp session);
 

@@ -35,10 +35,10 @@ inline const QString HTTPActivityDidEndNotification = QStringLiteral("HTTPActivi
 // bodies are decoded on the background queue; every promise settles on the main queue.
 //
 // A request may belong to a member session (`requestOfSession`): every signed-in request does, and
-// so do a sign-in and a renewal. Once another session has begun (a sign-out or a sign-in since) such
-// a request is not sent, and its answer, whatever it is, settles it with 10 and nothing else: no
-// listener is told, no refusal noted, no body decoded. So no answer of a member who left acts for
-// the member signed in after, whichever screen or manager asked.
+// so do a sign-in, a sign-up and a renewal. Once another session has begun (a sign-out or a sign-in
+// since) such a request is not sent, and its answer, whatever it is, settles it with 10 and nothing
+// else: no listener is told, no refusal noted, no body decoded. So no answer of a member who left
+// acts for the member signed in after, whichever screen or manager asked.
 class TovrinService : public EnableSharedSelf<TovrinService> {
 public:
     using JSONDeferred = Deferred<QJsonValue>;

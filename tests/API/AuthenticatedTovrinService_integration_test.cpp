@@ -350,7 +350,7 @@ TEST(AuthenticatedTovrinService, AnAnswerAfterItsSessionEndedFailsWith10AndReach
             server->releaseHeldResponses();
             ASSERT_TRUE(test::waitFor(promise));
 
-            EXPECT_EQ(*promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+            EXPECT_EQ(promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
             EXPECT_TRUE(client.listeners->calls.empty())
                 << client.listeners->calls.front().name.toStdString();
             EXPECT_FALSE(client.refusalState->isUserBanned());
@@ -382,7 +382,7 @@ TEST(AuthenticatedTovrinService, ABodyDecodedAfterItsSessionEndedFailsWith10) {
     for (const Block& decode : std::exchange(decoding->held, {})) decode();
     ASSERT_TRUE(test::waitFor(promise));
 
-    EXPECT_EQ(*promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+    EXPECT_EQ(promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
 }
 
 TEST_F(AuthenticatedTovrinServiceTest, WithoutStoredCredentialsA401SignsTheMemberOutWithoutARequest) {
