@@ -51,7 +51,7 @@ SECONDS = {
     "chat": 91,
     "deleting_and_blocking": 90,
     "answers_after_sign_out": 90,
-    "answers_for_the_next_member": 150,
+    "answers_for_the_next_member": 110,
     "coming_back": 89,
     "meeting": 84,
     "first_launch": 71,
