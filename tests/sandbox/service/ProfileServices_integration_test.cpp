@@ -273,11 +273,7 @@ TEST_F(ProfileServicesTest, ADeletedMemberCanNoLongerSignInNorBeSeen) {
     const QString email = sandbox::WorldSeed::emailForProfileID("100010");
     const test::SignedInMember leaving = signIn(email);
     ASSERT_FALSE(leaving.profileID.isEmpty());
-    // The deletion alone on its way: a request of the session's start refused once the member is
-    // gone, or the chat server's dropping the account, would have the renewal sign the member out
-    // first, and the deletion's answer would then come after its session (10).
-    world->settleAll();
-    world->injector.get<ChatCenter>()->disconnect();
+    onlyTheNextCallOnItsWay();
     const auto deleted = settled(world->injector.get<DeleteProfileService>()->deleteProfile());
     EXPECT_TRUE(deleted.isFulfilled()) << errorCodeOf(deleted);
 
