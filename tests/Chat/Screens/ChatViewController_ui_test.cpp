@@ -926,6 +926,38 @@ TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemb
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
 }
 
+// The block is its member's: answered after that member signed out and another signed in, it counts
+// nothing, shows no advertisement, leaves the screens where they are and tells nobody it failed.
+TEST_F(ChatScreenTest, ABlockAnsweredAfterItsMemberSignedOutActsForNobody) {
+    test::RecordingAnalytics events;
+    w.world.route("POST /v3/me/blocks/" + ChatPeer,
+                  test::ScriptedResponse::held(test::ScriptedResponse::json(200, "{}")));
+    w.open();
+    w.chat->blockAlertAction();
+    ASSERT_TRUE(test::runUntil([&] { return w.world.server.heldResponseCount() == 1; }));
+    w.world.signInAnotherMember();
+    w.settle();
+    w.doubles.adController->setNoAds(false);
+    const auto screens = w.navigation->viewControllers();
+    const auto presented = [&] {
+        qsizetype presents = 0;
+        for (const auto& made : *w.doubles.interstitials.made) presents += made->calls.count("present");
+        return presents;
+    };
+    const qsizetype presentedBefore = presented();
+    events.names.clear();
+
+    w.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return w.chat->optionsButton()->isEnabled(); }));
+    w.world.settle();
+    w.settle();
+
+    EXPECT_FALSE(events.names.contains(EVENT_profile_blocked)) << events.names.join(", ").toStdString();
+    EXPECT_EQ(presented(), presentedBefore);
+    EXPECT_EQ(w.navigation->viewControllers(), screens);
+    EXPECT_TRUE(w.statusMessages->texts.isEmpty()) << w.statusMessages->texts.join(", ").toStdString();
+}
+
 // The photo's upload keeps the popped screen until it answers; meanwhile the chat is closed, and the
 // answer still puts the photo into the conversation.
 TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldPhotoUploadIsNoLongerTheOpenChatAndTheUploadStillLands) {

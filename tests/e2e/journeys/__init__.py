@@ -38,6 +38,7 @@ JOURNEYS = {
     "editor_wheel": wheels.editor_wheel,
     "first_web_page": web_pages.first_web_page,
     "answers_after_sign_out": leaving.answers_after_sign_out,
+    "answers_for_the_next_member": leaving.answers_for_the_next_member,
     "tab_bar_over_the_inbox": inbox.tab_bar_over_the_inbox,
 }
 
@@ -51,6 +52,7 @@ SECONDS = {
     "chat": 91,
     "deleting_and_blocking": 90,
     "answers_after_sign_out": 90,
+    "answers_for_the_next_member": 110,
     "coming_back": 89,
     "meeting": 84,
     "first_launch": 71,
