@@ -28,6 +28,7 @@
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
 #include "support/FrameTimes.h"
+#include "support/RunUntil.h"
 
 // A member's profile page with its photo, backdrop and every attribute, its sheet dragged up from
 // rest through the transition (photo growing and darkening, actions fading) until the compact bar
@@ -82,7 +83,12 @@ void ProfileSheetScroll_ours(benchmark::State& state) {
     view->setBackgroundHidden(false);
     view->setProfileImage(ui::Image(photo));
     page->updateProfileImageContentMode();
-    view->setBlurredImage(ui::Image(page->blurredVersionOfImage(photo)));
+    const Promise<QImage> backdrop = page->blurredVersionOfImage(photo);
+    if (!bench::waitFor(backdrop)) {
+        state.SkipWithError("the backdrop was not made");
+        return;
+    }
+    view->setBlurredImage(ui::Image(*backdrop.value()));
     window.layoutIfNeeded();
     ui::ScrollView* sheet = view->scrollView();
     if (sheet->maximumContentOffset().y() < End) {
