@@ -136,10 +136,9 @@ void ProfileOpening_ours(benchmark::State& state) {
         favourites->setInjector(&injector);
         BaseCascadeDataSource::NearbyUsers members;
         for (int index = 0; index <= Iterations; ++index)
-            members.push_back(std::make_shared<NearbyUser>(QString::number(1000 + index),
-                                                           QStringLiteral("Member %1").arg(index),
-                                                           hashOf(index), 30, std::nullopt, 1200.0, false,
-                                                           true));
+            members.push_back(std::make_shared<NearbyUser>(
+                QString::number(1000 + index), QStringLiteral("Member %1").arg(index), hashOf(index), 30,
+                std::nullopt, 1200.0, false, true));
         favourites->setNearbyUsers(members);
 
         ui::Window window(nullptr);
@@ -154,7 +153,8 @@ void ProfileOpening_ours(benchmark::State& state) {
         window.layoutIfNeeded();
         QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
         const auto page = [&]() -> ProfileViewController* {
-            auto pager = std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
+            auto pager =
+                std::dynamic_pointer_cast<ProfilePageViewController>(navigation->topViewController());
             if (!pager || !pager->currentProfileViewControllerContainer()) return nullptr;
             return pager->currentProfileViewControllerContainer()->profileViewController().get();
         };
@@ -222,8 +222,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSizeF filled = QSizeF(photo_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled),
-                          photo_);
+        painter.drawImage(
+            QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled),
+            photo_);
     }
 
 private:
