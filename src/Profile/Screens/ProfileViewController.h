@@ -33,9 +33,9 @@ class TapGestureRecognizer;
 
 // The page that shows one member's profile, hosted by the own-profile and the other-profile
 // screens: the header at once from the grid record, the extended attributes once the hosting screen
-// hands them in, the photo anew each time the page comes on screen. It moves its view as the sheet
-// scrolls, bounces the sheet on a tap of the header, and hides and shows its chrome for the pager's
-// cruise mode.
+// hands them in, the photo anew each time the page comes on screen, its blurred backdrop when the
+// media service has made it off the main thread. It moves its view as the sheet scrolls, bounces
+// the sheet on a tap of the header, and hides and shows its chrome for the pager's cruise mode.
 class ProfileViewController : public ui::ViewController,
                               public ui::ScrollViewDelegate,
                               public ui::GestureRecognizerDelegate,
