@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -28,7 +29,6 @@
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
 #include "support/FrameTimes.h"
-#include "support/RunUntil.h"
 
 // A member's profile page with its photo, backdrop and every attribute, its sheet dragged up from
 // rest through the transition (photo growing and darkening, actions fading) until the compact bar
@@ -84,7 +84,10 @@ void ProfileSheetScroll_ours(benchmark::State& state) {
     view->setProfileImage(ui::Image(photo));
     page->updateProfileImageContentMode();
     const Promise<QImage> backdrop = page->blurredVersionOfImage(photo);
-    if (!bench::waitFor(backdrop)) {
+    // Made off the main thread; waited for without turning the event loop, which would expose the
+    // window and have each frame painted twice, where the baseline's is painted once.
+    while (backdrop.isPending()) QThread::msleep(1);
+    if (!backdrop.isFulfilled()) {
         state.SkipWithError("the backdrop was not made");
         return;
     }
