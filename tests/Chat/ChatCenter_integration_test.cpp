@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
 #include "API/NearbyUser.h"
 #include "Authentication/SessionService.h"
@@ -28,6 +27,7 @@
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/scrolling/CollectionView.h"
@@ -1412,7 +1412,7 @@ TEST_F(ChatCenterTest, APageReadForAMemberWhoHasLeftIsDropped) {
                   archived(queryID, "s0", chatStanza("short-0", "8", "7")) + endOfPage(queryID, 2));
     ASSERT_TRUE(runUntil([&] { return signedOut; }));
     // The page's reading on the pool has ended, and whatever it posted has run.
-    QThreadPool::globalInstance()->waitForDone();
+    OperationQueue::waitForBackgroundWork();
     test::drainMainQueueUntilIdle();
     EXPECT_TRUE(sourceDelegate->pages.isEmpty());
     EXPECT_TRUE(sourceDelegate->archived.empty());

@@ -41,6 +41,10 @@ bool longPress(ui::View* view, std::optional<QPointF> point = std::nullopt);
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps = 12);
 // Presses at the first point, moves through the others in `steps` steps each, releases at the last.
 void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps = 12);
+// A quick drag as a busy program gets it: the press, one move to `to` (the moves between, queued
+// while the main thread was busy, merged as the window system merges them) and the release, all
+// stamped with one time, so nothing in them tells a speed.
+void dragAtOnce(ui::View* view, const QPointF& from, const QPointF& to);
 enum class Direction { Left, Right, Up, Down };
 void swipe(ui::View* view, Direction direction);
 

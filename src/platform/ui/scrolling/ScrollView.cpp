@@ -182,6 +182,8 @@ void ScrollView::handlePan() {
     switch (pan_->state()) {
         case State::Began:
             beginDrag();
+            // The movement the pan began with, all of it when one event brought a whole drag.
+            drag(pan_->translationInView(this));
             if (owner && keyboardDismissMode_ == KeyboardDismissMode::OnDrag) owner->endEditing(true);
             break;
         case State::Changed:
