@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -203,7 +205,15 @@ private:
 
     xmpp::XMPPMessage sendChatMessage(xmpp::XMPPMessage message);
     void sendMarker(const xmpp::XMPPMessage& message);
+    // In its turn among what the client heard (`deliverInOrder`).
     void informDelegate(const std::shared_ptr<DirectedMessage>& message);
+    void tellDelegate(const std::shared_ptr<DirectedMessage>& message);
+    // At once, unless a report heard earlier is still being read.
+    void deliverInOrder(std::function<void(ChatCenter&)> deliver);
+    // `read`'s value goes to `deliver` in its turn, once the reading has ended.
+    template <class T>
+    void deliverInOrderOnceRead(const Promise<T>& read, std::function<void(ChatCenter&, const T&)> deliver);
+    void deliverWhatIsReady();
     void informDelegateOfChatMarker(const xmpp::XMPPMessage& message);
     bool isChatServiceAddress(const xmpp::XMPPJID& jid) const;
     // Only the recipient of the member's stanza, or the chat service, may bounce it.
@@ -213,6 +223,18 @@ private:
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    // A chat or error stanza with a body as the client heard it, for reading on any thread.
+    struct HeardChatStanza {
+        XMPPMessageInterpreter::Stanza stanza;
+        // The latest it may be placed: the server's time of it.
+        Date latest;
+        quint32 status;
+        bool heldWhileAway;
+        // The member's own, to a member blocked either way: it stays failed.
+        bool toBlockedMember;
+    };
+    // Any thread: the stanza's message; null for one no conversation reads.
+    static std::shared_ptr<ChatMessage> readHeardChatStanza(const HeardChatStanza& heard);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     // The latest a message may be placed: the server's stamp of it when it carries one (the
     // archive's, or that of a message held while the member was away), else the latest the server's
@@ -220,7 +242,7 @@ private:
     Date latestServerDateOfMessage(const std::optional<QString>& serverStamp) const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
-    bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
+    bool isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
     void informDelegateOfFailedQuery(const QString& queryID);
@@ -274,9 +296,16 @@ private:
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
 
-    // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
-    std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();
-    Promise<void> archivedPagesInOrder_ = Promise<void>::resolved();
+    // Archived pages and long bodies are read here, off the main thread.
+    std::shared_ptr<OperationQueue> readingQueue_ = std::make_shared<OperationQueue>();
+    // What the client reports reaches the delegate in the order the client heard it: a report whose
+    // reading is under way holds back those heard after it. Empty, a report goes at once.
+    struct Delivery {
+        std::function<void(ChatCenter&)> deliver;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Delivery>> deliveries_;
+    bool isNextDeliveryPosted_ = false;
 
     // One lookup of the chat server at a time.
     bool isLookingUpChatServerInfo_ = false;
