@@ -4,13 +4,13 @@
 // raw Qt and libxml2.
 //
 // A text of a megabyte (words and spaces) from the peer arrives in the open chat, ten short ones
-// after it. The member's chat screen is open on the peer's conversation (its archive page empty) when
-// the chat server, on a thread of its own (`support/ArchivePageServer.h`), sends the peer's live chat
-// stanzas over the TLS connection the chat client signed in on. They take the program's path: the
-// stream's reading, `ChatCenter`, the member's message stages and inbox, the conversation, the chat
-// screen's layout and painting, a frame drawn every 16 ms as a display would ask for one. Timed from
-// the moment the server sends the stanzas until the last text is painted. Counters: the longest
-// main-loop stall (wall clock and the thread's CPU) and the stalls over 50 ms.
+// after it. The member's chat screen is open on the peer's conversation (its archive page empty, the
+// peer's greeting shown) when the chat server, on a thread of its own (`support/ArchivePageServer.h`),
+// sends the peer's live chat stanzas over the TLS connection the chat client signed in on. They take
+// the program's path: the stream's reading, `ChatCenter`, the member's message stages and inbox, the
+// conversation, the chat screen's layout and painting, a frame drawn every 16 ms as a display would
+// ask for one. Timed from the moment the server sends the stanzas until the last text is painted.
+// Counters: the longest main-loop stall (wall clock and the thread's CPU) and the stalls over 50 ms.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -81,18 +81,25 @@ const QString& megabyteText() {
     return text;
 }
 
-// The long text first, then the short ones, each a few seconds after the one before, as the chat
-// server routes the peer's stanzas to the member.
+// A text of the peer's as the chat server routes it to the member.
+QByteArray textStanza(const QString& id, const QString& text, Date sent) {
+    xmpp::XMPPMessage message = XMPPMessageBuilder::xmppMessageWithText(id, text, Peer, Member, Domain, sent);
+    message.addAttributeWithName(QStringLiteral("from"),
+                                 Peer + QLatin1Char('@') + Domain + QStringLiteral("/phone"));
+    return message.compactXMLData();
+}
+
+// What the open chat shows before: the peer's greeting.
+const QString Greeting = QStringLiteral("Ready for a long read?");
+
+// The long text first, then the short ones, each a few seconds after the one before.
 QByteArray arriving(int iteration) {
     QByteArray stanzas;
     for (int index = 0; index < Texts; ++index) {
-        const QString text = index == 0 ? megabyteText() : QStringLiteral("And another thing (%1)").arg(index);
-        xmpp::XMPPMessage message = XMPPMessageBuilder::xmppMessageWithText(
-            QStringLiteral("i%1-m%2").arg(iteration).arg(index), text, Peer, Member, Domain,
-            Start.addingTimeInterval(5.0 * index));
-        message.addAttributeWithName(QStringLiteral("from"), Peer + QLatin1Char('@') + Domain +
-                                                                 QStringLiteral("/phone"));
-        stanzas += message.compactXMLData();
+        const QString text =
+            index == 0 ? megabyteText() : QStringLiteral("And another thing (%1)").arg(index);
+        stanzas += textStanza(QStringLiteral("i%1-m%2").arg(iteration).arg(index), text,
+                              Start.addingTimeInterval(5.0 * index));
     }
     return stanzas;
 }
@@ -106,9 +113,8 @@ bool hasWholeLongText(const Conversation& conversation) {
 }
 
 // The empty archive page the open chat's query gets, round the query's id.
-const QByteArrayList EmptyPage = {
-    "<message><fin xmlns='urn:xmpp:mam:0' complete='true' queryid='",
-    "'><set xmlns='http://jabber.org/protocol/rsm'/></fin></message>"};
+const QByteArrayList EmptyPage = {"<message><fin xmlns='urn:xmpp:mam:0' complete='true' queryid='",
+                                  "'><set xmlns='http://jabber.org/protocol/rsm'/></fin></message>"};
 
 QByteArray testAuthority() {
     QFile file(Certificates + "/ca.pem");
@@ -157,7 +163,7 @@ void ChatLongText_ours(benchmark::State& state) {
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QByteArray stanzas = arriving(iteration++);
+        const QByteArray stanzas = arriving(iteration);
         bench::removeStore(storePath);
         const auto session = bench::makeMemberSession(injector);
         const auto store = session.store;
@@ -165,7 +171,8 @@ void ChatLongText_ours(benchmark::State& state) {
         ui::Window window(nullptr);
         window.resize(ScreenWidth, ScreenHeight);
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-        // The chat opens, finds nothing stored, asks the archive and hears of nothing.
+        // The chat opens, finds nothing stored, asks the archive and hears of nothing; the peer's
+        // greeting comes.
         auto chat = bench::chatScreen(media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
@@ -175,6 +182,12 @@ void ChatLongText_ours(benchmark::State& state) {
             break;
         }
         server.release(EmptyPage);
+        server.push(textStanza(QStringLiteral("i%1-greeting").arg(iteration), Greeting,
+                               Start.addingTimeInterval(-60)));
+        if (!bench::runUntil([&] { return conversation->numberOfMessages() == 1; })) {
+            state.SkipWithError("the greeting never came");
+            break;
+        }
         bench::runUntil([] { return false; }, 300);
         window.layoutIfNeeded();
         window.render(&image);
@@ -186,7 +199,8 @@ void ChatLongText_ours(benchmark::State& state) {
                 window.render(&image);
             });
             server.push(stanzas);
-            if (!bench::runUntil([&] { return conversation->numberOfMessages() >= std::size_t(Texts); })) {
+            if (!bench::runUntil(
+                    [&] { return conversation->numberOfMessages() >= std::size_t(1 + Texts); })) {
                 state.SkipWithError("the texts never came");
                 break;
             }
@@ -201,6 +215,7 @@ void ChatLongText_ours(benchmark::State& state) {
             state.SkipWithError("the long text did not arrive whole");
             break;
         }
+        ++iteration;
         window.setRootViewController(nullptr);
         chat.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -331,6 +346,7 @@ void ChatLongText_baseline(benchmark::State& state) {
         view.resize(ScreenWidth, ScreenHeight);
         view.show();
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        rows.append(Greeting);
         auto* reader = new BareReader([&rows, &view](QString text) {
             QMetaObject::invokeMethod(
                 &view,
@@ -371,7 +387,7 @@ void ChatLongText_baseline(benchmark::State& state) {
                 view.render(&image);
             });
             server.release({stanzas});
-            if (!bench::runUntil([&] { return rows.rowCount({}) >= Texts; })) {
+            if (!bench::runUntil([&] { return rows.rowCount({}) >= 1 + Texts; })) {
                 state.SkipWithError("the texts never came");
                 break;
             }
