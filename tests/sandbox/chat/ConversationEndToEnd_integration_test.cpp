@@ -232,7 +232,8 @@ protected:
             peerID, Date::now().addingTimeInterval(3600), 100);
         EXPECT_TRUE(test::waitFor(stored, sandboxPatience));
         if (!stored.isFulfilled()) return nullptr;
-        for (const auto& message : *stored.value())
+        const std::vector<std::shared_ptr<ChatMessage>> messages = *stored.value();
+        for (const auto& message : messages)
             if (message->messageID() == messageID) return message;
         return nullptr;
     }
