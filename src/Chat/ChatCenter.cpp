@@ -62,6 +62,9 @@ constexpr quint32 StatusFailed = 1;
 constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
+// A body longer than a TLS record's worth is read on the pool: its reading (a megabyte text takes
+// milliseconds) would hold the window longer than the stream's reading of the record did.
+constexpr qsizetype LongestBodyReadOnMainThread = 16 * 1024;
 constexpr quint64 PersistedMessagesPageSize = 50;
 constexpr qint64 PlaceLookupPageSize = 10;
 // As long as the inbox waits for an archive page.
@@ -269,8 +272,10 @@ void ChatCenter::connectToXMPP() {
 }
 
 void ChatCenter::disconnect() {
-    // A lookup, renewal or throttled attempt still under way belongs to a member who left.
+    // A lookup, renewal or throttled attempt still under way belongs to a member who left, and so
+    // do the reports still waiting for their turn.
     ++memberGeneration_;
+    deliveries_.clear();
     isLookingUpChatServerInfo_ = false;
     isRenewingSessionCredentials_ = false;
     hasRenewedSinceSignIn_ = false;
@@ -771,8 +776,49 @@ void ChatCenter::failedMessageTimerFired(Timer& timer) {
 
 void ChatCenter::informDelegate(const std::shared_ptr<DirectedMessage>& message) {
     if (!message) return;
+    deliverInOrder([message](ChatCenter& self) { self.tellDelegate(message); });
+}
+
+void ChatCenter::tellDelegate(const std::shared_ptr<DirectedMessage>& message) {
     if (auto delegate = messageSourceDelegate_.lock())
         delegate->messageSourceDidReceiveDirectedMessage(*this, message);
+}
+
+void ChatCenter::deliverInOrder(std::function<void(ChatCenter&)> deliver) {
+    if (deliveries_.empty()) {
+        deliver(*this);
+        return;
+    }
+    deliveries_.push_back(std::make_shared<Delivery>(Delivery{std::move(deliver), true}));
+}
+
+template <class T>
+void ChatCenter::deliverInOrderOnceRead(const Promise<T>& read,
+                                        std::function<void(ChatCenter&, const T&)> deliver) {
+    const auto delivery = std::make_shared<Delivery>();
+    deliveries_.push_back(delivery);
+    read.then(weakSelf(), [delivery, deliver = std::move(deliver)](ChatCenter& self, const T& value) {
+        delivery->deliver = [deliver, value](ChatCenter& center) { deliver(center, value); };
+        delivery->ready = true;
+        self.deliverWhatIsReady();
+    });
+}
+
+// One a turn of the main loop: what waited behind a long reading (the short texts after a megabyte
+// one) is spread over turns, as the stream's reading is, rather than laid out all in one.
+void ChatCenter::deliverWhatIsReady() {
+    if (deliveries_.empty() || !deliveries_.front()->ready) return;
+    const std::shared_ptr<Delivery> next = std::move(deliveries_.front());
+    deliveries_.pop_front();
+    next->deliver(*this);
+    if (deliveries_.empty() || !deliveries_.front()->ready || isNextDeliveryPosted_) return;
+    isNextDeliveryPosted_ = true;
+    MainQueue::async([weak = weakSelf()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->isNextDeliveryPosted_ = false;
+        self->deliverWhatIsReady();
+    });
 }
 
 void ChatCenter::informDelegateOfChatMarker(const xmpp::XMPPMessage& message) {
@@ -787,6 +833,9 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
     informDelegate(ChatMarkers::deletionFromXMPPMessage(message));
 }
 
+// A long body is read on the pool; the addresses, the server's time of the stanza and whether the
+// member may reach its recipient are taken as the client hears it, and its place is given as it
+// reaches the delegate, in the order the client heard it.
 void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
                                                  std::optional<Date> arrivedAt) {
     if (!message.isMessageWithBody()) return;
@@ -794,31 +843,64 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         if (const auto own = jidForProfileID(*currentUserProfileID_))
             message.addAttributeWithName(QStringLiteral("from"), own->full());
     }
-    auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
-    if (!interpreter) return;
     const xmpp::XMLElement delay = message.elementForName(QStringLiteral("delay"), xmpp::XMPPDelayNamespace);
-    const std::optional<Date> stamped = serverDateOfStamp(
-        delay.isNull() ? std::nullopt
-                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp"))));
-    if (stamped) {
-        interpreter->placeAt(placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place);
-    } else {
-        // Stanzas come in the order the server took them, and the member's own go out in the order
-        // sent: a live one goes after what came before it in the session.
-        const MessagePlace placed = placeInServerOrder(
-            interpreter->sentDate(), arrivedAt.value_or(Date::distantFuture()), std::nullopt, lastLivePlace_);
-        interpreter->placeAt(placed.place);
-        // A failure reports a message already placed.
-        if (status != StatusFailed && (!lastLivePlace_ || lastLivePlace_->place <= placed.place))
-            lastLivePlace_ = placed;
+    HeardChatStanza heard{
+        XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+        serverDateOfStamp(delay.isNull()
+                              ? std::nullopt
+                              : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))),
+        arrivedAt.value_or(Date::distantFuture()),
+        status,
+        wasHeldWhileAway(message, status),
+        false};
+    heard.toBlockedMember =
+        status == StatusSent && isToBlockedMember(heard.stanza.senderProfileID, heard.stanza.targetProfileID);
+    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status](
+                             ChatCenter& self, const std::shared_ptr<ChatMessage>& chatMessage) {
+        const auto placed = self.placeHeardMessage(chatMessage, stamped, arrivedAt, status);
+        if (self.shouldInformDelegateOfChatMessage(placed)) self.tellDelegate(placed);
+    };
+    if (heard.stanza.body.utf8().size() <= LongestBodyReadOnMainThread) {
+        deliverInOrder([deliver, chatMessage = readHeardChatStanza(heard)](ChatCenter& self) {
+            deliver(self, chatMessage);
+        });
+        return;
     }
-    const bool held = wasHeldWhileAway(message, status);
-    std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
-    if (status == StatusSent && isToBlockedMember(chatMessage))
-        chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !held);
+    deliverInOrderOnceRead<std::shared_ptr<ChatMessage>>(
+        Promise<void>::resolved().thenOn(readingQueue_,
+                                         [heard = std::move(heard)] { return readHeardChatStanza(heard); }),
+        deliver);
+}
+
+// As it reaches the delegate, so in the order heard: stanzas come in the order the server took them,
+// and the member's own go out in the order sent, so a live one goes after what came before it in
+// the session.
+std::shared_ptr<ChatMessage> ChatCenter::placeHeardMessage(const std::shared_ptr<ChatMessage>& message,
+                                                           const std::optional<Date>& stamped, Date arrivedAt,
+                                                           quint32 status) {
+    if (!message) return nullptr;
+    if (stamped)
+        return chatMessagePlacedAt(message, placeInServerOrder(message->sentDate(), *stamped, stamped).place);
+    const MessagePlace placed =
+        placeInServerOrder(message->sentDate(), arrivedAt, std::nullopt, lastLivePlace_);
+    // A failure reports a message already placed.
+    if (status != StatusFailed && (!lastLivePlace_ || lastLivePlace_->place <= placed.place))
+        lastLivePlace_ = placed;
+    return chatMessagePlacedAt(message, placed.place);
+}
+
+// Dated as its body says: its place is given in the order heard.
+std::shared_ptr<ChatMessage> ChatCenter::readHeardChatStanza(const HeardChatStanza& heard) {
+    auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(heard.stanza);
+    if (!interpreter) return nullptr;
+    std::shared_ptr<ChatMessage> chatMessage =
+        interpreter->chatMessageWithStatus(heard.status, !heard.heldWhileAway);
+    if (heard.toBlockedMember && chatMessage &&
+        !DirectedMessageCategorizer::isBlockMessage(chatMessage.get()))
+        chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !heard.heldWhileAway);
     if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage))
-        archivable->setWasHeldWhileAway(held);
-    if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
+        archivable->setWasHeldWhileAway(heard.heldWhileAway);
+    return chatMessage;
 }
 
 // The server keeps what came while the member was away and hands it over at the next sign-in,
@@ -853,11 +935,10 @@ bool ChatCenter::isMembersOwn(const ChatMessage& message) const {
 }
 
 // A member who blocked the member (or whom the member blocked) never gets the member's messages: they
-// stay in the chat as not delivered.
-bool ChatCenter::isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const {
-    return message && !DirectedMessageCategorizer::isBlockMessage(message.get()) && isMembersOwn(*message) &&
-           blockedUserManager_ &&
-           blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
+// stay in the chat as not delivered. Blocks themselves always go.
+bool ChatCenter::isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const {
+    return currentUserProfileID_ && senderProfileID == *currentUserProfileID_ && blockedUserManager_ &&
+           blockedUserManager_->isProfileIDBlocked(targetProfileID);
 }
 
 // MARK: - Archive paging
@@ -993,24 +1074,22 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     const bool hasExhaustedHistory =
         hasExhaustedHistoryForQuery(query, static_cast<quint32>(messages.size()));
     // A page of a few texts of megabytes each would hold the window while read: it is read on the
-    // pool, and pages reach the delegate in the order they came, whichever was read first.
+    // pool, and reaches the delegate in its turn among what the client heard, whichever was read first.
     const Promise<DirectedMessages> read = Promise<void>::resolved().thenOn(
-        archiveReadingQueue_, [stanzas = std::move(stanzas), member = currentUserProfileID_] {
+        readingQueue_, [stanzas = std::move(stanzas), member = currentUserProfileID_] {
             return readArchivedStanzas(stanzas, member);
         });
     const quint64 generation = memberGeneration_;
-    archivedPagesInOrder_ =
-        archivedPagesInOrder_.then([read] { return read; })
-            .then(weakSelf(), [generation, resultIDs, queryID, hasExhaustedHistory, queryFetchingDirection](
-                                  ChatCenter& self, const DirectedMessages& directedMessages) {
-                // Read for a member who has left since.
-                if (self.memberGeneration_ != generation) return;
-                if (auto delegate = self.messageSourceDelegate_.lock()) {
-                    delegate->messageSourceDidReceiveArchivedDirectedMessages(self, directedMessages, queryID,
-                                                                              hasExhaustedHistory, resultIDs,
-                                                                              queryFetchingDirection);
-                }
-            });
+    deliverInOrderOnceRead<DirectedMessages>(
+        read, [generation, resultIDs, queryID, hasExhaustedHistory, queryFetchingDirection](
+                  ChatCenter& self, const DirectedMessages& directedMessages) {
+            // Read for a member who has left since.
+            if (self.memberGeneration_ != generation) return;
+            if (auto delegate = self.messageSourceDelegate_.lock()) {
+                delegate->messageSourceDidReceiveArchivedDirectedMessages(
+                    self, directedMessages, queryID, hasExhaustedHistory, resultIDs, queryFetchingDirection);
+            }
+        });
 }
 
 ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<ArchivedStanza>& stanzas,

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -208,7 +210,15 @@ private:
 
     xmpp::XMPPMessage sendChatMessage(xmpp::XMPPMessage message);
     void sendMarker(const xmpp::XMPPMessage& message);
+    // In its turn among what the client heard (`deliverInOrder`).
     void informDelegate(const std::shared_ptr<DirectedMessage>& message);
+    void tellDelegate(const std::shared_ptr<DirectedMessage>& message);
+    // At once, unless a report heard earlier is still being read.
+    void deliverInOrder(std::function<void(ChatCenter&)> deliver);
+    // `read`'s value goes to `deliver` in its turn, once the reading has ended.
+    template <class T>
+    void deliverInOrderOnceRead(const Promise<T>& read, std::function<void(ChatCenter&, const T&)> deliver);
+    void deliverWhatIsReady();
     void informDelegateOfChatMarker(const xmpp::XMPPMessage& message);
     bool isChatServiceAddress(const xmpp::XMPPJID& jid) const;
     // Only the recipient of the member's stanza, or the chat service, may bounce it.
@@ -221,6 +231,24 @@ private:
     // came off the stream; the member's own stanza keeps the date this program wrote in its body.
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
                                          std::optional<Date> arrivedAt = std::nullopt);
+    // A chat or error stanza with a body as the client heard it, for reading on any thread.
+    struct HeardChatStanza {
+        XMPPMessageInterpreter::Stanza stanza;
+        // The server's stamp of it (the archive's, or that of a message held while the member was away).
+        std::optional<Date> stamped;
+        // Without a stamp, the latest the server's clock could read as the client heard it.
+        Date arrivedAt;
+        quint32 status;
+        bool heldWhileAway;
+        // The member's own, to a member blocked either way: it stays failed.
+        bool toBlockedMember;
+    };
+    // Any thread: the stanza's message, dated as its body says; null for one no conversation reads.
+    static std::shared_ptr<ChatMessage> readHeardChatStanza(const HeardChatStanza& heard);
+    // The message at its place in the server's order, given in the order the client heard it.
+    std::shared_ptr<ChatMessage> placeHeardMessage(const std::shared_ptr<ChatMessage>& message,
+                                                   const std::optional<Date>& stamped, Date arrivedAt,
+                                                   quint32 status);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
     // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
     // the body (`placeInServerOrder`): by the server's stamp when the stanza carries one (the
@@ -232,7 +260,7 @@ private:
     Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
-    bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
+    bool isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
     void informDelegateOfFailedQuery(const QString& queryID);
@@ -309,9 +337,16 @@ private:
     QHash<QString, std::shared_ptr<PlaceLookup>> placeLookups_;
     void settlePlaceLookup(const QString& queryID, std::optional<Date> place);
 
-    // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
-    std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();
-    Promise<void> archivedPagesInOrder_ = Promise<void>::resolved();
+    // Archived pages and long bodies are read here, off the main thread.
+    std::shared_ptr<OperationQueue> readingQueue_ = std::make_shared<OperationQueue>();
+    // What the client reports reaches the delegate in the order the client heard it: a report whose
+    // reading is under way holds back those heard after it. Empty, a report goes at once.
+    struct Delivery {
+        std::function<void(ChatCenter&)> deliver;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Delivery>> deliveries_;
+    bool isNextDeliveryPosted_ = false;
 
     // One lookup of the chat server at a time.
     bool isLookingUpChatServerInfo_ = false;

@@ -1418,6 +1418,61 @@ TEST_F(ChatCenterTest, APageReadForAMemberWhoHasLeftIsDropped) {
     EXPECT_TRUE(sourceDelegate->archived.empty());
 }
 
+// A text of a megabyte is read off the main thread, as an archive page is: when the stream hands it
+// on, the chat client has not reported it yet. Nothing heard after it overtakes it: a short text, the
+// peer's markers for the member's message and the member's deletion on another phone follow it in the
+// order they came, and the server's request for a count of handled stanzas is answered with all of
+// them.
+TEST_F(ChatCenterTest, AMegabyteTextIsReadOffTheMainThreadAndWhatCameAfterItKeepsItsPlace) {
+    signInMember();
+    const QString own = center->sendMessageWithText("Are you there?", "8").elementID();
+    EXPECT_EQ(nextStanza().attributeStringValueForName("id"), own);
+    ASSERT_TRUE(waitForReports(1));
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    world.injector.get<xmpp::XMPPStream>()->addDelegate(arrivals, nullptr);
+    std::optional<qsizetype> reportsWhenHeard;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage& message) {
+        if (message.elementID() == "long") reportsWhenHeard = sourceDelegate->reports.size();
+    };
+
+    constexpr int megabyte = 1'000'000;
+    server.inject(longTextStanza("long", megabyte) + chatStanza("short", "8", "7") +
+                  markerStanza("received", own, "8", "7") + markerStanza("displayed", own, "8", "7") +
+                  deletionStanza("7", "8", "a") + QStringLiteral("<r xmlns='urn:xmpp:sm:3'/>"));
+    const xmpp::XMLElement answer = nextStanza();
+    EXPECT_EQ(answer.name(), "a");
+    EXPECT_EQ(answer.attributeStringValueForName("h"), "5");
+    ASSERT_TRUE(waitForReports(6));
+    test::drainMainQueue();
+
+    EXPECT_EQ(reportsWhenHeard, 1);
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + own + " 0", "message long 2", "message short 2",
+                           "ack " + own + " 8 8 1", "ack " + own + " 8 8 2", "deletion 8 a"}));
+    const auto text = std::dynamic_pointer_cast<TextMessage>(sourceDelegate->received[1]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text().value_or(QString()), QString(megabyte, QLatin1Char('x')));
+}
+
+// A long text still being read when the member signs out belongs to the member who left: it never
+// reaches the inbox, which may by then list another member's conversations.
+TEST_F(ChatCenterTest, ALongTextReadForAMemberWhoHasLeftIsDropped) {
+    signInMember();
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    world.injector.get<xmpp::XMPPStream>()->addDelegate(arrivals, nullptr);
+    bool signedOut = false;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage&) {
+        center->disconnect();
+        signedOut = true;
+    };
+    server.inject(longTextStanza("long", 200 * 1024));
+    ASSERT_TRUE(runUntil([&] { return signedOut; }));
+    // The text's reading on the pool has ended, and whatever it posted has run.
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainMainQueueUntilIdle();
+    EXPECT_TRUE(sourceDelegate->reports.isEmpty());
+}
+
 TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnEmptyOne) {
     signInMember();
     const auto [iqID, queryID] = queryArchive(true);

@@ -13,6 +13,7 @@
 #include "Chat/ImageMessageSender.h"
 #include "Chat/InboxManagementMessageSource.h"
 #include "Chat/TextMessage.h"
+#include "Chat/XMPPMessageBuilder.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
@@ -101,6 +102,18 @@ private:
             if (looks.isEmpty() || looks.last() != state) looks << state;
         }
     }
+};
+
+// The chat screen of one conversation: the ids of live rows as they came in.
+class ArrivingRows : public WatchingChatScreen {
+public:
+    void conversationDidInsertMessagesAtIndices(Conversation& conversation,
+                                                const ConversationRowIndices& indices) override {
+        for (const std::size_t index : indices) {
+            if (const auto message = conversation.messageAtIndex(index)) ids << message->messageID();
+        }
+    }
+    QStringList ids;
 };
 
 // The signed-in client (member A, the demo member) and a member the sandbox does not run (B) on a
@@ -211,6 +224,18 @@ protected:
         for (const auto& message : messages) ids << message->messageID();
         ids.sort();
         return ids;
+    }
+
+    // The member's stored message of that id, or none.
+    std::shared_ptr<ChatMessage> stored(const QString& messageID) {
+        const auto stored = world->session()->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            peerID, Date::now().addingTimeInterval(3600), 100);
+        EXPECT_TRUE(test::waitFor(stored, sandboxPatience));
+        if (!stored.isFulfilled()) return nullptr;
+        const std::vector<std::shared_ptr<ChatMessage>> messages = *stored.value();
+        for (const auto& message : messages)
+            if (message->messageID() == messageID) return message;
+        return nullptr;
     }
 
     // The archive's chat messages of the two, as the peer's connection reads them, oldest first.
@@ -435,6 +460,34 @@ TEST_F(ConversationEndToEndTest, APeerWhoDeletesTheirProfileLeavesTheInbox) {
     startConversationFromThePeer();
     ASSERT_EQ(asPeer("DELETE", "/v3/me/profile"), 200);
     EXPECT_TRUE(runUntil([&] { return inboxRowOfPeer() == nullptr; }, sandboxPatience));
+}
+
+// A text of a megabyte from the peer (the chat server passes on what no client may send it) comes into
+// the open conversation before the short one the peer wrote after it, whole, and the store keeps it
+// whole.
+TEST_F(ConversationEndToEndTest, AMegabyteTextComesIntoTheConversationAndTheStoreWholeAndBeforeWhatFollowed) {
+    startConversationFromThePeer();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    const auto rows = std::make_shared<ArrivingRows>();
+    conversation->setDelegate(rows);
+    QString text;
+    for (int word = 0; text.size() < 1'000'000; ++word) text += QStringLiteral("word%1 ").arg(word % 977);
+    const Promise<void> sent = sandbox->context()->chat->sendAs(
+        peerID, XMPPMessageBuilder::xmppMessageWithText("megabyte", text, peerID, demo.profileID,
+                                                        sandbox->chatDomain(), Date::now()));
+    ASSERT_TRUE(test::waitFor(sent, sandboxPatience));
+    ASSERT_TRUE(sent.isFulfilled());
+    const QString after = peer->send(demo.profileID, "text", "And another thing");
+    ASSERT_TRUE(runUntil([&] { return rows->ids.contains(after); }, sandboxPatience));
+
+    EXPECT_EQ(rows->ids, (QStringList{"megabyte", after}));
+    const auto shown = std::dynamic_pointer_cast<TextMessage>(row(*conversation, "megabyte"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), text);
+    ASSERT_TRUE(runUntil([&] { return storedIDs().contains("megabyte"); }, sandboxPatience));
+    const auto kept = std::dynamic_pointer_cast<TextMessage>(stored("megabyte"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), text);
 }
 
 // A peer who blocked the member never gets the member's texts: they stay in the chat, as not
