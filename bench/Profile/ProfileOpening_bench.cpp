@@ -51,9 +51,9 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/views/Window.h"
+#include "support/DrawnPhoto.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
-#include "support/DrawnPhoto.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
