@@ -50,8 +50,6 @@ void ReportUserContainerViewController::setSheetHeight(ui::ViewController& step,
 void ReportUserContainerViewController::loadView() {
     auto* root = new ui::View();
     root->setBackgroundColor(Qt::transparent);
-    // The dim and the sheet cover the profile: nothing of it is heard, pressed or reached by keys.
-    root->setAccessibilityViewIsModal(true);
     setView(root);
 }
 
