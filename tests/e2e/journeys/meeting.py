@@ -262,7 +262,10 @@ def delete_message(s, text):
     """A long press on the row brings the row's menu; its Delete takes the row away. The list may
     still move as it settles (an older page found missing takes the loading row away), and a scroll
     hides the menu: then the row is pressed again. While the menu shows, it covers the chat, whose
-    rows are heard again once it has gone."""
+    rows are heard again once it has gone. A reading of the tree is not one instant: one that began
+    before the menu came can end with the window's layers read without it and the rows covered by
+    it, so the row counts as gone only from a reading that hears the chat's other rows, and never
+    while the press is held."""
     state = {"step": "idle", "since": 0.0, "audited": False}
 
     def step(name):
@@ -271,7 +274,7 @@ def delete_message(s, text):
     def gone(tree):
         row = tree.find("list item", lambda name: name.startswith(MINE) and _content(name) == text)
         menu = tree.find("push button", "Delete")
-        if row is None and menu is None:
+        if row is None and menu is None and state["step"] != "pressing" and _texts(tree):
             return True
         waited = time.monotonic() - state["since"]
         if state["step"] == "idle":
