@@ -147,11 +147,6 @@ QByteArrayList archivedPage(int iteration, const std::vector<QString>& texts) {
     return parts;
 }
 
-QByteArray testAuthority() {
-    QFile file(Certificates + "/ca.pem");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void ChatArchiveLongTexts_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
@@ -169,7 +164,7 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
     });
     const auto stream = std::make_shared<xmpp::XMPPStream>();
     stream->setHostPort(server.port());
-    stream->setTrustedCertificateAuthorities(testAuthority());
+    stream->setTrustedCertificateAuthorities(server.authority());
     injector.bindInstance<xmpp::XMPPStream>(stream);
     const auto center = injector.get<ChatCenter>();
     center->connectToChatWithProfileID(Member, QStringLiteral("secret"));
@@ -349,23 +344,8 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
         });
         reader->moveToThread(&readingThread);
         QSslSocket socket;
-        QSslConfiguration configuration = socket.sslConfiguration();
-        configuration.setCaCertificates(QSslCertificate::fromData(testAuthority()));
-        socket.setSslConfiguration(configuration);
-        socket.setPeerVerifyName(Domain);
-        // As our stream's: a TLS record's worth a turn, not the whole page in one.
-        socket.setReadBufferSize(16 * 1024);
-        QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] {
-            QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
-        });
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
-        if (!socket.waitForEncrypted(30000)) {
-            state.SkipWithError("the bare connection was not secured");
-            break;
-        }
-        socket.write("page");
-        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
-            state.SkipWithError("the bare server heard nothing");
+        if (const char* failure = server.connectBare(socket, reader, "page")) {
+            state.SkipWithError(failure);
             break;
         }
         Texts rows;

@@ -116,11 +116,6 @@ bool hasWholeLongText(const Conversation& conversation) {
 const QByteArrayList EmptyPage = {"<message><fin xmlns='urn:xmpp:mam:0' complete='true' queryid='",
                                   "'><set xmlns='http://jabber.org/protocol/rsm'/></fin></message>"};
 
-QByteArray testAuthority() {
-    QFile file(Certificates + "/ca.pem");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Draws a frame every 16 ms while it lives, as the display asks for them.
 class Frames {
 public:
@@ -151,7 +146,7 @@ void ChatLongText_ours(benchmark::State& state) {
     });
     const auto stream = std::make_shared<xmpp::XMPPStream>();
     stream->setHostPort(server.port());
-    stream->setTrustedCertificateAuthorities(testAuthority());
+    stream->setTrustedCertificateAuthorities(server.authority());
     injector.bindInstance<xmpp::XMPPStream>(stream);
     const auto center = injector.get<ChatCenter>();
     center->connectToChatWithProfileID(Member, QStringLiteral("secret"));
@@ -358,23 +353,8 @@ void ChatLongText_baseline(benchmark::State& state) {
         });
         reader->moveToThread(&readingThread);
         QSslSocket socket;
-        QSslConfiguration configuration = socket.sslConfiguration();
-        configuration.setCaCertificates(QSslCertificate::fromData(testAuthority()));
-        socket.setSslConfiguration(configuration);
-        socket.setPeerVerifyName(Domain);
-        // As our stream's: a TLS record's worth a turn, not the whole burst in one.
-        socket.setReadBufferSize(16 * 1024);
-        QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] {
-            QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
-        });
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
-        if (!socket.waitForEncrypted(30000)) {
-            state.SkipWithError("the bare connection was not secured");
-            break;
-        }
-        socket.write("texts");
-        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
-            state.SkipWithError("the bare server heard nothing");
+        if (const char* failure = server.connectBare(socket, reader, "texts")) {
+            state.SkipWithError(failure);
             break;
         }
         QCoreApplication::sendPostedEvents();

@@ -138,16 +138,6 @@ std::vector<std::shared_ptr<ChatMessage>> photoMessages(int iteration) {
     return messages;
 }
 
-// One frame in a turn of the main loop of its own.
-void frame(const std::function<void()>& work) {
-    bool done = false;
-    MainQueue::async([&] {
-        work();
-        done = true;
-    });
-    bench::runUntil([&] { return done; });
-}
-
 // Every photo row on screen shows its photo, not the placeholder.
 bool visiblePhotosShown(ui::CollectionView& list) {
     for (const auto& path : list.indexPathsForVisibleItems()) {
@@ -208,22 +198,22 @@ void ChatPhotos_ours(benchmark::State& state) {
         auto inbox = std::make_shared<test::IdleConversationInbox>(Peer, true);
         auto conversation = std::make_shared<Conversation>(inbox, store);
         auto chat = bench::chatScreen(media, conversation, Peer);
-        frame([&] {
+        bench::runInATurn([&] {
             window.setRootViewController(chat);
             window.show();
             window.layoutIfNeeded();
         });
         photoStalls.start();
-        frame([&] { conversation->addMessages(messages, true); });
+        bench::runInATurn([&] { conversation->addMessages(messages, true); });
         ui::CollectionView* list = chat->messagesCollectionView();
         while (true) {
-            frame([&] {
+            bench::runInATurn([&] {
                 window.layoutIfNeeded();
                 window.render(&image);
             });
             bench::runUntil([&] { return visiblePhotosShown(*list); });
             if (list->contentOffset().y() <= list->minimumContentOffset().y()) break;
-            frame([&] {
+            bench::runInATurn([&] {
                 list->setContentOffset(
                     QPointF(0, std::max(list->minimumContentOffset().y(), list->contentOffset().y() - Step)));
             });
@@ -333,7 +323,7 @@ void ChatPhotos_baseline(benchmark::State& state) {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         QScrollBar* bar = view.verticalScrollBar();
         photoStalls.start();
-        frame([&] { view.scrollToBottom(); });
+        bench::runInATurn([&] { view.scrollToBottom(); });
         const auto visibleShown = [&] {
             for (int row = 0; row < Photos; ++row) {
                 if (view.visualRect(rows.index(row)).intersects(view.viewport()->rect()) && !rows.shown(row))
@@ -342,7 +332,7 @@ void ChatPhotos_baseline(benchmark::State& state) {
             return true;
         };
         while (true) {
-            frame([&] {
+            bench::runInATurn([&] {
                 QCoreApplication::sendPostedEvents();
                 view.render(&image);
             });
@@ -351,7 +341,7 @@ void ChatPhotos_baseline(benchmark::State& state) {
                 return visibleShown();
             });
             if (bar->value() <= bar->minimum()) break;
-            frame([&] { bar->setValue(std::max(bar->minimum(), bar->value() - Step)); });
+            bench::runInATurn([&] { bar->setValue(std::max(bar->minimum(), bar->value() - Step)); });
         }
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();

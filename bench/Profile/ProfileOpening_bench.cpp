@@ -51,7 +51,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/views/Window.h"
-#include "support/DrawnPhoto.h"
+#include "support/CachedPortraits.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -77,14 +77,35 @@ public:
     Promise<QUrl> URLForMedia() override { return Promise<QUrl>::resolved(MediaHost); }
 };
 
-// One step in a turn of the main loop of its own.
-void frame(const std::function<void()>& work) {
-    bool done = false;
-    MainQueue::async([&] {
-        work();
-        done = true;
-    });
-    bench::runUntil([&] { return done; });
+// Opens a page a pass until it shows its photo over its backdrop and is painted: the stalls from the
+// tap, and those from the page's first turn on (the photo's own part). A first opening, untimed,
+// pays for what a process pays once.
+void measureOpenings(benchmark::State& state, const std::function<void(int)>& open,
+                     const std::function<bool()>& shown, const std::function<void()>& paint,
+                     const std::function<void()>& close) {
+    bench::StallRecorder stalls;
+    bench::StallRecorder photoStalls;
+    open(Iterations);
+    if (!bench::runUntil(shown)) state.SkipWithError("the first page did not show its photo");
+    close();
+    int index = 0;
+    for (auto _ : state) {
+        stalls.start();
+        open(index++);
+        photoStalls.start();
+        if (!bench::runUntil(shown)) {
+            state.SkipWithError("the page did not show its photo over its backdrop");
+            break;
+        }
+        bench::runInATurn(paint);
+        stalls.stop();
+        photoStalls.stop();
+        state.PauseTiming();
+        close();
+        state.ResumeTiming();
+    }
+    stalls.report(state);
+    photoStalls.report(state, "photo_");
 }
 
 void ProfileOpening_ours(benchmark::State& state) {
@@ -94,20 +115,8 @@ void ProfileOpening_ours(benchmark::State& state) {
     FileManager::defaultManager().setHomeDirectory(home.path());
     {
         Injector injector;
-        AppModule().configure(injector);
-        QVariantMap info = injector.get<Bundle>()->infoDictionary();
-        info.insert(QStringLiteral("TovrinHostURL"), QStringLiteral("http://127.0.0.1:1"));
-        injector.bindInstance(std::make_shared<Bundle>(info));
         // Every photo in the image session's disk cache, as a member's earlier visits left them.
-        const auto imageSession = injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession));
-        for (int index = 0; index <= Iterations; ++index) {
-            const QUrl url = MediaService::imageURL(MediaHost, ProfileRendition, hashOf(index));
-            imageSession->configuration().URLCache->storeCachedResponse(
-                {net::HTTPURLResponse(url, 200,
-                                      {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}}),
-                 bench::drawnPortraitJPEG(index)},
-                net::URLRequest(url));
-        }
+        bench::configureWithCachedPortraits(injector, MediaHost, ProfileRendition, Iterations + 1, hashOf);
         const auto urlService = std::make_shared<BenchURLService>();
         injector.bindInstance<MediaService>(std::make_shared<MediaService>(
             [urlService] { return urlService; }, injector.get<DeferredImageLoader>(),
@@ -147,7 +156,7 @@ void ProfileOpening_ours(benchmark::State& state) {
                    !view->blurredImageView()->image().isNull();
         };
         const auto open = [&](int index) {
-            frame([&] {
+            bench::runInATurn([&] {
                 router->showProfileScreenForOtherUser(members[std::size_t(index)], favourites,
                                                       QStringLiteral("favorites"));
                 window.layoutIfNeeded();
@@ -158,29 +167,8 @@ void ProfileOpening_ours(benchmark::State& state) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         };
-        bench::StallRecorder stalls;
-        bench::StallRecorder photoStalls;
-        open(Iterations);
-        if (!bench::runUntil(photoShown)) state.SkipWithError("the first profile did not show its photo");
-        close();
-        int index = 0;
-        for (auto _ : state) {
-            stalls.start();
-            open(index++);
-            photoStalls.start();
-            if (!bench::runUntil(photoShown)) {
-                state.SkipWithError("the profile did not show its photo over its backdrop");
-                break;
-            }
-            frame([&] { window.render(&painted); });
-            stalls.stop();
-            photoStalls.stop();
-            state.PauseTiming();
-            close();
-            state.ResumeTiming();
-        }
-        stalls.report(state);
-        photoStalls.report(state, "photo_");
+        measureOpenings(
+            state, open, photoShown, [&] { window.render(&painted); }, close);
         window.setRootViewController(nullptr);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -285,7 +273,7 @@ void ProfileOpening_baseline(benchmark::State& state) {
     QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
     std::unique_ptr<BarePage> page;
     const auto open = [&](int index) {
-        frame([&] {
+        bench::runInATurn([&] {
             page = std::make_unique<BarePage>(&window, QStringLiteral("Member %1").arg(index));
             page->load(folder.filePath(hashOf(index) + ".jpg"));
         });
@@ -295,30 +283,8 @@ void ProfileOpening_baseline(benchmark::State& state) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     };
-    bench::StallRecorder stalls;
-    bench::StallRecorder photoStalls;
-    open(Iterations);
-    if (!bench::runUntil([&] { return page->shown(); }))
-        state.SkipWithError("the first page did not show its photo");
-    close();
-    int index = 0;
-    for (auto _ : state) {
-        stalls.start();
-        open(index++);
-        photoStalls.start();
-        if (!bench::runUntil([&] { return page->shown(); })) {
-            state.SkipWithError("the page did not show its photo over its backdrop");
-            break;
-        }
-        frame([&] { window.render(&painted); });
-        stalls.stop();
-        photoStalls.stop();
-        state.PauseTiming();
-        close();
-        state.ResumeTiming();
-    }
-    stalls.report(state);
-    photoStalls.report(state, "photo_");
+    measureOpenings(
+        state, open, [&] { return page->shown(); }, [&] { window.render(&painted); }, close);
 }
 
 const bool registered = bench::registerPair("ProfileOpening", ProfileOpening_ours, ProfileOpening_baseline,

@@ -44,7 +44,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/views/Window.h"
-#include "support/DrawnPhoto.h"
+#include "support/CachedPortraits.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
@@ -92,20 +92,8 @@ void ProfilePagerSwipe_ours(benchmark::State& state) {
     FileManager::defaultManager().setHomeDirectory(home.path());
     {
         Injector injector;
-        AppModule().configure(injector);
-        QVariantMap info = injector.get<Bundle>()->infoDictionary();
-        info.insert(QStringLiteral("TovrinHostURL"), QStringLiteral("http://127.0.0.1:1"));
-        injector.bindInstance(std::make_shared<Bundle>(info));
         // Every photo in the image session's disk cache, as a member's earlier visits left them.
-        const auto imageSession = injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession));
-        for (int index = 0; index <= Swipes; ++index) {
-            const QUrl url = MediaService::imageURL(MediaHost, ProfileRendition, hashOf(index));
-            imageSession->configuration().URLCache->storeCachedResponse(
-                {net::HTTPURLResponse(url, 200,
-                                      {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}}),
-                 bench::drawnPortraitJPEG(index)},
-                net::URLRequest(url));
-        }
+        bench::configureWithCachedPortraits(injector, MediaHost, ProfileRendition, Swipes + 1, hashOf);
         injector.bindInstance<MediaService>(std::make_shared<KnownHostMediaService>(
             injector.get<DeferredImageLoader>(), injector.get<UserDefaults>(),
             injector.get<Screen>(Key(InjectorKeyMainScreen))));

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "platform/xmpp/XMPPParser.h"
+#include "support/RunUntil.h"
 
 namespace tovrin::bench {
 
@@ -30,6 +32,7 @@ public:
     // `certificates`: the folder of the test certificates (server.pem, server-key.pem).
     ArchivePageServer(const QString& certificates, bool bare)
         : bare_(bare),
+          authority_(read(certificates + "/ca.pem")),
           certificate_(QSslCertificate(read(certificates + "/server.pem"))),
           key_(read(certificates + "/server-key.pem"), QSsl::Rsa) {
         listener_ = new Listener(*this);
@@ -46,6 +49,28 @@ public:
     ArchivePageServer& operator=(const ArchivePageServer&) = delete;
 
     quint16 port() const { return listener_->serverPort(); }
+    // The authority the server's certificate stands on, as its clients trust it.
+    const QByteArray& authority() const { return authority_; }
+
+    // A bare client's connection, made as our stream makes its own: the authority trusted, a TLS
+    // record's worth a turn, each read handed to `reader` on its thread. Writes `request` once
+    // secured; what failed, or null once the server holds the request.
+    template <class Reader>
+    const char* connectBare(QSslSocket& socket, Reader* reader, const QByteArray& request) {
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromData(authority_));
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName(QString::fromLatin1(Domain));
+        socket.setReadBufferSize(16 * 1024);
+        QObject::connect(&socket, &QIODevice::readyRead, &socket, [&socket, reader] {
+            QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
+        });
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+        if (!socket.waitForEncrypted(30000)) return "the bare connection was not secured";
+        socket.write(request);
+        if (!runUntil([this] { return holdsQuery(); })) return "the bare server heard nothing";
+        return nullptr;
+    }
 
     // Whether a query waits for its page.
     bool holdsQuery() const { return holds_; }
@@ -217,6 +242,7 @@ private:
     };
 
     const bool bare_;
+    const QByteArray authority_;
     const QSslCertificate certificate_;
     const QSslKey key_;
     QThread thread_;

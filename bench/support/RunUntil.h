@@ -32,17 +32,19 @@ bool waitFor(const Promise<T>& promise) {
     return runUntil([&] { return !promise.isPending(); }) && promise.isFulfilled();
 }
 
-// Runs each step in a turn of its own on the main loop and waits for it, so that a stall recorder
-// ticks in between.
+// Runs the step in a turn of its own on the main loop and waits for it, so that a stall recorder
+// ticks before and after.
+inline void runInATurn(const std::function<void()>& step) {
+    bool done = false;
+    MainQueue::async([&] {
+        step();
+        done = true;
+    });
+    runUntil([&] { return done; });
+}
+
 inline void runSteps(const std::vector<std::function<void()>>& steps) {
-    for (const auto& step : steps) {
-        bool done = false;
-        MainQueue::async([&] {
-            step();
-            done = true;
-        });
-        runUntil([&] { return done; });
-    }
+    for (const auto& step : steps) runInATurn(step);
 }
 
 }  // namespace tovrin::bench
