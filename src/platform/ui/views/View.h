@@ -192,6 +192,7 @@ protected:
     void accessibilityLabelDidChange();
     void accessibilityValueDidChange();
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -211,6 +212,7 @@ private:
     void setPresentedFrame(const QRectF& frame);
     void setPresentedTransform(const Transform& transform);
     void runLayout();
+    void markSuperviewsForLayout();
     void notifyTintChanged();
     void updateOpaqueness();
     bool isShowingModelGeometry() const;
@@ -230,6 +232,8 @@ private:
     QColor borderColor_ = Qt::black;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
+    // Some view among the subviews, or further down, waits for its layout.
+    bool subviewNeedsLayout_ = false;
     bool layoutPosted_ = false;
     bool applyingGeometry_ = false;
     bool isAccessibilityElement_ = false;
