@@ -41,6 +41,9 @@ private:
     Style style_;
     double blurRadius_ = 20;
     QImage backdrop_;
+    // What the backdrop was blurred from, at what radius.
+    QImage grabbed_;
+    int grabbedRadius_ = -1;
     bool updateScheduled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
