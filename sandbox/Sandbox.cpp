@@ -278,7 +278,7 @@ Promise<void> Sandbox::sendInTurn(const QList<OutgoingMessage>& messages) {
     QMap<QString, QString> lastMessageFrom;
     const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
     for (const OutgoingMessage& message : messages) {
-        const QString messageID = makeUUIDString();
+        const QString& messageID = message.messageID;
         lastMessageTo.insert(message.targetID, messageID);
         lastMessageFrom.insert(message.senderID, messageID);
         sent = sent.then([weakSelf, message, messageID] {
@@ -298,6 +298,13 @@ Promise<void> Sandbox::sendInTurn(const QList<OutgoingMessage>& messages) {
         }
         return when(archived);
     });
+}
+
+Promise<void> Sandbox::dateArchivedAsWritten(const QList<OutgoingMessage>& messages) {
+    std::vector<Promise<void>> dated;
+    for (const OutgoingMessage& message : messages)
+        dated.push_back(context_->chat->dateArchived(message.messageID, message.content.timestamp));
+    return when(dated);
 }
 
 QList<Sandbox::OutgoingMessage> Sandbox::history(const QString& memberID, const QString& peerID, int count) {
@@ -405,7 +412,12 @@ Promise<void> Sandbox::seedDemoInbox() {
     add(peers[2], QStringLiteral("image"), QString(), 7200000);
     add(peers[1], QStringLiteral("text"), QStringLiteral("Are you around this weekend?"), 3600000);
     add(peers[1], QStringLiteral("text"), QStringLiteral("There is a concert by the river."), 3590000);
-    return sendInTurn(messages);
+    const std::weak_ptr<Sandbox> weakSelf = weak_from_this();
+    return sendInTurn(messages).then([weakSelf, messages] {
+        const std::shared_ptr<Sandbox> self = weakSelf.lock();
+        return self ? self->dateArchivedAsWritten(messages)
+                    : Promise<void>::rejected(failure("The sandbox stopped"));
+    });
 }
 
 QUrl Sandbox::webURL() const {

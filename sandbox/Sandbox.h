@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/UUID.h"
 #include "platform/promise/Promise.h"
 #include "sandbox/SandboxOptions.h"
 #include "sandbox/chat/ChatStanzas.h"
@@ -105,12 +106,16 @@ private:
         QString senderID;
         QString targetID;
         ChatBody content;
+        QString messageID = makeUUIDString();
     };
     // Through the chat server, bypassing the members the sandbox runs, recorded in the log.
     Promise<void> sendThroughServer(const QString& senderID, const QString& targetID, ChatBody content,
                                     const QString& messageID);
     // Sends them one after another; settles once each recipient's archive holds all it was sent.
     Promise<void> sendInTurn(const QList<OutgoingMessage>& messages);
+    // The archive holds them as taken at their own times: a history seeded before any member
+    // signed in, which the server would have taken when it was written.
+    Promise<void> dateArchivedAsWritten(const QList<OutgoingMessage>& messages);
     // `count` texts between the two, taking turns from `memberID`, one millisecond apart, ending now.
     static QList<OutgoingMessage> history(const QString& memberID, const QString& peerID, int count);
     void stopAnsweringMembers();

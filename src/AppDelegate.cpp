@@ -20,6 +20,7 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/outside/CrashReporter.h"
 #include "platform/outside/EventCollector.h"
@@ -191,6 +192,7 @@ void AppDelegate::applicationWillTerminate() {
     const QDeadlineTimer deadline(StoreDrainPatienceMilliseconds);
     while (!*drained && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    OperationQueue::waitForBackgroundWork(int(deadline.remainingTime()));
     QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
     for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

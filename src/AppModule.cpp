@@ -343,9 +343,9 @@ void AppModule::configureMemberSession(Injector& injector) const {
     injector.bind<UserBlockingService>();
     injector.bindFactory<BlockedUserManager>(
         [](Injector& injector, const Arguments&) {
-            return std::make_shared<BlockedUserManager>(
-                injector.get<UserBlockingService>(), injector.get<outside::MarketingAnalytics>(),
-                injector.get<TovrinPersistence>(), injector.get<SessionGeneration>());
+            return std::make_shared<BlockedUserManager>(injector.get<UserBlockingService>(),
+                                                        injector.get<outside::MarketingAnalytics>(),
+                                                        injector.get<TovrinPersistence>());
         },
         Scope::PerMember);
 }
@@ -663,7 +663,6 @@ void AppModule::configureProfile(Injector& injector) const {
             .profileViewController = injector.get<ProfileViewController>(),
             .statusMessageQueue = injector.get<StatusMessageQueue>(),
             .notificationCenter = injector.get<NotificationCenter>(),
-            .sessionGeneration = injector.get<SessionGeneration>(),
         });
     });
     injector.bindFactory<ProfileViewControllerContainer>(

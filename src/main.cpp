@@ -1,6 +1,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -15,6 +16,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FirstFrame.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/ProcessMemory.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
@@ -114,8 +116,11 @@ int main(int argc, char** argv) {
         delegate->applicationWillTerminate();
         application->setDelegate({});
     }
-    // A photo still being decoded on the shared pool posts its result to the main queue, which needs
-    // the application object: on a busy machine it can finish after the quit's own bounded wait.
-    QThreadPool::globalInstance()->waitForDone(ThreadPoolPatienceMilliseconds);
+    // A photo still being decoded on the background queues' pool posts its result to the main queue,
+    // which needs the application object: on a busy machine it can finish after the quit's own
+    // bounded wait. Qt's own pool likewise.
+    const QDeadlineTimer patience(ThreadPoolPatienceMilliseconds);
+    tovrin::OperationQueue::waitForBackgroundWork(int(patience.remainingTime()));
+    QThreadPool::globalInstance()->waitForDone(int(patience.remainingTime()));
     return status;
 }

@@ -1,56 +1,76 @@
-// Baseline: a bare QListView showing the same texts as our bubbles do (shortened alike): same work, raw Qt.
+// Baseline: a bare TLS socket taking the same stanzas from the same server (a TLS record's worth a
+// turn, as our stream), their bytes read by libxml2's push parser and each body's JSON decoded on a
+// thread of their own, each text shown as it is read in a bare QListView shortened alike: same work,
+// raw Qt and libxml2.
 //
-// A text of a megabyte (words and spaces) from the peer arrives in the open chat screen and stays on
-// screen while ten short ones follow, each laid out and painted in a turn of the main loop of its
-// own. Counters: the longest main-loop stall (wall clock and the thread's CPU) and the stalls over
-// 50 ms.
+// A text of a megabyte (words and spaces) from the peer arrives in the open chat, ten short ones
+// after it. The member's chat screen is open on the peer's conversation (its archive page empty, the
+// peer's greeting shown) when the chat server, on a thread of its own (`support/ArchivePageServer.h`),
+// sends the peer's live chat stanzas over the TLS connection the chat client signed in on. They take
+// the program's path: the stream's reading, `ChatCenter`, the member's message stages and inbox, the
+// conversation, the chat screen's layout and painting, a frame drawn every 16 ms as a display would
+// ask for one. Timed from the moment the server sends the stanzas until the last text is painted.
+// Counters: the longest main-loop stall (wall clock and the thread's CPU) and the stalls over 50 ms.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListView>
 #include <QPainter>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstring>
+#include <functional>
 
-#include "API/NearbyUser.h"
+#include "AppModule.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/Conversation.h"
-#include "Chat/CurrentConversationManager.h"
-#include "Chat/IdleConversationInbox.h"
-#include "Chat/Screens/ChatMessageCellSizer.h"
-#include "Chat/Screens/ChatTitleView.h"
-#include "Chat/Screens/ChatViewController.h"
-#include "Chat/Screens/MessageMediaContainerView.h"
 #include "Chat/TextMessage.h"
-#include "Helpers/DeviceCurrentDateProvider.h"
+#include "Chat/XMPPMessageBuilder.h"
+#include "InjectorKeys.h"
 #include "Media/MediaService.h"
 #include "Persistence/TovrinPersistence.h"
-#include "UserInterface/Nibs.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "Persistence/databasewrapper/Database.h"
+#include "platform/di/Injector.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
+#include "platform/xmpp/XMPPMessage.h"
+#include "platform/xmpp/XMPPStream.h"
+#include "support/ArchivePageServer.h"
 #include "support/BareList.h"
+#include "support/ChatClient.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
-#include "support/StoreFile.h"
 
 namespace tovrin {
 namespace {
 
 constexpr int Iterations = 3;
 constexpr int FollowingTexts = 10;
+constexpr int Texts = FollowingTexts + 1;
+constexpr int FrameInterval = 16;
 constexpr int ScreenWidth = 375;
 constexpr int ScreenHeight = 667;
+const QString Domain = QStringLiteral("tovrin.test");
 const QString Member = QStringLiteral("7");
 const QString Peer = QStringLiteral("42");
 const Date Start = Date(1'700'000'000);
+const QString Certificates = QStringLiteral(TOVRIN_XMPP_FIXTURE_DIR "/certs");
 
 const QString& megabyteText() {
     static const QString text = [] {
@@ -61,64 +81,155 @@ const QString& megabyteText() {
     return text;
 }
 
+// A text of the peer's as the chat server routes it to the member.
+QByteArray textStanza(const QString& id, const QString& text, Date sent) {
+    xmpp::XMPPMessage message = XMPPMessageBuilder::xmppMessageWithText(id, text, Peer, Member, Domain, sent);
+    message.addAttributeWithName(QStringLiteral("from"),
+                                 Peer + QLatin1Char('@') + Domain + QStringLiteral("/phone"));
+    return message.compactXMLData();
+}
+
+// What the open chat shows before: the peer's greeting.
+const QString Greeting = QStringLiteral("Ready for a long read?");
+
 // The long text first, then the short ones, each a few seconds after the one before.
-std::vector<std::shared_ptr<ChatMessage>> arriving(int iteration) {
-    std::vector<std::shared_ptr<ChatMessage>> messages;
-    for (int index = 0; index <= FollowingTexts; ++index) {
+QByteArray arriving(int iteration) {
+    QByteArray stanzas;
+    for (int index = 0; index < Texts; ++index) {
         const QString text =
             index == 0 ? megabyteText() : QStringLiteral("And another thing (%1)").arg(index);
-        messages.push_back(std::make_shared<TextMessage>(
-            QStringLiteral("i%1-m%2").arg(iteration).arg(index), Peer, Member, text,
-            Start.addingTimeInterval(5.0 * index), ChatMessageStatusReceived, true));
+        stanzas += textStanza(QStringLiteral("i%1-m%2").arg(iteration).arg(index), text,
+                              Start.addingTimeInterval(5.0 * index));
     }
-    return messages;
+    return stanzas;
 }
+
+bool hasWholeLongText(const Conversation& conversation) {
+    for (const auto& message : conversation.messages()) {
+        const auto* text = dynamic_cast<const TextMessage*>(message.get());
+        if (text && text->text() == megabyteText()) return true;
+    }
+    return false;
+}
+
+// The empty archive page the open chat's query gets, round the query's id.
+const QByteArrayList EmptyPage = {"<message><fin xmlns='urn:xmpp:mam:0' complete='true' queryid='",
+                                  "'><set xmlns='http://jabber.org/protocol/rsm'/></fin></message>"};
+
+QByteArray testAuthority() {
+    QFile file(Certificates + "/ca.pem");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Draws a frame every 16 ms while it lives, as the display asks for them.
+class Frames {
+public:
+    explicit Frames(std::function<void()> draw) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(draw));
+        timer_.start(FrameInterval);
+    }
+
+private:
+    QTimer timer_;
+};
 
 void ChatLongText_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
     QTemporaryDir folder;
-    const auto store = bench::storeAt(QDir(folder.path()).filePath("tovrin.sqlite"));
+    const QString storePath = folder.filePath(QStringLiteral("tovrin.sqlite"));
     const auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr,
                                                       UserDefaults::standard(), Screen::main());
+    bench::ArchivePageServer server(Certificates, false);
+    Injector injector;
+    AppModule().configure(injector);
+    bench::bindIgnoredListeners(injector);
+    injector.bindInstance<AuthenticatedURLService>(
+        std::make_shared<bench::FixedChatServer>(QStringLiteral("127.0.0.1"), Domain));
+    injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [&](Injector&, const Arguments&) {
+        return std::make_shared<Database>(storePath);
+    });
+    const auto stream = std::make_shared<xmpp::XMPPStream>();
+    stream->setHostPort(server.port());
+    stream->setTrustedCertificateAuthorities(testAuthority());
+    injector.bindInstance<xmpp::XMPPStream>(stream);
+    const auto center = injector.get<ChatCenter>();
+    center->connectToChatWithProfileID(Member, QStringLiteral("secret"));
+    if (!bench::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); })) {
+        state.SkipWithError("the chat client did not sign in");
+        return;
+    }
     bench::StallRecorder stalls;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const QByteArray stanzas = arriving(iteration);
+        bench::removeStore(storePath);
+        const auto session = bench::makeMemberSession(injector);
+        const auto store = session.store;
+        const auto conversation = session.inbox->conversationWithTargetProfileID(Peer);
         ui::Window window(nullptr);
         window.resize(ScreenWidth, ScreenHeight);
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-        auto inbox = std::make_shared<test::IdleConversationInbox>(Peer, true);
-        auto conversation = std::make_shared<Conversation>(inbox, store);
+        // The chat opens, finds nothing stored, asks the archive and hears of nothing; the peer's
+        // greeting comes.
         auto chat = bench::chatScreen(media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
         window.layoutIfNeeded();
-        QCoreApplication::sendPostedEvents();
-        const auto messages = arriving(iteration++);
+        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+            state.SkipWithError("the chat asked the archive for no page");
+            break;
+        }
+        server.release(EmptyPage);
+        server.push(textStanza(QStringLiteral("i%1-greeting").arg(iteration), Greeting,
+                               Start.addingTimeInterval(-60)));
+        if (!bench::runUntil([&] { return conversation->numberOfMessages() == 1; })) {
+            state.SkipWithError("the greeting never came");
+            break;
+        }
+        bench::runUntil([] { return false; }, 300);
+        window.layoutIfNeeded();
+        window.render(&image);
         state.ResumeTiming();
         stalls.start();
-        std::vector<std::function<void()>> steps;
-        for (const auto& message : messages) {
-            steps.push_back([&conversation, message] { conversation->addMessage(message); });
-            steps.push_back([&] {
+        {
+            Frames frames([&] {
                 window.layoutIfNeeded();
                 window.render(&image);
             });
+            server.push(stanzas);
+            if (!bench::runUntil(
+                    [&] { return conversation->numberOfMessages() >= std::size_t(1 + Texts); })) {
+                state.SkipWithError("the texts never came");
+                break;
+            }
         }
-        bench::runSteps(steps);
+        bench::runSteps({[&] {
+            window.layoutIfNeeded();
+            window.render(&image);
+        }});
         stalls.stop();
         state.PauseTiming();
+        if (!hasWholeLongText(*conversation)) {
+            state.SkipWithError("the long text did not arrive whole");
+            break;
+        }
+        ++iteration;
         window.setRootViewController(nullptr);
         chat.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bench::waitFor(store->executeOnSqlQueue<bool>([] { return true; }));
+        injector.endMemberScope();
         state.ResumeTiming();
     }
     stalls.report(state);
+    center->disconnect();
+    bench::runUntil([&] { return stream->isDisconnected(); }, 5000);
 }
 
 // The texts as a list model.
-class Texts : public QAbstractListModel {
+class TextRows : public QAbstractListModel {
 public:
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(texts_.size());
@@ -138,7 +249,7 @@ private:
 // Each text as the chat's bubble shows it, wrapped within 161 points with the bubble's insets.
 class BubbleDelegate : public QStyledItemDelegate {
 public:
-    explicit BubbleDelegate(const Texts& texts)
+    explicit BubbleDelegate(const TextRows& texts)
         : texts_(texts), font_(tovrinFont(QStringLiteral("DINOT-Medium"), 16)) {}
 
     QString shown(int row) const {
@@ -146,10 +257,13 @@ public:
         return text.size() > 1000 ? text.left(1000) + QStringLiteral("…\n\nTap to read the whole message")
                                   : text;
     }
+    // Every layout of the list asks for every row's size: a text is measured once, as ours is.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const auto known = sizes_.constFind(index.row());
+        if (known != sizes_.constEnd()) return *known;
         const QRect measured =
             QFontMetrics(font_).boundingRect(QRect(0, 0, 161, 1000000), Qt::TextWordWrap, shown(index.row()));
-        return QSize(ScreenWidth, measured.height() + 22 + 19 + 8);
+        return *sizes_.insert(index.row(), QSize(ScreenWidth, measured.height() + 22 + 19 + 8));
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -164,49 +278,137 @@ public:
     }
 
 private:
-    const Texts& texts_;
+    const TextRows& texts_;
     QFont font_;
+    mutable QHash<int, QSize> sizes_;
+};
+
+// The baseline's reading: libxml2's push parser over the stream's bytes on a thread of its own, each
+// body's JSON decoded there; each text goes to the main loop as soon as it is read.
+class BareReader : public QObject {
+public:
+    explicit BareReader(std::function<void(QString)> read) : read_(std::move(read)) {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                                const xmlChar**, int, int, const xmlChar**) {
+            static_cast<BareReader*>(context)->start(reinterpret_cast<const char*>(name));
+        };
+        sax.endElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
+            static_cast<BareReader*>(context)->end(reinterpret_cast<const char*>(name));
+        };
+        sax.characters = [](void* context, const xmlChar* text, int length) {
+            auto* reader = static_cast<BareReader*>(context);
+            if (reader->inBody_) reader->body_.append(reinterpret_cast<const char*>(text), length);
+        };
+        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    }
+    ~BareReader() override { xmlFreeParserCtxt(context_); }
+
+    void read(const QByteArray& data) { xmlParseChunk(context_, data.constData(), int(data.size()), 0); }
+
+private:
+    void start(const char* name) {
+        if (std::strcmp(name, "body") != 0) return;
+        inBody_ = true;
+        body_.clear();
+    }
+    void end(const char* name) {
+        if (!inBody_ || std::strcmp(name, "body") != 0) return;
+        inBody_ = false;
+        read_(QJsonDocument::fromJson(body_).object().value("body").toString());
+    }
+
+    std::function<void(QString)> read_;
+    xmlParserCtxtPtr context_ = nullptr;
+    QByteArray body_;
+    bool inBody_ = false;
 };
 
 void ChatLongText_baseline(benchmark::State& state) {
+    bench::ArchivePageServer server(Certificates, true);
     bench::StallRecorder stalls;
+    QThread readingThread;
+    readingThread.start();
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Texts texts;
-        BubbleDelegate delegate(texts);
+        const QByteArray stanzas = arriving(iteration++);
+        TextRows rows;
+        BubbleDelegate delegate(rows);
         QListView view;
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         // Our list draws no scroll bar: the desktop style's bar would be a third of the baseline's work.
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setFrameShape(QFrame::NoFrame);
         view.setItemDelegate(&delegate);
-        view.setModel(&texts);
+        view.setModel(&rows);
         view.resize(ScreenWidth, ScreenHeight);
         view.show();
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-        const auto messages = arriving(iteration++);
+        rows.append(Greeting);
+        auto* reader = new BareReader([&rows, &view](QString text) {
+            QMetaObject::invokeMethod(
+                &view,
+                [&rows, &view, text = std::move(text)] {
+                    rows.append(text);
+                    view.scrollToBottom();
+                },
+                Qt::QueuedConnection);
+        });
+        reader->moveToThread(&readingThread);
+        QSslSocket socket;
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromData(testAuthority()));
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName(Domain);
+        // As our stream's: a TLS record's worth a turn, not the whole burst in one.
+        socket.setReadBufferSize(16 * 1024);
+        QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] {
+            QMetaObject::invokeMethod(reader, [reader, data = socket.readAll()] { reader->read(data); });
+        });
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+        if (!socket.waitForEncrypted(30000)) {
+            state.SkipWithError("the bare connection was not secured");
+            break;
+        }
+        socket.write("texts");
+        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+            state.SkipWithError("the bare server heard nothing");
+            break;
+        }
+        QCoreApplication::sendPostedEvents();
+        view.render(&image);
         state.ResumeTiming();
         stalls.start();
-        std::vector<std::function<void()>> steps;
-        for (const auto& message : messages) {
-            const QString text = static_cast<const TextMessage&>(*message).text().value_or(QString());
-            steps.push_back([&texts, &view, text] {
-                texts.append(text);
-                view.scrollToBottom();
-            });
-            steps.push_back([&] {
+        {
+            Frames frames([&] {
                 QCoreApplication::sendPostedEvents();
                 view.render(&image);
             });
+            server.release({stanzas});
+            if (!bench::runUntil([&] { return rows.rowCount({}) >= 1 + Texts; })) {
+                state.SkipWithError("the texts never came");
+                break;
+            }
         }
-        bench::runSteps(steps);
+        bench::runSteps({[&] {
+            QCoreApplication::sendPostedEvents();
+            view.render(&image);
+        }});
         stalls.stop();
+        state.PauseTiming();
         if (bench::showsScrollBar(view)) {
             state.SkipWithError("the bare list shows a scroll bar");
             break;
         }
+        socket.abort();
+        QMetaObject::invokeMethod(
+            reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+        state.ResumeTiming();
     }
+    readingThread.quit();
+    readingThread.wait();
     stalls.report(state);
 }
 

@@ -44,6 +44,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/views/Window.h"
+#include "support/DrawnPhoto.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
@@ -55,26 +56,6 @@ constexpr int Height = 667;
 constexpr int DragSteps = 12;
 const QUrl MediaHost(QStringLiteral("http://media.invalid/"));
 const QString ProfileRendition = QStringLiteral("images/profile/1024x1024");
-
-// A distinct portrait per member, as JPEG.
-QByteArray portrait(int seed) {
-    QImage image(1024, 1024, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 1024);
-    sky.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 90, 220));
-    sky.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 160, 120));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(220, 170, 120));
-    painter.drawEllipse(QRectF(330, 260, 360, 400));
-    painter.setBrush(QColor::fromHsv((seed * 53) % 360, 150, 140));
-    painter.drawRoundedRect(QRectF(120, 700, 780, 400), 120, 120);
-    painter.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(image);
-    return data;
-}
 
 QString hashOf(int index) {
     return QStringLiteral("photo%1").arg(index);
@@ -122,7 +103,7 @@ void ProfilePagerSwipe_ours(benchmark::State& state) {
             imageSession->configuration().URLCache->storeCachedResponse(
                 {net::HTTPURLResponse(url, 200,
                                       {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}}),
-                 portrait(index)},
+                 bench::drawnPortraitJPEG(index)},
                 net::URLRequest(url));
         }
         injector.bindInstance<MediaService>(std::make_shared<KnownHostMediaService>(
@@ -192,7 +173,7 @@ void ProfilePagerSwipe_baseline(benchmark::State& state) {
     for (int index = 0; index <= Swipes; ++index) {
         QFile file(folder.filePath(hashOf(index) + ".jpg"));
         file.open(QIODevice::WriteOnly);
-        file.write(portrait(index));
+        file.write(bench::drawnPortraitJPEG(index));
     }
     QWidget window;
     window.resize(Width, Height);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -82,7 +83,15 @@ void ProfileSheetScroll_ours(benchmark::State& state) {
     view->setBackgroundHidden(false);
     view->setProfileImage(ui::Image(photo));
     page->updateProfileImageContentMode();
-    view->setBlurredImage(ui::Image(page->blurredVersionOfImage(photo)));
+    const Promise<QImage> backdrop = page->blurredVersionOfImage(photo);
+    // Made off the main thread; waited for without turning the event loop, which would expose the
+    // window and have each frame painted twice, where the baseline's is painted once.
+    while (backdrop.isPending()) QThread::msleep(1);
+    if (!backdrop.isFulfilled()) {
+        state.SkipWithError("the backdrop was not made");
+        return;
+    }
+    view->setBlurredImage(ui::Image(*backdrop.value()));
     window.layoutIfNeeded();
     ui::ScrollView* sheet = view->scrollView();
     if (sheet->maximumContentOffset().y() < End) {

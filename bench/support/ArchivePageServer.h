@@ -19,7 +19,8 @@ namespace tovrin::bench {
 // A chat server on a thread of its own, so that its TLS and writing are no work of the bench's main
 // loop. It signs any client in (STARTTLS, PLAIN, binding, stream management) and holds the first
 // query for an older page of the archive until `release` hands it the page, the query's id between
-// the page's parts; any other query gets an empty page at once. A bare server secures each connection
+// the page's parts; any other query gets an empty page at once. `push` sends the client that signed in
+// last what the server would route to it live. A bare server secures each connection
 // at once and holds the first thing its client writes, then sends a stream header and the page: for a
 // baseline that speaks no XMPP.
 class ArchivePageServer {
@@ -54,6 +55,12 @@ public:
             holds_ = false;
             if (held_) held_->answer(parts);
             held_.clear();
+        });
+    }
+    // Live stanzas for the client that bound last, as the server routes them to it.
+    void push(const QByteArray& stanzas) {
+        QMetaObject::invokeMethod(listener_, [this, stanzas] {
+            if (bound_) bound_->write(stanzas);
         });
     }
 
@@ -97,6 +104,8 @@ private:
             write("<iq type='result' id='" + heldIQ_ + "'/>");
         }
 
+        void write(const QByteArray& data) { socket_->write(data); }
+
     private:
         void restart() {
             parser_ = std::make_unique<xmpp::XMPPParser>(static_cast<xmpp::XMPPParser::Delegate&>(*this));
@@ -109,7 +118,6 @@ private:
             }
             if (parser_) parser_->parseData(data);
         }
-        void write(const QByteArray& data) { socket_->write(data); }
         void hold() {
             if (server_.held_) return;
             server_.held_ = this;
@@ -157,6 +165,7 @@ private:
         void answerIQ(const xmpp::XMLElement& iq) {
             const QByteArray id = iq.attributeStringValueForName(QStringLiteral("id")).toUtf8();
             if (!iq.elementForName(QStringLiteral("bind")).isNull()) {
+                server_.bound_ = this;
                 write("<iq type='result' id='" + id +
                       "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>" + user_ + '@' + Domain +
                       "/bench</jid></bind></iq>");
@@ -214,6 +223,7 @@ private:
     Listener* listener_ = nullptr;
     // The server's thread's own.
     QPointer<Session> held_;
+    QPointer<Session> bound_;
     std::atomic<bool> holds_ = false;
 };
 

@@ -162,6 +162,17 @@ Promise<void> ChatServer::untilArchived(const QString& profileID, const QString&
         QStringLiteral("The archive of %1 does not hold the message %2").arg(profileID, messageID));
 }
 
+Promise<void> ChatServer::dateArchived(const QString& messageID, qint64 milliseconds) {
+    return server_
+        ->command(QStringLiteral("date_archived"), {{"id", messageID}, {"microseconds", milliseconds * 1000}})
+        .then([messageID](const QJsonValue& answer) {
+            if (answer.toObject().value("rows").toInt() > 0) return Promise<void>::resolved();
+            return Promise<void>::rejected(Error(
+                QStringLiteral("ChatServer"), 3,
+                {{ErrorDescriptionKey, QStringLiteral("No archived copy of %1 to date").arg(messageID)}}));
+        });
+}
+
 // The server deletes what it kept before the current second: it is asked again until the member has
 // none left.
 Promise<void> ChatServer::discardOfflineMessages(const QString& profileID) {

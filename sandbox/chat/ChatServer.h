@@ -61,6 +61,9 @@ public:
     // the server answers the sending; one to a member who is present is archived as the member's
     // session takes it, later.
     Promise<void> untilArchived(const QString& profileID, const QString& messageID);
+    // Dates the archived copies of a message at `milliseconds` since 1970, as if the server had
+    // taken it then; for a history written before anyone could have fetched it.
+    Promise<void> dateArchived(const QString& messageID, qint64 milliseconds);
     // Forgets the messages kept for members while they were away, as if each member's earlier
     // device had taken them, until `profileID` has none left. What a present member's device took
     // was never kept.

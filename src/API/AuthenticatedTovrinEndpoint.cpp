@@ -4,7 +4,6 @@
 #include "API/AuthenticatedURLService.h"
 #include "API/HTTPHeaderFurnisher.h"
 #include "API/URLService.h"
-#include "Authentication/SessionGeneration.h"
 
 namespace tovrin {
 
@@ -26,7 +25,11 @@ Promise<QUrl> AuthenticatedTovrinEndpoint::urlPromiseForServiceType(TovrinReques
     } else {
         TVR_FATAL("Unhandled TovrinRequestType");
     }
-    return sessionGeneration_->guard(baseURL);
+    return baseURL;
+}
+
+std::optional<SessionGeneration::Stamp> AuthenticatedTovrinEndpoint::sessionOfNewRequest() const {
+    return sessionGeneration_->current();
 }
 
 }  // namespace tovrin

@@ -7,11 +7,11 @@ namespace tovrin {
 
 class AuthenticatedTovrinService;
 class AuthenticatedURLService;
-class SessionGeneration;
 
 // The endpoint of every call of a signed-in member: API and upload requests on the addresses of
-// the member's bootstrap answer, sent through the signed-in client. A request still waiting for the
-// bootstrap answer when another session begins fails with 10 and is not sent.
+// the member's bootstrap answer, sent through the signed-in client. Each request belongs to the
+// member session it was asked in: one still waiting for the bootstrap answer when another session
+// begins fails with 10 and is not sent.
 class AuthenticatedTovrinEndpoint : public TovrinEndpoint {
 public:
     AuthenticatedTovrinEndpoint(std::shared_ptr<URLService> urlService,
@@ -25,6 +25,7 @@ public:
 
 protected:
     Promise<QUrl> urlPromiseForServiceType(TovrinRequestType serviceType) override;
+    std::optional<SessionGeneration::Stamp> sessionOfNewRequest() const override;
 
 private:
     std::shared_ptr<AuthenticatedURLService> authenticatedURLService_;

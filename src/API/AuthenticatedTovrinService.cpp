@@ -17,9 +17,7 @@ namespace tovrin {
 
 namespace {
 
-// Carried by each request inside the application: the session it was started in, and whether it
-// has had its renewal.
-const QString SessionGenerationProperty = QStringLiteral("TovrinSessionGeneration");
+// Carried by each request inside the application: whether it has had its renewal.
 const QString SessionRenewedProperty = QStringLiteral("TovrinSessionRenewed");
 
 }  // namespace
@@ -38,17 +36,19 @@ AuthenticatedTovrinService::AuthenticatedTovrinService(
     : TovrinService(std::move(networkClient), std::move(notificationCenter), std::move(errorMessageParser),
                     std::move(httpHeaderFurnisher), std::move(deprecatedClientListener),
                     std::move(bannedUserListener), std::move(certificateMismatchListener),
-                    std::move(refusalState), std::move(operationQueue), std::move(mainQueue)),
+                    std::move(refusalState), std::move(sessionGeneration), std::move(operationQueue),
+                    std::move(mainQueue)),
       requestAuthenticator_(std::move(requestAuthenticator)),
       authStorage_(std::move(authStorage)),
-      sessionService_(std::move(sessionService)),
-      sessionGeneration_(std::move(sessionGeneration)) {}
+      sessionService_(std::move(sessionService)) {}
 
 Promise<QJsonValue> AuthenticatedTovrinService::JSONWithURLRequest(const net::URLRequest& request) {
     const JSONDeferred deferred = JSONDeferred::make();
-    net::URLRequest tagged = request;
-    tagged.setProperty(QVariant::fromValue(sessionGeneration_->current()), SessionGenerationProperty);
-    if (requestAuthenticator_->canAuthenticateRequests()) {
+    const net::URLRequest tagged =
+        sessionOfRequest(request) ? request : requestOfSession(request, sessionGeneration()->current());
+    if (isOfEndedSession(tagged)) {
+        settleAsSessionEnded(tagged, deferred);
+    } else if (requestAuthenticator_->canAuthenticateRequests()) {
         JSONWithURLRequestDeferred(requestAuthenticator_->authenticateRequest(tagged), deferred);
     } else {
         reestablishSessionAndRetryWithURLRequest(tagged, deferred);
@@ -82,8 +82,9 @@ void AuthenticatedTovrinService::handleNetworkError(const Error& error,
 
 void AuthenticatedTovrinService::reestablishSessionAndRetryWithURLRequest(const net::URLRequest& request,
                                                                           const JSONDeferred& deferred) {
+    if (isOfEndedSession(request)) return settleAsSessionEnded(request, deferred);
     // The service may refuse fresh tokens without end: one renewal per request.
-    if (request.property(SessionRenewedProperty).toBool() || !belongsToCurrentSession(request)) {
+    if (request.property(SessionRenewedProperty).toBool()) {
         deferred.resolver.reject(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
         return;
     }
@@ -95,15 +96,15 @@ void AuthenticatedTovrinService::reestablishSessionAndRetryWithURLRequest(const 
         self->resendWithNewSession(request, deferred);
     });
     renewal.catchError(
-        [deferred](const Error& error) { deferred.resolver.reject(errorForFailedRenewal(error)); });
+        [self = sharedSelf<AuthenticatedTovrinService>(), request, deferred](const Error& error) {
+            if (self->isOfEndedSession(request)) return settleAsSessionEnded(request, deferred);
+            deferred.resolver.reject(errorForFailedRenewal(error));
+        });
 }
 
+// A renewal that outlived the request's session sends nothing: the base client refuses it.
 void AuthenticatedTovrinService::resendWithNewSession(const net::URLRequest& request,
                                                       const JSONDeferred& deferred) {
-    if (!belongsToCurrentSession(request)) {
-        deferred.resolver.reject(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
-        return;
-    }
     net::URLRequest renewed = request;
     renewed.setProperty(true, SessionRenewedProperty);
     JSONWithURLRequestDeferred(requestAuthenticator_->authenticateRequest(renewed), deferred);
@@ -115,10 +116,6 @@ Error AuthenticatedTovrinService::errorForFailedRenewal(const Error& renewalErro
         if (isTovrinServiceError(renewalError, passedOn)) return renewalError;
     }
     return tovrinServiceError(TovrinServiceErrorSessionRenewalFailed);
-}
-
-bool AuthenticatedTovrinService::belongsToCurrentSession(const net::URLRequest& request) const {
-    return sessionGeneration_->isCurrent(request.property(SessionGenerationProperty).toULongLong());
 }
 
 }  // namespace tovrin

@@ -17,8 +17,9 @@ class SessionService;
 // meeting 401 again after its renewal it fails with 10. A renewal failing with 6, 15 or 16 fails
 // the request with that code, any other failure with 10.
 //
-// A request belongs to the member whose session it was started in: once another session has begun
-// (a sign-out or a sign-in since), it fails with 10 instead of being renewed or resent.
+// Every request belongs to the member session it was started in (the one its endpoint was asked in,
+// or the one current when it reaches this client), as `TovrinService` says: once another session
+// has begun it is neither sent, renewed nor resent, and whatever answer comes settles it with 10.
 class AuthenticatedTovrinService : public TovrinService {
 public:
     AuthenticatedTovrinService(std::shared_ptr<net::URLSession> networkClient,
@@ -42,7 +43,7 @@ public:
                                 SessionGeneration, Named<OperationQueue, InjectorKeyBackgroundQueue>,
                                 Named<OperationQueue, InjectorKeyMainQueue>>;
 
-    // Posts no HTTP-activity notifications.
+    // Posts no HTTP-activity notifications. A request that names no session is of the current one.
     Promise<QJsonValue> JSONWithURLRequest(const net::URLRequest& request) override;
 
     static bool isAuthenticationRequiredError(const Error& error);
@@ -58,12 +59,10 @@ protected:
 private:
     void resendWithNewSession(const net::URLRequest& request, const JSONDeferred& deferred);
     static Error errorForFailedRenewal(const Error& renewalError);
-    bool belongsToCurrentSession(const net::URLRequest& request) const;
 
     std::shared_ptr<RequestAuthenticator> requestAuthenticator_;
     std::shared_ptr<AuthStorage> authStorage_;
     std::shared_ptr<SessionService> sessionService_;
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
 };
 
 }  // namespace tovrin

@@ -16,10 +16,26 @@ TovrinEndpoint::TovrinEndpoint(std::shared_ptr<URLService> urlService,
       httpHeaderFurnisher_(std::move(httpHeaderFurnisher)) {}
 
 Promise<QJsonValue> TovrinEndpoint::JSONWithRequest(std::shared_ptr<const TovrinRequest> request) {
-    return urlPromiseForServiceType(request->serviceType())
-        .then([self = shared_from_this(), request](const QUrl& baseURL) {
-            return self->tovrinService_->JSONWithURLRequest(self->URLRequestWithBaseURL(baseURL, *request));
-        });
+    const Promise<QUrl> baseURL = urlPromiseForServiceType(request->serviceType());
+    return send(baseURL, std::move(request), sessionOfNewRequest());
+}
+
+Promise<QJsonValue> TovrinEndpoint::JSONWithRequestOfSession(std::shared_ptr<const TovrinRequest> request,
+                                                             SessionGeneration::Stamp session) {
+    const Promise<QUrl> baseURL = urlPromiseForServiceType(request->serviceType());
+    return send(baseURL, std::move(request), session);
+}
+
+// The session is the one asked in, not the one current once the base address is known: a request
+// that waited for the bootstrap answer across a sign-in is never sent for the member after.
+Promise<QJsonValue> TovrinEndpoint::send(const Promise<QUrl>& baseURL,
+                                         std::shared_ptr<const TovrinRequest> request,
+                                         std::optional<SessionGeneration::Stamp> session) {
+    return baseURL.then([self = shared_from_this(), request, session](const QUrl& url) {
+        const net::URLRequest built = self->URLRequestWithBaseURL(url, *request);
+        return self->tovrinService_->JSONWithURLRequest(
+            session ? TovrinService::requestOfSession(built, *session) : built);
+    });
 }
 
 Promise<QUrl> TovrinEndpoint::urlPromiseForServiceType(TovrinRequestType serviceType) {

@@ -1,5 +1,7 @@
 #include "API/TovrinService.h"
 
+#include <QDebug>
+
 #include "API/BannedUserListener.h"
 #include "API/CertificateMismatchListener.h"
 #include "API/DeprecatedClientListener.h"
@@ -15,6 +17,13 @@
 
 namespace tovrin {
 
+namespace {
+
+// Carried by a request inside the application: the member session it belongs to.
+const QString SessionGenerationProperty = QStringLiteral("TovrinSessionGeneration");
+
+}  // namespace
+
 TovrinService::TovrinService(std::shared_ptr<net::URLSession> networkClient,
                              std::shared_ptr<NotificationCenter> notificationCenter,
                              std::shared_ptr<ErrorMessageParser> errorMessageParser,
@@ -23,6 +32,7 @@ TovrinService::TovrinService(std::shared_ptr<net::URLSession> networkClient,
                              std::shared_ptr<BannedUserListener> bannedUserListener,
                              std::shared_ptr<CertificateMismatchListener> certificateMismatchListener,
                              std::shared_ptr<ServiceRefusalState> refusalState,
+                             std::shared_ptr<SessionGeneration> sessionGeneration,
                              std::shared_ptr<OperationQueue> operationQueue,
                              std::shared_ptr<OperationQueue> mainQueue)
     : networkClient_(std::move(networkClient)),
@@ -33,6 +43,7 @@ TovrinService::TovrinService(std::shared_ptr<net::URLSession> networkClient,
       bannedUserListener_(std::move(bannedUserListener)),
       certificateMismatchListener_(std::move(certificateMismatchListener)),
       refusalState_(std::move(refusalState)),
+      sessionGeneration_(std::move(sessionGeneration)),
       operationQueue_(std::move(operationQueue)),
       mainQueue_(std::move(mainQueue)) {}
 
@@ -49,13 +60,21 @@ Promise<QJsonValue> TovrinService::JSONWithURLRequest(const net::URLRequest& req
     return deferred.promise;
 }
 
+// The session is asked again as the answer comes, and once more as a decoded body settles: the
+// answer is judged when it reaches the caller, not when it was sent.
 Promise<QJsonValue> TovrinService::JSONWithURLRequestDeferred(const net::URLRequest& request,
                                                               const JSONDeferred& deferred) {
+    if (isOfEndedSession(request)) {
+        settleAsSessionEnded(request, deferred);
+        return deferred.promise;
+    }
     const Promise<net::DataTaskResponse> sent = networkClient_->dataTaskPromise(request);
     sent.then([self = shared_from_this(), request, deferred](const net::DataTaskResponse& response) {
+        if (self->isOfEndedSession(request)) return settleAsSessionEnded(request, deferred);
         self->handleNetworkResponse(response, request, deferred);
     });
     sent.catchError([self = shared_from_this(), request, deferred](const Error& error) {
+        if (self->isOfEndedSession(request)) return settleAsSessionEnded(request, deferred);
         self->handleNetworkError(error, request, deferred);
     });
     return deferred.promise;
@@ -74,7 +93,7 @@ void TovrinService::handleNetworkResponse(const net::DataTaskResponse& response,
                 deferred.resolver.fulfill(QJsonValue(QJsonValue::Undefined));
                 return;
             }
-            decodeSuccessfulResponse(response.data, deferred);
+            decodeSuccessfulResponse(response.data, originalRequest, deferred);
             return;
         case 4: {
             const auto errorMessage = errorMessageParser_->errorMessageFromData(response.data);
@@ -116,18 +135,51 @@ void TovrinService::handleServiceError(qint64 code, const JSONDeferred& deferred
     deferred.resolver.reject(tovrinServiceError(code));
 }
 
-void TovrinService::decodeSuccessfulResponse(const QByteArray& data, const JSONDeferred& deferred) {
+void TovrinService::decodeSuccessfulResponse(const QByteArray& data, const net::URLRequest& request,
+                                             const JSONDeferred& deferred) {
     // The decoding work holds no reference to this service, which must go on the main thread.
-    operationQueue_->addOperation([data, deferred, mainQueue = mainQueue_] {
-        std::optional<QJsonValue> json = jsonFromHTTPResponseData(data);
-        mainQueue->addOperation([json = std::move(json), deferred] {
-            if (json) {
-                deferred.resolver.fulfill(*json);
-            } else {
-                deferred.resolver.reject(tovrinServiceError(TovrinServiceErrorDataNotReadable));
-            }
+    operationQueue_->addOperation(
+        [data, request, deferred, mainQueue = mainQueue_, generation = sessionGeneration_] {
+            std::optional<QJsonValue> json = jsonFromHTTPResponseData(data);
+            mainQueue->addOperation([json = std::move(json), request, deferred, generation] {
+                if (generation && isOfEndedSession(*generation, request)) {
+                    settleAsSessionEnded(request, deferred);
+                } else if (json) {
+                    deferred.resolver.fulfill(*json);
+                } else {
+                    deferred.resolver.reject(tovrinServiceError(TovrinServiceErrorDataNotReadable));
+                }
+            });
         });
-    });
+}
+
+net::URLRequest TovrinService::requestOfSession(const net::URLRequest& request,
+                                                SessionGeneration::Stamp session) {
+    net::URLRequest tagged = request;
+    tagged.setProperty(QVariant::fromValue(session), SessionGenerationProperty);
+    return tagged;
+}
+
+std::optional<SessionGeneration::Stamp> TovrinService::sessionOfRequest(const net::URLRequest& request) {
+    const QVariant session = request.property(SessionGenerationProperty);
+    if (!session.isValid()) return std::nullopt;
+    return session.value<SessionGeneration::Stamp>();
+}
+
+bool TovrinService::isOfEndedSession(const net::URLRequest& request) const {
+    return sessionGeneration_ && isOfEndedSession(*sessionGeneration_, request);
+}
+
+bool TovrinService::isOfEndedSession(const SessionGeneration& generation, const net::URLRequest& request) {
+    const std::optional<SessionGeneration::Stamp> session = sessionOfRequest(request);
+    return session && !generation.isCurrent(*session);
+}
+
+void TovrinService::settleAsSessionEnded(const net::URLRequest& request, const JSONDeferred& deferred) {
+    if (!deferred.resolver.isPending()) return;
+    qInfo().noquote() << "TovrinService: a request of an ended member session fails with 10:"
+                      << request.HTTPMethod() << request.URL().path();
+    deferred.resolver.reject(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
 }
 
 void TovrinService::postOnMainQueue(const std::shared_ptr<OperationQueue>& mainQueue,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "Authentication/SessionGeneration.h"
 #include "InjectorKeys.h"
 #include "platform/di/Inject.h"
 #include "platform/foundation/SharedSelf.h"
@@ -32,6 +33,12 @@ inline const QString HTTPActivityDidEndNotification = QStringLiteral("HTTPActivi
 // object or an array) or an error of `TovrinServiceErrorDomain`. The deprecated-client, banned-user
 // and certificate-mismatch listeners are told before the promise fails with 3, 6 or 15. Successful
 // bodies are decoded on the background queue; every promise settles on the main queue.
+//
+// A request may belong to a member session (`requestOfSession`): every signed-in request does, and
+// so do a sign-in, a sign-up and a renewal. Once another session has begun (a sign-out or a sign-in
+// since) such a request is not sent, and its answer, whatever it is, settles it with 10 and nothing
+// else: no listener is told, no refusal noted, no body decoded. So no answer of a member who left
+// acts for the member signed in after, whichever screen or manager asked.
 class TovrinService : public EnableSharedSelf<TovrinService> {
 public:
     using JSONDeferred = Deferred<QJsonValue>;
@@ -44,13 +51,15 @@ public:
                   std::shared_ptr<BannedUserListener> bannedUserListener,
                   std::shared_ptr<CertificateMismatchListener> certificateMismatchListener,
                   std::shared_ptr<ServiceRefusalState> refusalState,
+                  std::shared_ptr<SessionGeneration> sessionGeneration,
                   std::shared_ptr<OperationQueue> operationQueue, std::shared_ptr<OperationQueue> mainQueue);
     virtual ~TovrinService();
 
-    using Dependencies = Inject<net::URLSession, NotificationCenter, ErrorMessageParser, HTTPHeaderFurnisher,
-                                DeprecatedClientListener, BannedUserListener, CertificateMismatchListener,
-                                ServiceRefusalState, Named<OperationQueue, InjectorKeyBackgroundQueue>,
-                                Named<OperationQueue, InjectorKeyMainQueue>>;
+    using Dependencies =
+        Inject<net::URLSession, NotificationCenter, ErrorMessageParser, HTTPHeaderFurnisher,
+               DeprecatedClientListener, BannedUserListener, CertificateMismatchListener, ServiceRefusalState,
+               SessionGeneration, Named<OperationQueue, InjectorKeyBackgroundQueue>,
+               Named<OperationQueue, InjectorKeyMainQueue>>;
 
     // Sends the request, bracketed by the HTTP-activity notifications.
     virtual Promise<QJsonValue> JSONWithURLRequest(const net::URLRequest& request);
@@ -87,6 +96,11 @@ public:
     // Only a top-level object or array counts.
     static std::optional<QJsonValue> jsonFromHTTPResponseData(const QByteArray& data);
 
+    // The request as one of the member session `session` names.
+    static net::URLRequest requestOfSession(const net::URLRequest& request, SessionGeneration::Stamp session);
+    // The member session the request belongs to; none for a request of nobody's (the option lists).
+    static std::optional<SessionGeneration::Stamp> sessionOfRequest(const net::URLRequest& request);
+
 protected:
     virtual void handleNetworkResponse(const net::DataTaskResponse& response,
                                        const net::URLRequest& originalRequest, const JSONDeferred& deferred);
@@ -96,8 +110,16 @@ protected:
     // once per change of state.
     void handleServiceError(qint64 code, const JSONDeferred& deferred);
 
+    // Whether the request belongs to a member session that is over.
+    bool isOfEndedSession(const net::URLRequest& request) const;
+    // Rejects with 10, telling nobody: the request's member session is over.
+    static void settleAsSessionEnded(const net::URLRequest& request, const JSONDeferred& deferred);
+    const std::shared_ptr<SessionGeneration>& sessionGeneration() const { return sessionGeneration_; }
+
 private:
-    void decodeSuccessfulResponse(const QByteArray& data, const JSONDeferred& deferred);
+    static bool isOfEndedSession(const SessionGeneration& generation, const net::URLRequest& request);
+    void decodeSuccessfulResponse(const QByteArray& data, const net::URLRequest& request,
+                                  const JSONDeferred& deferred);
     static void postOnMainQueue(const std::shared_ptr<OperationQueue>& mainQueue,
                                 const std::shared_ptr<NotificationCenter>& center,
                                 const QString& notificationName);
@@ -111,6 +133,7 @@ private:
     std::weak_ptr<BannedUserListener> bannedUserListener_;
     std::weak_ptr<CertificateMismatchListener> certificateMismatchListener_;
     std::shared_ptr<ServiceRefusalState> refusalState_;
+    std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::shared_ptr<OperationQueue> operationQueue_;
     std::shared_ptr<OperationQueue> mainQueue_;
 };

@@ -5,9 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "API/TovrinServiceError.h"
-#include "platform/promise/Promise.h"
-
 namespace tovrin {
 
 // Which member's session runs: it changes at every session start and sign-out, so that work begun
@@ -28,23 +25,6 @@ public:
     // observation is held.
     Observation observeAdvance(std::function<void()> ended);
 
-    // The promise's outcome, but a failure with 10 when another session began between this call
-    // and the fulfilment.
-    template <class T>
-    Promise<T> guard(const Promise<T>& promise) const {
-        return promise.then([self = shared_from_this(), stamp = current_](const auto&... value) {
-            if (!self->isCurrent(stamp)) {
-                return Promise<T>::rejected(tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
-            }
-            return Promise<T>::resolved(value...);
-        });
-    }
-
-    // The work as a continuation that does nothing once another session began after this call.
-    template <class Work>
-    auto whileCurrent(Work work) const {
-        return bind(current_, std::move(work));
-    }
     // The work of the session `stamp` names, doing nothing under any other: a retry kept by a banner
     // never acts for the member who signed in after.
     template <class Work>

@@ -116,12 +116,15 @@ Promise<SessionInfo> SessionService::sessionEndpointPromiseForEmail(const std::o
     const auto request = TovrinAPIRequest::POSTRequestWithPath(
         QStringLiteral("/v3/sessions"), std::nullopt,
         QJsonObject{{QStringLiteral("email"), *email}, {QStringLiteral("password"), *password}});
-    return tovrinEndpoint_->JSONWithRequest(request).then([](const QJsonValue& response) {
-        const std::optional<SessionInfo> info = AuthResponseParser(response.toObject()).sessionInfo();
-        if (!info)
-            return Promise<SessionInfo>::rejected(tovrinServiceError(TovrinServiceErrorDataNotReadable));
-        return Promise<SessionInfo>::resolved(*info);
-    });
+    // Of the session asked in: answered after another began, it tells no listener (a ban of the
+    // member before is not the next one's).
+    return tovrinEndpoint_->JSONWithRequestOfSession(request, sessionGeneration_->current())
+        .then([](const QJsonValue& response) {
+            const std::optional<SessionInfo> info = AuthResponseParser(response.toObject()).sessionInfo();
+            if (!info)
+                return Promise<SessionInfo>::rejected(tovrinServiceError(TovrinServiceErrorDataNotReadable));
+            return Promise<SessionInfo>::resolved(*info);
+        });
 }
 
 }  // namespace tovrin

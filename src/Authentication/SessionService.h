@@ -45,7 +45,8 @@ public:
     Promise<SessionInfo> renewSessionCredentialsWithEmail(const std::optional<QString>& email,
                                                           const std::optional<QString>& password);
     // Stores nothing; fails with 2 without a request when either is absent, and with 9 when the
-    // response names no member and tokens.
+    // response names no member and tokens. The request is the current session's: answered once
+    // another began, it fails with 10 and tells no listener.
     Promise<SessionInfo> sessionEndpointPromiseForEmail(const std::optional<QString>& email,
                                                         const std::optional<QString>& password);
 

@@ -13,7 +13,6 @@ class MarketingAnalytics;
 }
 
 class NotificationCenter;
-class SessionGeneration;
 class TovrinPersistence;
 class UserBlockingService;
 
@@ -35,12 +34,11 @@ public:
     // The marketing analytics service is held, not used.
     BlockedUserManager(std::shared_ptr<UserBlockingService> userBlockingService,
                        std::shared_ptr<outside::MarketingAnalytics> marketer,
-                       std::shared_ptr<TovrinPersistence> tovrinPersistence,
-                       std::shared_ptr<SessionGeneration> sessionGeneration);
+                       std::shared_ptr<TovrinPersistence> tovrinPersistence);
 
     // Once the service accepted the block: the id joins the set, the conversation's row leaves the
     // store (the messages stay), the block is announced, and the promise is fulfilled. A failure
-    // changes nothing. An answer that arrives after the session ended only settles the promise.
+    // changes nothing; so does an answer that arrives after the session ended, which fails with 10.
     Promise<void> blockUserWithProfileID(const QString& profileID);
     // The other side blocked the member: the set and the announcement, no call and no store change.
     void blockedByUserWithProfileID(const QString& profileID);
@@ -56,7 +54,6 @@ private:
     std::shared_ptr<outside::MarketingAnalytics> marketer_;
     std::shared_ptr<TovrinPersistence> tovrinPersistence_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
 };
 
 }  // namespace tovrin

@@ -7,11 +7,8 @@ namespace tovrin {
 
 // A failed load is told to nobody and not tried again: the list keeps what the member added since.
 FavoritesManager::FavoritesManager(std::shared_ptr<FavoritesService> favoritesService,
-                                   std::shared_ptr<LocalPreferences> localPreferences,
-                                   std::shared_ptr<SessionGeneration> sessionGeneration)
-    : favoritesService_(std::move(favoritesService)),
-      localPreferences_(std::move(localPreferences)),
-      sessionGeneration_(std::move(sessionGeneration)) {
+                                   std::shared_ptr<LocalPreferences> localPreferences)
+    : favoritesService_(std::move(favoritesService)), localPreferences_(std::move(localPreferences)) {
     if (!favoritesService_) return;
     list_->loading = true;
     favoritesService_->retrieveFavorites()
@@ -41,11 +38,9 @@ Promise<std::shared_ptr<NearbyUser>> FavoritesManager::change(const std::shared_
                                                               bool add) {
     auto sent =
         add ? favoritesService_->addUserToFavorites(user) : favoritesService_->removeUserFromFavorites(user);
-    // The copy goes on to the screens, and through them to the member's store: a member who signed
-    // in after the one who asked must hear nothing of it.
-    return sent.then([list = list_, add, generation = sessionGeneration_,
-                      stamp = sessionGeneration_->current()](const std::shared_ptr<NearbyUser>& changed) {
-        if (!generation->isCurrent(stamp)) return std::shared_ptr<NearbyUser>();
+    // The copy goes on to the screens, and through them to the member's store: answered after the
+    // member who asked signed out, the change fails with 10 and nobody hears of it.
+    return sent.then([list = list_, add](const std::shared_ptr<NearbyUser>& changed) {
         list->changed({changed->profileID(), add});
         return changed;
     });

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "API/NearbyUser.h"
-#include "Authentication/SessionGeneration.h"
 #include "platform/di/Inject.h"
 #include "platform/promise/Promise.h"
 
@@ -23,16 +22,15 @@ class FavoritesManager {
 public:
     // Asks the service for the list at once.
     FavoritesManager(std::shared_ptr<FavoritesService> favoritesService,
-                     std::shared_ptr<LocalPreferences> localPreferences,
-                     std::shared_ptr<SessionGeneration> sessionGeneration);
+                     std::shared_ptr<LocalPreferences> localPreferences);
 
-    using Dependencies = Inject<FavoritesService, LocalPreferences, SessionGeneration>;
+    using Dependencies = Inject<FavoritesService, LocalPreferences>;
 
     // False for every id until the list arrived or the member added one.
     bool isFavorite(const QString& profileID) const;
     // Once the service accepted: the id appended (also when already there) and the service's copy
-    // given. A failure changes nothing and passes the service's error on. Accepted after the member
-    // signed out: nothing changes and no copy is given.
+    // given. A failure changes nothing and passes the service's error on; so does an answer that
+    // came after the member signed out, which fails with 10.
     Promise<std::shared_ptr<NearbyUser>> addUserToFavorites(const std::shared_ptr<NearbyUser>& user);
     // Once the service accepted: every occurrence of the id removed.
     Promise<std::shared_ptr<NearbyUser>> removeUserFromFavorites(const std::shared_ptr<NearbyUser>& user);
@@ -64,7 +62,6 @@ private:
 
     std::shared_ptr<FavoritesService> favoritesService_;
     std::shared_ptr<LocalPreferences> localPreferences_;
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::shared_ptr<List> list_ = std::make_shared<List>();
 };
 

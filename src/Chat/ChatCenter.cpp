@@ -17,6 +17,9 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
 #include "Chat/DirectedMessageCategorizer.h"
+#include "Chat/ImageMediaHashMessage.h"
+#include "Chat/LocationMessage.h"
+#include "Chat/TextMessage.h"
 #include "Chat/XMPPMessageBuilder.h"
 #include "Chat/XMPPMessageInterpreter.h"
 #include "Helpers/DeferredBlockExecutor.h"
@@ -50,6 +53,8 @@ constexpr double BackgroundTaskEndDelay = 1.0;
 constexpr double FailedSendInterval = 10.0;
 // Bounces come within moments of the acknowledgement; a few dozen stanzas cover them.
 constexpr qsizetype RecentlyAcknowledgedLimit = 64;
+// A late answer for an older failed message is not waited for: the archive still settles it.
+constexpr qsizetype TimedOutLimit = 64;
 const QString MessageIDUserInfoKey = QStringLiteral("messageID");
 
 constexpr quint32 StatusSent = 0;
@@ -57,7 +62,13 @@ constexpr quint32 StatusFailed = 1;
 constexpr quint32 StatusReceived = 2;
 constexpr quint32 AcknowledgedByServer = 0;
 constexpr qint64 ArchivePageSize = 50;
+// A body longer than a TLS record's worth is read on the pool: its reading (a megabyte text takes
+// milliseconds) would hold the window longer than the stream's reading of the record did.
+constexpr qsizetype LongestBodyReadOnMainThread = 16 * 1024;
 constexpr quint64 PersistedMessagesPageSize = 50;
+constexpr qint64 PlaceLookupPageSize = 10;
+// As long as the inbox waits for an archive page.
+constexpr double PlaceLookupTimeout = 30.0;
 
 }  // namespace
 
@@ -261,8 +272,10 @@ void ChatCenter::connectToXMPP() {
 }
 
 void ChatCenter::disconnect() {
-    // A lookup, renewal or throttled attempt still under way belongs to a member who left.
+    // A lookup, renewal or throttled attempt still under way belongs to a member who left, and so
+    // do the reports still waiting for their turn.
     ++memberGeneration_;
+    deliveries_.clear();
     isLookingUpChatServerInfo_ = false;
     isRenewingSessionCredentials_ = false;
     hasRenewedSinceSignIn_ = false;
@@ -326,6 +339,10 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
     isUserBannedFromSessionService_ = false;
     hasRenewedSinceSignIn_ = false;
     hasConnectedAndAuthenticatedSuccessfully_ = true;
+    // What the server delivers live from now on, it took after this: what it took before comes held.
+    if (currentDateProvider_ &&
+        (!lastLivePlace_ || lastLivePlace_->place < currentDateProvider_->currentServerDate()))
+        lastLivePlace_ = MessagePlace{currentDateProvider_->currentServerDate()};
     sender.sendElement(xmpp::XMPPPresence());
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
@@ -552,6 +569,29 @@ void ChatCenter::markMessageAsDisplayedWithID(const QString& messageID, const QS
         sendMarker(xmpp::displayedChatMarkerMessage(*peer, messageID));
 }
 
+// A message sent again keeps its id: a server that had it after all, the peer and the archive then
+// hold one message, not two. It goes dated now, as a new message would.
+xmpp::XMPPMessage ChatCenter::sendMessageAgain(const ChatMessage& message) {
+    const QString& messageID = message.messageID();
+    const QString member = currentUserProfileID_.value_or(QString());
+    const QString& peer = message.targetProfileID();
+    const Date now = currentDateProvider_->currentServerDate();
+    if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithText(
+            messageID, text->text().value_or(QString()), member, peer, domainForStanzas(), now));
+    }
+    if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithImageMediaHash(
+            messageID, photo->imageMediaHash(), member, peer, domainForStanzas(), now));
+    }
+    if (const auto* location = dynamic_cast<const LocationMessage*>(&message)) {
+        const Coordinate coordinate = location->location().value_or(Coordinate{});
+        return sendChatMessage(XMPPMessageBuilder::xmppMessageWithLocation(
+            messageID, coordinate.latitude, coordinate.longitude, member, peer, domainForStanzas(), now));
+    }
+    return {};
+}
+
 void ChatCenter::sendMarker(const xmpp::XMPPMessage& message) {
     xmppStream_->sendElement(message);
 }
@@ -562,9 +602,11 @@ void ChatCenter::xmppStreamDidSendMessage(xmpp::XMPPStream&, const xmpp::XMPPMes
     if (!message.isChatMessage()) return;
     informDelegateOfMessageWithBody(message, StatusSent);
     const QString messageID = message.elementID();
-    // A stanza sent again under a pending id takes the place of the first, timer and all.
+    // A stanza sent again under a pending id takes the place of the first, timer and all; one sent
+    // again after it timed out waits afresh.
     if (const auto earlier = unacknowledgedChatMessageIDToAcknowledgementTimer_.value(messageID))
         earlier->invalidate();
+    takeTimedOutMessage(messageID);
     unacknowledgedChatMessageIDToMessage_.insert(messageID, message);
     const std::weak_ptr<ChatCenter> weak = weakSelf();
     unacknowledgedChatMessageIDToAcknowledgementTimer_.insert(
@@ -597,18 +639,16 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
             informDelegateOfDeletionMessage(message);
         }
     }
-    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived);
+    // The latest a live message may be placed, read as it comes off the stream.
+    if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, latestServerDate());
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
                                                                const QStringList& stanzaIds) {
-    // Every id one acknowledgement covers was delivered.
+    // Every id one acknowledgement covers was delivered, also one that came after the time-out.
     for (const QString& stanzaID : stanzaIds) {
-        const auto pending = settlePendingMessage(stanzaID);
+        const auto pending = settleSentMessage(stanzaID);
         if (!pending) continue;
-        recentlyAcknowledgedChatMessages_.append(*pending);
-        if (recentlyAcknowledgedChatMessages_.size() > RecentlyAcknowledgedLimit)
-            recentlyAcknowledgedChatMessages_.removeFirst();
         const auto to = pending->to();
         if (!to || to->user().isEmpty()) continue;
         informDelegate(std::make_shared<ChatMessageAcknowledgement>(stanzaID, to->user(), to->user(),
@@ -625,6 +665,48 @@ std::optional<xmpp::XMPPMessage> ChatCenter::settlePendingMessage(const QString&
     xmpp::XMPPMessage message = *found;
     unacknowledgedChatMessageIDToMessage_.erase(found);
     return message;
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::settleSentMessage(const QString& messageID) {
+    std::optional<xmpp::XMPPMessage> settled = settlePendingMessage(messageID);
+    if (!settled) {
+        settled = takeTimedOutMessage(messageID);
+        if (!settled) return std::nullopt;
+        settled->setType(QStringLiteral("chat"));
+        informDelegateOfMessageWithBody(*settled, StatusSent);
+    }
+    recentlyAcknowledgedChatMessages_.append(*settled);
+    if (recentlyAcknowledgedChatMessages_.size() > RecentlyAcknowledgedLimit)
+        recentlyAcknowledgedChatMessages_.removeFirst();
+    return settled;
+}
+
+// The peer's received marker means the server had the member's message, however late its own
+// acknowledgement: a marker of the member's (of another of its phones) settles nothing.
+void ChatCenter::settleMessageMarkedReceived(const ChatMessageAcknowledgement& marker) {
+    if (marker.type() != ChatMessageAcknowledgementTypeReceived || !currentUserProfileID_) return;
+    const QString& recipient = marker.originalMessageRecipientProfileID();
+    if (recipient == *currentUserProfileID_) return;
+    const QString& messageID = marker.acknowledgedMessageID();
+    const auto sent = unsettledMessage(messageID);
+    const auto to = sent ? sent->to() : std::nullopt;
+    if (to && to->user() == recipient) settleSentMessage(messageID);
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::unsettledMessage(const QString& messageID) const {
+    const auto pending = unacknowledgedChatMessageIDToMessage_.constFind(messageID);
+    if (pending != unacknowledgedChatMessageIDToMessage_.constEnd()) return *pending;
+    for (const xmpp::XMPPMessage& message : timedOutChatMessages_) {
+        if (message.elementID() == messageID) return message;
+    }
+    return std::nullopt;
+}
+
+std::optional<xmpp::XMPPMessage> ChatCenter::takeTimedOutMessage(const QString& messageID) {
+    for (qsizetype index = 0; index < timedOutChatMessages_.size(); ++index) {
+        if (timedOutChatMessages_[index].elementID() == messageID) return timedOutChatMessages_.takeAt(index);
+    }
+    return std::nullopt;
 }
 
 std::optional<xmpp::XMPPMessage> ChatCenter::takeRecentlyAcknowledgedMessage(
@@ -686,44 +768,139 @@ void ChatCenter::failedMessageTimerFired(Timer& timer) {
     const QString messageID = timer.userInfo().toMap().value(MessageIDUserInfoKey).toString();
     auto pending = settlePendingMessage(messageID);
     if (!pending) return;
+    timedOutChatMessages_.append(*pending);
+    if (timedOutChatMessages_.size() > TimedOutLimit) timedOutChatMessages_.removeFirst();
     pending->setType(QStringLiteral("error"));
     informDelegateOfMessageWithBody(*pending, StatusFailed);
 }
 
 void ChatCenter::informDelegate(const std::shared_ptr<DirectedMessage>& message) {
     if (!message) return;
+    deliverInOrder([message](ChatCenter& self) { self.tellDelegate(message); });
+}
+
+void ChatCenter::tellDelegate(const std::shared_ptr<DirectedMessage>& message) {
     if (auto delegate = messageSourceDelegate_.lock())
         delegate->messageSourceDidReceiveDirectedMessage(*this, message);
 }
 
+void ChatCenter::deliverInOrder(std::function<void(ChatCenter&)> deliver) {
+    if (deliveries_.empty()) {
+        deliver(*this);
+        return;
+    }
+    deliveries_.push_back(std::make_shared<Delivery>(Delivery{std::move(deliver), true}));
+}
+
+template <class T>
+void ChatCenter::deliverInOrderOnceRead(const Promise<T>& read,
+                                        std::function<void(ChatCenter&, const T&)> deliver) {
+    const auto delivery = std::make_shared<Delivery>();
+    deliveries_.push_back(delivery);
+    read.then(weakSelf(), [delivery, deliver = std::move(deliver)](ChatCenter& self, const T& value) {
+        delivery->deliver = [deliver, value](ChatCenter& center) { deliver(center, value); };
+        delivery->ready = true;
+        self.deliverWhatIsReady();
+    });
+}
+
+// One a turn of the main loop: what waited behind a long reading (the short texts after a megabyte
+// one) is spread over turns, as the stream's reading is, rather than laid out all in one.
+void ChatCenter::deliverWhatIsReady() {
+    if (deliveries_.empty() || !deliveries_.front()->ready) return;
+    const std::shared_ptr<Delivery> next = std::move(deliveries_.front());
+    deliveries_.pop_front();
+    next->deliver(*this);
+    if (deliveries_.empty() || !deliveries_.front()->ready || isNextDeliveryPosted_) return;
+    isNextDeliveryPosted_ = true;
+    MainQueue::async([weak = weakSelf()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->isNextDeliveryPosted_ = false;
+        self->deliverWhatIsReady();
+    });
+}
+
 void ChatCenter::informDelegateOfChatMarker(const xmpp::XMPPMessage& message) {
     if (!currentUserProfileID_) return;
-    informDelegate(ChatMarkers::directedMessageFromMarkableXMPPMessage(message, *currentUserProfileID_));
+    const auto marker = ChatMarkers::directedMessageFromMarkableXMPPMessage(message, *currentUserProfileID_);
+    if (const auto* acknowledgement = dynamic_cast<const ChatMessageAcknowledgement*>(marker.get()))
+        settleMessageMarkedReceived(*acknowledgement);
+    informDelegate(marker);
 }
 
 void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message) {
     informDelegate(ChatMarkers::deletionFromXMPPMessage(message));
 }
 
-void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status) {
+// A long body is read on the pool; the addresses, the server's time of the stanza and whether the
+// member may reach its recipient are taken as the client hears it, and its place is given as it
+// reaches the delegate, in the order the client heard it.
+void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                                 std::optional<Date> arrivedAt) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
             message.addAttributeWithName(QStringLiteral("from"), own->full());
     }
-    auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
-    if (!interpreter) return;
     const xmpp::XMLElement delay = message.elementForName(QStringLiteral("delay"), xmpp::XMPPDelayNamespace);
-    interpreter->placeNoLaterThan(latestServerDateOfMessage(
-        delay.isNull() ? std::nullopt
-                       : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))));
-    const bool held = wasHeldWhileAway(message, status);
-    std::shared_ptr<ChatMessage> chatMessage = interpreter->chatMessageWithStatus(status, !held);
-    if (status == StatusSent && isToBlockedMember(chatMessage))
-        chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !held);
+    HeardChatStanza heard{
+        XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+        serverDateOfStamp(delay.isNull()
+                              ? std::nullopt
+                              : std::optional(delay.attributeStringValueForName(QStringLiteral("stamp")))),
+        arrivedAt.value_or(Date::distantFuture()),
+        status,
+        wasHeldWhileAway(message, status),
+        false};
+    heard.toBlockedMember =
+        status == StatusSent && isToBlockedMember(heard.stanza.senderProfileID, heard.stanza.targetProfileID);
+    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status](
+                             ChatCenter& self, const std::shared_ptr<ChatMessage>& chatMessage) {
+        const auto placed = self.placeHeardMessage(chatMessage, stamped, arrivedAt, status);
+        if (self.shouldInformDelegateOfChatMessage(placed)) self.tellDelegate(placed);
+    };
+    if (heard.stanza.body.utf8().size() <= LongestBodyReadOnMainThread) {
+        deliverInOrder([deliver, chatMessage = readHeardChatStanza(heard)](ChatCenter& self) {
+            deliver(self, chatMessage);
+        });
+        return;
+    }
+    deliverInOrderOnceRead<std::shared_ptr<ChatMessage>>(
+        Promise<void>::resolved().thenOn(readingQueue_,
+                                         [heard = std::move(heard)] { return readHeardChatStanza(heard); }),
+        deliver);
+}
+
+// As it reaches the delegate, so in the order heard: stanzas come in the order the server took them,
+// and the member's own go out in the order sent, so a live one goes after what came before it in
+// the session.
+std::shared_ptr<ChatMessage> ChatCenter::placeHeardMessage(const std::shared_ptr<ChatMessage>& message,
+                                                           const std::optional<Date>& stamped, Date arrivedAt,
+                                                           quint32 status) {
+    if (!message) return nullptr;
+    if (stamped)
+        return chatMessagePlacedAt(message, placeInServerOrder(message->sentDate(), *stamped, stamped).place);
+    const MessagePlace placed =
+        placeInServerOrder(message->sentDate(), arrivedAt, std::nullopt, lastLivePlace_);
+    // A failure reports a message already placed.
+    if (status != StatusFailed && (!lastLivePlace_ || lastLivePlace_->place <= placed.place))
+        lastLivePlace_ = placed;
+    return chatMessagePlacedAt(message, placed.place);
+}
+
+// Dated as its body says: its place is given in the order heard.
+std::shared_ptr<ChatMessage> ChatCenter::readHeardChatStanza(const HeardChatStanza& heard) {
+    auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(heard.stanza);
+    if (!interpreter) return nullptr;
+    std::shared_ptr<ChatMessage> chatMessage =
+        interpreter->chatMessageWithStatus(heard.status, !heard.heldWhileAway);
+    if (heard.toBlockedMember && chatMessage &&
+        !DirectedMessageCategorizer::isBlockMessage(chatMessage.get()))
+        chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !heard.heldWhileAway);
     if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage))
-        archivable->setWasHeldWhileAway(held);
-    if (shouldInformDelegateOfChatMessage(chatMessage)) informDelegate(chatMessage);
+        archivable->setWasHeldWhileAway(heard.heldWhileAway);
+    return chatMessage;
 }
 
 // The server keeps what came while the member was away and hands it over at the next sign-in,
@@ -734,13 +911,13 @@ bool ChatCenter::wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 stat
            !message.elementForName(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")).isNull();
 }
 
-Date ChatCenter::latestServerDateOfMessage(const std::optional<QString>& serverStamp) const {
-    if (serverStamp) {
-        const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
-        if (stamped.isValid()) return Date::fromQDateTime(stamped);
-    }
-    // The latest, not the earliest, the server's clock can read: what the server received before
-    // this message has a time no later, so an honest date is never moved before it.
+std::optional<Date> ChatCenter::serverDateOfStamp(const std::optional<QString>& serverStamp) {
+    if (!serverStamp) return std::nullopt;
+    const QDateTime stamped = QDateTime::fromString(*serverStamp, Qt::ISODateWithMs);
+    return stamped.isValid() ? std::optional(Date::fromQDateTime(stamped)) : std::nullopt;
+}
+
+Date ChatCenter::latestServerDate() const {
     return currentDateProvider_ ? currentDateProvider_->latestServerDate() : Date::distantFuture();
 }
 
@@ -758,11 +935,10 @@ bool ChatCenter::isMembersOwn(const ChatMessage& message) const {
 }
 
 // A member who blocked the member (or whom the member blocked) never gets the member's messages: they
-// stay in the chat as not delivered.
-bool ChatCenter::isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const {
-    return message && !DirectedMessageCategorizer::isBlockMessage(message.get()) && isMembersOwn(*message) &&
-           blockedUserManager_ &&
-           blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
+// stay in the chat as not delivered. Blocks themselves always go.
+bool ChatCenter::isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const {
+    return currentUserProfileID_ && senderProfileID == *currentUserProfileID_ && blockedUserManager_ &&
+           blockedUserManager_->isProfileIDBlocked(targetProfileID);
 }
 
 // MARK: - Archive paging
@@ -797,6 +973,33 @@ QString ChatCenter::queryArchive(const QString& profileID, bool fetchingOlder,
         : id.isEmpty() ? xmpp::XMPPResultSet(ArchivePageSize, std::nullopt, std::nullopt)
                        : xmpp::XMPPResultSet::resultSetWithMaxAfter(ArchivePageSize, id);
     return messageArchiveManagement_->queryMessagesForJID(*partner, fetchingOlder, resultSet);
+}
+
+// The newest few stanzas: a message the inbox lists is its conversation's last, or nearly, and the
+// markers that followed it are archived too.
+Promise<std::optional<Date>> ChatCenter::retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                              const QString& messageID) {
+    const auto partner = jidForProfileID(profileID);
+    if (!partner || messageID.isEmpty()) return Promise<std::optional<Date>>::resolved(std::nullopt);
+    auto [place, resolver] = Promise<std::optional<Date>>::pending();
+    const QString queryID = messageArchiveManagement_->queryMessagesForJID(
+        *partner, true, xmpp::XMPPResultSet::resultSetWithMaxBefore(PlaceLookupPageSize, QString()));
+    const std::weak_ptr<ChatCenter> weak = weakSelf();
+    auto timer = timerFactory_->timerOnMainRunLoopWithInterval(
+        PlaceLookupTimeout,
+        [weak, queryID](Timer&) {
+            if (const auto self = weak.lock()) self->settlePlaceLookup(queryID, std::nullopt);
+        },
+        QVariant(), false);
+    placeLookups_.insert(queryID, std::make_shared<PlaceLookup>(PlaceLookup{messageID, resolver, timer}));
+    return place;
+}
+
+void ChatCenter::settlePlaceLookup(const QString& queryID, std::optional<Date> place) {
+    const auto lookup = placeLookups_.take(queryID);
+    if (!lookup) return;
+    if (lookup->timer) lookup->timer->invalidate();
+    lookup->resolver.fulfill(place);
 }
 
 Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
@@ -841,46 +1044,59 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     const xmpp::XMPPResultSet& query, const QString& queryID, const xmpp::XMPPResultSet&,
     const std::optional<QString>& oldestResultID, const std::optional<QString>& newestResultID,
     quint32 queryFetchingDirection) {
+    if (const auto lookup = placeLookups_.value(queryID)) {
+        std::optional<Date> place;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (!message.isChatMessage() || message.elementID() != lookup->messageID) continue;
+            // As the conversation's page will place it.
+            const auto stamped =
+                serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+            const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
+            if (stamped && interpreter)
+                place = placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place;
+        }
+        settlePlaceLookup(queryID, place);
+        return;
+    }
     const ArchiveMessageResultIDs resultIDs(oldestResultID, newestResultID);
     std::vector<ArchivedStanza> stanzas;
     stanzas.reserve(messages.size());
     for (const xmpp::XMPPMessage& message : messages) {
         if (message.isChatMessage()) {
-            stanzas.push_back(
-                {nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
-                 latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message))});
+            stanzas.push_back({nullptr, XMPPMessageInterpreter::stanzaOfXMPPMessage(message),
+                               serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)),
+                               latestServerDate()});
         } else if (auto directedMessage = directedMessageFromArchivedXMPPMessage(message)) {
-            stanzas.push_back({std::move(directedMessage), std::nullopt, {}});
+            stanzas.push_back({std::move(directedMessage), std::nullopt, std::nullopt, {}});
         }
     }
     // Counted before conversion: a short page ends the history even when some of it reads as nothing.
     const bool hasExhaustedHistory =
         hasExhaustedHistoryForQuery(query, static_cast<quint32>(messages.size()));
     // A page of a few texts of megabytes each would hold the window while read: it is read on the
-    // pool, and pages reach the delegate in the order they came, whichever was read first.
+    // pool, and reaches the delegate in its turn among what the client heard, whichever was read first.
     const Promise<DirectedMessages> read = Promise<void>::resolved().thenOn(
-        archiveReadingQueue_, [stanzas = std::move(stanzas), member = currentUserProfileID_] {
+        readingQueue_, [stanzas = std::move(stanzas), member = currentUserProfileID_] {
             return readArchivedStanzas(stanzas, member);
         });
     const quint64 generation = memberGeneration_;
-    archivedPagesInOrder_ =
-        archivedPagesInOrder_.then([read] { return read; })
-            .then(weakSelf(), [generation, resultIDs, queryID, hasExhaustedHistory, queryFetchingDirection](
-                                  ChatCenter& self, const DirectedMessages& directedMessages) {
-                // Read for a member who has left since.
-                if (self.memberGeneration_ != generation) return;
-                if (auto delegate = self.messageSourceDelegate_.lock()) {
-                    delegate->messageSourceDidReceiveArchivedDirectedMessages(self, directedMessages, queryID,
-                                                                              hasExhaustedHistory, resultIDs,
-                                                                              queryFetchingDirection);
-                }
-            });
+    deliverInOrderOnceRead<DirectedMessages>(
+        read, [generation, resultIDs, queryID, hasExhaustedHistory, queryFetchingDirection](
+                  ChatCenter& self, const DirectedMessages& directedMessages) {
+            // Read for a member who has left since.
+            if (self.memberGeneration_ != generation) return;
+            if (auto delegate = self.messageSourceDelegate_.lock()) {
+                delegate->messageSourceDidReceiveArchivedDirectedMessages(
+                    self, directedMessages, queryID, hasExhaustedHistory, resultIDs, queryFetchingDirection);
+            }
+        });
 }
 
 ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<ArchivedStanza>& stanzas,
                                                              const std::optional<QString>& member) {
     DirectedMessages directedMessages;
     directedMessages.reserve(stanzas.size());
+    std::optional<MessagePlace> previous;
     for (const ArchivedStanza& stanza : stanzas) {
         if (stanza.read) {
             directedMessages.push_back(stanza.read);
@@ -888,7 +1104,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
         }
         auto interpreter = XMPPMessageInterpreter::interpreterWithStanza(*stanza.chat);
         if (!interpreter) continue;
-        interpreter->placeNoLaterThan(stanza.latest);
+        // The page is in the order the server took its stanzas.
+        previous = placeInServerOrder(interpreter->sentDate(), stanza.stamped.value_or(stanza.latest),
+                                      stanza.stamped, previous);
+        interpreter->placeAt(previous->place);
         const bool isMembers = member && interpreter->senderProfileID() == *member;
         if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
             directedMessages.push_back(std::move(message));
@@ -901,6 +1120,10 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
 void ChatCenter::messageArchiveManagementDidFailQuery(xmpp::XMPPMessageArchiveManagement&,
                                                       const QString& queryID, const Error& error) {
     qDebug() << "ChatCenter: archive query" << queryID << "failed:" << error.code();
+    if (placeLookups_.contains(queryID)) {
+        settlePlaceLookup(queryID, std::nullopt);
+        return;
+    }
     informDelegateOfFailedQuery(queryID);
 }
 
@@ -928,8 +1151,9 @@ std::shared_ptr<DirectedMessage> ChatCenter::directedMessageFromArchivedXMPPMess
 std::shared_ptr<ChatMessage> ChatCenter::chatMessageFromXMPPMessage(const xmpp::XMPPMessage& message) const {
     auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
     if (!interpreter) return nullptr;
-    interpreter->placeNoLaterThan(
-        latestServerDateOfMessage(xmpp::XMPPMessageArchiveManagement::archivedStamp(message)));
+    const auto stamped = serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
+    interpreter->placeAt(
+        placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()), stamped).place);
     const bool isMembers = currentUserProfileID_ && interpreter->senderProfileID() == *currentUserProfileID_;
     return interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
 }

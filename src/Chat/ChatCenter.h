@@ -2,11 +2,14 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "Chat/ChatConnectionThrottler.h"
 #include "Chat/ChatConnector.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/ChatMessageRetriever.h"
 #include "Chat/ChatMessageSender.h"
 #include "Chat/ChatMessageSource.h"
@@ -34,6 +37,7 @@ class Application;
 class AuthStorage;
 class BlockedUserManager;
 class ChatMessage;
+class ChatMessageAcknowledgement;
 class DirectedMessage;
 class DeferredBlockExecutor;
 class Error;
@@ -104,6 +108,7 @@ public:
                         const QString& profileID) override;
     void acknowledgeMessageWithID(const QString& messageID, const QString& profileID) override;
     void markMessageAsDisplayedWithID(const QString& messageID, const QString& profileID) override;
+    xmpp::XMPPMessage sendMessageAgain(const ChatMessage& message) override;
 
     QString retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
         const QString& profileID, const std::optional<QString>& resultID) override;
@@ -111,6 +116,8 @@ public:
         const QString& profileID, const std::optional<QString>& resultID) override;
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override;
+    Promise<std::optional<Date>> retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                      const QString& messageID) override;
     // An older page that came back short has reached the start of the conversation.
     static bool hasExhaustedHistoryForQuery(const xmpp::XMPPResultSet& query, quint32 returnedMessagesCount);
 
@@ -203,7 +210,15 @@ private:
 
     xmpp::XMPPMessage sendChatMessage(xmpp::XMPPMessage message);
     void sendMarker(const xmpp::XMPPMessage& message);
+    // In its turn among what the client heard (`deliverInOrder`).
     void informDelegate(const std::shared_ptr<DirectedMessage>& message);
+    void tellDelegate(const std::shared_ptr<DirectedMessage>& message);
+    // At once, unless a report heard earlier is still being read.
+    void deliverInOrder(std::function<void(ChatCenter&)> deliver);
+    // `read`'s value goes to `deliver` in its turn, once the reading has ended.
+    template <class T>
+    void deliverInOrderOnceRead(const Promise<T>& read, std::function<void(ChatCenter&, const T&)> deliver);
+    void deliverWhatIsReady();
     void informDelegateOfChatMarker(const xmpp::XMPPMessage& message);
     bool isChatServiceAddress(const xmpp::XMPPJID& jid) const;
     // Only the recipient of the member's stanza, or the chat service, may bounce it.
@@ -212,15 +227,40 @@ private:
     // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
-    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status);
+    // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
+    // came off the stream; the member's own stanza keeps the date this program wrote in its body.
+    void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
+                                         std::optional<Date> arrivedAt = std::nullopt);
+    // A chat or error stanza with a body as the client heard it, for reading on any thread.
+    struct HeardChatStanza {
+        XMPPMessageInterpreter::Stanza stanza;
+        // The server's stamp of it (the archive's, or that of a message held while the member was away).
+        std::optional<Date> stamped;
+        // Without a stamp, the latest the server's clock could read as the client heard it.
+        Date arrivedAt;
+        quint32 status;
+        bool heldWhileAway;
+        // The member's own, to a member blocked either way: it stays failed.
+        bool toBlockedMember;
+    };
+    // Any thread: the stanza's message, dated as its body says; null for one no conversation reads.
+    static std::shared_ptr<ChatMessage> readHeardChatStanza(const HeardChatStanza& heard);
+    // The message at its place in the server's order, given in the order the client heard it.
+    std::shared_ptr<ChatMessage> placeHeardMessage(const std::shared_ptr<ChatMessage>& message,
+                                                   const std::optional<Date>& stamped, Date arrivedAt,
+                                                   quint32 status);
     static bool wasHeldWhileAway(const xmpp::XMPPMessage& message, quint32 status);
-    // The latest a message may be placed: the server's stamp of it when it carries one (the
-    // archive's, or that of a message held while the member was away), else the latest the server's
-    // clock can read now.
-    Date latestServerDateOfMessage(const std::optional<QString>& serverStamp) const;
+    // Where a message is placed: at the server's time of it, whatever the sender's clock wrote in
+    // the body (`placeInServerOrder`): by the server's stamp when the stanza carries one (the
+    // archive's, or that of a message held while the member was away); a live one after what came
+    // before it in this chat session (the session's start, the messages received and the member's
+    // own sent), no later than the latest the server's clock could read as it arrived.
+    static std::optional<Date> serverDateOfStamp(const std::optional<QString>& serverStamp);
+    // The latest the server's clock can read now.
+    Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
     bool isMembersOwn(const ChatMessage& message) const;
-    bool isToBlockedMember(const std::shared_ptr<ChatMessage>& message) const;
+    bool isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,
                          const std::optional<QString>& resultID);
     void informDelegateOfFailedQuery(const QString& queryID);
@@ -229,7 +269,8 @@ private:
     struct ArchivedStanza {
         std::shared_ptr<DirectedMessage> read;
         std::optional<XMPPMessageInterpreter::Stanza> chat;
-        // The latest a chat stanza may be placed: the server's time of it.
+        // The server's stamp of a chat stanza; without one, the latest it may be placed.
+        std::optional<Date> stamped;
         Date latest;
     };
     // Any thread: the page's messages in order, chat stanzas read as the member's own or received.
@@ -242,6 +283,14 @@ private:
     void failedMessageTimerFired(Timer& timer);
     // Stops tracking the id; the stanza that was pending under it, if any.
     std::optional<xmpp::XMPPMessage> settlePendingMessage(const QString& messageID);
+    // The server or the recipient has the member's stanza of that id: it is sent. One still pending
+    // can no longer time out; one that timed out is reported sent again. The stanza, if any.
+    std::optional<xmpp::XMPPMessage> settleSentMessage(const QString& messageID);
+    // The recipient's received marker settles the member's stanza it names.
+    void settleMessageMarkedReceived(const ChatMessageAcknowledgement& marker);
+    // The member's stanza of that id, pending or timed out.
+    std::optional<xmpp::XMPPMessage> unsettledMessage(const QString& messageID) const;
+    std::optional<xmpp::XMPPMessage> takeTimedOutMessage(const QString& messageID);
     std::optional<xmpp::XMPPMessage> takeRecentlyAcknowledgedMessage(const xmpp::XMPPMessage& bounce);
     void failBouncedMessage(const xmpp::XMPPMessage& bounce);
     QString domainForStanzas() const;
@@ -264,6 +313,9 @@ private:
     // The server acknowledges a stanza on receipt and may bounce it after routing: the latest
     // acknowledged chat stanzas, oldest first, so that a late bounce still fails its message.
     QList<xmpp::XMPPMessage> recentlyAcknowledgedChatMessages_;
+    // Chat stanzas failed for want of an answer within 10 s, oldest first: the server's late
+    // acknowledgement or the recipient's received marker still makes them sent.
+    QList<xmpp::XMPPMessage> timedOutChatMessages_;
     std::optional<QString> chatDomain_;
     std::shared_ptr<AuthStorage> authStorage_;
     std::shared_ptr<DeferredBlockExecutor> deferredBlockExecutor_;
@@ -274,9 +326,27 @@ private:
     std::shared_ptr<NotificationCenter> notificationCenter_;
     std::shared_ptr<ChatConnectionThrottler> chatConnectionThrottler_;
 
-    // Archived pages are read here, off the main thread; the last page's delivery, which the next waits for.
-    std::shared_ptr<OperationQueue> archiveReadingQueue_ = std::make_shared<OperationQueue>();
-    Promise<void> archivedPagesInOrder_ = Promise<void>::resolved();
+    // The latest place of what the chat session brought or sent live: the next live message goes after it.
+    std::optional<MessagePlace> lastLivePlace_;
+    // The archive queries that look for a message's place, by query id: their pages go to no one else.
+    struct PlaceLookup {
+        QString messageID;
+        Resolver<std::optional<Date>> resolver;
+        std::shared_ptr<Timer> timer;
+    };
+    QHash<QString, std::shared_ptr<PlaceLookup>> placeLookups_;
+    void settlePlaceLookup(const QString& queryID, std::optional<Date> place);
+
+    // Archived pages and long bodies are read here, off the main thread.
+    std::shared_ptr<OperationQueue> readingQueue_ = std::make_shared<OperationQueue>();
+    // What the client reports reaches the delegate in the order the client heard it: a report whose
+    // reading is under way holds back those heard after it. Empty, a report goes at once.
+    struct Delivery {
+        std::function<void(ChatCenter&)> deliver;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Delivery>> deliveries_;
+    bool isNextDeliveryPosted_ = false;
 
     // One lookup of the chat server at a time.
     bool isLookingUpChatServerInfo_ = false;

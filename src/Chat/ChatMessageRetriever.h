@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/foundation/Date.h"
 #include "platform/promise/Promise.h"
 
 namespace tovrin {
@@ -31,6 +32,13 @@ public:
     // were read.
     virtual Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) = 0;
+    // The server's time of a message the client has not placed yet, as its conversation will place
+    // it: its archive stamp, looked for among the newest stanzas archived with the partner. Nothing
+    // when it is not among them, or the query fails or goes unanswered for the inbox's time-out.
+    virtual Promise<std::optional<Date>> retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                              const QString& messageID) {
+        return Promise<std::optional<Date>>::resolved(std::nullopt);
+    }
 };
 
 }  // namespace tovrin

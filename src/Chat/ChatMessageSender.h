@@ -29,6 +29,8 @@ public:
                                 const QString& profileID) = 0;
     virtual void acknowledgeMessageWithID(const QString& messageID, const QString& profileID) = 0;
     virtual void markMessageAsDisplayedWithID(const QString& messageID, const QString& profileID) = 0;
+    // A failed text, photo or location again, under its own id, to its recipient.
+    virtual xmpp::XMPPMessage sendMessageAgain(const ChatMessage& message) = 0;
 };
 
 }  // namespace tovrin

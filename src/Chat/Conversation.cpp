@@ -5,6 +5,7 @@
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ChatMessageDeletion.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessagesCategorizer.h"
 #include "Persistence/TovrinPersistence.h"
@@ -26,6 +27,12 @@ bool isOutgoing(const ChatMessage& message) {
 bool sentEarlier(const std::shared_ptr<ChatMessage>& a, const std::shared_ptr<ChatMessage>& b) {
     if (a->sentDate() != b->sentDate()) return a->sentDate() < b->sentDate();
     return a->senderProfileID() < b->senderProfileID();
+}
+
+// The archive holding the member's message is the server's word that it has it: a copy held as
+// failed (no answer within the interval) is sent, as in the store, which takes the archive's copy.
+bool archiveSettlesFailedMessage(const ChatMessage& held, const ChatMessage& archived) {
+    return held.status() == ChatMessageStatusFailed && archived.status() == ChatMessageStatusSent;
 }
 
 }  // namespace
@@ -92,12 +99,14 @@ void Conversation::addMessages(const std::vector<std::shared_ptr<ChatMessage>>& 
         if (held == messagesByID_.constEnd()) {
             inserted.push_back(message);
             messagesByID_.insert(messageID, message);
-        } else if (!archived) {
-            // The version already held wins over the archive's, not over a live report or the store.
-            if (held.value()->sentDate() != message->sentDate()) replacementMovesInTime = true;
-            replacements.insert(held.value().get(), message);
-            updated.push_back(message);
-            messagesByID_.insert(messageID, message);
+        } else if (!archived || archiveSettlesFailedMessage(*held.value(), *message)) {
+            // The version already held wins over the archive's, not over a live report or the store,
+            // and keeps the place the chat gave it.
+            const auto replacement = keepingPlaceOf(*held.value(), message);
+            if (held.value()->sentDate() != replacement->sentDate()) replacementMovesInTime = true;
+            replacements.insert(held.value().get(), replacement);
+            updated.push_back(replacement);
+            messagesByID_.insert(messageID, replacement);
         }
     }
 
@@ -320,6 +329,11 @@ bool Conversation::removeFailedMessage(const std::shared_ptr<ChatMessage>& messa
     return true;
 }
 
+bool Conversation::isFailedMessage(const ChatMessage& message) const {
+    const auto held = messagesByID_.constFind(message.messageID());
+    return held != messagesByID_.constEnd() && held.value()->status() == ChatMessageStatusFailed;
+}
+
 void Conversation::deleteMessageAtIndex(std::size_t index) {
     if (index >= nonDeletedMessages_.size()) return;
     if (const auto inbox = inbox_.lock()) inbox->deleteMessages({nonDeletedMessages_[index]}, sharedSelf());
@@ -343,6 +357,12 @@ std::optional<xmpp::XMPPMessage> Conversation::addMessageWithLocation(
     const auto inbox = inbox_.lock();
     if (!inbox) return std::nullopt;
     return inbox->sendMessageWithLocation(location, sharedSelf());
+}
+
+std::optional<xmpp::XMPPMessage> Conversation::addMessageAgain(const std::shared_ptr<ChatMessage>& message) {
+    const auto inbox = inbox_.lock();
+    if (!inbox || !message) return std::nullopt;
+    return inbox->sendMessageAgain(message, sharedSelf());
 }
 
 // MARK: - History

@@ -68,8 +68,11 @@ public:
                                                       const std::shared_ptr<Conversation>& conversation) = 0;
     virtual void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& messages,
                                 const std::shared_ptr<Conversation>& conversation) = 0;
-    // A failed message the conversation took away leaves the store too: its content goes again as
-    // a new message, and the next launch must not show both.
+    // A failed message's content again, under its own id.
+    virtual xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                               const std::shared_ptr<Conversation>& conversation) = 0;
+    // A failed message the conversation took away leaves the store too: it goes again, and the next
+    // launch shows it as that sending leaves it, not as it failed.
     virtual void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) = 0;
     // Markers go to the message's sender.
     virtual void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) = 0;
@@ -132,6 +135,8 @@ public:
 
     // Only a failed message (status 1) that is a row goes; true when a row went away.
     virtual bool removeFailedMessage(const std::shared_ptr<ChatMessage>& message) = 0;
+    // The message of that id is held, and as failed: nothing has shown that the server has it.
+    virtual bool isFailedMessage(const ChatMessage& message) const = 0;
     // The row stays until the deletion comes back from the chat client.
     virtual void deleteMessageAtIndex(std::size_t index) = 0;
     virtual void retrieveOlderMessages() = 0;
@@ -145,11 +150,14 @@ public:
                                                               const QString& imageMediaHash) = 0;
     virtual std::optional<xmpp::XMPPMessage> addMessageWithLocation(
         const std::optional<Coordinate>& location) = 0;
+    // Try Again: the failed message's content under its own id, so that the server, the peer and the
+    // archive, which may have had it after all, hold it once.
+    virtual std::optional<xmpp::XMPPMessage> addMessageAgain(const std::shared_ptr<ChatMessage>& message) = 0;
 };
 
-// One chat with one peer: its rows in sent-date order, the "Sent" and "Delivered" marks, the
-// member's own markers and the history paging. Made and kept by the inbox for the session. Always
-// owned by a shared_ptr. Main thread only.
+// One chat with one peer: its rows in the order of their places (the server's time of each, kept from
+// the first report), the "Sent" and "Delivered" marks, the member's own markers and the history
+// paging. Made and kept by the inbox for the session. Always owned by a shared_ptr. Main thread only.
 class Conversation : public ConversationMessageAccess,
                      public ConversationMutation,
                      public ConversationRequests,
@@ -198,6 +206,7 @@ public:
 
     // ConversationRequests
     bool removeFailedMessage(const std::shared_ptr<ChatMessage>& message) override;
+    bool isFailedMessage(const ChatMessage& message) const override;
     void deleteMessageAtIndex(std::size_t index) override;
     void retrieveOlderMessages() override;
     void retrieveNewerMessages() override;
@@ -207,6 +216,7 @@ public:
                                                       const QString& imageMediaHash) override;
     std::optional<xmpp::XMPPMessage> addMessageWithLocation(
         const std::optional<Coordinate>& location) override;
+    std::optional<xmpp::XMPPMessage> addMessageAgain(const std::shared_ptr<ChatMessage>& message) override;
 
     // Acknowledgements and markers.
     void storeAcknowledgement(const ChatMessageAcknowledgement& acknowledgement);

@@ -2,6 +2,8 @@
 
 #include "API/TovrinServiceError.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Chat/ChatMessagePlace.h"
+#include "Chat/ChatMessageRetriever.h"
 #include "Inbox/ConversationSummariesService.h"
 #include "Persistence/TovrinPersistence.h"
 #include "platform/promise/SlicedLoop.h"
@@ -19,10 +21,12 @@ constexpr quint32 kReasonFirstPageRequested = 3;
 ConversationSummariesManager::ConversationSummariesManager(
     std::shared_ptr<ConversationSummariesService> conversationsSummaryService,
     std::shared_ptr<NearbyUserManager> nearbyUserManager,
-    std::shared_ptr<TovrinPersistence> tovrinPersistence)
+    std::shared_ptr<TovrinPersistence> tovrinPersistence,
+    const std::shared_ptr<ChatMessageRetriever>& chatMessageRetriever)
     : conversationsSummaryService_(std::move(conversationsSummaryService)),
       nearbyUserManager_(std::move(nearbyUserManager)),
-      tovrinPersistence_(std::move(tovrinPersistence)) {}
+      tovrinPersistence_(std::move(tovrinPersistence)),
+      chatMessageRetriever_(chatMessageRetriever) {}
 
 Promise<ConversationSummaryManagerLoadResponse>
 ConversationSummariesManager::retrieveFirstPageOfConversationSummariesWithQuantity(quint32 quantity) {
@@ -53,10 +57,11 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(
     // dropped the manager meanwhile.
     auto store = tovrinPersistence_;
     auto users = nearbyUserManager_;
+    const std::weak_ptr<ChatMessageRetriever> retriever = chatMessageRetriever_;
     const Promise<Response> fromService =
         conversationsSummaryService_
             ->retrieveConversationSummaryItemsOlderThan(olderThan, newerThan, quantity)
-            .then([store, users,
+            .then([store, users, retriever,
                    isFirstPage](const std::vector<std::shared_ptr<ConversationSummaryServiceItem>>& items) {
                 // Asked for before the presenter writes this page's rows, and the store keeps order.
                 if (isFirstPage) store->removeAllConversationSummaries();
@@ -74,7 +79,10 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(
                                    item->listedDate()));
                                return true;
                            })
-                    .then([summaries] { return Response(std::move(*summaries)); });
+                    .then([store, retriever, summaries] {
+                        return placeListedMessages(store, retriever, std::move(*summaries));
+                    })
+                    .then([](Summaries placed) { return Response(std::move(placed)); });
             });
     return fromService.catchError([store, olderThan, quantity, olderThanMessageID](const Error& error) {
         const quint32 reason = isTovrinServiceError(error, TovrinServiceErrorNoInternetConnection)
@@ -83,6 +91,57 @@ ConversationSummariesManager::retrieveConversationSummariesOlderThan(
         return ConversationSummariesManager::storePage(store, olderThan, quantity, reason,
                                                        olderThanMessageID);
     });
+}
+
+// A place is given once: the store holds where the chat, or an earlier read of the list, put the
+// message. The list's date is the sender's clock, which may be set anywhere; one later than the answer
+// cannot be right, and the archive's stamp is where the message's chat will place it.
+Promise<ConversationSummariesManager::Summaries> ConversationSummariesManager::placeListedMessages(
+    const std::shared_ptr<TovrinPersistence>& store, const std::weak_ptr<ChatMessageRetriever>& retriever,
+    Summaries summaries) {
+    QStringList messageIDs;
+    for (const auto& summary : summaries) {
+        if (summary->mostRecentMessage()) messageIDs.append(summary->mostRecentMessage()->messageID());
+    }
+    if (messageIDs.isEmpty()) return Promise<Summaries>::resolved(std::move(summaries));
+    return store->getPlacesOfChatMessagesWithIDs(messageIDs)
+        .then([retriever, summaries = std::move(summaries)](
+                  const QHash<QString, TovrinPersistence::StoredPlace>& stored) {
+            const auto placedAt = [](const ConversationSummary& summary, std::optional<Date> place,
+                                     bool forNow) {
+                const auto& message = summary.mostRecentMessage();
+                return std::make_shared<ConversationSummary>(
+                    summary.profileID(), summary.unread(), summary.unreadPhoto(),
+                    place ? chatMessagePlacedAt(message, *place) : message, summary.listedDate(), forNow);
+            };
+            const auto chat = retriever.lock();
+            std::vector<Promise<std::shared_ptr<ConversationSummary>>> placed;
+            placed.reserve(summaries.size());
+            for (const auto& summary : summaries) {
+                const auto& message = summary->mostRecentMessage();
+                if (!message) {
+                    placed.push_back(Promise<std::shared_ptr<ConversationSummary>>::resolved(summary));
+                    continue;
+                }
+                const auto held = stored.constFind(message->messageID());
+                const bool datedAfterTheAnswer =
+                    summary->listedDate() && *summary->listedDate() > message->sentDate();
+                if (held != stored.constEnd()) {
+                    placed.push_back(Promise<std::shared_ptr<ConversationSummary>>::resolved(
+                        placedAt(*summary, held->place, !held->placedByTheChat)));
+                } else if (datedAfterTheAnswer && chat) {
+                    placed.push_back(
+                        chat->retrieveArchivedPlaceOfMessageWithID(summary->profileID(), message->messageID())
+                            .then([summary, placedAt](std::optional<Date> archived) {
+                                return placedAt(*summary, archived, !archived);
+                            }));
+                } else {
+                    placed.push_back(Promise<std::shared_ptr<ConversationSummary>>::resolved(
+                        placedAt(*summary, std::nullopt, true)));
+                }
+            }
+            return when(placed);
+        });
 }
 
 Promise<ConversationSummaryManagerLoadResponse>

@@ -10,6 +10,7 @@
 
 namespace tovrin {
 
+class ChatMessageRetriever;
 class ConversationSummariesService;
 class NearbyUserManager;
 class TovrinPersistence;
@@ -20,11 +21,14 @@ class TovrinPersistence;
 // between calls; one per member session. Main thread.
 class ConversationSummariesManager {
 public:
+    // Without a chat client, a listed message the store does not hold stays where the list puts it.
     ConversationSummariesManager(std::shared_ptr<ConversationSummariesService> conversationsSummaryService,
                                  std::shared_ptr<NearbyUserManager> nearbyUserManager,
-                                 std::shared_ptr<TovrinPersistence> tovrinPersistence);
+                                 std::shared_ptr<TovrinPersistence> tovrinPersistence,
+                                 const std::shared_ptr<ChatMessageRetriever>& chatMessageRetriever = nullptr);
 
-    using Dependencies = Inject<ConversationSummariesService, NearbyUserManager, TovrinPersistence>;
+    using Dependencies =
+        Inject<ConversationSummariesService, NearbyUserManager, TovrinPersistence, ChatMessageRetriever>;
 
     // The service's newest page; it replaces every summary the store kept.
     Promise<ConversationSummaryManagerLoadResponse> retrieveFirstPageOfConversationSummariesWithQuantity(
@@ -53,6 +57,13 @@ public:
     const std::shared_ptr<TovrinPersistence>& tovrinPersistence() const { return tovrinPersistence_; }
 
 private:
+    using Summaries = std::vector<std::shared_ptr<ConversationSummary>>;
+    // Each row's message where the client first placed it, as the store holds it; one it does not
+    // hold, dated after the list's answer (no reading of the server's clock), where its archive
+    // places it; any other where the list put it, for now.
+    static Promise<Summaries> placeListedMessages(const std::shared_ptr<TovrinPersistence>& store,
+                                                  const std::weak_ptr<ChatMessageRetriever>& retriever,
+                                                  Summaries summaries);
     static Promise<ConversationSummaryManagerLoadResponse> storePage(
         const std::shared_ptr<TovrinPersistence>& store, std::optional<Date> olderThan, quint32 quantity,
         quint32 reason, std::optional<QString> olderThanMessageID = std::nullopt);
@@ -60,6 +71,8 @@ private:
     std::shared_ptr<ConversationSummariesService> conversationsSummaryService_;
     std::shared_ptr<NearbyUserManager> nearbyUserManager_;
     std::shared_ptr<TovrinPersistence> tovrinPersistence_;
+    // The process's chat client, which the member's objects do not keep alive.
+    std::weak_ptr<ChatMessageRetriever> chatMessageRetriever_;
 };
 
 }  // namespace tovrin

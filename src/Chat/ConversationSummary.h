@@ -13,12 +13,13 @@ class ConversationSummary {
 public:
     ConversationSummary(QString profileID, quint32 unread, bool unreadPhoto,
                         std::shared_ptr<ChatMessage> mostRecentMessage,
-                        std::optional<Date> listedDate = std::nullopt)
+                        std::optional<Date> listedDate = std::nullopt, bool isPlacedForNow = false)
         : profileID_(std::move(profileID)),
           unread_(unread),
           unreadPhoto_(unreadPhoto),
           mostRecentMessage_(std::move(mostRecentMessage)),
-          listedDate_(listedDate) {}
+          listedDate_(listedDate),
+          isPlacedForNow_(isPlacedForNow) {}
 
     const QString& profileID() const { return profileID_; }
     quint32 unread() const { return unread_; }
@@ -28,6 +29,9 @@ public:
     // For a row of the service's list, the date the service lists it by (the sender's clock), which
     // its pages are asked for by; the message may be placed earlier.
     const std::optional<Date>& listedDate() const { return listedDate_; }
+    // The message is where the inbox list put it, not yet where the chat placed it (it was never
+    // placed by the chat, nor found in the archive): the chat's place, when it comes, takes over.
+    bool isPlacedForNow() const { return isPlacedForNow_; }
 
 private:
     QString profileID_;
@@ -35,6 +39,7 @@ private:
     bool unreadPhoto_;
     std::shared_ptr<ChatMessage> mostRecentMessage_;
     std::optional<Date> listedDate_;
+    bool isPlacedForNow_;
 };
 
 }  // namespace tovrin

@@ -6,7 +6,6 @@
 #include "API/AuthenticatedTovrinEndpoint.h"
 #include "API/TovrinServiceError.h"
 #include "API/TovrinUploadRequest.h"
-#include "Authentication/SessionGeneration.h"
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "platform/foundation/URLPathSegment.h"
 #include "platform/imaging/ImageEncoding.h"
@@ -21,10 +20,8 @@ const QString chatPixPath = QStringLiteral("/v3/me/prefs/chat-pix");
 }  // namespace
 
 UploadImageService::UploadImageService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint,
-                                       std::shared_ptr<Throttler> throttler,
-                                       std::shared_ptr<SessionGeneration> sessionGeneration)
-    : ThrottledService(std::move(tovrinEndpoint), std::move(throttler)),
-      sessionGeneration_(std::move(sessionGeneration)) {}
+                                       std::shared_ptr<Throttler> throttler)
+    : ThrottledService(std::move(tovrinEndpoint), std::move(throttler)) {}
 
 Promise<QString> UploadImageService::uploadChatImage(const QImage& image) {
     return uploadAndArchiveImageWith(image, {{QStringLiteral("type"), QStringLiteral("chat")}});
@@ -53,7 +50,7 @@ QString UploadImageService::thumbnailCoordinatesText(const QRectF& rectangle) {
 
 Promise<QString> UploadImageService::uploadAndArchiveImageWith(const QImage& image,
                                                                const URLQueryItems& otherParameters) {
-    // Guarded before the registration: an upload answered under another member registers nothing.
+    // An upload answered under another member fails with 10 and so registers nothing.
     return uploadImageWith(image, otherParameters)
         .then([self = shared_from_this()](const QString& mediaHash) {
             self->uploadArchiveImageWithMediaHash(mediaHash);
@@ -66,9 +63,8 @@ Promise<QString> UploadImageService::uploadImageWith(const QImage& image,
     const QByteArray jpeg = imaging::JPEGRepresentation(image, 0.5);
     if (jpeg.isEmpty())
         return Promise<QString>::rejected(tovrinServiceError(TovrinServiceErrorDataNotReadable));
-    const Promise<QJsonValue> answered = JSONWithRequest(TovrinUploadRequest::POSTRequestWithPath(
-        picsPath, otherParameters, jpeg, QStringLiteral("image/jpeg")));
-    return (sessionGeneration_ ? sessionGeneration_->guard(answered) : answered)
+    return JSONWithRequest(TovrinUploadRequest::POSTRequestWithPath(picsPath, otherParameters, jpeg,
+                                                                    QStringLiteral("image/jpeg")))
         .then([](const QJsonValue& answer) {
             const QJsonValue mediaHash = answer.toObject().value(QStringLiteral("mediaHash"));
             if (!mediaHash.isString() || mediaHash.toString().isEmpty())

@@ -13,7 +13,6 @@
 namespace tovrin {
 
 class AuthenticatedTovrinEndpoint;
-class SessionGeneration;
 class TovrinWebAPIThrottler;
 
 // The member's photo uploads to the upload host, and the registration of chat photos among the
@@ -21,15 +20,14 @@ class TovrinWebAPIThrottler;
 // key of this class. An answer without a string "mediaHash" fails with 9, and a photo that cannot be
 // made into a JPEG fails with 9 before anything is sent: an empty hash must never travel on.
 //
-// An upload belongs to the member session it began in: answered after a sign-out or another
-// member's sign-in it fails with 10 and registers nothing, so one member's photo never joins
-// another's list.
+// An upload belongs to the member session it began in, as every signed-in request: answered after a
+// sign-out or another member's sign-in it fails with 10 and registers nothing, so one member's photo
+// never joins another's list.
 class UploadImageService : public ThrottledService, public std::enable_shared_from_this<UploadImageService> {
 public:
-    UploadImageService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler,
-                       std::shared_ptr<SessionGeneration> sessionGeneration);
+    UploadImageService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler);
 
-    using Dependencies = Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler, SessionGeneration>;
+    using Dependencies = Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler>;
 
     // "type" = "chat"; once the upload answered, the photo is registered as a chat photo without
     // waiting for it (its failure is ignored). The registration goes out also when the caller let go
@@ -47,9 +45,6 @@ public:
     Promise<QJsonValue> uploadArchiveImageWithMediaHash(const QString& mediaHash);
 
     static QString thumbnailCoordinatesText(const QRectF& thumbnailCoordinates);
-
-private:
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
 };
 
 }  // namespace tovrin

@@ -39,9 +39,8 @@ public:
     const std::optional<QString>& messageType() const { return messageType_; }
     const QJsonObject& tovrinBodyDictionary() const { return tovrinBodyDictionary_; }
 
-    // Places the message no later than `latest`, the server's time of it: the date in the body is
-    // the sender's clock, and one set ahead must not keep its conversation first for good.
-    void placeNoLaterThan(Date latest) { sentDate_ = std::min(sentDate_, latest); }
+    // Places the message where the client's rule for places put it (`placeInServerOrder`).
+    void placeAt(Date place) { sentDate_ = place; }
 
     // The message of the kind "type" names ("text", "image", "map", "block"); null for any other.
     // A text, photo or position made with `didReceiveFromXMPP` false is stored as a listed one.

@@ -6,6 +6,7 @@
 #include "Blocked/BlockedUserManager.h"
 #include "Chat/ChatConversationDeletionMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
+#include "Chat/ChatMessagePlace.h"
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/DirectedMessageCategorizer.h"
 #include "Persistence/TovrinPersistence.h"
@@ -20,18 +21,19 @@ std::optional<Date> sentDateOf(const ConversationSummaryWrapper& wrapper) {
     return message ? std::optional(message->sentDate()) : std::nullopt;
 }
 
-// For a summary of the message the row shows already: its counters, which are newer, with the earlier
-// of the message's two places. Each place is no later than the server's time of the message (a delay
-// stamp, a list's answer, the server's now as measured), so the earlier is the nearer: a message
-// listed again later must not lift its row above what came since. Nothing for another message.
-std::shared_ptr<ConversationSummary> sameMessagePlacedEarlier(
+// For a summary of the message the row shows already: its counters, which are newer, with the
+// message where it was placed first, whenever it is reported again (live, listed, listed later). A
+// place the inbox list gave for now gives way to the chat's. Nothing for another message.
+std::shared_ptr<ConversationSummary> sameMessageInItsPlace(
     const std::shared_ptr<ConversationSummary>& summary, const ConversationSummaryWrapper& row) {
     const auto& message = summary->mostRecentMessage();
-    const auto& shown = row.conversationSummary()->mostRecentMessage();
+    const ConversationSummary& current = *row.conversationSummary();
+    const auto& shown = current.mostRecentMessage();
     if (!message || !shown || message->messageID() != shown->messageID()) return nullptr;
-    if (message->sentDate() <= shown->sentDate()) return summary;
-    return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(),
-                                                 summary->unreadPhoto(), shown, summary->listedDate());
+    if (current.isPlacedForNow() && !summary->isPlacedForNow()) return summary;
+    return std::make_shared<ConversationSummary>(
+        summary->profileID(), summary->unread(), summary->unreadPhoto(),
+        chatMessagePlacedAt(message, shown->sentDate()), summary->listedDate(), current.isPlacedForNow());
 }
 
 }  // namespace
@@ -139,8 +141,8 @@ void ConversationSummaryPresenter::didReceiveAcknowledgement(
     if (acknowledgement.originalMessageRecipientProfileID() == peer) return;
     const std::shared_ptr<ConversationSummary> held = conversationSummaryForProfileID(peer);
     if (!held) return;
-    updateAndSortWithConversationSummaries(
-        {std::make_shared<ConversationSummary>(peer, 0, false, held->mostRecentMessage())});
+    updateAndSortWithConversationSummaries({std::make_shared<ConversationSummary>(
+        peer, 0, false, held->mostRecentMessage(), held->listedDate(), held->isPlacedForNow())});
     tellDelegateOfChange();
 }
 
@@ -233,7 +235,7 @@ void ConversationSummaryPresenter::updateAndSortWithConversationSummaries(
         if (movedAt != movedByPeer.constEnd() || heldAt) {
             const ConversationSummaryWrapper& current =
                 movedAt != movedByPeer.constEnd() ? moved[*movedAt].wrapper : held[*heldAt];
-            if (auto same = sameMessagePlacedEarlier(summary, current)) {
+            if (auto same = sameMessageInItsPlace(summary, current)) {
                 wrapper = ConversationSummaryWrapper(std::move(same));
             } else if (compareConversationSummaryWrapper(wrapper, current) < 0) {
                 // An older summary keeps neither the row nor the stored counters, which are newer.

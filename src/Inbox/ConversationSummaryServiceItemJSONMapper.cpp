@@ -41,6 +41,9 @@ Date listedDateOf(const QJsonObject& dictionary) {
         dictionary.value(kChatJSONTimestampKey));
 }
 
+// Where the list puts a message for now: its sender's date, never later than the answer (the latest
+// the server's clock could read). Placed for good by the store or the archive, once the page is read
+// (`ConversationSummariesManager`).
 Date sentDateFrom(const QJsonObject& dictionary, Date latest) {
     return std::min(listedDateOf(dictionary), latest);
 }

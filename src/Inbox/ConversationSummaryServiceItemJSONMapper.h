@@ -18,9 +18,10 @@ class NearbyUserJSONMapper;
 // Reads the conversation items of the service's conversation list. Nothing in an item fails the
 // page: a member that is null or of another JSON type reads as absent (0, no, empty). An item whose
 // peer has no profile id gives nothing, since the inbox keys its rows by it, and a last message of
-// a kind the inbox does not show ("block") is left out of the list. A message is dated by its
-// sender's clock, but no later than `latest` when given: the latest the server's clock read when it
-// answered, so that a clock set ahead does not keep its row first. Safe on any thread.
+// a kind the inbox does not show ("block") is left out of the list. A message is placed for now at
+// its sender's date, but no later than `latest` when given: the latest the server's clock read when
+// it answered; the inbox then places it where the client first placed it, or where its archive does.
+// Safe on any thread.
 class ConversationSummaryServiceItemJSONMapper {
 public:
     explicit ConversationSummaryServiceItemJSONMapper(

@@ -140,6 +140,15 @@ void Inbox::deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& mess
     sender->deleteMessages(messages, *peer);
 }
 
+xmpp::XMPPMessage Inbox::sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                          const std::shared_ptr<Conversation>& conversation) {
+    const auto peer = peerOf(conversation);
+    const auto sender = chatMessageSender_.lock();
+    // Only to the conversation's peer, whom the member wrote it to.
+    if (!peer || !sender || !message || message->targetProfileID() != *peer) return {};
+    return sender->sendMessageAgain(*message);
+}
+
 void Inbox::forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) {
     if (message) tovrinPersistence_->removeFailedChatMessageWithID(message->messageID());
 }

@@ -87,6 +87,8 @@ public:
                                               const std::shared_ptr<Conversation>& conversation) override;
     void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>& messages,
                         const std::shared_ptr<Conversation>& conversation) override;
+    xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                       const std::shared_ptr<Conversation>& conversation) override;
     void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override;
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>& message) override;
     void displayMessage(const std::shared_ptr<ChatMessage>& message) override;

@@ -1,11 +1,16 @@
 #include "Media/MediaService.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "API/AuthenticatedURLService.h"
 #include "API/TovrinServiceError.h"
 #include "Media/DeferredImageLoader.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/URLPathSegment.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/imaging/ImageBlur.h"
 #include "platform/imaging/ImageDrawing.h"
 #include "platform/system/Screen.h"
 
@@ -19,6 +24,20 @@ const QString ProfileImagePath = QStringLiteral("images/profile/1024x1024");
 const QString ChatImagePath = QStringLiteral("tovrin/chat");
 constexpr double LargeThumbnailMinimumNativeWidth = 1080;
 
+QImage backdropImage(const QImage& image, const QSizeF& size, double scale, double blurRadius) {
+    if (image.isNull()) return {};
+    const QSizeF photo = imaging::imageSize(image);
+    const QSizeF area = size.isEmpty() ? photo : size;
+    const double cover = std::max(area.width() / photo.width(), area.height() / photo.height());
+    // One pixel per device pixel of the backdrop: drawn at the photo's own scale, then marked with the
+    // backdrop's, so the photo is not copied to change its scale first.
+    const double pixels = cover * scale / image.devicePixelRatio();
+    QImage scaled =
+        imaging::resizedImage(image, QSizeF(photo.width() * pixels, photo.height() * pixels), false);
+    scaled.setDevicePixelRatio(scale);
+    return imaging::blurredImage(scaled, int(std::lround(blurRadius * scale)));
+}
+
 }  // namespace
 
 MediaService::MediaService(URLServiceProvider urlService,
@@ -30,7 +49,8 @@ MediaService::MediaService(URLServiceProvider urlService,
       chatImageCache_(std::make_shared<ImageCache>()),
       chatRowImageCache_(std::make_shared<ImageCache>()),
       userDefaults_(std::move(userDefaults)),
-      mainScreen_(std::move(mainScreen)) {
+      mainScreen_(std::move(mainScreen)),
+      imageQueue_(std::make_shared<OperationQueue>()) {
     thumbnailCache_->setTotalCostLimit(ThumbnailCacheTotalCostLimit);
     chatImageCache_->setTotalCostLimit(ChatImageCacheTotalCostLimit);
     chatRowImageCache_->setTotalCostLimit(ChatRowImageCacheTotalCostLimit);
@@ -57,6 +77,16 @@ Promise<QImage> MediaService::chatRowImageForMediaHash(const std::optional<QStri
                                                        int maximumWidth) {
     return promiseForImageWithMediaHash(mediaHash, ChatImagePath, chatRowImageCache_,
                                         std::max(1, maximumWidth));
+}
+
+// The work holds the pixels only: it needs neither the service nor the screen that asked.
+Promise<QImage> MediaService::backdropForImage(const QImage& image, const QSizeF& size, double scale,
+                                               double blurRadius) {
+    const auto deferred = Deferred<QImage>::make();
+    imageQueue_->addOperation([resolver = deferred.resolver, image, size, scale, blurRadius] {
+        resolver.fulfill(backdropImage(image, size, scale, blurRadius));
+    });
+    return deferred.promise;
 }
 
 QString MediaService::preferredThumbnailPathString() const {

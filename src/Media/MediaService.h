@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -16,6 +17,7 @@ namespace tovrin {
 
 class AuthenticatedURLService;
 class DeferredImageLoader;
+class OperationQueue;
 class Screen;
 class UserDefaults;
 
@@ -23,7 +25,8 @@ class UserDefaults;
 // memory cache bounded by cost), the large profile photo and the chat photo (decoded whole for the
 // photo viewer, or at most a width for a chat row, each kind in a memory cache bounded by cost). The media
 // host comes from the bootstrap answer of the member signed in at each call; the last one received is kept in
-// the user defaults, so photos still load while the bootstrap call fails. Callable from any thread:
+// the user defaults, so photos still load while the bootstrap call fails. Also the blurred backdrop a
+// profile shows behind its photo, made off the main thread as the decoding is. Callable from any thread:
 // work off the main thread moves there first. One per process.
 class MediaService : public std::enable_shared_from_this<MediaService> {
 public:
@@ -52,6 +55,12 @@ public:
     // The chat photo decoded at most that many pixels wide, for a row of the chat.
     virtual Promise<QImage> chatRowImageForMediaHash(const std::optional<QString>& mediaHash,
                                                      int maximumWidth);
+
+    // The photo scaled to cover `size` (points) at `scale` pixels a point, aspect kept, and blurred
+    // there by `blurRadius` points; made on the image queue (scaling and blurring a photo takes a
+    // frame's time and more), settled on the main queue. A null photo gives a null image.
+    virtual Promise<QImage> backdropForImage(const QImage& image, const QSizeF& size, double scale,
+                                             double blurRadius);
 
     // 320-pixel thumbnails for screens at least 1080 pixels wide, 187-pixel ones otherwise.
     QString preferredThumbnailPathString() const;
@@ -87,6 +96,7 @@ private:
     std::shared_ptr<ImageCache> chatRowImageCache_;
     std::shared_ptr<UserDefaults> userDefaults_;
     std::shared_ptr<Screen> mainScreen_;
+    std::shared_ptr<OperationQueue> imageQueue_;
 };
 
 }  // namespace tovrin

@@ -234,9 +234,6 @@ void RootContainerViewController::attachOverlay(const std::shared_ptr<ui::ViewCo
     ui::View* overlay = controller->view();
     overlay->setFrame(mainViewContainer_->bounds());
     overlay->setAlpha(1);
-    // The warning lies over the screens of the member: none of them is heard, pressed or reached
-    // by keys until it goes.
-    overlay->setAccessibilityViewIsModal(true);
     addChildViewController(controller);
     mainViewContainer_->addSubview(overlay);
     overlay->raise();

@@ -54,7 +54,12 @@ using Statement = TovrinPersistence::Statement;
 
 constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::insertConversationPS, "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) VALUES (?, 0, 0);"},
-    {Statement::saveChatMessagePS, "INSERT OR REPLACE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    // A chat's copy replaces a stored message, in the order it comes (an archive page's, the server's,
+    // among messages of one moment), but keeps the place the chat gave the message first; one the
+    // inbox list or a held report placed for now takes the chat's place.
+    {Statement::saveChatMessagePS,
+     "INSERT OR REPLACE INTO ChatMessages VALUES (?1, ?2, ?3, ?4, COALESCE((SELECT sentTimestamp FROM "
+     "ChatMessages WHERE messageID = ?1 AND didReceiveFromXMPP = 1), ?5), ?6, ?7, ?8, ?9, ?10);"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     // The other member's marker (its recipient is the conversation's partner) is kept only for a stored
@@ -69,6 +74,7 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
      "WHERE acknowledgedMessageID = ? AND type = 1 AND originalRecipientProfileID = ?;"},
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
+    {Statement::getChatMessagePlacePS, "SELECT sentTimestamp, didReceiveFromXMPP FROM ChatMessages WHERE messageID = ?;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -457,6 +463,22 @@ Promise<std::shared_ptr<ChatMessage>> TovrinPersistence::getMostRecentChatMessag
     });
 }
 
+Promise<QHash<QString, TovrinPersistence::StoredPlace>> TovrinPersistence::getPlacesOfChatMessagesWithIDs(
+    QStringList messageIDs) {
+    using Places = QHash<QString, StoredPlace>;
+    return executeWithDatabase<Places>([this, messageIDs = std::move(messageIDs)] {
+        Places places;
+        for (const QString& messageID : messageIDs) {
+            auto cursor = execute(Statement::getChatMessagePlacePS, {messageID});
+            const auto row = cursor ? cursor->nextObject() : std::nullopt;
+            if (!row) continue;
+            if (const auto place = row->dateForColumn(0))
+                places.insert(messageID, {*place, row->boolForColumn(1)});
+        }
+        return places;
+    });
+}
+
 Promise<std::vector<std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesExchangedWithProfileID(
     QString profileID, Date olderThanDate, quint64 limit, std::optional<QString> olderThanMessageID) {
     using Messages = std::vector<std::shared_ptr<ChatMessage>>;
@@ -489,8 +511,11 @@ TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderTh
             auto message = chatMessageFromRow(*row);
             if (!message) continue;
             const QString peer = message->exchangedInConversationWithProfileID();
+            // A message stored from the inbox list is placed for now, until its chat places it.
+            const bool placedForNow = !row->boolForColumn(8);
             summaries.push_back(std::make_shared<ConversationSummary>(
-                peer, quint32(row->unsignedIntegerForColumn(9)), row->boolForColumn(10), std::move(message)));
+                peer, quint32(row->unsignedIntegerForColumn(9)), row->boolForColumn(10), std::move(message),
+                std::nullopt, placedForNow));
         }
         return summaries;
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonValue>
 #include <QStringList>
 #include <functional>
@@ -71,6 +72,7 @@ public:
         getAcknowledgementPS,
         removeOldDirectedMessagesPS,
         removeFailedChatMessagePS,
+        getChatMessagePlacePS,
         getMostRecentChatMessagePS,
         getChatMessagesPS,
         getConversationSummariesPS,
@@ -137,6 +139,13 @@ public:
     // Whether the message's recipient's received marker for it is stored.
     Promise<bool> hasChatMessageBeenAcknowledgedWithMessageID(QString messageID, QString recipientProfileID);
     Promise<std::shared_ptr<ChatMessage>> getMostRecentChatMessage();
+    // Where the stored messages of those ids are placed, by id, and whether the chat placed each
+    // (the inbox list placed the others); the ids not stored are absent.
+    struct StoredPlace {
+        Date place;
+        bool placedByTheChat = false;
+    };
+    Promise<QHash<QString, StoredPlace>> getPlacesOfChatMessagesWithIDs(QStringList messageIDs);
     // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
     // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(

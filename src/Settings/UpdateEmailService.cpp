@@ -10,11 +10,9 @@ namespace tovrin {
 
 UpdateEmailService::UpdateEmailService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint,
                                        std::shared_ptr<Throttler> throttler,
-                                       std::shared_ptr<AuthStorage> authStorage,
-                                       std::shared_ptr<SessionGeneration> generation)
+                                       std::shared_ptr<AuthStorage> authStorage)
     : ThrottledService(std::move(tovrinEndpoint), std::move(throttler)),
-      authStorage_(std::move(authStorage)),
-      generation_(std::move(generation)) {}
+      authStorage_(std::move(authStorage)) {}
 
 Promise<std::optional<SessionInfo>> UpdateEmailService::updateEmail(const QString& email,
                                                                     const QString& currentPassword) {
@@ -22,12 +20,10 @@ Promise<std::optional<SessionInfo>> UpdateEmailService::updateEmail(const QStrin
                            {QStringLiteral("password"), currentPassword}};
     const auto request =
         TovrinAPIRequest::POSTRequestWithPath(QStringLiteral("/v3/users/email"), std::nullopt, body);
-    const SessionGeneration::Stamp sentUnder = generation_->current();
-    return JSONWithRequest(request).then([authStorage = authStorage_, generation = generation_, sentUnder,
-                                          email, currentPassword](const QJsonValue& answer) {
-        return applyAccountChangeAnswer(answer, LoginCredentials(email, currentPassword), authStorage,
-                                        *generation, sentUnder);
-    });
+    return JSONWithRequest(request).then(
+        [authStorage = authStorage_, email, currentPassword](const QJsonValue& answer) {
+            return applyAccountChangeAnswer(answer, LoginCredentials(email, currentPassword), authStorage);
+        });
 }
 
 }  // namespace tovrin

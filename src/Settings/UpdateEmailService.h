@@ -12,7 +12,6 @@ namespace tovrin {
 
 class AuthStorage;
 class AuthenticatedTovrinEndpoint;
-class SessionGeneration;
 class TovrinWebAPIThrottler;
 
 // Change of e-mail: POST "/v3/users/email" for the signed-in member, throttled under this class.
@@ -20,12 +19,10 @@ class TovrinWebAPIThrottler;
 // to the session; nothing is stored on failure.
 class UpdateEmailService : public ThrottledService {
 public:
-    using Dependencies =
-        Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler, AuthStorage, SessionGeneration>;
+    using Dependencies = Inject<AuthenticatedTovrinEndpoint, TovrinWebAPIThrottler, AuthStorage>;
 
     UpdateEmailService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint, std::shared_ptr<Throttler> throttler,
-                       std::shared_ptr<AuthStorage> authStorage,
-                       std::shared_ptr<SessionGeneration> generation);
+                       std::shared_ptr<AuthStorage> authStorage);
 
     // Resolves with nothing when the answer carried no tokens (the session keeps its own); fails
     // with 10 when the member changed while the request ran.
@@ -35,7 +32,6 @@ public:
 
 private:
     std::shared_ptr<AuthStorage> authStorage_;
-    std::shared_ptr<SessionGeneration> generation_;
 };
 
 }  // namespace tovrin

@@ -10,11 +10,9 @@ namespace tovrin {
 
 UpdatePasswordService::UpdatePasswordService(std::shared_ptr<TovrinEndpoint> tovrinEndpoint,
                                              std::shared_ptr<Throttler> throttler,
-                                             std::shared_ptr<AuthStorage> authStorage,
-                                             std::shared_ptr<SessionGeneration> generation)
+                                             std::shared_ptr<AuthStorage> authStorage)
     : ThrottledService(std::move(tovrinEndpoint), std::move(throttler)),
-      authStorage_(std::move(authStorage)),
-      generation_(std::move(generation)) {}
+      authStorage_(std::move(authStorage)) {}
 
 Promise<std::optional<SessionInfo>> UpdatePasswordService::updatePasswordFromOldPassword(
     const QString& oldPassword, const QString& newPassword) {
@@ -22,13 +20,10 @@ Promise<std::optional<SessionInfo>> UpdatePasswordService::updatePasswordFromOld
                            {QStringLiteral("newPassword"), newPassword}};
     const auto request = TovrinAPIRequest::POSTRequestWithPath(QStringLiteral("/v3/users/update-password"),
                                                                std::nullopt, body);
-    const SessionGeneration::Stamp sentUnder = generation_->current();
-    return JSONWithRequest(request).then([authStorage = authStorage_, generation = generation_, sentUnder,
-                                          newPassword](const QJsonValue& answer) {
+    return JSONWithRequest(request).then([authStorage = authStorage_, newPassword](const QJsonValue& answer) {
         const std::optional<LoginCredentials> stored = authStorage->loginCredentials();
         const std::optional<QString> email = stored ? stored->email() : std::nullopt;
-        return applyAccountChangeAnswer(answer, LoginCredentials(email, newPassword), authStorage,
-                                        *generation, sentUnder);
+        return applyAccountChangeAnswer(answer, LoginCredentials(email, newPassword), authStorage);
     });
 }
 

@@ -46,7 +46,8 @@ SystemMessageManager::SystemMessageManager(std::shared_ptr<SystemMessageService>
       sessionGeneration_(std::move(sessionGeneration)) {}
 
 // The promise is dropped in its own continuations, which run after it was recorded, so a fetch that
-// the throttler refused at once leaves nothing behind either.
+// the throttler refused at once leaves nothing behind either. Notices answered after their member
+// signed out fail with 10, as every answer of an ended session: nothing shows.
 Promise<void> SystemMessageManager::retrieveAndDisplaySystemMessages() {
     if (ongoingRetrieveSystemMessagesPromise_) return ongoingRetrieveSystemMessagesPromise_;
     const std::weak_ptr<SystemMessageManager> weak = weak_from_this();
@@ -55,10 +56,8 @@ Promise<void> SystemMessageManager::retrieveAndDisplaySystemMessages() {
         systemMessageService_->retrieveSystemMessages()
             .then(weak,
                   [session](SystemMessageManager& self, const std::vector<SystemMessage>& messages) {
-                      if (self.sessionGeneration_->isCurrent(session)) {
-                          for (const SystemMessage& message : messages)
-                              self.displaySystemMessage(message, session);
-                      }
+                      for (const SystemMessage& message : messages)
+                          self.displaySystemMessage(message, session);
                       self.ongoingRetrieveSystemMessagesPromise_ = {};
                   })
             .catchError(weak, [](SystemMessageManager& self, const Error&) {
@@ -103,8 +102,10 @@ void SystemMessageManager::displayApproval(const SystemMessage& message, quint64
                       NearbyUserDidUpdateNotification, &self,
                       {{NearbyUserInfoKey, QVariant::fromValue(shown)}});
               })
-        .catchError(weak, [](SystemMessageManager& self, const Error&) {
-            self.myProfileImageManager_->clearModeratedImageHash();
+        .catchError(weak, [session](SystemMessageManager& self, const Error&) {
+            // A read that failed because its member signed out says nothing of the next one's photo.
+            if (self.sessionGeneration_->isCurrent(session))
+                self.myProfileImageManager_->clearModeratedImageHash();
         });
 }
 

@@ -17,4 +17,12 @@ Promise<QJsonValue> ThrottledService::JSONWithRequest(std::shared_ptr<const Tovr
         [endpoint = tovrinEndpoint_, request] { return endpoint->JSONWithRequest(request); });
 }
 
+Promise<QJsonValue> ThrottledService::JSONWithRequestOfSession(std::shared_ptr<const TovrinRequest> request,
+                                                               quint64 session) {
+    return wrappedThrottledPromiseWithThrottler<QJsonValue>(
+        throttler_, std::type_index(typeid(*this)), [endpoint = tovrinEndpoint_, request, session] {
+            return endpoint->JSONWithRequestOfSession(request, session);
+        });
+}
+
 }  // namespace tovrin

@@ -31,6 +31,9 @@ public:
 
 protected:
     Promise<QJsonValue> JSONWithRequest(std::shared_ptr<const TovrinRequest> request);
+    // The same for a request of the member session `session` names (`TovrinEndpoint`).
+    Promise<QJsonValue> JSONWithRequestOfSession(std::shared_ptr<const TovrinRequest> request,
+                                                 quint64 session);
 
 private:
     std::shared_ptr<TovrinEndpoint> tovrinEndpoint_;

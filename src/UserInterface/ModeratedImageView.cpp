@@ -1,5 +1,7 @@
 #include "UserInterface/ModeratedImageView.h"
 
+#include <QPainter>
+
 #include "Categories/UI/Font+Tovrin.h"
 #include "UserInterface/IconLabel.h"
 #include "UserInterface/Nibs.h"
@@ -128,6 +130,25 @@ void ModeratedImageView::showOverlay(bool show) {
 QString ModeratedImageView::accessibilityValue() const {
     if (overlayView_ && !overlayView_->isHidden()) return localizedString("Pending Approval");
     return ImageView::accessibilityValue();
+}
+
+void ModeratedImageView::setDefaultImage(const ui::Image& image) {
+    defaultImage_ = image;
+    if (this->image().isNull()) update();
+}
+
+void ModeratedImageView::drawRect(QPainter& painter, const QRectF& rect) {
+    if (!image().isNull() || defaultImage_.isNull()) {
+        ImageView::drawRect(painter, rect);
+        return;
+    }
+    const QRectF area = bounds();
+    QRectF fitted(QPointF(), defaultImage_.size().scaled(area.size(), Qt::KeepAspectRatio));
+    fitted.moveCenter(area.center());
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    defaultImage_.draw(painter, fitted);
+    painter.restore();
 }
 
 void ModeratedImageView::layoutSubviews() {

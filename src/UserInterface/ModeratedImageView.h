@@ -30,6 +30,10 @@ public:
     // centred view's width to the screen's when one is set, and hides the overlay.
     void awakeFromNib();
 
+    // Shown, fitted in the middle, while the view has no image of its own (`image()` stays empty):
+    // a member without a photo is seen as the grid's tile shows them.
+    void setDefaultImage(const ui::Image& image);
+
     bool isPendingApproval() const { return isPendingApproval_; }
     void setIsPendingApproval(bool pending);
     void showOverlay(bool show);
@@ -55,8 +59,10 @@ public:
 
 protected:
     void layoutSubviews() override;
+    void drawRect(QPainter& painter, const QRectF& rect) override;
 
 private:
+    ui::Image defaultImage_;
     bool isPendingApproval_ = false;
     bool small_ = false;
     // Subviews once set up, so the view owns them.

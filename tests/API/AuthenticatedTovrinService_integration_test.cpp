@@ -298,6 +298,93 @@ TEST(AuthenticatedTovrinService, ARefusalArrivingAfterItsGenerationEndedFailsWit
     EXPECT_EQ(authorization(server.requests()[0]), "Tovrin3 token-fixed");
 }
 
+// The signed-in client over the test's web client, with a token that never changes and no renewal.
+std::shared_ptr<AuthenticatedTovrinService> signedInClient(
+    const test::WebClient& client,
+    std::shared_ptr<OperationQueue> backgroundQueue = std::make_shared<OperationQueue>()) {
+    auto tokens = std::make_shared<FixedTokenSource>();
+    return std::make_shared<AuthenticatedTovrinService>(
+        std::make_shared<net::URLSession>(net::URLSessionConfiguration(), client.reachability),
+        client.notificationCenter, std::make_shared<ErrorMessageParser>(), client.headerFurnisher,
+        client.listeners, client.listeners, client.listeners, client.refusalState,
+        std::make_shared<RequestAuthenticator>([tokens] { return tokens; }), nullptr, nullptr,
+        client.generation, std::move(backgroundQueue), OperationQueue::main());
+}
+
+// Ann's request, answered once her session is over (she signed out, or Bob signed in since): whatever
+// the answer, it fails with 10 and nothing else follows. No listener hears of it, which would put the
+// banned screen, the update alert or the unsecure-connection cover over whoever is signed in now,
+// and no refusal is noted. So for the signed-in client, and for the plain one with a request of a
+// session (a sign-in, a renewal).
+TEST(AuthenticatedTovrinService, AnAnswerAfterItsSessionEndedFailsWith10AndReachesNoListener) {
+    struct Case {
+        const char* name;
+        std::optional<ScriptedResponse> answer;  // none: the server's certificate is not trusted
+    };
+    const Case cases[] = {
+        {"success", ScriptedResponse::json(200, R"({"blocked":"42"})")},
+        {"banned", SessionTestWorld::errorResponse(403, 27)},
+        {"client deprecated", SessionTestWorld::errorResponse(400, 8)},
+        {"certificate mismatch", std::nullopt},
+        {"server error", ScriptedResponse::empty(503)},
+    };
+    for (const bool signedIn : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(signedIn ? "signed-in client, " : "plain client, ") + c.name);
+            const auto server = c.answer ? std::make_unique<test::LoopbackHTTPServer>()
+                                         : std::make_unique<test::LoopbackHTTPServer>(
+                                               test::LoopbackHTTPServer::Certificate::Localhost);
+            if (c.answer) server->enqueue(ScriptedResponse::held(*c.answer));
+            const test::WebClient client;
+            const std::shared_ptr<TovrinService> service =
+                signedIn ? signedInClient(client) : client.makeService();
+            const net::URLRequest request = TovrinService::requestOfSession(
+                service->GETRequestWithURL(server->url("/v3/me"), std::nullopt),
+                client.generation->current());
+            const auto promise = service->JSONWithURLRequest(request);
+            client.listeners->watched = promise;
+            // On its way when the session ends: kept by the server, or still meeting its certificate.
+            if (c.answer) ASSERT_TRUE(test::runUntil([&] { return server->heldResponseCount() == 1; }));
+
+            client.generation->advance();
+            server->releaseHeldResponses();
+            ASSERT_TRUE(test::waitFor(promise));
+
+            EXPECT_EQ(promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+            EXPECT_TRUE(client.listeners->calls.empty())
+                << client.listeners->calls.front().name.toStdString();
+            EXPECT_FALSE(client.refusalState->isUserBanned());
+            EXPECT_FALSE(client.refusalState->isClientDeprecated());
+        }
+    }
+}
+
+// Keeps the decoding of an answer until the test lets it run.
+class HeldQueue : public OperationQueue {
+public:
+    void addOperation(Block block) override { held.push_back(std::move(block)); }
+    std::vector<Block> held;
+};
+
+// The answer came in time, but its body was still being decoded when the session ended: it too is
+// no success of the member signed in now.
+TEST(AuthenticatedTovrinService, ABodyDecodedAfterItsSessionEndedFailsWith10) {
+    test::LoopbackHTTPServer server;
+    server.enqueue(ScriptedResponse::json(200, R"({"profiles":[]})"));
+    const test::WebClient client;
+    const auto decoding = std::make_shared<HeldQueue>();
+    const auto service = signedInClient(client, decoding);
+    const auto promise =
+        service->JSONWithURLRequest(service->GETRequestWithURL(server.url("/v3/me"), std::nullopt));
+    ASSERT_TRUE(test::runUntil([&] { return !decoding->held.empty(); }));
+
+    client.generation->advance();
+    for (const Block& decode : std::exchange(decoding->held, {})) decode();
+    ASSERT_TRUE(test::waitFor(promise));
+
+    EXPECT_EQ(promise.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+}
+
 TEST_F(AuthenticatedTovrinServiceTest, WithoutStoredCredentialsA401SignsTheMemberOutWithoutARequest) {
     auto session = world.launchSignedIn();
     world.injector.get<AuthStorage>()->removeStoredLoginCredentials();

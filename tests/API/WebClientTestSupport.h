@@ -11,6 +11,7 @@
 #include "API/HTTPHeaderFurnisher.h"
 #include "API/ServiceRefusalState.h"
 #include "API/TovrinService.h"
+#include "Authentication/SessionGeneration.h"
 #include "fixtures/net/FakeReachability.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -59,13 +60,15 @@ struct WebClient {
     std::shared_ptr<ServiceRefusalState> refusalState = std::make_shared<ServiceRefusalState>();
     std::shared_ptr<HTTPHeaderFurnisher> headerFurnisher =
         std::make_shared<HTTPHeaderFurnisher>(sampleDevice(), sampleInfoDictionary());
+    // The member sessions; the test advances it where one ends.
+    std::shared_ptr<SessionGeneration> generation = std::make_shared<SessionGeneration>();
 
     std::shared_ptr<TovrinService> makeService(
         std::shared_ptr<net::URLSession> session,
         std::shared_ptr<OperationQueue> backgroundQueue = std::make_shared<OperationQueue>()) const {
         return std::make_shared<TovrinService>(std::move(session), notificationCenter,
                                                std::make_shared<ErrorMessageParser>(), headerFurnisher,
-                                               listeners, listeners, listeners, refusalState,
+                                               listeners, listeners, listeners, refusalState, generation,
                                                std::move(backgroundQueue), OperationQueue::main());
     }
 

@@ -27,6 +27,7 @@
 #include "fixtures/keychain/InMemoryKeychain.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Application.h"
 #include "platform/system/Device.h"
@@ -167,7 +168,8 @@ public:
     // Runs the event loop until no request waits for its answer and what the answers started ran.
     void settle() {
         EXPECT_TRUE(runUntil([&] { return urlSession->tasksInFlight() == 0; }, patience_));
-        // Answers are decoded on the thread pool, then handed back to the main queue.
+        // Answers are decoded on the background queues' pool, then handed back to the main queue.
+        EXPECT_TRUE(OperationQueue::waitForBackgroundWork(patience_));
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(patience_));
         drainMainQueueUntilIdle();
     }

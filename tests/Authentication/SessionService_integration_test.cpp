@@ -299,6 +299,43 @@ TEST(SessionService, ARenewalThatOutlivesItsSessionLeavesTheNextMemberAlone) {
     }
 }
 
+// A sign-in, a sign-up or a renewal is of the session it was made in: refused as banned once Bob's
+// session began, it is no word on Bob, and the banned screen is not put over his.
+TEST(SessionService, ARefusalThatComesAfterAnotherMemberSignedInTellsNoListener) {
+    enum class Kind { SignIn, SignUp, Renewal };
+    for (const Kind kind : {Kind::SignIn, Kind::SignUp, Kind::Renewal}) {
+        SCOPED_TRACE(kind == Kind::SignIn ? "sign-in" : kind == Kind::SignUp ? "sign-up" : "renewal");
+        SessionTestWorld local;
+        const auto localSession =
+            kind == Kind::Renewal ? local.launchSignedIn("7", "token-ann") : local.launch();
+        local.route(kind == Kind::SignUp ? "POST /v3/users" : "POST /v3/sessions",
+                    ScriptedResponse::held(SessionTestWorld::errorResponse(403, 27)));
+        const auto sessions = local.injector.get<SessionService>();
+        Promise<void> asked;
+        if (kind == Kind::SignIn) {
+            asked = sessions->loginWithEmail("ann@example.com", "secret").then([](const SessionInfo&) {});
+        } else if (kind == Kind::SignUp) {
+            asked = local.injector.get<CreateAccountService>()->createAccountWithEmail(
+                "ann@example.com", "secret", false, Date(0));
+        } else {
+            asked = sessions->renewSessionCredentialsWithEmail("ann@example.com", "secret")
+                        .then([](const SessionInfo&) {});
+        }
+        ASSERT_TRUE(test::runUntil([&] { return local.server.heldResponseCount() == 1; }));
+        local.listeners->calls.clear();
+
+        if (kind == Kind::Renewal) localSession->logout();
+        local.injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("bob@example.com", "pw"));
+        localSession->startSessionWithProfileID("8", SessionCredentials("token-bob", "xmpp-bob"));
+        local.server.releaseHeldResponses();
+        ASSERT_TRUE(test::waitFor(asked));
+
+        EXPECT_EQ(asked.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
+        EXPECT_TRUE(local.listeners->calls.empty()) << local.listeners->calls.front().name.toStdString();
+        EXPECT_EQ(localSession->profileID(), "8");
+    }
+}
+
 // Two taps, two members: Bob's answer comes first, then Ann's, which must not start her session
 // under Bob's main screen.
 TEST_F(SessionServiceTest, ALateAnswerToAnEarlierSignInLeavesTheLatestMembersSessionAlone) {

@@ -217,7 +217,9 @@ TEST_F(BlockedUserManagerTest, EachSessionHasItsOwnManagerOverItsOwnStore) {
     EXPECT_EQ(world.injector.get<BlockedUserManager>(), nullptr);
 }
 
-TEST_F(BlockedUserManagerTest, AnAnswerArrivingAfterSignOutOnlySettlesThePromise) {
+// The block is the signed-out member's: its caller hears that the session ended, so no screen acts
+// on it as a success for whoever signs in next.
+TEST_F(BlockedUserManagerTest, AnAnswerArrivingAfterSignOutFailsWith10AndChangesNothing) {
     world.route("POST /v3/me/blocks/42", ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
     const auto blocked = manager->blockUserWithProfileID("42");
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
@@ -225,8 +227,7 @@ TEST_F(BlockedUserManagerTest, AnAnswerArrivingAfterSignOutOnlySettlesThePromise
     session->logout();
     world.server.releaseHeldResponses();
 
-    ASSERT_TRUE(test::waitFor(blocked));
-    EXPECT_TRUE(blocked.isFulfilled());
+    EXPECT_EQ(failureCode(blocked), TovrinServiceErrorSessionRenewalFailed);
     EXPECT_FALSE(manager->isProfileIDBlocked("42"));
     test::drainMainQueue();
     EXPECT_TRUE(posted.empty());

@@ -246,9 +246,10 @@ TEST_F(FavoritesManagerTest, TheOnlineOnlySwitchLivesInThePreferences) {
     EXPECT_FALSE(world.injector.get<LocalPreferences>()->isFavoritesCascadeFilteredByOnlineNow());
 }
 
-// The member signs out and another signs in while both changes are on their way: the answers touch
-// neither member's list and give no copy for the screens to announce into the new member's store.
-TEST_F(FavoritesManagerTest, ChangesAnsweredAfterAnotherMemberSignedInGiveNothingAndChangeNothing) {
+// The member signs out and another signs in while both changes are on their way: the answers fail
+// as of an ended session, touch neither member's list and give no copy for the screens to announce
+// into the new member's store.
+TEST_F(FavoritesManagerTest, ChangesAnsweredAfterAnotherMemberSignedInFailWith10AndChangeNothing) {
     world.route("GET /v3/me/favorites", ScriptedResponse::json(200, R"({"favorites":[34]})"));
     signIn();
     const auto manager = makeManager();
@@ -268,9 +269,7 @@ TEST_F(FavoritesManagerTest, ChangesAnsweredAfterAnotherMemberSignedInGiveNothin
 
     for (const auto& [name, answer] : {std::pair{"added", added}, std::pair{"removed", removed}}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(test::waitFor(answer));
-        ASSERT_TRUE(answer.isFulfilled());
-        EXPECT_FALSE(*answer.value());
+        EXPECT_EQ(failureCode(answer), TovrinServiceErrorSessionRenewalFailed);
     }
     EXPECT_EQ(manager->favorites(), QStringList{"34"});
     EXPECT_EQ(next->favorites(), QStringList{"34"});

@@ -5,8 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
+#include "API/NearbyUser.h"
 #include "Authentication/SessionService.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Blocked/BlockedUserManager.h"
@@ -17,16 +17,27 @@
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
+#include "Chat/Screens/ChatInputBarViewController.h"
+#include "Chat/Screens/ChatViewController.h"
+#include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
 #include "Inbox/Inbox.h"
+#include "Persistence/TovrinPersistence.h"
+#include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/net/FakeReachability.h"
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/scrolling/CollectionView.h"
+#include "platform/ui/views/Window.h"
 #include "platform/xmpp/XEP-0313/XMPPMessageArchiveManagement.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/FakeTimerFactory.h"
 #include "support/FixedRandomValueGenerator.h"
 #include "support/ManualDeferredBlockExecutor.h"
+#include "support/TestSupport.h"
 
 namespace tovrin {
 namespace {
@@ -747,6 +758,188 @@ TEST_F(ChatCenterTest, ABounceAfterTheServersAcknowledgementStillFailsTheMessage
               (QStringList{"message " + id + " 0", "ack " + id + " 404 404 0", "message " + id + " 1"}));
 }
 
+// A server that holds its acknowledgements past the failure interval, or a peer whose received
+// marker comes first: the server has the member's message, which is sent, whenever it learns so.
+TEST_F(ChatCenterTest, ALateAcknowledgementOrTheRecipientsReceivedMarkerMakesTheMessageSent) {
+    signInMember();
+    const QString late = center->sendMessageWithText("late", "8").elementID();
+    const QString marked = center->sendMessageWithText("marked", "8").elementID();
+    const QString markedLate = center->sendMessageWithText("marked late", "8").elementID();
+    const QString lost = center->sendMessageWithText("lost", "8").elementID();
+    ASSERT_TRUE(waitForReports(4));
+    const auto marker = [&](const QString& from, const QString& id) {
+        server.inject(QStringLiteral("<message from='%1@tovrin.test/phone' to='7@tovrin.test'>"
+                                     "<received xmlns='urn:xmpp:chat-markers:0' id='%2'/></message>")
+                          .arg(from, id));
+    };
+    // The recipient's marker, before the interval: no failure follows. Another member's, or one of
+    // the member's own phones', settles nothing.
+    marker("8", marked);
+    marker("9", lost);
+    marker("7", lost);
+    ASSERT_TRUE(waitForReports(7));
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 3);
+    ASSERT_TRUE(waitForReports(10));
+    sourceDelegate->reports.clear();
+
+    // After it: the late acknowledgement of the first four stanzas, and the recipient's marker.
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='2'/>"));
+    ASSERT_TRUE(waitForReports(2));
+    marker("8", markedLate);
+    ASSERT_TRUE(waitForReports(4));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + late + " 0", "ack " + late + " 8 8 0", "message " + markedLate + " 0",
+                           "ack " + markedLate + " 8 8 1"}));
+    // Settled once: the acknowledgement of the rest finds the lost one only.
+    sourceDelegate->reports.clear();
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='4'/>"));
+    ASSERT_TRUE(waitForReports(2));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message " + lost + " 0", "ack " + lost + " 8 8 0"}));
+}
+
+// Try Again: the same id and content, dated now; a stanza that had timed out waits afresh.
+TEST_F(ChatCenterTest, AFailedMessageGoesAgainUnderItsIdAndWaitsAfresh) {
+    signInMember();
+    const QString id = center->sendMessageWithText("again", "8").elementID();
+    ASSERT_EQ(nextStanza().attributeStringValueForName("id"), id);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 1);
+    ASSERT_TRUE(waitForReports(2));
+    const auto failed = std::dynamic_pointer_cast<ChatMessage>(sourceDelegate->received.back());
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->status(), ChatMessageStatusFailed);
+
+    EXPECT_EQ(center->sendMessageAgain(*failed).elementID(), id);
+    const xmpp::XMLElement stanza = nextStanza();
+    EXPECT_EQ(stanza.attributeStringValueForName("id"), id);
+    EXPECT_EQ(stanza.attributeStringValueForName("to"), "8@tovrin.test");
+    const QJsonObject body =
+        QJsonDocument::fromJson(stanza.elementForName("body").stringValue().toUtf8()).object();
+    EXPECT_EQ(body.value("messageId").toString(), id);
+    EXPECT_EQ(body.value("body").toString(), "again");
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_TRUE(timers->hasTimerWithInterval(10.0));
+    // The first stanza's acknowledgement settles the one pending now, once.
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='1'/>"));
+    server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='2'/>"));
+    ASSERT_TRUE(waitForReports(4));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message " + id + " 0", "message " + id + " 1",
+                                                    "message " + id + " 0", "ack " + id + " 8 8 0"}));
+    EXPECT_FALSE(timers->hasTimerWithInterval(10.0));
+}
+
+// The chat screen of the member's conversation with "8", through the window, its rows as the
+// session's inbox, stages and store bring them.
+class ChatScreenOverTheChatClient {
+public:
+    ChatScreenOverTheChatClient(SessionTestWorld& world, const std::shared_ptr<UserSession>& session)
+        : window_(world.application, world.notificationCenter) {
+        conversation = session->inbox()->conversationWithTargetProfileID("8");
+        chat = world.injector.get<ChatViewController>();
+        chat->setupWithConversation(
+            conversation,
+            std::make_shared<NearbyUser>("8", "Bob", std::nullopt, 30, std::nullopt, 1500, false, true));
+        window_.setRootViewController(navigation_);
+        window_.show();
+        navigation_->pushViewController(chat, false);
+        test::drainMainQueue();
+    }
+    ~ChatScreenOverTheChatClient() {
+        navigation_->setViewControllers({}, false);
+        chat.reset();
+        window_.setRootViewController(nullptr);
+        test::drainMainQueue();
+    }
+
+    // How the newest row looks: "failed" (with Try Again), "Sent", "Delivered" or "" (no mark).
+    QString newestRow() const {
+        const int rows = int(conversation->numberOfMessages());
+        ui::CollectionView* list = chat->messagesCollectionView();
+        if (rows == 0 || !list) return "none";
+        list->layoutIfNeeded();
+        list->scrollToItem({0, rows - 1}, ui::CollectionView::ScrollPosition::Bottom, false);
+        auto* cell = qobject_cast<SentMessageCell*>(list->cellForItemAtIndexPath({0, rows - 1}));
+        if (!cell) return "no cell";
+        if (!cell->failureButton()->isHidden()) return "failed";
+        return cell->deliveredLabel()->isHidden() ? QString() : cell->deliveredLabel()->text();
+    }
+
+    std::shared_ptr<Conversation> conversation;
+    std::shared_ptr<ChatViewController> chat;
+
+private:
+    ui::ImmediateAnimations immediate_;
+    std::shared_ptr<ui::NavigationController> navigation_ = std::make_shared<ui::NavigationController>();
+    ui::Window window_;
+};
+
+// A server that holds its acknowledgements 16 s: the member's text shows failed at 10 s, and sent once
+// the acknowledgement comes, on the chat screen as in the store; one the peer marks received at 1 s
+// never fails.
+TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOnScreenAndInTheStore) {
+    test::RouterTestDoubles doubles;
+    doubles.bind(world.injector);
+    session = world.launchSignedIn("7", "token-0");
+    EXPECT_EQ(connectionUntilSignIn(), std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-0")));
+    ASSERT_TRUE(acceptSignIn());
+    ChatScreenOverTheChatClient screen(world, session);
+    // The newest stored message's state.
+    const auto stored = [&]() -> QString {
+        const auto read = session->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            "8", Date::distantFuture(), 10);
+        if (!test::waitFor(read) || !read.isFulfilled() || read.value()->empty()) return "none";
+        return read.value()->front()->status() == ChatMessageStatusSent ? "sent" : "failed";
+    };
+    // The stanzas the client sent since it enabled stream management (the screen's archive queries
+    // too), as the server counts them for its acknowledgements.
+    int handled = 0;
+    const auto send = [&](const QString& text) {
+        screen.chat->chatInputBarViewControllerDidTapSendWithText(*screen.chat->chatInputBarViewController(),
+                                                                  text);
+        for (;;) {
+            const xmpp::XMLElement element = nextStanza();
+            if (element.isNull()) return QString();
+            if (QStringList{"message", "iq", "presence"}.contains(element.name())) ++handled;
+            if (element.name() == QLatin1String("message") && !element.elementForName("body").isNull())
+                return element.attributeStringValueForName("id");
+        }
+    };
+    const auto acknowledgeAll = [&] {
+        server.inject(QStringLiteral("<a xmlns='urn:xmpp:sm:3' h='%1'/>").arg(handled));
+    };
+
+    const QString id = send("Are you there?");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 1; }));
+    EXPECT_EQ(screen.newestRow(), "");
+    EXPECT_EQ(stored(), "sent");
+
+    ASSERT_EQ(timers->fireTimersWithInterval(10.0), 1);
+    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "failed"; }));
+    EXPECT_EQ(stored(), "failed");
+
+    acknowledgeAll();
+    EXPECT_TRUE(runUntil([&] { return screen.newestRow() == "Sent"; })) << screen.newestRow().toStdString();
+    EXPECT_EQ(stored(), "sent");
+    ASSERT_EQ(screen.conversation->numberOfMessages(), 1u);
+    EXPECT_EQ(screen.conversation->messageAtIndex(0)->messageID(), id);
+
+    const QString marked = send("Still there?");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 2; }));
+    server.inject(QStringLiteral("<message from='8@tovrin.test/phone' to='7@tovrin.test'>"
+                                 "<received xmlns='urn:xmpp:chat-markers:0' id='%1'/></message>")
+                      .arg(marked));
+    ASSERT_TRUE(runUntil([&] { return screen.newestRow() == "Delivered"; }))
+        << screen.newestRow().toStdString();
+    EXPECT_EQ(timers->fireTimersWithInterval(10.0), 0);
+    acknowledgeAll();
+    test::drainMainQueue();
+    EXPECT_EQ(screen.newestRow(), "Delivered");
+    EXPECT_EQ(stored(), "sent");
+}
+
 TEST_F(ChatCenterTest, AChatStanzaHandedOverWhileDisconnectedFailsAtOnce) {
     signInMember();
     world.application->setRefusesBackgroundTasks(true);
@@ -996,13 +1189,16 @@ QString datedStanza(const QString& id, qint64 milliseconds, const QString& delay
         .arg(id, body.toHtmlEscaped(), delay);
 }
 
-// A peer's clock set far ahead cannot pin its conversation on top: a message is placed no later than
-// the server's time of it (the archive's stamp, a held message's stamp, else the latest the server's
-// clock can read now). A message dated earlier keeps the sender's date, which both members' programs
-// order alike, also when the client cannot tell it from the server's now: a message the server took
-// before it has a time no later.
-TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
+// A message is placed in the order the server took the messages, whatever its sender's clock wrote in
+// the body. A date that fits that order stands, give or take 10 s for an honest clock, the message's
+// way to the server and a burst handed on out of step: a stamped message (archived, held) dated at
+// most that before its stamp, a live one dated at most that before the one before it and no later than
+// the latest the server's clock can read as it arrives. Any other goes to its stamp, or to that
+// latest (one ahead, in 2100), or right after the one before it (one an hour behind, in 1970), and
+// the next goes after it. The member's own, too.
+TEST_F(ChatCenterTest, AMessageIsPlacedInTheServersOrderWhateverItsSendersClockSays) {
     constexpr qint64 year2100 = 4102444800000;
+    constexpr double step = 0.0001;
     const Date archivedAt = Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate));
     const Date heldAt =
         Date::fromQDateTime(QDateTime::fromString("2026-12-11T09:30:00.250Z", Qt::ISODateWithMs));
@@ -1010,33 +1206,86 @@ TEST_F(ChatCenterTest, AMessageIsPlacedNoLaterThanTheServersTimeOfIt) {
     // The server's clock read 98 s ahead of the device's in an answer that came 2 s after its
     // request: it reads between 98 and 100 s ahead now.
     const auto serverClock = world.injector.get<ServerCurrentDateProvider>();
-    const Date arrival = serverClock->deviceDate();
-    serverClock->setServerTime(arrival.addingTimeInterval(98), arrival, arrival.addingTimeInterval(-2));
-    const Date latest = serverClock->latestServerDate();
-    ASSERT_EQ(latest, arrival.addingTimeInterval(100));
-    const qint64 withinTheRoundTrip = qint64(arrival.addingTimeInterval(99).millisecondsSince1970());
-    server.inject(datedStanza("live-ahead", year2100));
+    const Date measured = serverClock->deviceDate();
+    serverClock->setServerTime(measured.addingTimeInterval(98), measured, measured.addingTimeInterval(-2));
+    const auto at = [&](double seconds) {
+        return qint64(measured.addingTimeInterval(seconds).millisecondsSince1970());
+    };
+    const Date latestBefore = serverClock->latestServerDate();
+    server.inject(datedStanza("live-within", at(99)));
+    server.inject(datedStanza("live-a-moment-before", at(98.5)));
     server.inject(datedStanza("held-ahead", year2100, "2026-12-11T09:30:00.250Z"));
+    server.inject(datedStanza("live-ahead", year2100));
+    server.inject(datedStanza("live-behind", at(98 - 3600)));
     server.inject(datedStanza("live-past", 1000));
-    server.inject(datedStanza("live-within", withinTheRoundTrip));
-    ASSERT_TRUE(waitForReports(4));
+    ASSERT_TRUE(waitForReports(6));
+    const Date latestAfter = serverClock->latestServerDate();
     const auto [iqID, queryID] = queryArchive(true);
-    server.inject(archived(queryID, "r1", datedStanza("archived-ahead", year2100)) +
-                  archived(queryID, "r2", datedStanza("archived-past", 1000)) + endOfPage(queryID, 2));
+    // Sent 2 s before the server took it: an honest date, kept.
+    const qint64 honest = qint64(archivedAt.addingTimeInterval(-2).millisecondsSince1970());
+    server.inject(archived(queryID, "r1", datedStanza("archived-honest", honest)) +
+                  archived(queryID, "r2", datedStanza("archived-ahead", year2100)) +
+                  archived(queryID, "r3", datedStanza("archived-past", 1000)) + endOfPage(queryID, 3));
     ASSERT_TRUE(waitForPages(1));
+    center->sendMessageWithText("mine", "8");
+    ASSERT_TRUE(waitForReports(7));
 
     const auto sentDate = [](const std::shared_ptr<DirectedMessage>& message) {
         const auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
         return chat ? chat->sentDate() : Date(-1);
     };
-    ASSERT_EQ(sourceDelegate->received.size(), 4u);
-    EXPECT_EQ(sentDate(sourceDelegate->received[0]), latest);
-    EXPECT_EQ(sentDate(sourceDelegate->received[1]), heldAt);
-    EXPECT_EQ(sentDate(sourceDelegate->received[2]), Date::fromMillisecondsSince1970(1000));
-    EXPECT_EQ(sentDate(sourceDelegate->received[3]), Date::fromMillisecondsSince1970(withinTheRoundTrip));
-    ASSERT_EQ(sourceDelegate->archived.size(), 2u);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), archivedAt);
-    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), Date::fromMillisecondsSince1970(1000));
+    const auto& live = sourceDelegate->received;
+    ASSERT_EQ(live.size(), 7u);
+    EXPECT_EQ(sentDate(live[0]), Date::fromMillisecondsSince1970(at(99)));
+    EXPECT_EQ(sentDate(live[1]), Date::fromMillisecondsSince1970(at(98.5)));
+    EXPECT_EQ(sentDate(live[2]), heldAt);
+    const Date ahead = sentDate(live[3]);
+    EXPECT_LE(latestBefore, ahead);
+    EXPECT_LE(ahead, latestAfter);
+    EXPECT_EQ(sentDate(live[4]), ahead.addingTimeInterval(step));
+    EXPECT_EQ(sentDate(live[5]), ahead.addingTimeInterval(step).addingTimeInterval(step));
+    // Sent within the round trip of the clock's reading, the member's own text still goes after them.
+    EXPECT_EQ(sentDate(live[6]),
+              ahead.addingTimeInterval(step).addingTimeInterval(step).addingTimeInterval(step));
+    ASSERT_EQ(sourceDelegate->archived.size(), 3u);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[0]), Date::fromMillisecondsSince1970(honest));
+    EXPECT_EQ(sentDate(sourceDelegate->archived[1]), archivedAt);
+    EXPECT_EQ(sentDate(sourceDelegate->archived[2]), archivedAt.addingTimeInterval(step));
+}
+
+// The place of a message the client never placed (the inbox lists it dated after its answer) is its
+// archive stamp, looked for among the conversation's newest archived stanzas; the page goes to no
+// conversation. Not among them, or a refused query: nothing.
+TEST_F(ChatCenterTest, AMessagesArchivedPlaceIsItsStampAmongTheNewestArchivedStanzas) {
+    constexpr qint64 year2100 = 4102444800000;
+    signInMember();
+    std::vector<std::optional<Date>> places(3, Date(-1));
+    // The query's iq id and query id.
+    const auto lookUp = [&](const QString& messageID, std::size_t index) {
+        center->retrieveArchivedPlaceOfMessageWithID("8", messageID)
+            .then([&places, index](std::optional<Date> place) { places[index] = place; });
+        const xmpp::XMLElement iq = nextStanza();
+        const xmpp::XMLElement query = iq.elementForName("query");
+        EXPECT_EQ(query.elementForName("set").elementForName("before").stringValue(), "");
+        return std::pair(iq.attributeStringValueForName("id"), query.attributeStringValueForName("queryid"));
+    };
+    const QString found = lookUp("listed", 0).second;
+    server.inject(archived(found, "r1", datedStanza("listed", year2100)) +
+                  archived(found, "r2", datedStanza("later", 1000)) + endOfPage(found, 2));
+    const QString missing = lookUp("older", 1).second;
+    server.inject(archived(missing, "r2", datedStanza("later", 1000)) + endOfPage(missing, 1));
+    const QString refused = lookUp("refused", 2).first;
+    server.inject(QStringLiteral("<iq type='error' id='%1'><error type='cancel'><feature-not-implemented "
+                                 "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                      .arg(refused));
+    ASSERT_TRUE(
+        runUntil([&] { return places[0] != Date(-1) && places[1] != Date(-1) && places[2] != Date(-1); }));
+
+    EXPECT_EQ(places[0], Date::fromQDateTime(QDateTime::fromString("2026-12-11T10:00:00Z", Qt::ISODate)));
+    EXPECT_EQ(places[1], std::nullopt);
+    EXPECT_EQ(places[2], std::nullopt);
+    EXPECT_TRUE(sourceDelegate->pages.isEmpty());
+    EXPECT_TRUE(sourceDelegate->archived.empty());
 }
 
 // A text of `length` characters from the peer, as archived.
@@ -1163,10 +1412,65 @@ TEST_F(ChatCenterTest, APageReadForAMemberWhoHasLeftIsDropped) {
                   archived(queryID, "s0", chatStanza("short-0", "8", "7")) + endOfPage(queryID, 2));
     ASSERT_TRUE(runUntil([&] { return signedOut; }));
     // The page's reading on the pool has ended, and whatever it posted has run.
-    QThreadPool::globalInstance()->waitForDone();
+    OperationQueue::waitForBackgroundWork();
     test::drainMainQueueUntilIdle();
     EXPECT_TRUE(sourceDelegate->pages.isEmpty());
     EXPECT_TRUE(sourceDelegate->archived.empty());
+}
+
+// A text of a megabyte is read off the main thread, as an archive page is: when the stream hands it
+// on, the chat client has not reported it yet. Nothing heard after it overtakes it: a short text, the
+// peer's markers for the member's message and the member's deletion on another phone follow it in the
+// order they came, and the server's request for a count of handled stanzas is answered with all of
+// them.
+TEST_F(ChatCenterTest, AMegabyteTextIsReadOffTheMainThreadAndWhatCameAfterItKeepsItsPlace) {
+    signInMember();
+    const QString own = center->sendMessageWithText("Are you there?", "8").elementID();
+    EXPECT_EQ(nextStanza().attributeStringValueForName("id"), own);
+    ASSERT_TRUE(waitForReports(1));
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    world.injector.get<xmpp::XMPPStream>()->addDelegate(arrivals, nullptr);
+    std::optional<qsizetype> reportsWhenHeard;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage& message) {
+        if (message.elementID() == "long") reportsWhenHeard = sourceDelegate->reports.size();
+    };
+
+    constexpr int megabyte = 1'000'000;
+    server.inject(longTextStanza("long", megabyte) + chatStanza("short", "8", "7") +
+                  markerStanza("received", own, "8", "7") + markerStanza("displayed", own, "8", "7") +
+                  deletionStanza("7", "8", "a") + QStringLiteral("<r xmlns='urn:xmpp:sm:3'/>"));
+    const xmpp::XMLElement answer = nextStanza();
+    EXPECT_EQ(answer.name(), "a");
+    EXPECT_EQ(answer.attributeStringValueForName("h"), "5");
+    ASSERT_TRUE(waitForReports(6));
+    test::drainMainQueue();
+
+    EXPECT_EQ(reportsWhenHeard, 1);
+    EXPECT_EQ(sourceDelegate->reports,
+              (QStringList{"message " + own + " 0", "message long 2", "message short 2",
+                           "ack " + own + " 8 8 1", "ack " + own + " 8 8 2", "deletion 8 a"}));
+    const auto text = std::dynamic_pointer_cast<TextMessage>(sourceDelegate->received[1]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text().value_or(QString()), QString(megabyte, QLatin1Char('x')));
+}
+
+// A long text still being read when the member signs out belongs to the member who left: it never
+// reaches the inbox, which may by then list another member's conversations.
+TEST_F(ChatCenterTest, ALongTextReadForAMemberWhoHasLeftIsDropped) {
+    signInMember();
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    world.injector.get<xmpp::XMPPStream>()->addDelegate(arrivals, nullptr);
+    bool signedOut = false;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage&) {
+        center->disconnect();
+        signedOut = true;
+    };
+    server.inject(longTextStanza("long", 200 * 1024));
+    ASSERT_TRUE(runUntil([&] { return signedOut; }));
+    // The text's reading on the pool has ended, and whatever it posted has run.
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainMainQueueUntilIdle();
+    EXPECT_TRUE(sourceDelegate->reports.isEmpty());
 }
 
 TEST_F(ChatCenterTest, ARefusedQueryGivesNoPageAndAnEndMarkerOfAnUnknownQueryAnEmptyOne) {

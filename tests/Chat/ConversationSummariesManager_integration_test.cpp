@@ -6,6 +6,9 @@
 #include "API/TovrinServiceError.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Cascade/NearbyUserManager.h"
+#include "Chat/ChatMessageRetriever.h"
+#include "Chat/TextMessage.h"
+#include "Helpers/ServerCurrentDateProvider.h"
 #include "Inbox/ConversationSummariesService.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
 #include "Inbox/InboxTestSupport.h"
@@ -39,6 +42,30 @@ public:
         return Promise<std::vector<std::shared_ptr<ConversationSummaryServiceItem>>>::rejected(
             Error(QStringLiteral("ElsewhereErrorDomain"), TovrinServiceErrorNoInternetConnection));
     }
+};
+
+// Answers the place of a message by id from its table, and records what it was asked.
+class PlacingRetriever : public ChatMessageRetriever {
+public:
+    QString retrieveArchivedMessagesExchangedWithProfileIDOlderThanMessageWithResultID(
+        const QString&, const std::optional<QString>&) override {
+        return {};
+    }
+    QString retrieveArchivedMessagesExchangedWithProfileIDNewerThanMessageWithResultID(
+        const QString&, const std::optional<QString>&) override {
+        return {};
+    }
+    Promise<quint64> retrievePersistedMessagesForConversation(const std::shared_ptr<Conversation>&) override {
+        return Promise<quint64>::resolved(0);
+    }
+    Promise<std::optional<Date>> retrieveArchivedPlaceOfMessageWithID(const QString& profileID,
+                                                                      const QString& messageID) override {
+        asked << profileID + "/" + messageID;
+        return Promise<std::optional<Date>>::resolved(places.value(messageID));
+    }
+
+    QHash<QString, std::optional<Date>> places;
+    QStringList asked;
 };
 
 class ConversationSummariesManagerTest : public testing::Test {
@@ -166,6 +193,54 @@ TEST_F(ConversationSummariesManagerTest,
         EXPECT_EQ(page.persistenceFallBackInfo().reason(), 0u);
         EXPECT_EQ(storedPeers(), c.storedAfter);
     }
+}
+
+// A listed message is placed where the client first placed it (the store), whatever the list says;
+// one the store does not hold, dated after the list's answer, where its archive places it, else at
+// the answer for now; any other at the list's date, for now.
+TEST_F(ConversationSummariesManagerTest, AListedMessageIsPlacedWhereTheClientOrItsArchivePlacedIt) {
+    const Date year2100(4102444800.0);
+    ASSERT_TRUE(await(store->saveDirectedMessages(
+        {std::make_shared<TextMessage>("m-60", "60", test::inboxMember, QStringLiteral("hi"), inboxDate(3),
+                                       ChatMessageStatusReceived, true)})));
+    ASSERT_TRUE(await(store->saveDirectedMessages({test::receivedText("m-64", "64", inboxDate(1))})));
+    world.route(conversationsRequest,
+                conversationsAnswer({conversationItem("60", year2100), conversationItem("61", year2100),
+                                     conversationItem("62", year2100), conversationItem("63", inboxDate(2)),
+                                     conversationItem("64", year2100)}));
+    const auto retriever = std::make_shared<PlacingRetriever>();
+    retriever->places.insert("m-61", inboxDate(4));
+    retriever->places.insert("m-63", inboxDate(5));
+    const auto service = std::make_shared<ConversationSummariesService>(
+        world.injector.get<AuthenticatedTovrinEndpoint>(), world.injector.get<TovrinWebAPIThrottler>(),
+        world.injector.get<ConversationSummaryServiceItemJSONMapper>(),
+        world.injector.get<ServerCurrentDateProvider>());
+    const auto summaries = std::make_shared<ConversationSummariesManager>(service, users, store, retriever);
+    const Date asked = world.injector.get<ServerCurrentDateProvider>()->currentServerDate();
+    const auto page = await(summaries->retrieveFirstPageOfConversationSummariesWithQuantity(50));
+
+    ASSERT_EQ(page.conversationSummaries().size(), 5u);
+    const auto placeOf = [&](std::size_t index) {
+        return page.conversationSummaries()[index]->mostRecentMessage()->sentDate();
+    };
+    const auto forNow = [&](std::size_t index) {
+        return page.conversationSummaries()[index]->isPlacedForNow();
+    };
+    EXPECT_EQ(placeOf(0), inboxDate(3));
+    EXPECT_FALSE(forNow(0));
+    EXPECT_EQ(placeOf(1), inboxDate(4));
+    EXPECT_FALSE(forNow(1));
+    EXPECT_LE(asked, placeOf(2));
+    EXPECT_LT(placeOf(2), year2100);
+    EXPECT_TRUE(forNow(2));
+    EXPECT_EQ(placeOf(3), inboxDate(2));
+    EXPECT_TRUE(forNow(3));
+    // Stored from the list: where it was placed then, still for now.
+    EXPECT_EQ(placeOf(4), inboxDate(1));
+    EXPECT_TRUE(forNow(4));
+    EXPECT_EQ(retriever->asked, QStringList({"61/m-61", "62/m-62"}));
+    for (const auto& summary : page.conversationSummaries())
+        EXPECT_EQ(summary->listedDate(), summary->profileID() == "63" ? inboxDate(2) : year2100);
 }
 
 TEST_F(ConversationSummariesManagerTest, APagesSummariesCarryTheItemsAndItsPeersAreKnownWhenItArrives) {

@@ -74,6 +74,11 @@ public:
     void deleteMessages(const Messages& messages, const std::shared_ptr<Conversation>&) override {
         for (const auto& message : messages) requests.append("delete " + message->messageID());
     }
+    xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                       const std::shared_ptr<Conversation>&) override {
+        requests.append("again " + message->messageID());
+        return {};
+    }
     void forgetFailedMessage(const std::shared_ptr<ChatMessage>& message) override {
         requests.append("forget " + message->messageID());
     }
@@ -236,6 +241,15 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
          {"stopped"},
          1,
          ChatMessageStatusSent},
+        {"the archive's copy of a held failed message makes it sent",
+         [&](Conversation& c) {
+             c.addMessage(failedB);
+             c.addArchivedMessages({outgoing("b", 2)}, false, ArchiveQueryFetchingDirectionNewer);
+         },
+         {"a", "b", "c"},
+         {"update [1]", "update [1]", "stopped"},
+         1,
+         ChatMessageStatusSent},
         {"a stored copy replaces the held one",
          [&](Conversation& c) { c.addMessages({failedB}, true); },
          {"a", "b", "c"},
@@ -297,6 +311,33 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
                       mergeCase.replacedStatus);
         }
     }
+}
+
+// A message keeps the place the chat gave it when it is reported again (live a second time, from the
+// store or with a new status), while the newest report's object takes the row; one made on the phone
+// (a photo shown while it uploads) takes the chat's place.
+TEST_F(ConversationTest, AMessageTheChatPlacedKeepsItsPlaceWhenReportedAgain) {
+    const auto placed = [](const QString& id, double seconds, quint32 status = ChatMessageStatusReceived) {
+        return std::make_shared<TextMessage>(id, status == ChatMessageStatusReceived ? Peer : Me,
+                                             status == ChatMessageStatusReceived ? Me : Peer,
+                                             QStringLiteral("text"), Date(seconds), status, true);
+    };
+    conversation = makeConversation(tovrinPersistence);
+    conversation->addMessages({placed("a", 1), placed("b", 2), outgoing("local", 3), placed("c", 4)}, false);
+    forget();
+
+    const auto again = placed("a", 9);
+    conversation->addMessage(again);
+    conversation->addMessages({placed("b", 0.5)}, true);
+    conversation->addMessage(placed("c", 0.1, ChatMessageStatusFailed));
+    conversation->addMessage(placed("local", 5, ChatMessageStatusSent));
+
+    EXPECT_EQ(rowIDs(), QStringList({"a", "b", "c", "local"}));
+    EXPECT_EQ(conversation->messageAtIndex(0)->sentDate(), Date(1));
+    EXPECT_EQ(conversation->messageAtIndex(1)->sentDate(), Date(2));
+    EXPECT_EQ(conversation->messageAtIndex(2)->sentDate(), Date(4));
+    EXPECT_EQ(conversation->messageAtIndex(2)->status(), ChatMessageStatusFailed);
+    EXPECT_EQ(conversation->messageAtIndex(3)->sentDate(), Date(5));
 }
 
 // Two texts sent in the same millisecond, one by each member, each member's own reported first: both
@@ -404,6 +445,21 @@ TEST_F(ConversationTest, RemovesOnlyAFailedMessageThatIsARowByItsID) {
         EXPECT_EQ(inbox->requests.filter("forget"),
                   removal.forgotten ? QStringList{"forget f"} : QStringList());
     }
+}
+
+// Try Again asks: only while the message of that id is held as failed, whatever object it is given.
+TEST_F(ConversationTest, AMessageIsFailedOnlyWhileItsIdIsHeldAsFailed) {
+    const auto failed = outgoing("f", 1, ChatMessageStatusFailed);
+    EXPECT_FALSE(conversation->isFailedMessage(*failed)) << "not held";
+    conversation->addMessage(failed);
+    EXPECT_TRUE(conversation->isFailedMessage(*failed));
+    EXPECT_FALSE(conversation->isFailedMessage(*outgoing("g", 1, ChatMessageStatusFailed)));
+    // The chat client reports it sent after all (a late acknowledgement, the peer's marker).
+    conversation->addMessage(outgoing("f", 1));
+    EXPECT_FALSE(conversation->isFailedMessage(*failed));
+    conversation->addMessage(outgoing("f", 1, ChatMessageStatusFailed));
+    ASSERT_TRUE(conversation->removeFailedMessage(failed));
+    EXPECT_FALSE(conversation->isFailedMessage(*failed)) << "taken away";
 }
 
 // MARK: - Marks, markers and deletions
@@ -514,7 +570,8 @@ TEST_F(ConversationTest, SendsThroughTheInboxAndDoesNothingOnceItIsGone) {
     EXPECT_TRUE(conversation->addMessageFromCurrentUserWithText("hi").has_value());
     EXPECT_TRUE(conversation->addMessageWithID("m1", "hash").has_value());
     EXPECT_TRUE(conversation->addMessageWithLocation(std::nullopt).has_value());
-    EXPECT_EQ(inbox->requests, (QStringList{"text hi", "photo m1 hash", "location"}));
+    EXPECT_TRUE(conversation->addMessageAgain(outgoing("f1", 1, ChatMessageStatusFailed)).has_value());
+    EXPECT_EQ(inbox->requests, (QStringList{"text hi", "photo m1 hash", "location", "again f1"}));
     EXPECT_EQ(conversation->targetProfileID(), Peer);
     EXPECT_TRUE(conversation->isConnected());
     EXPECT_EQ(conversation->messages().size(), 0u) << "sent messages show once the chat client reports them";
@@ -523,6 +580,7 @@ TEST_F(ConversationTest, SendsThroughTheInboxAndDoesNothingOnceItIsGone) {
     EXPECT_EQ(conversation->targetProfileID(), std::nullopt);
     EXPECT_FALSE(conversation->isConnected());
     EXPECT_FALSE(conversation->addMessageFromCurrentUserWithText("hi").has_value());
+    EXPECT_FALSE(conversation->addMessageAgain(outgoing("f1", 1, ChatMessageStatusFailed)).has_value());
     EXPECT_EQ(test::await(conversation->retrievePersistedMessages()), 0u);
     conversation->retrieveOlderMessages();
     conversation->addMessage(incoming("i1", 1));

@@ -27,6 +27,10 @@ public:
     }
     void deleteMessages(const std::vector<std::shared_ptr<ChatMessage>>&,
                         const std::shared_ptr<Conversation>&) override {}
+    xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>&,
+                                       const std::shared_ptr<Conversation>&) override {
+        return {};
+    }
     void forgetFailedMessage(const std::shared_ptr<ChatMessage>&) override {}
     void acknowledgeMessage(const std::shared_ptr<ChatMessage>&) override {}
     void displayMessage(const std::shared_ptr<ChatMessage>&) override {}

@@ -188,6 +188,41 @@ TEST_F(ConversationSummaryPresenterTest, AnOlderFetchedSummaryChangesNeitherTheR
     EXPECT_EQ(storedCounters(), QStringList{"41 0 -"});
 }
 
+// The message a row shows keeps its first place, with the newer counters, whenever it is reported
+// again; a place the list gave it for now gives way to the chat's (live, or its archive's stamp).
+TEST_F(ConversationSummaryPresenterTest, TheSameMessageKeepsItsFirstPlaceUnlessThatWasTheListsForNow) {
+    const auto placeOf = [&](const QString& peer) {
+        return presenter->conversationSummaryForProfileID(peer)->mostRecentMessage()->sentDate();
+    };
+    const auto listed = [](const QString& peer, Date place, quint32 unread, bool forNow) {
+        return std::make_shared<ConversationSummary>(
+            peer, unread, false, receivedText("m-" + peer, peer, place), Date(4102444800.0), forNow);
+    };
+    // Placed by the chat first: listed later at another place, for now or not, it stays.
+    presenter->didReceiveNewChatMessage(receivedText("m-41", "41", inboxDate(5)));
+    presenter->updateWithFetchedConversationSummaries({listed("41", inboxDate(9), 3, true)});
+    EXPECT_EQ(placeOf("41"), inboxDate(5));
+    presenter->updateWithFetchedConversationSummaries({listed("41", inboxDate(2), 4, false)});
+    EXPECT_EQ(placeOf("41"), inboxDate(5));
+    EXPECT_EQ(rows(), QStringList{"41 4 - m-41"});
+
+    // Listed for now first: the archive's place takes over, and stays; a later list's for now does not.
+    presenter->updateWithFetchedConversationSummaries({listed("42", inboxDate(8), 1, true)});
+    presenter->updateWithFetchedConversationSummaries({listed("42", inboxDate(7), 1, true)});
+    EXPECT_EQ(placeOf("42"), inboxDate(8));
+    presenter->updateWithFetchedConversationSummaries({listed("42", inboxDate(3), 1, false)});
+    EXPECT_EQ(placeOf("42"), inboxDate(3));
+    presenter->updateWithFetchedConversationSummaries({listed("42", inboxDate(8), 2, true)});
+    EXPECT_EQ(placeOf("42"), inboxDate(3));
+    EXPECT_EQ(rows(), QStringList({"41 4 - m-41", "42 2 - m-42"}));
+
+    // Listed for now, then delivered live: the chat's place.
+    presenter->updateWithFetchedConversationSummaries({listed("43", inboxDate(1), 1, true)});
+    presenter->didReceiveNewChatMessage(receivedText("m-43", "43", inboxDate(6)));
+    EXPECT_EQ(placeOf("43"), inboxDate(6));
+    EXPECT_EQ(rows(), QStringList({"43 1 - m-43", "41 4 - m-41", "42 2 - m-42"}));
+}
+
 TEST_F(ConversationSummaryPresenterTest, FetchedPagesLeaveBlockedPeersOutAndPoolEveryMostRecentMessage) {
     blocked->blockedByUserWithProfileID("66");
     blocked->blockedByUserWithProfileID("67");

@@ -92,6 +92,10 @@ public:
     void markMessageAsDisplayedWithID(const QString& messageID, const QString& profileID) override {
         calls << QStringLiteral("displayed %1 %2").arg(messageID, profileID);
     }
+    xmpp::XMPPMessage sendMessageAgain(const ChatMessage& message) override {
+        calls << QStringLiteral("again %1 %2").arg(message.targetProfileID(), message.messageID());
+        return {};
+    }
 
     std::shared_ptr<ChatMessageSourceDelegate> messageSourceDelegate() const override {
         return sourceDelegate_.lock();

@@ -558,24 +558,40 @@ TEST_F(RootContainerTest, UpdateNowOpensTheStorePageAndTheAlertComesBack) {
     EXPECT_TRUE(overlayIs("black"));
 }
 
-// An overlay covers the content it lies over: nothing of it is heard, pressed or reached by keys.
+// Each overlay covers the content it lies over: nothing of it is heard, pressed or reached by keys
+// until it goes.
 TEST_F(RootContainerTest, BothOverlaysFillTheWindowAboveTheContentAndCoverIt) {
     injector.get<AuthStorage>()->storeLoginCredentials(LoginCredentials("member@tovrin.test", "secret"));
+    int taps = 0;
     auto* beneath = new ui::Button(ui::Button::Type::System);
     beneath->setTitle(QStringLiteral("Beneath"));
     beneath->setFrame(QRectF(20, 200, 120, 44));
+    beneath->addTarget(ui::Control::TouchUpInside, [&taps](ui::Control&) { ++taps; });
     content->view()->addSubview(beneath);
-    EXPECT_FALSE(ui::accessibility::isCoveredByModalView(beneath));
+    const auto reached = [&] {
+        const std::vector<ui::View*> keys = window.keyboardFocusOrder();
+        return !ui::accessibility::isCoveredByModalView(beneath) &&
+               std::count(keys.begin(), keys.end(), beneath) == 1 && ui::accessibility::press(beneath);
+    };
+    ASSERT_TRUE(reached());
+    taps = 0;
+    // The warning, until Try Again finds the host true again.
     reportMismatch();
     ASSERT_TRUE(overlayIs("unsecure"));
     EXPECT_EQ(root->overlayViewController()->view()->frame(), root->mainViewContainer()->bounds());
-    EXPECT_TRUE(ui::accessibility::isCoveredByModalView(beneath));
+    EXPECT_FALSE(reached());
+    EXPECT_EQ(taps, 0);
     test::saveScreenshot(&window, QStringLiteral("root-unsecure-overlay"));
     reportValid();
     ASSERT_TRUE(overlayIs("none"));
+    EXPECT_TRUE(reached());
+    EXPECT_EQ(taps, 1);
+    // The banned screen, for good.
     reportBanned();
     ASSERT_TRUE(overlayIs("banned"));
     EXPECT_EQ(root->overlayViewController()->view()->frame(), root->mainViewContainer()->bounds());
+    EXPECT_FALSE(reached());
+    EXPECT_EQ(taps, 1);
     test::saveScreenshot(&window, QStringLiteral("root-banned-overlay"));
 }
 

@@ -72,6 +72,56 @@ TEST_F(ChatMessageStorageTest, AMessageFromTheChatConnectionReplacesAStoredOneAn
     }
 }
 
+// A message keeps the place the chat gave it first (a live arrival, then the archive's stamp, a
+// moment apart); among messages of its moment it goes in the order of the chat's latest report (an
+// archive page's, the server's order). One the inbox list placed takes the chat's place. The places
+// read back by id, with who gave each.
+TEST_F(ChatMessageStorageTest, AMessageKeepsThePlaceTheChatGaveItFirst) {
+    struct Case {
+        bool firstFromXMPP;
+        bool secondFromXMPP;
+        double kept;
+    };
+    const Case cases[] = {{true, true, 100}, {true, false, 100}, {false, true, 200}, {false, false, 100}};
+    QStringList ids;
+    for (const Case& testCase : cases) {
+        const QString id = QStringLiteral("p-%1-%2").arg(testCase.firstFromXMPP).arg(testCase.secondFromXMPP);
+        ids << id;
+        ASSERT_TRUE(
+            save({text(id, "peer", 100, testCase.firstFromXMPP, ChatMessageStatusReceived, "first")}));
+        ASSERT_TRUE(
+            save({text(id, "peer", 200, testCase.secondFromXMPP, ChatMessageStatusReceived, "second")}));
+    }
+    ids << "never-stored";
+    const auto places = await(store->getPlacesOfChatMessagesWithIDs(ids));
+    ASSERT_EQ(places.size(), 4);
+    for (qsizetype index = 0; index < 4; ++index) {
+        const Case& testCase = cases[index];
+        const auto place = places.value(ids[index]);
+        EXPECT_EQ(place.place, Date(testCase.kept)) << ids[index].toStdString();
+        EXPECT_EQ(place.placedByTheChat, testCase.firstFromXMPP || testCase.secondFromXMPP)
+            << ids[index].toStdString();
+    }
+
+    // Two of one moment, then both again from the archive, in the server's order: that order.
+    ASSERT_TRUE(save({text("moment-1", "other", 300), text("moment-2", "other", 300)}));
+    ASSERT_TRUE(save({text("moment-2", "other", 300.004), text("moment-1", "other", 300.002)}));
+    const auto rows = history("other", 400);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->messageID(), "moment-1");  // newest first
+    EXPECT_EQ(rows[1]->messageID(), "moment-2");
+    EXPECT_EQ(rows[0]->sentDate(), Date(300));
+
+    // One the list placed for now, then the chat's copies of it and of another of its moment, in the
+    // chat's order: the chat's order.
+    ASSERT_TRUE(save({text("listed", "third", 500, false)}));
+    ASSERT_TRUE(save({text("taken-first", "third", 500), text("listed", "third", 500)}));
+    const auto third = history("third", 600);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[0]->messageID(), "listed");
+    EXPECT_EQ(third[1]->messageID(), "taken-first");
+}
+
 TEST_F(ChatMessageStorageTest, TheFirstMessageOfAPeerOpensItsConversationAndLaterOnesKeepTheCounters) {
     ASSERT_TRUE(save({text("1", "peer", 1)}));
     EXPECT_EQ(

@@ -323,7 +323,8 @@ TEST_F(ProfileServicesTest, FailuresPassOnAsTheWebClientGivesThem) {
 
 // The own profile's writes are the member's who made them. A write whose turn comes, or whose read
 // of the profile answers, once that member signed out and another signed in sends nothing and
-// fails with 10; the write before it is answered as its own member's.
+// fails with 10; the write before it went out as its own member's, and its answer, come after that
+// member signed out, settles as of an ended session (10) too.
 TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
     struct Case {
         const char* name;
@@ -365,7 +366,7 @@ TEST_F(ProfileServicesTest, AQueuedWriteOfAMemberWhoSignedOutSendsNothing) {
         const auto writes = world.requestsTo("PUT /v3/me/profile").mid(writesBefore);
         ASSERT_EQ(writes.size(), c.writeBefore ? 1 : 0);
         if (c.writeBefore) {
-            EXPECT_TRUE(before.isFulfilled());
+            EXPECT_EQ(before.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
             EXPECT_EQ(writes[0].header("Authorization"), "Tovrin3 token-0");
         }
         EXPECT_TRUE(world.requestsTo("GET /v3/profiles/8").isEmpty());

@@ -96,10 +96,10 @@ TEST_P(AccountChangeTest, AnswerWithoutTokensStoresTheCredentialsButKeepsTheSess
     EXPECT_EQ(session->credentials()->sessionToken(), "token-0");
 }
 
-// The service made the change though the member signed out meanwhile: it is no failure. Nobody's
-// keychain or session takes the answer; signed out, it resolves with nothing, and with another member
-// signed in since, nothing follows it.
-TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndIsNoFailure) {
+// The service made the change though the member signed out meanwhile: the answer is that gone
+// member's. Nobody's keychain or session takes it, and it settles as of an ended session (10),
+// whether nobody or another member is signed in since.
+TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndFailsAsOfAnEndedSession) {
     for (const bool anotherSignedIn : {false, true}) {
         SCOPED_TRACE(anotherSignedIn ? "another member signed in" : "signed out");
         if (!session->isSessionActive()) {
@@ -120,12 +120,11 @@ TEST_P(AccountChangeTest, AnswerAfterSignOutStoresNothingAndIsNoFailure) {
         }
         world.server.releaseHeldResponses();
         ASSERT_TRUE(test::runUntil([&] { return !change.isPending(); }));
+        ASSERT_TRUE(change.isRejected());
+        EXPECT_EQ(*change.error(), tovrinServiceError(TovrinServiceErrorSessionRenewalFailed));
         if (anotherSignedIn) {
-            EXPECT_TRUE(change.isCancelled());
             EXPECT_EQ(session->credentials(), SessionCredentials("token-bob", "xmpp-bob"));
         } else {
-            ASSERT_TRUE(change.isFulfilled());
-            EXPECT_FALSE(change.value()->has_value());
             EXPECT_TRUE(!session->credentials() || session->credentials()->sessionToken() != "token-1");
         }
         EXPECT_EQ(keychain(), after);

@@ -226,6 +226,43 @@ TEST_F(SystemMessageManagerTest, NoticesOfAMemberWhoSignedOutShowAndChangeNothin
     }
 }
 
+// The approval came in time, but its read of the own profile is kept back while its member signs
+// out and another signs in: answered then, it is the first member's. Its record goes to nobody (the
+// grids, the user cache and the store of the member signed in would take it), and its failure leaves
+// the next member's photo marked as pending.
+TEST_F(SystemMessageManagerTest, TheOwnProfileReadAnsweredAfterItsMemberSignedOutChangesNothingForTheNext) {
+    for (const bool readSucceeds : {true, false}) {
+        SCOPED_TRACE(readSucceeds ? "the read succeeds" : "the read fails");
+        world.route("GET /v3/profiles/7",
+                    ScriptedResponse::held(
+                        readSucceeds ? ScriptedResponse::json(200, R"({"profiles":[{"profileId":"7",)"
+                                                                   R"("displayName":"Me","age":30}]})")
+                                     : ScriptedResponse::json(500, "{}")));
+        world.route("GET /v3/systemMessages", notices({notice("ProfileImageAvailable", "new")}));
+        ASSERT_TRUE(test::waitFor(manager->retrieveAndDisplaySystemMessages()));
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+        world.signInAnotherMember();
+        images->setImageHashPendingModeration(QStringLiteral("the next member's upload"));
+        postedUsers.clear();
+        std::vector<std::shared_ptr<NearbyUser>> heardByTheNext;
+        const NotificationToken heard = NotificationCenter::defaultCenter()->addObserver(
+            NearbyUserDidUpdateNotification, nullptr, [&](const Notification& notification) {
+                heardByTheNext.push_back(
+                    notification.userInfo.value(NearbyUserInfoKey).value<std::shared_ptr<NearbyUser>>());
+            });
+        world.server.releaseHeldResponses();
+        world.settleAll();
+
+        EXPECT_TRUE(postedUsers.empty());
+        EXPECT_TRUE(heardByTheNext.empty());
+        EXPECT_TRUE(images->shouldShowOverlayForImageHash(QStringLiteral("the next member's upload")));
+        world.signInAnotherMember("7", LoginCredentials("ann@example.com", "secret"),
+                                  SessionCredentials("token-0", "xmpp-0"));
+        world.settleAll();
+    }
+}
+
 TEST_F(SystemMessageManagerTest, AFailedProfileFetchAfterAnApprovalEndsThePendingMarkAgainAndPostsNothing) {
     world.route("GET /v3/profiles/7", ScriptedResponse::json(500, "{}"));
     images->setImageHashPendingModeration(QStringLiteral("pending"));

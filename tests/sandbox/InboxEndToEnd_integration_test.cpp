@@ -132,7 +132,7 @@ protected:
 };
 
 // Newest first by the server's time: a text whose sender's clock is set in the year 2100 goes where
-// the server took it, or, when only the list tells of it, where the list's answer was.
+// the server took it, also when only the list tells of it (its archive's stamp).
 TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemNewestFirst) {
     constexpr qint64 year2100 = 4102444800000;
     const QString demo = demoID();
@@ -180,9 +180,8 @@ TEST_F(InboxEndToEndTest, WaitingMessagesLightTheInboxButtonAndTheListShowsThemN
     test::saveScreenshot(window.get(), "inbox-sandbox-rows");
 
     // A member writes while the favourites show: the badge again, and that row on top, over the
-    // one the list placed at its answer, once the server's clock has passed that (the client knows
-    // the server's time to within the round trip that told it; the sandbox dates in whole
-    // milliseconds).
+    // one the list placed, once the server's clock has passed that (the client knows the server's
+    // time to within the round trip that told it; the sandbox dates in whole milliseconds).
     test::tap(mainScreen()->favoritesButton());
     settle();
     const Date listed =

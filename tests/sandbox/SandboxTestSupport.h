@@ -110,6 +110,15 @@ protected:
 
     SignedInMember signInAsDemoMember() { return signIn(sandbox::WorldSeed::demoEmail); }
 
+    // The member's session with nothing on its way and its chat let go, for a call whose effect would
+    // end it: a deletion. A request of the session's start refused once the member is gone, or the
+    // chat server's dropping the account, has the renewal sign the member out, and the call's answer
+    // coming after that is of an ended session (10).
+    void onlyTheNextCallOnItsWay() {
+        world->settleAll();
+        if (const auto center = world->injector.get<ChatCenter>()) center->disconnect();
+    }
+
     // A raw request on the admin interface: its status and JSON answer.
     std::pair<int, QJsonObject> admin(const QByteArray& method, const QString& path,
                                       const QJsonObject& body = {}) {

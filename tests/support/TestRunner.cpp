@@ -12,6 +12,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "support/TestRunner.h"
@@ -81,13 +82,16 @@ int tovrin::test::runTests(int argc, char** argv, const std::function<void()>& b
         result = RUN_ALL_TESTS();
         // An animation a test left running ends now, so its driver and completion go with the rest.
         tovrin::ui::ViewAnimation::finishAll();
-        // The shared pool's threads (background queues, image scaling) end here, and what they
-        // and the tests left for the main queue runs while the application object exists: blocks
-        // dropped with it would let their captures go where there is no main queue any more.
+        // The pools' threads (the background queues', Qt's for image scaling) end here, and what
+        // they and the tests left for the main queue runs while the application object exists:
+        // blocks dropped with it would let their captures go where there is no main queue any more.
         for (int round = 0; round < 100; ++round) {
+            tovrin::OperationQueue::waitForBackgroundWork();
             QThreadPool::globalInstance()->waitForDone();
             tovrin::test::drainMainQueueUntilIdle();
-            if (QThreadPool::globalInstance()->activeThreadCount() == 0) break;
+            if (tovrin::OperationQueue::waitForBackgroundWork(0) &&
+                QThreadPool::globalInstance()->activeThreadCount() == 0)
+                break;
         }
         tovrin::UserDefaults::resetStandard();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

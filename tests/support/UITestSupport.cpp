@@ -1,6 +1,8 @@
 #include "support/UITestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QtTest/QTest>
 
@@ -124,6 +126,30 @@ void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps) {
     }
     if (widget)
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFrom(window, from), 16);
+}
+
+void dragAtOnce(ui::View* view, const QPointF& from, const QPointF& to) {
+    QWidget* window = windowOf(view);
+    const QPoint start = windowPoint(view, from);
+    const QPoint end = windowPoint(view, to);
+    // Moves and the release go where the press went, as a mouse grab does.
+    const Target target = targetAt(window, start);
+    QPointer<QWidget> widget = target.widget;
+    // Far enough from QTest's last event not to make a double click of it.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        if (!widget) return;
+        const QPoint local = widget->mapFrom(window, at);
+        QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, buttons,
+                          Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        event.setTimestamp(ulong(QTest::lastMouseTimestamp));
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
 }
 
 void swipe(ui::View* view, Direction direction) {

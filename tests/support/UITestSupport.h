@@ -41,6 +41,10 @@ bool longPress(ui::View* view, std::optional<QPointF> point = std::nullopt);
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps = 12);
 // Presses at the first point, moves through the others in `steps` steps each, releases at the last.
 void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps = 12);
+// A quick drag as a busy program gets it: the press, one move to `to` (the moves between, queued
+// while the main thread was busy, merged as the window system merges them) and the release, all
+// stamped with one time, so nothing in them tells a speed.
+void dragAtOnce(ui::View* view, const QPointF& from, const QPointF& to);
 enum class Direction { Left, Right, Up, Down };
 void swipe(ui::View* view, Direction direction);
 
@@ -86,6 +90,20 @@ public:
     ~NarrowestPhone() { Screen::main()->setBounds(previous_); }
     NarrowestPhone(const NarrowestPhone&) = delete;
     NarrowestPhone& operator=(const NarrowestPhone&) = delete;
+
+private:
+    QRectF previous_;
+};
+
+// A phone of that size (points) for the windows made while it lives.
+class PhoneOfSize {
+public:
+    explicit PhoneOfSize(QSizeF size) : previous_(Screen::main()->bounds()) {
+        Screen::main()->setBounds(QRectF(QPointF(0, 0), size));
+    }
+    ~PhoneOfSize() { Screen::main()->setBounds(previous_); }
+    PhoneOfSize(const PhoneOfSize&) = delete;
+    PhoneOfSize& operator=(const PhoneOfSize&) = delete;
 
 private:
     QRectF previous_;

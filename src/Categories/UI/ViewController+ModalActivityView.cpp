@@ -25,8 +25,6 @@ public:
         setAccessibilityLabel(localizedString("Loading"));
         setAccessibilityRole(QAccessible::AlertMessage);
         setIsAccessibilityElement(true);
-        // It takes every touch on the screen it covers, which waits: so are the keys and the bus.
-        setAccessibilityViewIsModal(true);
         spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Style::WhiteLarge, this);
         spinner_->startAnimating();
         // It follows the covered view's size, as if it resized with it.

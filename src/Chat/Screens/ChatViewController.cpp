@@ -281,8 +281,10 @@ void ChatViewController::willMoveToParentViewController(ui::ViewController* pare
 void ChatViewController::viewWillLayoutSubviews() {
     const QRectF area = view()->bounds();
     const double top = topLayoutGuideLength();
-    messagesCollectionView_->setFrame(
-        QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+    keepingNewestMessageInView([&] {
+        messagesCollectionView_->setFrame(
+            QRectF(area.left(), area.top() + top, area.width(), std::max(0.0, area.height() - top)));
+    });
     const double barHeight = inputBarHeightConstraint_->constant();
     chatInputBarViewController_->view()->setFrame(
         QRectF(area.left(), area.bottom() - barHeight, area.width(), barHeight));
@@ -293,12 +295,27 @@ void ChatViewController::viewDidLayoutSubviews() {
     if (!viewHasAppeared_) scrollToLatestMessageAnimated(false);
 }
 
+// The bar follows the keyboard a frame at a time as it rises or falls; the list's end follows the bar.
 void ChatViewController::updateInputBarHeightConstraint() {
     const double height = chatInputBarViewController_->fittingHeight();
     inputBarHeightConstraint_->setConstant(height);
     const ui::EdgeInsets insets{ListContentInset, 0, height + ListContentInset, 0};
-    messagesCollectionView_->setContentInset(insets);
+    keepingNewestMessageInView([&] { messagesCollectionView_->setContentInset(insets); });
     messagesCollectionView_->setScrollIndicatorInsets(insets);
+}
+
+// Measured before the change against the list as it was, and towards where an animated scroll is
+// going: a scroll to the newest row that is under way counts as there. A finger on the list decides.
+void ChatViewController::keepingNewestMessageInView(const std::function<void()>& change) {
+    const bool headedForNewest = isHeadedForNewestMessage();
+    change();
+    if (headedForNewest) scrollToLatestMessageAnimated(false);
+}
+
+bool ChatViewController::isHeadedForNewestMessage() const {
+    const ui::CollectionView* list = messagesCollectionView_;
+    if (!list || list->isDragging() || !conversation_ || conversation_->numberOfMessages() == 0) return false;
+    return list->destinationContentOffset().y() >= list->maximumContentOffset().y() - 1;
 }
 
 // ----- Rows
@@ -414,7 +431,8 @@ void ChatViewController::photoDidArrive(ImageMediaHashMessage& message, const QI
     const QSizeF known = message.imageSize();
     if (known.width() > 1 && known.height() > 1) return;
     message.setImageSize(QSizeF(image.size()));
-    if (messagesCollectionView_) messagesCollectionView_->invalidateLayout();
+    if (messagesCollectionView_)
+        keepingNewestMessageInView([this] { messagesCollectionView_->invalidateLayout(); });
 }
 
 ui::CollectionReusableView* ChatViewController::viewForSupplementaryElement(
@@ -760,17 +778,31 @@ void ChatViewController::sendLocation(const std::optional<Coordinate>& location)
     postEventWithMessageID(EVENT_location_sent, stanza->elementID());
 }
 
-// A photo whose hash message failed goes again under a new id: dropping it alone would send nothing.
+// A failed message goes again under its own id: the server may have had it after all, and the peer
+// must not get it twice. A photo whose upload failed never reached anyone: it is uploaded anew.
 void ChatViewController::resendFailedMessage(const std::shared_ptr<ChatMessage>& message) {
     if (const auto* failed = dynamic_cast<const FailedToSendImageMessage*>(message.get())) {
         if (!failed->image().isNull()) sendImages({failed->image()});
-    } else if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
-        sendTextMessage(text->text().value_or(QString()));
-    } else if (const auto* location = dynamic_cast<const LocationMessage*>(message.get())) {
-        sendLocation(location->location());
-    } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
-        sendImageHashes({photo->imageMediaHash()});
+        return;
     }
+    QString sound;
+    QString event;
+    if (dynamic_cast<const TextMessage*>(message.get())) {
+        sound = QStringLiteral("SendChat");
+        event = EVENT_chat_sent;
+    } else if (dynamic_cast<const LocationMessage*>(message.get())) {
+        sound = QStringLiteral("SendLocation");
+        event = EVENT_location_sent;
+    } else if (dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
+        sound = QStringLiteral("SendPhoto");
+        event = EVENT_photo_sent;
+    } else {
+        return;
+    }
+    const auto stanza = conversation_ ? conversation_->addMessageAgain(message) : std::nullopt;
+    if (!stanza) return;
+    playSound(sound);
+    postEventWithMessageID(event, stanza->elementID());
 }
 
 std::optional<std::size_t> ChatViewController::rowOfCell(MessageCell& cell) const {
@@ -803,7 +835,8 @@ void ChatViewController::sentMessageCellDidTapFailureButton(SentMessageCell& cel
     sheet->addAction(std::make_shared<ui::AlertAction>(
         localizedString("Try Again"), ui::AlertAction::Style::Default, [weak, message](ui::AlertAction&) {
             const auto self = weak.lock();
-            if (!self || !self->conversation_) return;
+            // The server may have turned out to have it while the sheet was up: then it is sent.
+            if (!self || !self->conversation_ || !self->conversation_->isFailedMessage(*message)) return;
             self->conversation_->removeFailedMessage(message);
             self->resendFailedMessage(message);
         }));

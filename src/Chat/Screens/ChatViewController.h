@@ -250,6 +250,10 @@ private:
     void openPhoto(const std::shared_ptr<ImageMediaHashMessage>& message);
     void openWholeText(const QString& text);
     void updateInputBarHeightConstraint();
+    // The one rule that keeps the newest row in view: while the list shows it, or is on its way to
+    // it, a change of the list's visible height or of its rows' heights leaves it showing it.
+    void keepingNewestMessageInView(const std::function<void()>& change);
+    bool isHeadedForNewestMessage() const;
     void reloadVisibleSections();
     std::vector<ui::IndexPath> indexPathsForIndices(const ConversationRowIndices& indices) const;
     void insertArchivedRowsKeepingRowsOnScreen(const ConversationRowIndices& unique);

@@ -4,7 +4,6 @@
 #include "API/TovrinServiceError.h"
 #include "Analytics/AnalyticsEvents.h"
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
-#include "Authentication/SessionGeneration.h"
 #include "Blocked/BlockedUserManager.h"
 #include "Cascade/FavoritesManager.h"
 #include "Categories/Error+TovrinErrorString.h"
@@ -43,7 +42,6 @@ OtherProfileViewController::OtherProfileViewController(OtherProfileViewControlle
       blockedUserManager_(std::move(services.blockedUserManager)),
       router_(std::move(services.router)),
       statusMessageQueue_(std::move(services.statusMessageQueue)),
-      sessionGeneration_(std::move(services.sessionGeneration)),
       notificationCenter_(std::move(services.notificationCenter)) {
     // The chat screen returns to the profile it was opened from.
     registerAction(ProfileUnwind, [] {});
@@ -156,15 +154,8 @@ void OtherProfileViewController::handleBlockAction() {
     tvr_presentModalActivityView(*this);
     const auto self = sharedSelf<OtherProfileViewController>();
     const quint64 session = statusMessageQueue_->currentSession();
-    const SessionGeneration::Stamp blocking = sessionGeneration_ ? sessionGeneration_->current() : 0;
     blockedUserManager_->blockUserWithProfileID(user->profileID())
-        .then([self, blocking] {
-            // Answered after its member signed out, the block is theirs: whoever signed in since
-            // is neither counted for it nor shown its advertisement.
-            if (self->sessionGeneration_ && !self->sessionGeneration_->isCurrent(blocking)) {
-                tvr_dismissModalActivityView(*self);
-                return;
-            }
+        .then([self] {
             TOVRIN_EVENT(*self, EVENT_profile_blocked);
             tvr_dismissModalActivityView(*self);
             if (const auto navigation = self->navigationController())

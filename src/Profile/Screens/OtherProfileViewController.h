@@ -68,7 +68,6 @@ private:
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue_;
-    std::shared_ptr<SessionGeneration> sessionGeneration_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
     Injector* injector_ = nullptr;
 };

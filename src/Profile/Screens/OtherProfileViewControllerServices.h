@@ -10,7 +10,6 @@ class NotificationCenter;
 class ProfileService;
 class ProfileViewController;
 class Router;
-class SessionGeneration;
 class StatusMessageQueue;
 
 // What another member's profile screen works with, made where the screen is bound and handed to its
@@ -24,7 +23,6 @@ struct OtherProfileViewControllerServices {
     std::shared_ptr<ProfileViewController> profileViewController = nullptr;
     std::shared_ptr<StatusMessageQueue> statusMessageQueue = nullptr;
     std::shared_ptr<NotificationCenter> notificationCenter = nullptr;
-    std::shared_ptr<SessionGeneration> sessionGeneration = nullptr;
 };
 
 }  // namespace tovrin

@@ -28,8 +28,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/URLPathSegment.h"
-#include "platform/imaging/ImageBlur.h"
-#include "platform/imaging/ImageDrawing.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -409,11 +407,14 @@ void ProfileViewController::loadProfileImage() {
     page->topGradientBackground()->setHidden(true);
     page->gradientBackground()->setHidden(true);
     const std::optional<QString> mediaHash = nearbyUser_ ? nearbyUser_->mediaHash() : std::nullopt;
+    // Only the latest load shows what it brings: an earlier one's photo, failure or backdrop that
+    // comes later is dropped.
+    const quint64 load = ++profileImageLoad_;
     const std::weak_ptr<ProfileViewController> weak = weakSelf<ProfileViewController>();
     mediaService_->profileImageForMediaHash(mediaHash)
         .then(weak,
-              [](ProfileViewController& self, const QImage& image) {
-                  if (!self.isViewLoaded()) return;
+              [load, mediaHash](ProfileViewController& self, const QImage& image) {
+                  if (!self.isViewLoaded() || load != self.profileImageLoad_) return;
                   ProfileView* page = self.profileView();
                   const double scale = image.devicePixelRatio();
                   page->setBackgroundHidden(false);
@@ -421,30 +422,39 @@ void ProfileViewController::loadProfileImage() {
                   page->profileImageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
                   page->profileImageView()->setAccessibilityLabel(localizedString("User's profile photo"));
                   self.updateProfileImageContentMode();
-                  const QImage blurred = self.blurredVersionOfImage(image);
-                  page->setBlurredImage(ui::Image(blurred, blurred.devicePixelRatio()));
+                  self.showBlurredVersionOfImage(image, mediaHash, load);
               })
-        .catchError(weak, [](ProfileViewController& self, const Error&) {
-            if (!self.isViewLoaded()) return;
+        .catchError(weak, [load](ProfileViewController& self, const Error&) {
+            if (!self.isViewLoaded() || load != self.profileImageLoad_) return;
             // Without a photo the page shows no shade and no glow, and says nothing.
             self.profileView()->gradientBackground()->setHidden(true);
             self.profileView()->chatButtonGlowImage()->setHidden(true);
         });
 }
 
-QImage ProfileViewController::blurredVersionOfImage(const QImage& image) const {
-    if (image.isNull()) return image;
+// The backdrop comes when it is made; until then a backdrop of another photo does not stay behind
+// this one.
+void ProfileViewController::showBlurredVersionOfImage(const QImage& image,
+                                                      const std::optional<QString>& mediaHash, quint64 load) {
+    if (backdropMediaHash_ != mediaHash) {
+        profileView()->setBlurredImage(ui::Image());
+        backdropMediaHash_.reset();
+    }
+    blurredVersionOfImage(image).then(
+        weakSelf<ProfileViewController>(),
+        [load, mediaHash](ProfileViewController& self, const QImage& blurred) {
+            if (!self.isViewLoaded() || load != self.profileImageLoad_) return;
+            self.profileView()->setBlurredImage(ui::Image(blurred, blurred.devicePixelRatio()));
+            self.backdropMediaHash_ = mediaHash;
+        });
+}
+
+Promise<QImage> ProfileViewController::blurredVersionOfImage(const QImage& image) const {
     const ProfileView* page = isViewLoaded() ? static_cast<const ProfileView*>(viewIfLoaded()) : nullptr;
-    QSizeF backdrop = page ? page->blurredImageView()->bounds().size() : QSizeF();
-    if (backdrop.isEmpty()) backdrop = imaging::imageSize(image);
-    const double deviceScale = page ? page->devicePixelRatioF() : 1.0;
     // The copy covers the backdrop, as its aspect fill shows it, at one pixel per device pixel.
-    const QSizeF size = imaging::imageSize(image);
-    const double cover = std::max(backdrop.width() / size.width(), backdrop.height() / size.height());
-    QImage scaled = image;
-    scaled.setDevicePixelRatio(deviceScale);
-    scaled = imaging::resizedImage(scaled, QSizeF(size.width() * cover, size.height() * cover), false);
-    return imaging::blurredImage(scaled, int(std::lround(BlurRadius * deviceScale)));
+    const QSizeF backdrop = page ? page->blurredImageView()->bounds().size() : QSizeF();
+    const double deviceScale = page ? page->devicePixelRatioF() : 1.0;
+    return mediaService_->backdropForImage(image, backdrop, deviceScale, BlurRadius);
 }
 
 void ProfileViewController::viewDidLayoutSubviews() {

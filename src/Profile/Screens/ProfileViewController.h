@@ -9,6 +9,7 @@
 #include "Categories/UI/ViewController+NavigationBarHidden.h"
 #include "Profile/SocialNetwork.h"
 #include "platform/di/Inject.h"
+#include "platform/promise/Promise.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -32,9 +33,9 @@ class TapGestureRecognizer;
 
 // The page that shows one member's profile, hosted by the own-profile and the other-profile
 // screens: the header at once from the grid record, the extended attributes once the hosting screen
-// hands them in, the photo anew each time the page comes on screen. It moves its view as the sheet
-// scrolls, bounces the sheet on a tap of the header, and hides and shows its chrome for the pager's
-// cruise mode.
+// hands them in, the photo anew each time the page comes on screen, its blurred backdrop when the
+// media service has made it off the main thread. It moves its view as the sheet scrolls, bounces
+// the sheet on a tap of the header, and hides and shows its chrome for the pager's cruise mode.
 class ProfileViewController : public ui::ViewController,
                               public ui::ScrollViewDelegate,
                               public ui::GestureRecognizerDelegate,
@@ -129,8 +130,9 @@ public:
         didTapBackButton();
         return true;
     }
-    // The photo scaled to the backdrop's size in device pixels and blurred by the blur radius there.
-    QImage blurredVersionOfImage(const QImage& image) const;
+    // The photo scaled to cover the backdrop in device pixels and blurred by the blur radius there,
+    // made off the main thread by the media service.
+    Promise<QImage> blurredVersionOfImage(const QImage& image) const;
 
     // ScrollViewDelegate (the sheet)
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -154,6 +156,9 @@ private:
     void configureSocialNetworks(const std::vector<SocialNetwork>& socialNetworks);
     void configureSocialNetwork(const SocialNetwork& socialNetwork);
     void loadProfileImage();
+    // Shows the photo's backdrop once made, while the load is still the latest.
+    void showBlurredVersionOfImage(const QImage& image, const std::optional<QString>& mediaHash,
+                                   quint64 load);
     // The chrome's changes over the chrome's duration, or at once.
     static void animateChrome(bool animated, const Block& changes);
 
@@ -168,6 +173,10 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> aboutMeTapGestureRecognizer_;
     // The about-me whole, when the page shows only its beginning.
     std::optional<QString> wholeAboutMe_;
+    // Counts the photo's loads; a continuation draws only while its load is the latest.
+    quint64 profileImageLoad_ = 0;
+    // The photo whose backdrop is shown.
+    std::optional<QString> backdropMediaHash_;
     bool profileImageAspectFit_ = false;
     bool sendExtendedProfileEventWhenScrolling_ = false;
 };

@@ -85,6 +85,13 @@ void ReportReasonsTableViewController::closeButtonTapped() {
     if (auto reporter = userReporter()) reporter->cancelUserReporting();
 }
 
+bool ReportReasonsTableViewController::accessibilityPerformEscape() {
+    ui::Button* back = backButton();
+    if (!back || back->isHidden() || !back->isEnabled()) return false;
+    backButtonTapped();
+    return true;
+}
+
 void ReportReasonsTableViewController::backButtonTapped() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

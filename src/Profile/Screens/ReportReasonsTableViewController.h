@@ -45,6 +45,9 @@ public:
 
     void closeButtonTapped();
     void backButtonTapped();
+    // Escape goes back one step, as the step's own back button does; on a step without one it goes
+    // on to the sheet, which closes.
+    bool accessibilityPerformEscape() override;
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& tableView,

@@ -50,8 +50,6 @@ void ReportUserContainerViewController::setSheetHeight(ui::ViewController& step,
 void ReportUserContainerViewController::loadView() {
     auto* root = new ui::View();
     root->setBackgroundColor(Qt::transparent);
-    // The dim and the sheet cover the profile: nothing of it is heard, pressed or reached by keys.
-    root->setAccessibilityViewIsModal(true);
     setView(root);
 }
 
@@ -144,8 +142,7 @@ void ReportUserContainerViewController::cancelUserReporting() {
 
 // The sheet never waits for the service. The request keeps the container alive until it answers,
 // so its event and message go out even once the profile is gone. Both are the reporting member's:
-// once that member signed out, the event would be counted for whoever signed in after, and the
-// message would show to them.
+// an answer after that member signed out fails with 10, and its banner shows to nobody.
 void ReportUserContainerViewController::reportManagedFieldID(quint64 managedFieldID,
                                                              const std::optional<QString>& comment) {
     if (closing_ || !nearbyUser_) return;
@@ -154,9 +151,8 @@ void ReportUserContainerViewController::reportManagedFieldID(quint64 managedFiel
     const SessionGeneration::Stamp session = sessionGeneration_->current();
     userReportingService_->reportUserWithProfileID(nearbyUser_->profileID(), qint64(managedFieldID), comment)
         .then([self, managedFieldID, session](const QJsonValue&) {
-            if (self->sessionGeneration_->isCurrent(session))
-                TOVRIN_EVENT(*self, EVENT_profile_reported,
-                             {{ATTRIBUTE_report_reason, QVariant::fromValue(managedFieldID)}});
+            TOVRIN_EVENT(*self, EVENT_profile_reported,
+                         {{ATTRIBUTE_report_reason, QVariant::fromValue(managedFieldID)}});
             self->statusMessageQueue_->enqueueStatusMessage(
                 StatusMessage(localizedString("Thank you for your report."), StatusMessageStyleInformation),
                 session);

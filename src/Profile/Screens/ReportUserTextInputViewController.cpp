@@ -127,6 +127,8 @@ void ReportUserTextInputViewController::viewWillDisappear(bool) {
 
 void ReportUserTextInputViewController::labelledTextViewTextUpdated(const QString& counterText) {
     characterLimitLabel()->setText(counterText);
+    // Named for what it counts, it is heard with the figures it shows.
+    characterLimitLabel()->setAccessibilityValue(counterText);
     const bool enough = trimmedOfSpacesAndTabs(inputTextView()->text()).size() >= MinimumCommentLength;
     submitButton()->setEnabled(enough);
     submitButton()->setTitleColor(enough ? tovrinGoldenRodColor() : tovrinGray1Color());
@@ -135,6 +137,13 @@ void ReportUserTextInputViewController::labelledTextViewTextUpdated(const QStrin
 void ReportUserTextInputViewController::submitButtonTapped() {
     if (auto reporter = userReporter())
         reporter->reportManagedFieldID(managedFieldID_, inputTextView()->text());
+}
+
+bool ReportUserTextInputViewController::accessibilityPerformEscape() {
+    ui::Button* back = backButton();
+    if (!back || back->isHidden() || !back->isEnabled()) return false;
+    backButtonTapped();
+    return true;
 }
 
 void ReportUserTextInputViewController::backButtonTapped() {

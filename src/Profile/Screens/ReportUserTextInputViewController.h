@@ -52,6 +52,9 @@ public:
     void submitButtonTapped();
     void backButtonTapped();
     void closeButtonTapped();
+    // Escape goes back one step, as the step's own back button does; on a step without one it goes
+    // on to the sheet, which closes.
+    bool accessibilityPerformEscape() override;
 
 protected:
     void loadView() override;

@@ -6,8 +6,10 @@
 
 namespace tovrin {
 
-// A queue of work. `main()` runs its work on the main thread; a new queue runs it on a thread
-// pool, concurrently.
+// A queue of work. `main()` runs its work on the main thread; a new queue runs it concurrently on a
+// thread pool the background queues share, which is not Qt's global pool: Qt's image routines
+// split a large scaling or fill over that one and wait for it on the calling thread, so our long
+// work there (a decode, a blur, a page's reading) would hold up the window's own drawing.
 class OperationQueue {
 public:
     OperationQueue();
@@ -17,6 +19,12 @@ public:
 
     virtual void addOperation(Block block);
     bool isMain() const { return isMain_; }
+
+    // Waits for the work of every background queue to end, at most that long (milliseconds; -1:
+    // without a limit); true when it ended. For the application's quit and the tests.
+    static bool waitForBackgroundWork(int milliseconds = -1);
+    // How many background blocks may run at once: one per processor the process may use.
+    static int maximumConcurrentOperations();
 
 private:
     struct MainTag {};

@@ -39,18 +39,7 @@ void commitCharacter(const QString& character) {
 }
 
 // A phone of that size for the windows made while it lives.
-class PhoneOfSize {
-public:
-    explicit PhoneOfSize(QSizeF size) : previous_(Screen::main()->bounds()) {
-        Screen::main()->setBounds(QRectF(QPointF(0, 0), size));
-    }
-    ~PhoneOfSize() { Screen::main()->setBounds(previous_); }
-    PhoneOfSize(const PhoneOfSize&) = delete;
-    PhoneOfSize& operator=(const PhoneOfSize&) = delete;
-
-private:
-    QRectF previous_;
-};
+using test::PhoneOfSize;
 
 class ChatInputBarTest : public testing::Test {
 protected:

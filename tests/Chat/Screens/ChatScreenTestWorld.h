@@ -85,6 +85,33 @@ public:
                                                                sendStatus, location));
         return stanza(id);
     }
+    // The message again under its id, reported as the chat client reports it, dated now.
+    xmpp::XMPPMessage sendMessageAgain(const std::shared_ptr<ChatMessage>& message,
+                                       const std::shared_ptr<Conversation>& conversation) override {
+        const QString& id = message->messageID();
+        std::shared_ptr<ChatMessage> again;
+        if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
+            requests << "text " + text->text().value_or(QString()) + " as " + id;
+            again = std::make_shared<TextMessage>(id, ChatMember, ChatPeer, text->text(), Date::now(),
+                                                  sendStatus);
+        } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
+            requests << "photo " + photo->imageMediaHash() + " as " + id;
+            again = std::make_shared<ImageMediaHashMessage>(id, ChatMember, ChatPeer, Date::now(), sendStatus,
+                                                            photo->imageMediaHash());
+        } else if (const auto* place = dynamic_cast<const LocationMessage*>(message.get())) {
+            const auto& location = place->location();
+            requests
+                << (location
+                        ? QStringLiteral("location %1,%2").arg(location->latitude).arg(location->longitude)
+                        : QStringLiteral("location none")) +
+                       " as " + id;
+            again = std::make_shared<LocationMessage>(id, ChatMember, ChatPeer, Date::now(), sendStatus,
+                                                      location);
+        }
+        if (!again) return {};
+        report(conversation, std::move(again));
+        return stanza(id);
+    }
     void deleteMessages(const ChatMessages& messages,
                         const std::shared_ptr<Conversation>& conversation) override {
         QStringList ids;

@@ -21,9 +21,12 @@
 #include "Chat/Screens/FixedLocationViewController.h"
 #include "Chat/Screens/LoadingMessagesCell.h"
 #include "Chat/Screens/MessageCellWithMarkers.h"
+#include "Chat/Screens/MyImagesViewController.h"
 #include "Chat/Screens/ReceivedMessageCell.h"
+#include "Chat/Screens/SendLocationViewController.h"
 #include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
+#include "Chat/UserImageHashManager.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Media/MediaService.h"
@@ -651,7 +654,7 @@ std::shared_ptr<ChatMessage> failedUploadWithoutImage() {
 
 class ChatResendTest : public ChatScreenTest, public testing::WithParamInterface<ResendCase> {};
 
-TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMessage) {
+TEST_P(ChatResendTest, TryAgainSendsTheFailedRowsContentAgainUnderItsIdOrUploadsAFailedPhotoAnew) {
     const ResendCase& c = GetParam();
     w.world.route("POST /v3/me/pics", test::ScriptedResponse::json(200, R"({"mediaHash":"again"})"));
     w.open();
@@ -677,21 +680,57 @@ TEST_P(ChatResendTest, TryAgainTakesTheFailedRowAwayAndSendsItsContentAsANewMess
     EXPECT_EQ(sent, c.request.isEmpty() ? QStringList{} : QStringList{c.request});
     EXPECT_EQ(w.audio->log, c.sound.isEmpty() ? QStringList{} : QStringList{"play " + c.sound});
     EXPECT_EQ(analytics.names, c.event.isEmpty() ? QStringList{} : QStringList{c.event});
-    for (const auto& message : w.conversation->messages()) EXPECT_NE(message->messageID(), "failed");
+    // Sent again, it is the one row of its id, sent; an upload is a new message; nothing else stays.
+    QStringList rows;
+    for (const auto& message : w.conversation->messages())
+        rows << message->messageID() + (message->status() == ChatMessageStatusSent ? " sent" : " failed");
+    if (c.request.endsWith(" as failed")) {
+        EXPECT_EQ(rows, QStringList{"failed sent"});
+        EXPECT_EQ(analytics.attributes[0].value("message_id"), "failed");
+    } else if (!c.request.isEmpty()) {
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_NE(rows[0], "failed sent");
+    } else {
+        EXPECT_TRUE(rows.isEmpty()) << rows.join(", ").toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ChatResendTest,
-    testing::Values(ResendCase{"Text", &failedText, "text Try me", "SendChat", EVENT_chat_sent},
-                    ResendCase{"Location", &failedLocation, "location 59.91,10.75", "SendLocation",
+    testing::Values(ResendCase{"Text", &failedText, "text Try me as failed", "SendChat", EVENT_chat_sent},
+                    ResendCase{"Location", &failedLocation, "location 59.91,10.75 as failed", "SendLocation",
                                EVENT_location_sent},
-                    ResendCase{"UnknownLocation", &failedUnknownLocation, "location none", "SendLocation",
-                               EVENT_location_sent},
-                    // A photo whose hash message failed goes again under a new id.
-                    ResendCase{"PhotoHash", &failedHash, "photo hash-9", "SendPhoto", EVENT_photo_sent},
+                    ResendCase{"UnknownLocation", &failedUnknownLocation, "location none as failed",
+                               "SendLocation", EVENT_location_sent},
+                    ResendCase{"PhotoHash", &failedHash, "photo hash-9 as failed", "SendPhoto",
+                               EVENT_photo_sent},
                     ResendCase{"Upload", &failedUpload, "upload", "SendPhoto", EVENT_photo_sent},
                     ResendCase{"UploadWithoutImage", &failedUploadWithoutImage, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The failed-send sheet was up when the chat client learnt the server had the text after all (its
+// late acknowledgement, the peer's received marker, the archive): the row is sent, Try Again sends
+// nothing.
+TEST_F(ChatScreenTest, TryAgainOnATextTheServerTurnedOutToHaveSendsNothing) {
+    w.open();
+    const Date sent = Date::now();
+    w.conversation->addMessage(mine("late", sent, "Try me", ChatMessageStatusFailed));
+    w.settle();
+    test::tap(w.cellAt<SentMessageCell>(0)->failureButton());
+    w.settle();
+    ASSERT_TRUE(presented());
+    w.conversation->addMessage(mine("late", sent, "Try me", ChatMessageStatusSent));
+    w.conversation->addAcknowledgement(ChatMessageAcknowledgement("late", ChatPeer, ChatPeer, 0));
+    choose("Try Again");
+    EXPECT_TRUE(w.inbox->requests.filter(QRegularExpression("^(text|photo|location)")).isEmpty());
+    EXPECT_TRUE(w.audio->log.isEmpty());
+    EXPECT_TRUE(analytics.names.isEmpty());
+    ASSERT_EQ(w.rows(), 1);
+    auto* cell = w.cellAt<SentMessageCell>(0);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->failureButton()->isHidden());
+    EXPECT_EQ(cell->deliveredLabel()->text(), "Sent");
+}
 
 // ----- The menu
 
@@ -885,6 +924,38 @@ TEST_F(ChatScreenTest, ScreenPoppedBeforeAHeldBlockAnswerGoesOnceItRanAndTheMemb
     ASSERT_TRUE(test::runUntil([&] { return weak.expired(); }));
     EXPECT_FALSE(current->isChattingWith(ChatPeer));
     EXPECT_TRUE(std::dynamic_pointer_cast<RootTabBarViewController>(w.navigation->topViewController()));
+}
+
+// The block is its member's: answered after that member signed out and another signed in, it counts
+// nothing, shows no advertisement, leaves the screens where they are and tells nobody it failed.
+TEST_F(ChatScreenTest, ABlockAnsweredAfterItsMemberSignedOutActsForNobody) {
+    test::RecordingAnalytics events;
+    w.world.route("POST /v3/me/blocks/" + ChatPeer,
+                  test::ScriptedResponse::held(test::ScriptedResponse::json(200, "{}")));
+    w.open();
+    w.chat->blockAlertAction();
+    ASSERT_TRUE(test::runUntil([&] { return w.world.server.heldResponseCount() == 1; }));
+    w.world.signInAnotherMember();
+    w.settle();
+    w.doubles.adController->setNoAds(false);
+    const auto screens = w.navigation->viewControllers();
+    const auto presented = [&] {
+        qsizetype presents = 0;
+        for (const auto& made : *w.doubles.interstitials.made) presents += made->calls.count("present");
+        return presents;
+    };
+    const qsizetype presentedBefore = presented();
+    events.names.clear();
+
+    w.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return w.chat->optionsButton()->isEnabled(); }));
+    w.world.settle();
+    w.settle();
+
+    EXPECT_FALSE(events.names.contains(EVENT_profile_blocked)) << events.names.join(", ").toStdString();
+    EXPECT_EQ(presented(), presentedBefore);
+    EXPECT_EQ(w.navigation->viewControllers(), screens);
+    EXPECT_TRUE(w.statusMessages->texts.isEmpty()) << w.statusMessages->texts.join(", ").toStdString();
 }
 
 // The photo's upload keeps the popped screen until it answers; meanwhile the chat is closed, and the
@@ -1219,6 +1290,180 @@ TEST_F(ChatScreenTest, EveryAppearanceAsksForTheServerSidePreferences) {
     // A failed fetch is tried again at the next appearance.
     EXPECT_TRUE(test::runUntil([&] { return w.world.requestsTo("GET /v3/me/prefs").size() == 2; }));
 }
+
+}  // namespace
+}  // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// ----- The newest in view
+
+// View animations running in time, as in the window, for a scope: the keyboard rises a frame at a
+// time, and the bar follows it frame by frame.
+class AnimationsInTime {
+public:
+    AnimationsInTime() : previous_(ui::ViewAnimation::isImmediate()) {
+        ui::ViewAnimation::setImmediate(false);
+    }
+    ~AnimationsInTime() {
+        ui::ViewAnimation::finishAll();
+        ui::ViewAnimation::setImmediate(previous_);
+    }
+    AnimationsInTime(const AnimationsInTime&) = delete;
+    AnimationsInTime& operator=(const AnimationsInTime&) = delete;
+
+private:
+    bool previous_;
+};
+
+QSizeF phoneOfWidth(int width) {
+    return width == 320 ? QSizeF(320, 568) : width == 414 ? QSizeF(414, 736) : QSizeF(375, 667);
+}
+
+enum class Sent { Photo, Place, Text };
+
+struct NewestCase {
+    Sent sent;
+    const char* what;
+};
+
+// What the member sends, at each phone width, with the keyboard up or down before.
+class ChatNewestInViewTest : public testing::TestWithParam<std::tuple<NewestCase, int, bool>> {
+protected:
+    ChatNewestInViewTest() { w->world.injector.bindInstance<DeferredBlockExecutor>(deferred); }
+    ~ChatNewestInViewTest() override {
+        while (deferred->runNext()) {
+        }
+    }
+
+    const NewestCase& sent() const { return std::get<0>(GetParam()); }
+    int width() const { return std::get<1>(GetParam()); }
+    bool keyboardUp() const { return std::get<2>(GetParam()); }
+    ChatInputBarViewController& bar() const { return *w->chat->chatInputBarViewController(); }
+
+    // The row's cell shows between the list's top and the bar down to its end (its time and mark):
+    // whole, or, taller than the room, with the list at its end.
+    testing::AssertionResult rowShowsAboveTheBar(int row) const {
+        ui::CollectionView* list = w->list();
+        ui::CollectionViewCell* cell = list->cellForItemAtIndexPath({0, row});
+        if (!cell || cell->isHidden()) return testing::AssertionFailure() << "row " << row << " has no cell";
+        const QRectF rowFrame = cell->convertRect(cell->bounds(), nullptr);
+        const QRectF listFrame = list->convertRect(list->bounds(), nullptr);
+        const double barTop = bar().view()->convertRect(bar().view()->bounds(), nullptr).top();
+        const bool atEnd = std::abs(list->contentOffset().y() - list->maximumContentOffset().y()) < 1;
+        if ((rowFrame.top() < listFrame.top() - 0.5 && !atEnd) || rowFrame.bottom() > barTop + 0.5 ||
+            rowFrame.bottom() <= listFrame.top())
+            return testing::AssertionFailure()
+                   << "row " << row << " spans " << rowFrame.top() << " to " << rowFrame.bottom()
+                   << ", the list shows " << listFrame.top() << " to " << barTop;
+        return testing::AssertionSuccess();
+    }
+
+    // Everything the send started has come to rest: the row is in, the keyboard up, no animation runs.
+    bool atRest(int rows) const {
+        return w->rows() == rows && w->window.keyboard().isVisible() &&
+               ui::ViewAnimation::runningCount() == 0;
+    }
+
+    void shoot(const QString& state) {
+        test::saveScreenshot(&w->window, QStringLiteral("chat-newest-%1-%2-%3-%4")
+                                             .arg(sent().what, keyboardUp() ? "keyboard" : "lowered", state)
+                                             .arg(width()));
+    }
+
+    std::unique_ptr<test::PhoneOfSize> phone = std::make_unique<test::PhoneOfSize>(phoneOfWidth(width()));
+    std::unique_ptr<test::ChatScreenTestWorld> w = std::make_unique<test::ChatScreenTestWorld>();
+    std::shared_ptr<test::ManualDeferredBlockExecutor> deferred =
+        std::make_shared<test::ManualDeferredBlockExecutor>();
+};
+
+TEST_P(ChatNewestInViewTest, WhatTheMemberSendsShowsWithItsStateAboveTheBarAsTheKeyboardRises) {
+    const Date now = Date::now();
+    w->storeMessages(history(30, now.addingTimeInterval(-60)));
+    w->servePhoto("mine", QSize(300, 400));
+    w->world.injector.get<UserImageHashManager>()->addImageHash("mine");
+    w->open();
+    w->window.activateWindow();
+    ASSERT_TRUE(test::runUntil([&] { return w->window.isActiveWindow(); }));
+    ASSERT_TRUE(rowShowsAboveTheBar(29));
+    if (keyboardUp()) {
+        ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    }
+    w->settle();
+
+    {
+        AnimationsInTime inTime;
+        switch (sent().sent) {
+            case Sent::Photo: {
+                test::tap(bar().imageButton());
+                ASSERT_TRUE(test::runUntil([&] { return ui::ViewAnimation::runningCount() == 0; }));
+                const auto photos =
+                    std::dynamic_pointer_cast<MyImagesViewController>(bar().currentExpandedViewController());
+                ASSERT_TRUE(photos);
+                test::tap(photos->imagesCollectionView()->cellForItemAtIndexPath({0, 1}));
+                ASSERT_TRUE(test::runUntil([&] {
+                    return ui::ViewAnimation::runningCount() == 0 && photos->sendImagesButton() &&
+                           !photos->sendImagesButton()->isHidden() &&
+                           photos->sendImagesButton()->accessibilityLabel() == "Send single photo";
+                }));
+                test::tap(photos->sendImagesButton());
+                break;
+            }
+            case Sent::Place: {
+                test::tap(bar().locationButton());
+                ASSERT_TRUE(test::runUntil([&] { return ui::ViewAnimation::runningCount() == 0; }));
+                const auto pane = std::dynamic_pointer_cast<SendLocationViewController>(
+                    bar().currentExpandedViewController());
+                ASSERT_TRUE(pane);
+                bar().sendLocationViewControllerDidSelectLocation(*pane, Coordinate{59.91, 10.75});
+                break;
+            }
+            case Sent::Text:
+                if (!keyboardUp()) {
+                    // The keyboard rising alone keeps the newest row above the bar.
+                    test::tap(bar().textView());
+                    ASSERT_TRUE(test::runUntil([&] { return atRest(30); }));
+                    EXPECT_TRUE(rowShowsAboveTheBar(29));
+                }
+                test::typeText("On my way");
+                ASSERT_TRUE(test::runUntil([&] { return !bar().sendButton()->isHidden(); }));
+                test::tap(bar().sendButton());
+                break;
+        }
+        ASSERT_TRUE(test::runUntil([&] { return atRest(31); }));
+        w->settle();
+    }
+    shoot("sent");
+    EXPECT_TRUE(rowShowsAboveTheBar(30));
+    // A photo takes its height once it came, and the server's acknowledgement adds "Sent" below it.
+    if (sent().sent == Sent::Photo) {
+        ASSERT_TRUE(test::runUntil([&] {
+            auto* cell = w->cellAt<SentMessageCell>(30);
+            return cell && !cell->image().isNull();
+        }));
+        w->settle();
+        EXPECT_TRUE(rowShowsAboveTheBar(30));
+    }
+    const QString id = w->conversation->messageAtIndex(30)->messageID();
+    w->conversation->addAcknowledgement(ChatMessageAcknowledgement(id, ChatPeer, ChatPeer, 0));
+    w->settle();
+    ASSERT_TRUE(w->cellAt<SentMessageCell>(30));
+    EXPECT_EQ(w->cellAt<SentMessageCell>(30)->deliveredLabel()->text(), "Sent");
+    EXPECT_TRUE(rowShowsAboveTheBar(30));
+    shoot("acknowledged");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, ChatNewestInViewTest,
+                         testing::Combine(testing::Values(NewestCase{Sent::Photo, "photo"},
+                                                          NewestCase{Sent::Place, "place"},
+                                                          NewestCase{Sent::Text, "text"}),
+                                          testing::Values(320, 375, 414), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).what) + "_" +
+                                    std::to_string(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "_KeyboardUp" : "_KeyboardDown");
+                         });
 
 }  // namespace
 }  // namespace tovrin

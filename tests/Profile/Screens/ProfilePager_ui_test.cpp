@@ -15,6 +15,8 @@
 #include "Profile/Screens/ProfileScreensTestWorld.h"
 #include "StatusMessages/StatusMessageQueue.h"
 #include "fixtures/status/RecordingStatusMessages.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
+#include "platform/ui/scrolling/ScrollView.h"
 
 namespace tovrin {
 namespace {
@@ -148,6 +150,37 @@ TEST_F(ProfilePagerTest, ASingleTapSwitchesCruiseModeInWhichVerticalSwipesPageTh
     swipe(*pager, true);
     EXPECT_EQ(shownID(*pager), "8");
     EXPECT_EQ(analytics.names.count(EVENT_profile_viewed), 2);
+}
+
+// A drag up from the details bar brings the details up, also on a busy main thread, which gets the
+// drag's moves together and merged into one: the sheet then moves by all of the drag but the
+// threshold, and rests there.
+TEST_F(ProfilePagerTest, ADragUpFromTheDetailsBarBringsTheDetailsUpAlsoWhenItsMovesCameAsOne) {
+    const struct {
+        const char* name;
+        bool atOnce;
+    } cases[] = {{"move by move", false}, {"the moves as one", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pager = open("8", favorites);
+        ASSERT_TRUE(pager);
+        ProfileView* view = shownView(*pager);
+        ui::View* bar = view->tapTargetView();
+        const double top = bar->convertPoint(QPointF(0, 0), view).y();
+        const QPointF middle = QRectF(bar->rect()).center();
+        if (c.atOnce)
+            test::dragAtOnce(bar, middle, middle - QPointF(0, 350));
+        else
+            test::drag(bar, middle, middle - QPointF(0, 350), 20);
+        settleGestures();
+        EXPECT_EQ(shownID(*pager), "8");
+        EXPECT_LT(bar->convertPoint(QPointF(0, 0), view).y(), top - 100);
+        if (c.atOnce)
+            EXPECT_EQ(view->scrollView()->contentOffset().y(),
+                      350 - ui::PanGestureRecognizer::MinimumDistance);
+        router->showPreviousScreen();
+        page.settle();
+    }
 }
 
 TEST_F(ProfilePagerTest, AnAbandonedSwipeStaysAndReportsNothingAndTheEndsHaveNoNeighbour) {

@@ -6,6 +6,7 @@
 #include "Analytics/AnalyticsEvents.h"
 #include "Authentication/AuthStorage.h"
 #include "Authentication/UserSession.h"
+#include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "Media/MyProfileImageManager.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Image.h"
 
 namespace tovrin {
 namespace {
@@ -545,6 +547,27 @@ TEST_F(ProfileScreensTest, TheOwnProfileFollowsNoticesForItsOwnIdOnly) {
     EXPECT_EQ(screen->nearbyUser(), saved->nearbyUser());
     EXPECT_EQ(screen->profileViewController()->extendedProfile(), attributes);
     EXPECT_EQ(page.world.requestsTo("GET /v3/profiles/7").size(), profileRequests);
+}
+
+// A new member, without a photo, sees on the own profile the default silhouette the grid's own tile
+// shows, not a flat grey area; the photo view still has no image of its own.
+TEST_F(ProfileScreensTest, ANewMembersOwnProfileShowsTheDefaultSilhouetteAsTheGridsTileDoes) {
+    const auto screen = openOwn(member("7", false, std::nullopt, true, std::nullopt));
+    ASSERT_TRUE(screen);
+    settleScreens();
+    ModeratedImageView* photo = screen->profileView()->profileImageView();
+    EXPECT_TRUE(photo->image().isNull());
+    const QImage shown = page.window->grab().toImage();
+    const QPointF middle = photo->mapTo(page.window.get(), photo->rect().center());
+    const QColor seen = shown.pixelColor((middle * shown.devicePixelRatio()).toPoint());
+    // The middle of the fitted silhouette is its head, lighter than the grey around it.
+    const QImage silhouette = ui::Image::named(QStringLiteral("cascade-placeholder")).image();
+    const QColor head = silhouette.pixelColor(silhouette.width() / 2, silhouette.height() / 2);
+    EXPECT_NE(head, tovrinDefaultImageBackgroundColor());
+    EXPECT_NEAR(seen.red(), head.red(), 3) << seen.name().toStdString();
+    EXPECT_NEAR(seen.green(), head.green(), 3);
+    EXPECT_NEAR(seen.blue(), head.blue(), 3);
+    test::saveScreenshot(page.window.get(), "profile-own-without-photo");
 }
 
 TEST_F(ProfileScreensTest, TheOwnPhotosModerationMarkIsWeighedAtEveryAppearance) {

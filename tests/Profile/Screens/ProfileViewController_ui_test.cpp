@@ -4,7 +4,11 @@
 
 #include <QScopeGuard>
 
+#include "API/AuthenticatedURLService.h"
 #include "Categories/UI/Color+Tovrin.h"
+#include "InjectorKeys.h"
+#include "Media/DeferredImageLoader.h"
+#include "Media/MediaService.h"
 #include "Preferences/LocalPreferences.h"
 #include "Profile/Screens/ProfileAttributeView.h"
 #include "Profile/Screens/ProfilePageTestWorld.h"
@@ -13,6 +17,9 @@
 #include "UserInterface/VisuallySeparableView.h"
 #include "UserInterface/WebViewController.h"
 #include "UserInterface/WholeTextViewController.h"
+#include "platform/di/Injector.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -423,8 +430,10 @@ TEST_F(ProfilePageTest, ThePhotoComesWithItsShadesAndTheBlurredBackdropAtTheBack
     auto screen =
         worlds.show(ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("p1")));
     ProfileView& view = *screen->profileViewController()->profileView();
-    ASSERT_TRUE(test::runUntil([&] { return !view.profileImageView()->image().isNull(); }));
+    // The backdrop is made off the main thread, after the photo shows.
+    ASSERT_TRUE(test::runUntil([&] { return !view.blurredImageView()->image().isNull(); }));
     worlds.settle();
+    EXPECT_FALSE(view.profileImageView()->image().isNull());
     EXPECT_FALSE(view.isBackgroundHidden());
     EXPECT_FALSE(view.topGradientBackground()->isHidden());
     EXPECT_FALSE(view.chatButtonGlowImage()->isHidden());
@@ -488,6 +497,170 @@ TEST_F(ProfilePageTest, BackPopsTheScreenAndAPageLeftBeforeItsPhotoIsLeftAlone) 
     EXPECT_TRUE(page.expired());
     worlds.world.server.releaseHeldResponses();
     worlds.settle();
+}
+
+// The media service, recording the photo loads asked of it; holding backdrops, it keeps each, once
+// made, until the test hands it out, in any order.
+class RecordingMediaService : public MediaService {
+public:
+    RecordingMediaService(Injector& injector, bool holdsBackdrops)
+        : MediaService([&injector] { return injector.get<AuthenticatedURLService>(); },
+                       injector.get<DeferredImageLoader>(), injector.get<UserDefaults>(),
+                       injector.get<Screen>(Key(InjectorKeyMainScreen))),
+          holdsBackdrops_(holdsBackdrops) {}
+
+    Promise<QImage> profileImageForMediaHash(const std::optional<QString>& mediaHash) override {
+        photoLoads.push_back(MediaService::profileImageForMediaHash(mediaHash));
+        return photoLoads.back();
+    }
+    Promise<QImage> backdropForImage(const QImage& image, const QSizeF& size, double scale,
+                                     double blurRadius) override {
+        const Promise<QImage> made = MediaService::backdropForImage(image, size, scale, blurRadius);
+        if (!holdsBackdrops_) return made;
+        auto [promise, resolver] = Promise<QImage>::pending();
+        held.push_back({made, resolver});
+        return promise;
+    }
+    // Hands out the backdrop asked for at that place in the order of asking.
+    void release(std::size_t index) { held.at(index).resolver.resolve(held.at(index).made); }
+
+    std::vector<Promise<QImage>> photoLoads;
+    struct Held {
+        Promise<QImage> made;
+        Resolver<QImage> resolver;
+    };
+    std::vector<Held> held;
+
+private:
+    bool holdsBackdrops_;
+};
+
+// The page shown again, as after a pushed screen was left: it loads its member's photo anew.
+void showAgain(ProfilePageTestWorld& worlds) {
+    worlds.navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    worlds.settle();
+    worlds.navigation->popViewControllerAnimated(false);
+    worlds.settle();
+}
+
+// The photos of the member before and after: portrait and landscape, so each backdrop tells by its
+// width whose it is (covering 375 × 667 points: 500.25 and 889.33 wide).
+constexpr QSize Before(600, 800);
+constexpr QSize After(800, 600);
+constexpr double BeforeBackdropWidth = 500.25;
+constexpr double AfterBackdropWidth = 667.0 * 800 / 600;
+
+double backdropWidth(ProfileView& view) {
+    return view.blurredImageView()->image().image().width() / view.devicePixelRatioF();
+}
+
+// The member's photo changed while the earlier one was still on its way: it comes after the new
+// one and is dropped, with its backdrop.
+TEST_F(ProfilePageTest, AnEarlierPhotoThatComesLateIsDroppedWithItsBackdrop) {
+    auto media = std::make_shared<RecordingMediaService>(worlds.world.injector, false);
+    worlds.world.injector.bindInstance<MediaService>(media);
+    worlds.world.route("GET /images/profile/1024x1024/before",
+                       test::ScriptedResponse::held(
+                           test::ScriptedResponse::image(ProfilePageTestWorld::portrait(1, Before), "jpeg")));
+    worlds.servePhoto("after", ProfilePageTestWorld::portrait(2, After));
+    auto screen = worlds.show(
+        ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("before")));
+    ProfileView& view = *screen->profileViewController()->profileView();
+    screen->setNearbyUser(
+        ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("after")));
+    showAgain(worlds);
+    ASSERT_TRUE(test::runUntil([&] { return !view.blurredImageView()->image().isNull(); }));
+    EXPECT_EQ(view.profileImageView()->image().image().size(), After);
+    ASSERT_EQ(media->photoLoads.size(), 2u);
+    EXPECT_TRUE(media->photoLoads[0].isPending());
+    worlds.world.server.releaseHeldResponses();
+    ASSERT_TRUE(test::runUntil([&] { return !media->photoLoads[0].isPending(); }));
+    // What the earlier photo would have started, its backdrop among it, has run.
+    for (int pass = 0; pass < 2; ++pass) {
+        test::drainMainQueueUntilIdle();
+        ASSERT_TRUE(OperationQueue::waitForBackgroundWork(60000));
+    }
+    worlds.settle();
+    EXPECT_EQ(view.profileImageView()->image().image().size(), After);
+    EXPECT_NEAR(backdropWidth(view), AfterBackdropWidth, 1);
+}
+
+// A backdrop is made after its photo shows: one made for the photo before, whenever it is ready,
+// never takes the place of the new photo's, nor stays behind the new photo.
+TEST_F(ProfilePageTest, ABackdropMadeForTheEarlierPhotoNeverShowsBehindTheNewOne) {
+    struct Case {
+        const char* name;
+        bool earlierShownFirst;              // the earlier photo's backdrop showed before the photo changed
+        std::vector<std::size_t> handedOut;  // the order the backdrops are handed out in
+    };
+    worlds.servePhoto("before", ProfilePageTestWorld::portrait(1, Before));
+    worlds.servePhoto("after", ProfilePageTestWorld::portrait(2, After));
+    const Case cases[] = {
+        {"the earlier comes first", false, {0, 1}},
+        {"the earlier comes last", false, {1, 0}},
+        {"the earlier was shown", true, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto media = std::make_shared<RecordingMediaService>(worlds.world.injector, true);
+        worlds.world.injector.bindInstance<MediaService>(media);
+        auto screen = worlds.show(
+            ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("before")));
+        ProfileView& view = *screen->profileViewController()->profileView();
+        ASSERT_TRUE(test::runUntil([&] { return media->held.size() == 1; }));
+        EXPECT_FALSE(view.profileImageView()->image().isNull());
+        EXPECT_TRUE(view.blurredImageView()->image().isNull());
+        if (c.earlierShownFirst) {
+            media->release(0);
+            ASSERT_TRUE(test::runUntil([&] { return !view.blurredImageView()->image().isNull(); }));
+            EXPECT_NEAR(backdropWidth(view), BeforeBackdropWidth, 1);
+        }
+        screen->setNearbyUser(
+            ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("after")));
+        showAgain(worlds);
+        ASSERT_TRUE(test::runUntil([&] { return media->held.size() == 2; }));
+        EXPECT_EQ(view.profileImageView()->image().image().size(), After);
+        EXPECT_TRUE(view.blurredImageView()->image().isNull());
+        bool newOneHandedOut = false;
+        for (const std::size_t index : c.handedOut) {
+            media->release(index);
+            ASSERT_TRUE(test::waitFor(media->held[index].made));
+            worlds.settle();
+            test::drainMainQueueUntilIdle();
+            newOneHandedOut = newOneHandedOut || index == 1;
+            if (newOneHandedOut)
+                EXPECT_NEAR(backdropWidth(view), AfterBackdropWidth, 1);
+            else
+                EXPECT_TRUE(view.blurredImageView()->image().isNull());
+        }
+    }
+}
+
+// The backdrop's work holds the pixels, not the page: a page gone before its backdrop is made goes
+// at once, and the backdrop, made later, touches nothing.
+TEST_F(ProfilePageTest, APageGoneBeforeItsBackdropIsMadeIsLeftAlone) {
+    auto media = std::make_shared<RecordingMediaService>(worlds.world.injector, true);
+    worlds.world.injector.bindInstance<MediaService>(media);
+    worlds.servePhoto("p1", ProfilePageTestWorld::portrait(1, Before));
+    auto under = std::make_shared<ui::ViewController>();
+    auto screen =
+        worlds.show(ProfilePageTestWorld::member("a", 27, 1200, true, std::nullopt, QStringLiteral("p1")));
+    worlds.navigation->setViewControllers({under, screen});
+    worlds.settle();
+    ASSERT_TRUE(test::runUntil([&] { return !media->held.empty(); }));
+    test::tap(screen->profileViewController()->profileView()->backButton());
+    worlds.settle();
+    EXPECT_EQ(worlds.navigation->topViewController(), under);
+    std::weak_ptr<ProfileViewController> page = screen->profileViewController();
+    screen.reset();
+    worlds.settle();
+    EXPECT_TRUE(page.expired());
+    for (std::size_t index = 0; index < media->held.size(); ++index) {
+        media->release(index);
+        ASSERT_TRUE(test::waitFor(media->held[index].made));
+    }
+    worlds.settle();
+    test::drainMainQueueUntilIdle();
 }
 
 }  // namespace

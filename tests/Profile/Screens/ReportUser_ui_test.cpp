@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
@@ -230,6 +233,12 @@ TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCo
     auto step = commentStep();
     ASSERT_TRUE(step);
     EXPECT_EQ(step->characterLimitLabel()->text(), "0/250");
+    // Named for what it counts, the counter is heard with its figures.
+    const auto heard = [&](QAccessible::Text part) {
+        return QAccessible::queryAccessibleInterface(step->characterLimitLabel())->text(part);
+    };
+    EXPECT_EQ(heard(QAccessible::Name), "Character Limit");
+    EXPECT_EQ(heard(QAccessible::Description), "0/250");
     EXPECT_FALSE(step->submitButton()->isEnabled());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +250,7 @@ TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCo
                   c.enabled ? tovrinGoldenRodColor() : tovrinGray1Color());
         EXPECT_EQ(step->characterLimitLabel()->text(),
                   QStringLiteral("%1/250").arg(LabelledTextViewWithCharacterLimit::countedLength(c.comment)));
+        EXPECT_EQ(heard(QAccessible::Description), step->characterLimitLabel()->text());
     }
     // The last one, with its surrounding spaces, goes as typed.
     step->inputTextView()->setText(QString());
@@ -341,6 +351,35 @@ TEST_F(ReportUserTest, ATapOnTheDimCancelsFromAnyStepAndTheProfileHearsOnceAfter
     EXPECT_TRUE(world.requestsTo(ReportRequest).isEmpty());
     EXPECT_TRUE(messages->texts.isEmpty());
     EXPECT_TRUE(analytics.names.isEmpty());
+}
+
+// Escape goes back one step where the step has its own Back (typing in the comment too), and from
+// the first step closes the sheet; the profile beneath never hears it.
+TEST_F(ReportUserTest, EscapeGoesBackOneStepWhereTheStepHasABackAndClosesTheSheetFromTheFirst) {
+    const auto escape = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(&window), Qt::Key_Escape);
+        settle();
+    };
+    const QStringList paths[] = {
+        {}, {"Offensive content"}, {"Impersonation"}, {"Offensive content", "Abusive user"}};
+    for (const QStringList& path : paths) {
+        SCOPED_TRACE(path.join(" > ").toStdString());
+        const int finished = host->finished;
+        open();
+        for (const QString& row : path) tapRow(row);
+        for (qsizetype back = path.size(); back > 0; --back) {
+            escape();
+            ASSERT_EQ(host->finished, finished);
+            EXPECT_EQ(container->reportUserNavigationController()->viewControllers().size(), size_t(back));
+        }
+        EXPECT_TRUE(std::dynamic_pointer_cast<ReportUserTableViewController>(topStep()));
+        escape();
+        EXPECT_EQ(host->finished, finished + 1);
+        EXPECT_TRUE(host->childViewControllers().empty());
+        EXPECT_EQ(navigation->topViewController(), host);
+    }
+    EXPECT_TRUE(world.requestsTo(ReportRequest).isEmpty());
 }
 
 TEST_F(ReportUserTest, AFailureSaysSoAndTheThanksComeAlsoAfterTheProfileWasPopped) {

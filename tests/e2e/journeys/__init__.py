@@ -30,6 +30,7 @@ JOURNEYS = {
     "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
     "stranger_message": conversations.stranger_message,
+    "peer_clocks": conversations.peer_clocks,
     "service_restart": faults.service_restart,
     "screen_reader": screen_reader.screen_reader,
     "back_before_answer": leaving.back_before_answer,
@@ -37,6 +38,7 @@ JOURNEYS = {
     "editor_wheel": wheels.editor_wheel,
     "first_web_page": web_pages.first_web_page,
     "answers_after_sign_out": leaving.answers_after_sign_out,
+    "answers_for_the_next_member": leaving.answers_for_the_next_member,
     "tab_bar_over_the_inbox": inbox.tab_bar_over_the_inbox,
 }
 
@@ -50,6 +52,7 @@ SECONDS = {
     "chat": 91,
     "deleting_and_blocking": 90,
     "answers_after_sign_out": 90,
+    "answers_for_the_next_member": 110,
     "coming_back": 89,
     "meeting": 84,
     "first_launch": 71,

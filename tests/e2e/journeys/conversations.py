@@ -1,12 +1,15 @@
-"""Conversations as a member meets them after a sign-in: a long one written while away, and one from
-a member the program has never seen."""
+"""Conversations as a member meets them after a sign-in: a long one written while away, one from
+a member the program has never seen, and ones from members whose clocks are wrong."""
 import re
+import time
 
 from harness.waiting import StepFailed
 
+from .account import remembered_on_the_grid
 from .inbox import rows
-from .members import chat_rows, members, open_chat, signed_in
-from .steps import DEMO_EMAIL, INBOX_TAB, expect
+from .members import chat_rows, chat_texts, members, open_chat, signed_in
+from .settings import log_out, open_settings
+from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, expect, select_tab
 
 LONG = 300
 NUMBERED = re.compile(r"Message (\d+) of (\d+)$")
@@ -177,3 +180,98 @@ def _photo_at(s, box):
 
 def _row_of(tree, name):
     return next((row for row in rows(tree) if row.name == name), None)
+
+
+HOUR = 3600 * 1000
+YEAR_2100 = 4102444800000
+# B's texts as they are sent, each with its clock's error (or a fixed date).
+CLOCKS = [("First plain", None), ("An hour behind", -HOUR), ("Second plain", None), ("An hour ahead", HOUR),
+          ("Third plain", None), ("Behind again", -HOUR)]
+FROM_2100 = "Greetings from the year 2100"
+PLAIN_LATER = "A plain hello, later"
+
+
+def peer_clocks(s):
+    """Members whose clocks are wrong write to A. B, in A's open chat: plain texts among ones dated an
+    hour behind and an hour ahead, each arriving after the one before → the chat shows them in the
+    order they arrived, and B's inbox row names the chat's last → C writes a text dated in the year
+    2100, then D a plain one: D's row above C's → A's program quits and comes back (the store): the
+    same rows in the same order, B's chat in arrival order → A signs out and in again (the service's
+    list and the archive): the same again."""
+    s.start(["--empty-inbox"])
+    demo, _ = members(s)
+    quiet = [member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+             if not member["isAnswering"]]
+    expect(len(quiet) >= 3, f"A has {len(quiet)} favourites who do not answer by machine, not three")
+    b, c, d = quiet[:3]
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, b)
+    texts = [text for text, _ in CLOCKS]
+    for index, (text, error) in enumerate(CLOCKS):
+        _send(s, b, demo, text, None if error is None else int(time.time() * 1000) + error)
+        s.wait_until(lambda tree: len(chat_texts(tree)) > index, f"{text!r} in the chat", 60)
+    s.wait_until(lambda tree: chat_texts(tree) == texts, "B's texts in the order they arrived", 30)
+    s.check_screen("chat with a member whose clock is wrong")
+
+    s.tap(s.wait_still("push button", "Back"))
+    s.tap(s.wait_still("push button", "Back"))
+    select_tab(s, INBOX_TAB)
+    last = (b, texts[-1])
+    _rows_read(s, [last])
+    _send(s, c, demo, FROM_2100, YEAR_2100)
+    _rows_read(s, [(c, FROM_2100), last])
+    _send(s, d, demo, PLAIN_LATER)
+    every = [(d, PLAIN_LATER), (c, FROM_2100), last]
+    _rows_read(s, every)
+    s.check_screen("inbox with a conversation dated in the year 2100")
+
+    s.quit()
+    s.launch()
+    remembered_on_the_grid(s)
+    select_tab(s, INBOX_TAB)
+    _rows_read(s, every)
+    _chat_reads(s, b, texts)
+
+    select_tab(s, GRID_TAB)
+    open_settings(s)
+    log_out(s)
+    signed_in(s, DEMO_EMAIL, first=False)
+    select_tab(s, INBOX_TAB)
+    _rows_read(s, every)
+    _chat_reads(s, b, texts)
+    s.quit()
+
+
+def _send(s, sender, demo, text, timestamp=None):
+    """The sender's text to A, dated `timestamp` (milliseconds) as the sender's clock would, or now."""
+    body = {"to": demo["profileId"], "text": text}
+    if timestamp is not None:
+        body["timestamp"] = timestamp
+    s.admin("POST", f"/members/{sender['profileId']}/messages", body)
+
+
+def _rows_read(s, expected):
+    """The inbox rows, once two readings agree, are these (writer, last text): top to bottom, the
+    writers' conversations, each naming that text."""
+    state = {"last": None}
+
+    def read(tree):
+        shown = rows(tree)
+        reading = [(row.name, row.description, row.extents()) for row in shown]
+        same = reading == state["last"]
+        state["last"] = reading
+        return same and len(shown) == len(expected) and all(
+            row.name == writer["displayName"] and row.description.endswith(f"Message: {text}")
+            for row, (writer, text) in zip(shown, expected))
+    s.wait_until(read, f"the inbox rows {[(writer['displayName'], text) for writer, text in expected]}, at rest",
+                 120)
+
+
+def _chat_reads(s, peer, texts):
+    """The peer's chat, opened from its inbox row: its texts in the order they arrived."""
+    s.tap(s.wait_until(lambda tree: _row_of(tree, peer["displayName"]), f"{peer['displayName']}'s row", 60))
+    s.wait_for("push button", "Options", 60)
+    s.wait_until(lambda tree: chat_texts(tree) == texts, f"{peer['displayName']}'s texts in the order they arrived",
+                 120)
+    s.tap(s.wait_still("push button", "Back"))

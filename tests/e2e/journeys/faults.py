@@ -187,7 +187,7 @@ def chat_server_stopped(s):
 
     s.admin("POST", "/chat-server/start", seconds=300)
     s.wait_until(lambda tree: not tree.find("label", "Connecting…"), "the chat to connect again", 180)
-    # Try Again sends the text again as a new message, at the conversation's end. The sheet comes up
+    # Try Again sends the text again, under its own id, at the conversation's end. The sheet comes up
     # under the keyboard, where no finger reaches it: it is pressed through the tree.
     # A reading taken while the rows are laid out again (as the chat reconnects) can hold the row
     # without its button yet. The button stands beside the bubble, the row's only failed one.

@@ -146,6 +146,16 @@ def expand_filter_bar(s):
                      "the filter bar to open")
 
 
+def close_filter_bar(s):
+    """Closes the bar by a second tap on its top: until then its dimming covers the grid, whose tiles
+    nobody hears."""
+    bar = s.wait_still(None, "Filter Bar")
+    if bar.description == "Hide options":
+        s.tap(bar)
+        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
+                     "the filter bar to close")
+
+
 def online_now(s):
     expand_filter_bar(s)
     switch = s.wait_for(None, "Online Now")
@@ -153,6 +163,7 @@ def online_now(s):
     s.check_screen("filter bar")
     s.tap(switch)
     s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
+    close_filter_bar(s)
     s.wait_until(lambda tree: tiles(tree) and all(TILE.match(t.name)["status"] == "online" for t in tiles(tree)),
                  "a grid of online members only", 120)
 
@@ -180,6 +191,7 @@ def my_type_with_an_age_range(s):
     if not is_on(my_type):
         s.tap(my_type)
     s.wait_until(lambda tree: is_on(tree.find("push button", "My Type")), "My Type to read as checked")
+    close_filter_bar(s)
     wait_for_tiles(s, 1, f"the grid of My Type members ({row.name})")
     s.check_screen("grid with My Type")
 

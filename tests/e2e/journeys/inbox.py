@@ -213,9 +213,13 @@ def last_page(s):
 
 
 def menu_leaves_with_its_chat(s):
-    """A member writes → the Inbox tab → that conversation → its bubble held until the menu shows →
-    Escape: the chat goes back to the inbox and its menu with it, at once → a tap on the row the menu
-    lay over opens that chat again."""
+    """A member writes → the Inbox tab → that conversation → a reply sent → the reply's bubble held
+    until its menu shows: the menu is heard by its name and nothing of the chat beneath (its bar, its
+    messages, the field, the keys) is heard, Tab goes round the menu's items alone, a key typed reaches
+    nothing beneath → Escape: the menu goes alone, the chat stays → Escape again: the chat goes back
+    to the inbox → that conversation again, a bubble held, then Back tapped (a touch beside the menu
+    goes on to what it touched): the chat goes back and its menu with it, at once → a tap on the row
+    the menu lay over opens that chat again."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -226,19 +230,75 @@ def menu_leaves_with_its_chat(s):
     s.admin("POST", f"/members/{demo['favorites'][0]}/messages", {"to": demo["profileId"], "text": text})
     s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
     s.tap(s.wait_until(lambda tree: _top_row_ending(tree, text), "the new message's conversation on top", 120))
-    bubble = s.wait_for("list item", f"Received message, {text}", 60)
-    _held_until_menu(s, bubble)
+    s.wait_for("list item", f"Received message, {text}", 60)
+    s.type_into(s.wait_for("text", "Message"), REPLY)
+    s.tap(s.wait_for("push button", "Send"))
+    mine = s.wait_for("list item", re.compile(r"^Your message(, \w+)?, " + REPLY + "$"), 60)
+    s.wait_until(lambda tree: _field_text(tree) == "", "the field to be emptied by the send", 30)
+
+    _held_until_menu(s, mine)
+    _menu_alone(s, "message's menu")
     s.check_screen("a message's menu")
+    # Round the menu's two items and on, never onto the chat beneath.
+    passed, before = [], s.focused()
+    for _ in range(4):
+        s.press_key("Tab")
+        before = s.wait_until(lambda tree: (lambda now: now if now and (before is None or now.path != before.path)
+                                            else None)(s.focused(tree)), "the focus to move on", 30)
+        passed.append(before)
+    outside = [node.label() for node in passed if node.name not in MENU_ITEMS]
+    expect(not outside, f"Tab goes from the menu onto what it covers: {[node.label() for node in passed]}")
+    s.x.type("x")
+    _menu_alone(s, "message's menu, a key typed")
 
     s.press_key("Escape")
+    s.wait_until(lambda tree: not _menu(tree) and tree.find("push button", "Options"),
+                 "Escape to close the menu alone, the chat still shown", 30)
+    expect(_field_text(s.tree()) == "", "a key typed over the menu reached the field beneath it")
+    s.check_screen("chat once its menu has gone")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: rows(tree) and not tree.find("push button", "Options"),
+                 "a second Escape to take the chat back to the inbox", 30)
+
+    # A touch beside the menu goes on to what it touched: Back takes the chat away, its menu with it.
+    s.tap(s.wait_until(lambda tree: _top_row_ending(tree, REPLY), "the conversation on top", 30))
+    bubble = s.wait_for("list item", f"Received message, {text}", 60)
+    back = s.wait_still("push button", "Back", 30)
+    _held_until_menu(s, bubble)
+    s.x.click(*back.centre())
     s.wait_until(lambda tree: rows(tree) and not _menu(tree), "the inbox without the chat's menu", 30)
     s.wait_until(lambda tree: not tree.find("push button", "Options") and not _menu(tree),
                  "the chat to have slid away, without its menu", 30)
     s.check_screen("inbox once the chat has gone")
-    row = s.wait_until(lambda tree: _top_row_ending(tree, text), "the conversation on top", 30)
+    row = s.wait_until(lambda tree: _top_row_ending(tree, REPLY), "the conversation on top", 30)
     s.tap(row)
     s.wait_for("list item", f"Received message, {text}", 60)
     s.quit()
+
+
+# The demo member's reply, whose bubble's menu offers both items.
+REPLY = "Yes, at nine"
+MENU_ITEMS = {"Delete", "Add to saved phrases"}
+
+
+def _menu_alone(s, screen):
+    """The menu, heard by its name, and nothing of what it covers: no object outside it is heard."""
+    def alone(tree):
+        menu = tree.find("popup menu")
+        if menu is None or not _menu(tree):
+            return None
+        inside = set(node.path for node in menu.walk())
+        beneath = [node.label() for node in tree.walk() if node.showing and node.name and
+                   node.path not in inside and node.role not in ("application", "frame")]
+        expect(not beneath, f"under the {screen}, a screen reader still hears {beneath}")
+        expect(menu.name, "the menu has no name")
+        return menu
+    return s.wait_until(alone, f"the {screen}", 30)
+
+
+def _field_text(tree):
+    field = tree.find("text", "Message")
+    return field.text() if field else None
 
 
 def _top_row_ending(tree, text):

@@ -1,15 +1,21 @@
 """Leaving a screen before the service answers: the answer still counts, where the member went, and
 for the member who asked only."""
+import os
+import re
+
 from harness.waiting import StepFailed
 
-from .edit_profile import open_editor, replace_text, text_field
+from .edit_profile import UNDER_MODERATION, open_editor, replace_text, send_new_photo, text_field
 from .members import back_to_grid, members, signed_in
-from .settings import log_out, open_settings, scrolled_to
-from .steps import (DEMO_EMAIL, DROPPED, PASSWORD, answer_location_prompt, dropped_unseen, expect, kept_back, logged,
-                    sign_in, tiles, wait_for_tiles)
+from .settings import APPROVED, log_out, open_settings, scrolled_to
+from .steps import (DEMO_EMAIL, DROPPED, ENDED_SESSION_REQUEST, PASSWORD, answer_location_prompt, display_name,
+                    dropped_unseen, expect, kept_back, logged, notice, sign_in, tiles, wait_for_tiles)
 
 ABOUT = "Saved while I went back."
 DEMO_ABOUT = "Showing the sandbox around. Coffee, long walks and good playlists."
+ADVERTISEMENT = "Close Advertisement"
+BANNED = "Your account has been banned"
+PENDING = "Pending Approval"
 
 
 def back_before_answer(s):
@@ -76,7 +82,8 @@ def answers_after_sign_out(s):
     failure is A's, so B sees no Retry (tapped, were it there, it would upload A's picture to B's
     account) → B's chat photos on the service are as they were, and no photo of A's is anywhere →
     B reports a member of the grid, the service keeping the report back → Back, Settings, Log Out →
-    A signs in again → the service takes B's report: its thanks are B's, and A hears none."""
+    A signs in again → the service takes B's report: its answer is B's, and A hears neither thanks
+    nor failure."""
     s.start()
     demo, peer = members(s)
     s.launch()
@@ -133,10 +140,116 @@ def answers_after_sign_out(s):
     signed_in(s, DEMO_EMAIL, first=False)
     s.listen()
     s.admin("POST", "/held-answers/release")
-    dropped_unseen(s, "Thank you for your report.")
+    # Taken after B signed out, the report settles as B's ended session's: its failure is dropped.
+    dropped_unseen(s, "Unable to report")
+    expect(not s.heard("Thank you for your report."), "A heard the thanks for B's report")
     expect(len(s.admin("GET", "/members/" + peer["profileId"])["reports"]) == 1, "B's report is not on the service")
     s.check_screen("A's grid after B's report was taken")
     s.quit()
+
+
+def answers_for_the_next_member(s):
+    """The demo member (A) double-taps a member of the grid (C) and blocks C from the chat, the service
+    keeping the block back → Back → A's photo approval, fetched by the own profile, whose read of A's
+    profile the service keeps back to refuse → Settings, Log Out → the service's advertisements on,
+    A's first favourite (B) signs in and sends a new photo, which stays under moderation: B's own
+    photo is pending approval → the service takes A's block and refuses A's reads: they are A's, so B
+    is shown no advertisement, stays on the own profile, and B's photo is still pending → B's reads
+    of the own profile kept back → Settings, Log Out → A signs in again → the service bans B and
+    answers B's reads, "banned": A is shown no banned screen and stays on the grid."""
+    s.start(["--moderation-delay", "-1"])
+    demo, peer = members(s)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+
+    chat_peer = next(tile for tile in wait_for_tiles(s, 3)[1:] if display_name(tile) != peer["displayName"])
+    s.double_tap(chat_peer)
+    s.tap(s.wait_for("push button", "Options", 60))
+    block = s.wait_still("push button", "Block")
+    s.admin("POST", "/held-answers", {"method": "POST", "path": "/v3/me/blocks/*"})
+    s.tap(block)
+    kept_back(s, "the block")
+    s.check_screen("chat, the block on its way")
+    back_to_grid(s)
+
+    own_profile = "/v3/profiles/" + demo["profileId"]
+    s.admin("POST", f"/members/{demo['profileId']}/system-messages",
+            {"type": "ProfileImageAvailable", "mediaHash": demo["mediaHash"]})
+    s.admin("POST", "/held-answers", {"method": "GET", "path": own_profile, "status": 500, "count": 10})
+    s.listen()
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_for("push button", "Edit Profile", 60)
+    notice(s, APPROVED)
+    # The approval reads the own profile as it shows, beside the profile's own read.
+    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] >= 2, "the approval's read to be kept", 60)
+    # The banner covers the profile's top buttons until it slides away.
+    s.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner to go", 60)
+    s.tap(s.wait_for("push button", "Settings"))
+    log_out(s)
+
+    s.admin("POST", "/ads", {"enabled": True})
+    signed_in(s, peer["email"], first=False)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    open_editor(s)
+    send_new_photo(s)
+    s.wait_until(lambda tree: not tree.find(None, UNDER_MODERATION), "the banner to go", 60)
+    s.tap(s.wait_still("push button", "Back"))
+    s.wait_until(_pending_photo, "B's own photo pending approval", 60)
+    s.check_screen("B's own profile, the new photo pending")
+
+    kept = s.admin("GET", "/held-answers")["kept"]
+    s.listen()
+    s.admin("POST", "/held-answers/release")
+    a_requests = (re.compile(r"POST /v3/me/blocks/\S+$"), re.compile(f"GET {own_profile}$"))
+
+    def settled(tree):
+        if tree.find("push button", ADVERTISEMENT):
+            raise StepFailed("A's block, taken now, showed B its advertisement")
+        if tree.find("push button", "Edit Profile", showing=False) is None:
+            raise StepFailed("A's block, taken now, took B off the own profile")
+        return _settled_as_ended(s, a_requests) >= kept
+    s.wait_until(settled, "A's answers to settle as A's", 60)
+    for late in ("Unable to block", APPROVED):
+        expect(not s.heard(late), f"B heard A's {late!r}")
+    expect(s.admin("GET", "/members/" + demo["profileId"])["blocks"], "the service has not taken A's block")
+    s.check_screen("B's own profile after A's answers")
+    # A's refused read said nothing of B's photo: the own profile, shown anew, marks it pending still.
+    back_to_grid(s)
+    s.tap(wait_for_tiles(s, 1, "the own tile")[0])
+    s.wait_until(_pending_photo, "B's own photo still pending approval", 60)
+
+    b_profile = "/v3/profiles/" + peer["profileId"]
+    s.admin("POST", "/held-answers", {"method": "GET", "path": b_profile, "count": 10})
+    s.tap(s.wait_for("push button", "Settings"))
+    s.wait_until(lambda tree: s.admin("GET", "/held-answers")["kept"] >= 1, "B's read to be kept", 60)
+    log_out(s)
+    signed_in(s, DEMO_EMAIL, first=False)
+    s.admin("POST", f"/members/{peer['profileId']}/ban")
+    kept = s.admin("GET", "/held-answers")["kept"]
+    s.listen()
+    s.admin("POST", "/held-answers/release")
+
+    def refused(tree):
+        if tree.find(None, BANNED) or s.heard(BANNED):
+            raise StepFailed("B's read, refused now as banned, showed A the banned screen")
+        return _settled_as_ended(s, (re.compile(f"GET {b_profile}$"),)) >= kept
+    s.wait_until(refused, "B's answers to settle as B's", 60)
+    wait_for_tiles(s, 2)
+    s.check_screen("A's grid after B's banned answers")
+    s.quit()
+
+
+def _pending_photo(tree):
+    photo = tree.find("image", "User's profile photo")
+    return photo if photo is not None and photo.description == PENDING else None
+
+
+def _settled_as_ended(s, requests):
+    """How many requests the program settled as of an ended member session, among those matching
+    one of the patterns ("METHOD /path")."""
+    with open(os.path.join(s.folder, s.client_log), errors="replace") as file:
+        return sum(1 for line in file if ENDED_SESSION_REQUEST in line and
+                   any(request.search(line.rstrip()) for request in requests))
 
 
 def _not_on_the_grid(tree):

@@ -261,7 +261,8 @@ def send_the_position(s, marks):
 def delete_message(s, text):
     """A long press on the row brings the row's menu; its Delete takes the row away. The list may
     still move as it settles (an older page found missing takes the loading row away), and a scroll
-    hides the menu: then the row is pressed again."""
+    hides the menu: then the row is pressed again. While the menu shows, it covers the chat, whose
+    rows are heard again once it has gone."""
     state = {"step": "idle", "since": 0.0, "audited": False}
 
     def step(name):
@@ -269,11 +270,14 @@ def delete_message(s, text):
 
     def gone(tree):
         row = tree.find("list item", lambda name: name.startswith(MINE) and _content(name) == text)
-        if row is None:
-            return True
         menu = tree.find("push button", "Delete")
+        if row is None and menu is None:
+            return True
         waited = time.monotonic() - state["since"]
         if state["step"] == "idle":
+            if row is None:
+                step("menu")
+                return False
             s.x.press(*row.centre())
             step("pressing")
         elif state["step"] == "pressing" and (menu or waited > 10):

@@ -331,11 +331,14 @@ def back_to_grid(s):
 
 def profile_details(s):
     """What a profile shows of the member below the photo, brought up by a swipe up from the bar at
-    its foot: name, about-me, the attributes (heard by their values) and the Instagram handle."""
+    its foot to the top of the screen: name, about-me, the attributes (heard by their values) and
+    the Instagram handle. The swipe takes the details up whole by itself: on a loaded machine its
+    lift may come long enough after its last move to be a finger that rested, and the sheet then
+    stays where it was let go, with no glide after it."""
     bar = s.wait_still("push button", "Profile details")
     x, y = bar.centre()
     top = bar.extents()[1]
-    s.x.drag((x, y), (x, y - 350), steps=20)
+    s.x.drag((x, y), (x, 20), steps=20)
     s.wait_until(lambda tree: tree.find("push button", "Profile details").extents()[1] < top - 100,
                  "the profile's details to come up", 30)
     s.wait_still("push button", "Profile details")

@@ -104,8 +104,13 @@ def report_with_a_comment(s, reporter_id, reported_id):
     comment = s.wait_until(_comment_field, "the comment field", 30)
     s.wait_until(lambda tree: "focused" in (_comment_field(tree) or comment).current_states(),
                  "the comment to take the keyboard", 30)
-    s.x.type("Threatened me in a chat.")
+    said = "Threatened me in a chat."
+    s.x.type(said)
     submit = s.wait_until(lambda tree: _enabled(tree.find("push button", "Submit")), "Submit to be enabled", 30)
+    # The counter is heard with the figures it shows, as the editor's are.
+    counted = f"{len(said)}/250"
+    s.wait_until(lambda tree: (lambda counter: counter and counter.description == counted)(
+        tree.find(None, "Character Limit")), f"the comment's counter to be heard as {counted}", 30)
     s.check_screen("report: comment")
     s.listen()
     s.tap(submit)
@@ -114,8 +119,11 @@ def report_with_a_comment(s, reporter_id, reported_id):
     # a tap meant for the profile would land on the sheet still going.
     s.wait_until(lambda tree: not tree.find("push button", "Submit") and not _comment_field(tree),
                  "the report sheet to go", 30)
+    # Its clear layer covers the profile until the sheet has slid away: the profile is heard again then,
+    # and only then does a tap reach it.
+    s.wait_for("push button", "User actions", 30)
     reports = s.admin("GET", "/members/" + reporter_id)["reports"]
-    expect({"profileId": reported_id, "reason": 4, "comment": "Threatened me in a chat."} in reports,
+    expect({"profileId": reported_id, "reason": 4, "comment": said} in reports,
            f"the report is not on the service: {reports}")
     expect(comment is not None, "no comment field")
 

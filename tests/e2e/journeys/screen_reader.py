@@ -6,9 +6,9 @@ import re
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
-from .grid import a_list_of_the_editor, expand_filter_bar
+from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, distance_switch_as_kept, expect,
-                    inbox_rows, is_on, tab, wait_for_tiles)
+                    inbox_rows, is_on, tab, tiles, wait_for_tiles)
 
 # Words of the code, not of a member: what a control must never be called.
 UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name.*|Display Age|"
@@ -18,6 +18,8 @@ UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Nam
 # settings.
 GRID_CONTROLS = {"Refresh", "Filter Bar", "My Type", "Edit", "Online Now"}
 GRID_NAMES = GRID_CONTROLS | {"Favorites", GRID_TAB}
+# What stands in front of the filter bar's dimming: the bar and the tabs.
+BAR_AND_TABS = {"Filter Bar", "My Type", "Edit", "Online Now", "Favorites", GRID_TAB}
 CHAT_NAMES = {"Back", "Profile photo", "Options", "Messages", "Message", "Send"}
 FAVOURITE = re.compile(r"^User is (not )?a favorite$")
 PROFILE_NAMES = {"Back", "User actions", "Profile details", "User is not a favorite", "User is a favorite", "Chat"}
@@ -29,15 +31,19 @@ READ_ROLES = {"label", "image", "heading", "alert", "dialog", "notification"}
 
 
 def screen_reader(s):
-    """Sign-in → the location prompt → the grid → a member's profile and its details → its chat with
-    the photos, position and options panes → the inbox → the own profile → the editor, typing in it
-    and its tribes → the settings with the distance switch → the phone's permission page → a help
-    page. At each: the audit, no control named in the code's words, nothing read after what stands
-    below it, and the states of what is ticked, chosen or switched."""
+    """Sign-in (the window heard by the application's name) → the location prompt → the grid → its
+    filter bar opened over it → a member's profile and its details → its chat with the photos,
+    position and options panes → the inbox → the own profile → the editor, typing in it and its
+    tribes → the settings with the distance switch → the phone's permission page → a help page. At
+    each: the audit, no control named in the code's words, nothing read after what stands below it,
+    and the states of what is ticked, chosen or switched."""
     s.start()
     s.launch()
     s.wait_for("push button", "Log In", 120)
     tree = heard(s, "sign-in")
+    frame = tree.find("frame")
+    expect(frame is not None and frame.name == "Tovrin",
+           f"the window is heard as {frame and frame.name!r}, not by the application's name")
     email = tree.find("text", "Email")
     password = tree.find("password text", "Password")
     expect(email is not None and password is not None, "the sign-in fields are not named Email and Password")
@@ -49,6 +55,7 @@ def screen_reader(s):
 
     location_prompt(s)
     grid(s)
+    filter_bar(s)
     my_type_editor(s)
     member = profile(s)
     chat(s, member)
@@ -80,6 +87,41 @@ def grid(s):
     expect(len(items) >= 4 and not odd, f"the grid's tiles are heard as {odd or items}")
 
 
+def filter_bar(s):
+    """The filter bar opened over the grid, whose dimming takes every tap on the grid: none of the
+    grid's tiles is heard as showing or offers Press, Tab goes round the bar and the tabs and never
+    onto a tile, and Escape on the bar closes it; the grid is heard again."""
+    expand_filter_bar(s)
+    s.wait_still(None, "Online Now", 30)
+    tree = s.tree()
+    shown = [node.label() for node in tiles(tree)]
+    expect(not shown, f"under the open filter bar, a screen reader still hears {shown}")
+    pressable = [node.label() for node in tree.walk() if node.role == "list item" and TILE.match(node.name)
+                 and "Press" in node.actions()]
+    expect(not pressable, f"under the open filter bar, a screen reader can still press {pressable}")
+    heard(s, "filter bar")
+    passed = tab_round(s, 9)
+    onto = [node.label() for node in passed
+            if node.role == "list item" or not (node.name in BAR_AND_TABS or INBOX_TAB.match(node.name))]
+    expect(not onto, f"Tab goes from the filter bar onto what its dimming covers: {[n.label() for n in passed]}")
+    s.tab_to(None, "Filter Bar")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
+                 "Escape to close the filter bar", 30)
+    wait_for_tiles(s, 4, "the grid's tiles, heard again once the bar closed")
+
+
+def tab_round(s, presses):
+    """The objects the focus rests on after each of `presses` Tabs, each waited for."""
+    passed, before = [], s.focused()
+    for _ in range(presses):
+        s.press_key("Tab")
+        before = s.wait_until(lambda tree: (lambda now: now if now and (before is None or now.path != before.path)
+                                            else None)(s.focused(tree)), "the focus to move on", 30)
+        passed.append(before)
+    return passed
+
+
 def my_type_editor(s):
     """Edit My Type, presented over the grid, and its Body Types list: nothing of the grid is heard
     or pressed beneath them; the editor's bar and rows are read from the top. Done takes the grid back."""
@@ -94,12 +136,9 @@ def my_type_editor(s):
                                      nothing_beneath(s, "My Type list", grid_beneath, GRID_NAMES)))
     s.tap(s.wait_still("push button", "Done", 60))
     s.wait_until(lambda tree: not tree.find(None, re.compile(r"^Age Filter")), "the editor to close", 30)
-    wait_for_tiles(s, 4, "the grid's tiles, heard again once the editor went")
-    # The bar stays open over the grid until its tab is tapped again.
-    bar = s.wait_still(None, "Filter Bar", 30)
-    if bar.description == "Hide options":
-        s.tap(bar)
-        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options", "the filter bar to close")
+    # A bar left open dims the grid, which is heard once the bar closes.
+    close_filter_bar(s)
+    wait_for_tiles(s, 4, "the grid's tiles, heard again once the editor and the bar went")
 
 
 def profile(s):
@@ -137,8 +176,8 @@ def profile(s):
 def report_sheet(s, member):
     """The Report sheet, opened from the profile's User actions by the keyboard: nothing of the
     profile is heard as showing or offers Press beneath it, Tab goes round the sheet alone, and a
-    Press on the covered favourite button does nothing on the service. Escape closes the sheet, not
-    the profile beneath."""
+    Press on the covered favourite button does nothing on the service. Escape on a step with its own
+    Back goes back one step; on the first step it closes the sheet, not the profile beneath."""
     demo_id = s.member_id(DEMO_EMAIL)
     favourites = set(s.admin("GET", "/members/" + demo_id)["favorites"])
     s.tab_to("push button", "User actions")
@@ -168,6 +207,13 @@ def report_sheet(s, member):
         PROFILE_NAMES)
     now = set(s.admin("GET", "/members/" + demo_id)["favorites"])
     expect(now == favourites, f"a Press beneath the report sheet changed the favourites: {favourites} → {now}")
+    s.tab_to("list item", "Offensive content")
+    s.press_key("space")
+    s.wait_still("list item", "Abusive user", 30)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("list item", "Offensive content") and not tree.find("list item", "Abusive user"),
+                 "Escape to go back one step, the sheet still up", 30)
+    s.wait_still("list item", "Offensive content", 30)
     s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("list item", "Offensive content"), "the report sheet to go", 30)
     s.wait_still("push button", "Chat", 60)

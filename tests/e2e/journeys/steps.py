@@ -11,10 +11,12 @@ PASSWORD = "sandbox"
 GRID_TAB = "Nearby"
 INBOX_TAB = re.compile(r"^Inbox")
 INBOX_ROW = re.compile(r"^User is (Online|Offline)")
-# What the program writes to its log when a late banner of a member who signed out is dropped, and
-# when a write of the own profile has its turn after its member signed out.
+# What the program writes to its log when a late banner of a member who signed out is dropped, when
+# a write of the own profile has its turn after its member signed out, and when a web request of a
+# member who signed out settles as such (its method and path follow).
 DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
 UNSENT_WRITE = "ProfileUpdateQueue: a write of an ended member session is not sent"
+ENDED_SESSION_REQUEST = "TovrinService: a request of an ended member session fails with 10:"
 # A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
 TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
 

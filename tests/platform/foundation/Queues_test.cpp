@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -7,6 +9,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/imaging/ImageDrawing.h"
 #include "support/TestSupport.h"
 
 namespace tovrin {
@@ -89,6 +92,39 @@ TEST(OperationQueue, TheMainQueueRunsOnTheMainThreadAndANewQueueOffIt) {
     }
     ASSERT_TRUE(runUntil([&] { return mainRuns == 1 && backgroundRuns == 4; }));
     EXPECT_FALSE(backgroundOnMain);
+}
+
+// Qt scales a large picture on its own pool and waits for it on the calling thread: the window's
+// drawing still finishes while long work (a decode, a blur) holds every background queue's thread.
+TEST(OperationQueue, LongBackgroundWorkLeavesQtsPoolToTheWindowsScaling) {
+    auto background = std::make_shared<OperationQueue>();
+    const int threads = OperationQueue::maximumConcurrentOperations();
+    QSemaphore started;
+    QSemaphore held;
+    for (int index = 0; index < threads; ++index) {
+        background->addOperation([&] {
+            started.release();
+            held.acquire();
+        });
+    }
+    started.acquire(threads);
+    // Frees the queues should the scaling wait for them after all, so that shows as a failure.
+    QSemaphore scaledSignal;
+    std::atomic<bool> freedBeforeScaled = false;
+    std::thread guard([&] {
+        if (scaledSignal.tryAcquire(1, 60000)) return;
+        freedBeforeScaled = true;
+        held.release(threads);
+    });
+    QImage photo(2048, 2048, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QImage scaled = imaging::resizedImage(photo, QSizeF(700, 700), true);
+    scaledSignal.release();
+    guard.join();
+    if (!freedBeforeScaled) held.release(threads);
+    EXPECT_FALSE(freedBeforeScaled);
+    EXPECT_EQ(scaled.size(), QSize(700, 700));
+    EXPECT_TRUE(OperationQueue::waitForBackgroundWork(60000));
 }
 
 TEST(DispatchQueue, RunsBlocksOneAtATimeInSubmissionOrderOnItsOwnThread) {

@@ -9,6 +9,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
 #include "Chat/TextMessage.h"
+#include "Chat/XMPPMessageBuilder.h"
 #include "Persistence/TovrinPersistence.h"
 #include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
@@ -39,6 +40,7 @@ public:
     void messageSourceDidReceiveDirectedMessage(ChatMessageSource&,
                                                 const std::shared_ptr<DirectedMessage>& message) override {
         lines.append(describeDirectedMessage(message));
+        received.push_back(message);
     }
     void messageSourceDidReceiveArchivedDirectedMessages(
         ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages,
@@ -55,7 +57,18 @@ public:
         return runUntil([&] { return lines.size() >= count; }, sandboxPatience);
     }
     QStringList lines;
+    // The messages themselves, in the order reported.
+    std::vector<std::shared_ptr<DirectedMessage>> received;
     QHash<QString, Page> pages;
+};
+
+// Hears every message the stream hands on, after the chat client (it was added later).
+class StreamArrivals : public xmpp::XMPPStreamDelegate {
+public:
+    void xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPPMessage& message) override {
+        onMessage(message);
+    }
+    std::function<void(const xmpp::XMPPMessage&)> onMessage;
 };
 
 // The client's own chat client against the sandbox's chat server, trusting the sandbox's authority
@@ -275,6 +288,50 @@ TEST_F(ChatCenterSandboxTest, ReceivedAndDisplayedMarkersRoundTrip) {
                                            "message " + outgoing + " 0",
                                            "ack " + outgoing + " " + peerID + " " + peerID + " 0",
                                            "ack " + outgoing + " " + peerID + " " + peerID + " 2"}));
+}
+
+// A text of a megabyte (the chat server passes on what no client may send it) is read off the main
+// thread: when the stream hands it on, the chat client has not reported it. What came after it, a
+// short text and the peer's markers, follows it in order, the text whole, and the server, which
+// counts what the client handled, keeps the member signed in.
+TEST_F(ChatCenterSandboxTest, AMegabyteTextAndWhatFollowsItReachTheMemberWholeAndInOrder) {
+    auto pair = signInPair();
+    ASSERT_TRUE(pair);
+    const QString peerID = peerID_;
+    const QString demoID = pair->member.profileID;
+    const std::shared_ptr<Reports>& reports = pair->reports;
+    const QString outgoing = center->sendMessageWithText("Ready for a long read?", peerID).elementID();
+    ASSERT_FALSE(pair->peer->waitForChatMessage(demoID, "text").isNull());
+    ASSERT_TRUE(reports->waitForLines(2));
+    const auto arrivals = std::make_shared<StreamArrivals>();
+    center->xmppStream()->addDelegate(arrivals, nullptr);
+    std::optional<qsizetype> linesWhenHeard;
+    arrivals->onMessage = [&](const xmpp::XMPPMessage& message) {
+        if (message.elementID() == "megabyte") linesWhenHeard = reports->lines.size();
+    };
+
+    QString text;
+    for (int word = 0; text.size() < 1'000'000; ++word) text += QStringLiteral("word%1 ").arg(word % 977);
+    const Promise<void> sent = sandbox->context()->chat->sendAs(
+        peerID, XMPPMessageBuilder::xmppMessageWithText("megabyte", text, peerID, demoID,
+                                                        sandbox->chatDomain(), Date::now()));
+    ASSERT_TRUE(test::waitFor(sent, sandboxPatience));
+    ASSERT_TRUE(sent.isFulfilled());
+    const QString shortText = pair->peer->send(demoID, "text", "And another thing");
+    pair->peer->markReceived(demoID, outgoing);
+    pair->peer->markDisplayed(demoID, outgoing);
+    ASSERT_TRUE(reports->waitForLines(6));
+
+    EXPECT_EQ(linesWhenHeard, 2);
+    const QString fromPeer = " " + peerID + " " + peerID;
+    EXPECT_EQ(reports->lines,
+              (QStringList{"message " + outgoing + " 0", "ack " + outgoing + fromPeer + " 0",
+                           "message megabyte 2", "message " + shortText + " 2",
+                           "ack " + outgoing + fromPeer + " 1", "ack " + outgoing + fromPeer + " 2"}));
+    const auto megabyte = std::dynamic_pointer_cast<TextMessage>(reports->received[2]);
+    ASSERT_TRUE(megabyte);
+    EXPECT_EQ(megabyte->text(), text);
+    EXPECT_TRUE(center->hasConnectedAndAuthenticatedSuccessfully());
 }
 
 TEST_F(ChatCenterSandboxTest, PhotosAndLocationsReachThePeerWithEveryField) {

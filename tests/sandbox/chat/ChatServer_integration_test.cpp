@@ -240,6 +240,7 @@ TEST_F(ChatServerTest, ADeletedMembersConversationsAreClearedForItsPeers) {
     ASSERT_TRUE(waitForConversation("100010", [](const QJsonObject& item) { return !item.isEmpty(); }));
 
     signIn("member100010@tovrin.test");
+    onlyTheNextCallOnItsWay();
     answerOf(
         sendSignedIn(TovrinAPIRequest::DELETERequestWithPath("/v3/me/profile", std::nullopt, std::nullopt)));
     const xmpp::XMLElement cleared = demoConnection.waitForMessage([&](const xmpp::XMPPMessage& message) {

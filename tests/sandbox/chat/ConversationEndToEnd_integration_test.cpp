@@ -13,6 +13,7 @@
 #include "Chat/ImageMessageSender.h"
 #include "Chat/InboxManagementMessageSource.h"
 #include "Chat/TextMessage.h"
+#include "Chat/XMPPMessageBuilder.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Helpers/ServerCurrentDateProvider.h"
@@ -101,6 +102,18 @@ private:
             if (looks.isEmpty() || looks.last() != state) looks << state;
         }
     }
+};
+
+// The chat screen of one conversation: the ids of live rows as they came in.
+class ArrivingRows : public WatchingChatScreen {
+public:
+    void conversationDidInsertMessagesAtIndices(Conversation& conversation,
+                                                const ConversationRowIndices& indices) override {
+        for (const std::size_t index : indices) {
+            if (const auto message = conversation.messageAtIndex(index)) ids << message->messageID();
+        }
+    }
+    QStringList ids;
 };
 
 // The signed-in client (member A, the demo member) and a member the sandbox does not run (B) on a
@@ -211,6 +224,18 @@ protected:
         for (const auto& message : messages) ids << message->messageID();
         ids.sort();
         return ids;
+    }
+
+    // The member's stored message of that id, or none.
+    std::shared_ptr<ChatMessage> stored(const QString& messageID) {
+        const auto stored = world->session()->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            peerID, Date::now().addingTimeInterval(3600), 100);
+        EXPECT_TRUE(test::waitFor(stored, sandboxPatience));
+        if (!stored.isFulfilled()) return nullptr;
+        const std::vector<std::shared_ptr<ChatMessage>> messages = *stored.value();
+        for (const auto& message : messages)
+            if (message->messageID() == messageID) return message;
+        return nullptr;
     }
 
     // The archive's chat messages of the two, as the peer's connection reads them, oldest first.
@@ -437,6 +462,34 @@ TEST_F(ConversationEndToEndTest, APeerWhoDeletesTheirProfileLeavesTheInbox) {
     EXPECT_TRUE(runUntil([&] { return inboxRowOfPeer() == nullptr; }, sandboxPatience));
 }
 
+// A text of a megabyte from the peer (the chat server passes on what no client may send it) comes into
+// the open conversation before the short one the peer wrote after it, whole, and the store keeps it
+// whole.
+TEST_F(ConversationEndToEndTest, AMegabyteTextComesIntoTheConversationAndTheStoreWholeAndBeforeWhatFollowed) {
+    startConversationFromThePeer();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    const auto rows = std::make_shared<ArrivingRows>();
+    conversation->setDelegate(rows);
+    QString text;
+    for (int word = 0; text.size() < 1'000'000; ++word) text += QStringLiteral("word%1 ").arg(word % 977);
+    const Promise<void> sent = sandbox->context()->chat->sendAs(
+        peerID, XMPPMessageBuilder::xmppMessageWithText("megabyte", text, peerID, demo.profileID,
+                                                        sandbox->chatDomain(), Date::now()));
+    ASSERT_TRUE(test::waitFor(sent, sandboxPatience));
+    ASSERT_TRUE(sent.isFulfilled());
+    const QString after = peer->send(demo.profileID, "text", "And another thing");
+    ASSERT_TRUE(runUntil([&] { return rows->ids.contains(after); }, sandboxPatience));
+
+    EXPECT_EQ(rows->ids, (QStringList{"megabyte", after}));
+    const auto shown = std::dynamic_pointer_cast<TextMessage>(row(*conversation, "megabyte"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), text);
+    ASSERT_TRUE(runUntil([&] { return storedIDs().contains("megabyte"); }, sandboxPatience));
+    const auto kept = std::dynamic_pointer_cast<TextMessage>(stored("megabyte"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), text);
+}
+
 // A peer who blocked the member never gets the member's texts: they stay in the chat, as not
 // delivered, and in the store.
 TEST_F(ConversationEndToEndTest, TextsToAPeerWhoBlockedTheMemberStayAsNotDelivered) {
@@ -450,6 +503,102 @@ TEST_F(ConversationEndToEndTest, TextsToAPeerWhoBlockedTheMemberStayAsNotDeliver
     ASSERT_TRUE(runUntil([&] { return row(*conversation, text->elementID()) != nullptr; }, sandboxPatience));
     EXPECT_EQ(row(*conversation, text->elementID())->status(), quint32(ChatMessageStatusFailed));
     EXPECT_TRUE(runUntil([&] { return storedIDs().contains(text->elementID()); }, sandboxPatience));
+}
+
+// Two texts the server took while the member's program saw their sends fail (no answer within the
+// interval): the archive's catch-up tells the conversation and the store that it has the one, whose
+// Try Again then sends nothing; the other, still failed, goes again under its own id. The peer gets
+// each text under one id, so its program shows each once.
+TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
+    startConversationFromThePeer();
+    const auto store = world->session()->tovrinPersistence();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    // Each reaches the server, and the peer, from the member's side; its failed copy is older than the
+    // rows shown, so that the store's next page brings it.
+    const auto oldest = conversation->oldestMessage();
+    const Date before = (oldest ? oldest->sentDate() : Date::now()).addingTimeInterval(-60);
+    const auto sentByTheMember = [&](const QString& text, double second) {
+        const auto [status, answer] = admin("POST", "/admin/members/" + demo.profileID + "/messages",
+                                            QJsonObject{{"to", peerID}, {"type", "text"}, {"text", text}});
+        EXPECT_EQ(status, 200);
+        const QString id = answer.value("messageId").toString();
+        EXPECT_FALSE(peer->waitForMessage([&](const xmpp::XMPPMessage& message) {
+                             return message.isChatMessage() && message.elementID() == id;
+                         })
+                         .isNull());
+        return std::make_shared<TextMessage>(id, demo.profileID, peerID, text,
+                                             before.addingTimeInterval(second), ChatMessageStatusFailed,
+                                             true);
+    };
+    const auto known = sentByTheMember("Known to the server", 0);
+    const auto unknown = sentByTheMember("Sent again", 1);
+    ASSERT_TRUE(test::waitFor(store->saveDirectedMessages({known, unknown}), sandboxPatience));
+    ASSERT_TRUE(test::waitFor(conversation->retrievePersistedMessages(), sandboxPatience));
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    ASSERT_TRUE(conversation->isFailedMessage(*known));
+    ASSERT_TRUE(conversation->isFailedMessage(*unknown));
+
+    // Try Again, as the chat screen's sheet does it, while nothing says the server has it.
+    const auto tryAgain = [&](const std::shared_ptr<ChatMessage>& message) {
+        if (!conversation->isFailedMessage(*message)) return;
+        conversation->removeFailedMessage(message);
+        conversation->addMessageAgain(message);
+    };
+    // What the peer got, or what the archive holds, of the member's: the ids of each text.
+    const auto idsByText = [&](const QList<xmpp::XMPPMessage>& messages) {
+        QMap<QString, QSet<QString>> ids;
+        for (const xmpp::XMPPMessage& message : messages) {
+            if (message.isChatMessage() && message.from() && message.from()->user() == demo.profileID)
+                ids[test::chatBodyOf(message).value("body").toString()].insert(message.elementID());
+        }
+        return ids;
+    };
+    const auto received = [&] {
+        QList<xmpp::XMPPMessage> messages;
+        for (const xmpp::XMLElement& message : peer->events->all("receivedMessage"))
+            messages << xmpp::XMPPMessage(message);
+        return messages;
+    };
+    const auto receivedTimes = [&](const QString& text) {
+        int times = 0;
+        for (const xmpp::XMPPMessage& message : received())
+            times += message.isChatMessage() && test::chatBodyOf(message).value("body") == text;
+        return times;
+    };
+    tryAgain(unknown);
+    ASSERT_TRUE(runUntil([&] { return receivedTimes("Sent again") == 2; }, sandboxPatience));
+    EXPECT_EQ(idsByText(received()).value("Sent again"), QSet<QString>{unknown->messageID()});
+    ASSERT_TRUE(
+        runUntil([&] { return row(*conversation, unknown->messageID()) != nullptr; }, sandboxPatience));
+    EXPECT_FALSE(conversation->isFailedMessage(*unknown));
+
+    // The catch-up finds the other in the archive: sent, in the conversation and the store.
+    conversation->retrieveNewerMessages();
+    ASSERT_TRUE(runUntil([&] { return !conversation->isFailedMessage(*known); }, sandboxPatience));
+    EXPECT_EQ(row(*conversation, known->messageID())->status(), quint32(ChatMessageStatusSent));
+    const auto stored = store->getChatMessagesExchangedWithProfileID(peerID, Date::distantFuture(), 10);
+    ASSERT_TRUE(test::waitFor(stored, sandboxPatience));
+    const std::vector<std::shared_ptr<ChatMessage>> storedMessages = *stored.value();
+    for (const auto& message : storedMessages) {
+        if (message->senderProfileID() == demo.profileID)
+            EXPECT_EQ(message->status(), quint32(ChatMessageStatusSent))
+                << message->messageID().toStdString();
+    }
+    tryAgain(known);
+
+    // Under one id a text.
+    const QMap<QString, QSet<QString>> once{{"Known to the server", {known->messageID()}},
+                                            {"Sent again", {unknown->messageID()}}};
+    EXPECT_EQ(idsByText(received()), once);
+    EXPECT_EQ(idsByText(peer->wholeArchive(demo.profileID)), once);
+    QStringList rows;
+    for (const auto& message : conversation->messages())
+        if (message->senderProfileID() == demo.profileID) rows << message->messageID();
+    rows.sort();
+    QStringList expected{known->messageID(), unknown->messageID()};
+    expected.sort();
+    EXPECT_EQ(rows, expected);
 }
 
 // Block, then Unblock All, and nothing else: nobody wrote meanwhile, and the conversation comes back

@@ -124,6 +124,7 @@ TEST_F(ProfileEndpointsTest, AReportIsKeptAndNeedsAReason) {
 
 TEST_F(ProfileEndpointsTest, ADeletedProfileIsGoneForEveryone) {
     const test::SignedInMember leaving = signIn("member100010@tovrin.test");
+    onlyTheNextCallOnItsWay();
     EXPECT_TRUE(answerOf(sendSignedIn(TovrinAPIRequest::DELETERequestWithPath("/v3/me/profile", std::nullopt,
                                                                               std::nullopt)))
                     .isEmpty());

@@ -273,6 +273,7 @@ TEST_F(ProfileServicesTest, ADeletedMemberCanNoLongerSignInNorBeSeen) {
     const QString email = sandbox::WorldSeed::emailForProfileID("100010");
     const test::SignedInMember leaving = signIn(email);
     ASSERT_FALSE(leaving.profileID.isEmpty());
+    onlyTheNextCallOnItsWay();
     const auto deleted = settled(world->injector.get<DeleteProfileService>()->deleteProfile());
     EXPECT_TRUE(deleted.isFulfilled()) << errorCodeOf(deleted);
 

@@ -61,7 +61,6 @@ public:
     void resetState() override;
     // Handled only while expanded.
     bool accessibilityPerformEscape() override;
-    bool accessibilityViewIsModal() const { return true; }
 
     // Small, the bar also takes touches just above its top edge.
     bool pointInside(const QPointF& point) const override;

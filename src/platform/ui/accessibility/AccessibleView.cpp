@@ -59,35 +59,45 @@ bool accessibility::isClippedAway(const QWidget* widget) {
     return shown.isEmpty();
 }
 
-namespace {
-
-bool isShownModalView(const QObject* object) {
-    const auto* view = qobject_cast<const View*>(object);
-    return view && view->accessibilityViewIsModal() && !view->isHidden();
+View* accessibility::coverOver(const QWidget* widget) {
+    View* front = nullptr;
+    for (const QWidget* part = widget; part && !part->isWindow(); part = part->parentWidget()) {
+        const QWidget* parent = part->parentWidget();
+        if (!parent) break;
+        // Qt keeps siblings in their stacking order: those after the part are painted over it, and
+        // a cover higher up is painted over one lower down.
+        const QObjectList& siblings = parent->children();
+        for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index) {
+            auto* view = qobject_cast<View*>(siblings.at(index));
+            if (view && view->coversWhatLiesBeneath()) front = view;
+        }
+    }
+    return front;
 }
-
-// A layer covers what lies beneath it when it is modal itself or holds a modal view (the window's
-// presentation layer holds the presented screens).
-bool coversBeneath(const QObject* layer) {
-    if (isShownModalView(layer)) return true;
-    const auto* widget = qobject_cast<const QWidget*>(layer);
-    if (!widget || widget->isHidden()) return false;
-    const QObjectList& held = widget->children();
-    return std::any_of(held.begin(), held.end(), isShownModalView);
-}
-
-}  // namespace
 
 bool accessibility::isCoveredByModalView(const QWidget* widget) {
     for (const QWidget* part = widget; part && !part->isWindow(); part = part->parentWidget()) {
         const QWidget* parent = part->parentWidget();
         if (!parent) break;
-        // Qt keeps siblings in their stacking order: those after the part are painted over it.
         const QObjectList& siblings = parent->children();
-        for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index)
-            if (coversBeneath(siblings.at(index))) return true;
+        for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index) {
+            const auto* view = qobject_cast<const View*>(siblings.at(index));
+            if (view && view->coversWhatLiesBeneath()) return true;
+        }
     }
     return false;
+}
+
+View* accessibility::frontmostCoverWithin(const QWidget* widget) {
+    const QObjectList& children = widget->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        auto* shown = qobject_cast<QWidget*>(*child);
+        if (!shown || shown->isHidden() || shown->isWindow()) continue;
+        if (View* inner = frontmostCoverWithin(shown)) return inner;
+        auto* view = qobject_cast<View*>(shown);
+        if (view && view->coversWhatLiesBeneath()) return view;
+    }
+    return nullptr;
 }
 
 QString accessibility::oneLine(const QString& name) {

@@ -15,10 +15,15 @@ namespace accessibility {
 // scrolled away): nothing of it shows, so assistive technology must not take it as showing.
 bool isClippedAway(const QWidget* widget);
 
-// Whether a shown modal view (`View::accessibilityViewIsModal`: a presented screen, the phone's
-// settings page) stands above the widget in the window: what it covers is neither heard as showing
-// nor pressed, as nothing of it can be seen or touched.
+// Whether a covering view (`View::coversWhatLiesBeneath`: a dimming, an overlay, a sheet, a
+// presented screen, the contextual menu) stands above the widget in the window: what it covers is
+// neither heard as showing nor pressed, takes no keyboard focus and no key, as nothing of it can be
+// reached.
 bool isCoveredByModalView(const QWidget* widget);
+// The covering view painted in front of the widget, if any.
+View* coverOver(const QWidget* widget);
+// The covering view painted in front of all others inside the widget, if any.
+View* frontmostCoverWithin(const QWidget* widget);
 
 // A name as a screen reader says it: on one line, each line break (a title set on two lines for
 // the eye, a banner's two lines, a text someone wrote) read as the space a one-line label shows.

@@ -7,6 +7,7 @@
 #include <QTouchEvent>
 #include <algorithm>
 
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/Button.h"
@@ -34,6 +35,13 @@ public:
     MenuCalloutView() {
         setAccessibilityIdentifier(QStringLiteral("ContextMenu"));
         setAccessibilityRole(QAccessible::PopupMenu);
+        setAccessibilityLabel(localizedString("Actions"));
+    }
+
+    // Escape closes the menu alone: what it lies over keeps its place.
+    bool accessibilityPerformEscape() override {
+        MenuController::sharedMenuController().setMenuVisible(false, true);
+        return true;
     }
 
     void setArrow(double x, bool pointsDown) {

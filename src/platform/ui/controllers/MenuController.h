@@ -27,8 +27,10 @@ private:
 // (or, without room, below) a target rectangle, drawn in the target's window over everything else.
 // The items shown are those the target view allows (`Responder::canPerformAction`, asked along its
 // responder chain); the chosen one is sent the same way (`Responder::performMenuAction`) once the
-// menu has hidden. A touch anywhere else hides it too. A view that wants a menu (a collection view's
-// cell, a text field's edit menu) sets itself as the target and shows it. Main thread only.
+// menu has hidden. A touch anywhere else hides it too, and goes on to what it touched. Standing over
+// the window's screens, it covers them for a screen reader and the keys (`View::coversWhatLiesBeneath`):
+// Tab goes round its items, and Escape closes it alone. A view that wants a menu (a collection
+// view's cell, a text field's edit menu) sets itself as the target and shows it. Main thread only.
 class MenuController : public QObject {
     Q_OBJECT
 public:

@@ -226,8 +226,6 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     const bool fullScreen = controller->presentationStyle_ == ModalPresentationStyle::FullScreen;
     View* container = window->presentationContainer();
     View* presentedView = controller->view();
-    // What it covers, whatever its style, is out of a screen reader's reach until it goes.
-    presentedView->setAccessibilityViewIsModal(true);
     presentedView->setFrame(container->bounds());
     if (fullScreen) host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);

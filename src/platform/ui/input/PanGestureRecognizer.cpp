@@ -42,13 +42,16 @@ void PanGestureRecognizer::touchesMoved(const Touches& touches) {
     lastLocation_ = location;
     if (state() == State::Possible) {
         const QPointF translation = location - start_;
-        if (QLineF(QPointF(), translation).length() < MinimumDistance) return;
+        const double distance = QLineF(QPointF(), translation).length();
+        if (distance < MinimumDistance) return;
         if (beginCondition_ && !beginCondition_(translation)) {
             setState(State::Failed);
             return;
         }
-        // The gesture starts where it began to count, so content does not jump by the threshold.
-        start_ = location;
+        // The gesture counts from where the touches crossed the threshold on their way here, so
+        // content does not jump by the threshold, nor lose the rest of a movement whose events came
+        // together: a busy main thread gets a quick drag's moves as one.
+        start_ += translation * (MinimumDistance / distance);
         setState(State::Began);
     } else if (state() == State::Began || state() == State::Changed) {
         setState(State::Changed);

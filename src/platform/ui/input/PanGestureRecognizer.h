@@ -7,7 +7,8 @@
 
 namespace tovrin::ui {
 
-// Begins once the touches have moved far enough, then follows them until they lift.
+// Begins once the touches have moved far enough, then follows them until they lift. The translation
+// counts from where they crossed that distance, also when one event brought them far beyond it.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;

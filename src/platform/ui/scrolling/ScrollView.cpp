@@ -89,6 +89,7 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
         return;
     }
     animationGuard_ = new QObject(this);
+    scrollTarget_ = offset;
     const QPointF from = contentOffset();
     QPointer<ScrollView> self(this);
     AnimationOptions options;
@@ -107,6 +108,11 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
             self->animationGuard_ = nullptr;
             if (auto delegate = self->delegate()) delegate->scrollViewDidEndScrollingAnimation(*self);
         });
+}
+
+QPointF ScrollView::destinationContentOffset() const {
+    if (!animationGuard_) return contentOffset();
+    return decelerating_ ? glideTarget_ : scrollTarget_;
 }
 
 void ScrollView::applyOffset(const QPointF& offset) {
@@ -176,6 +182,8 @@ void ScrollView::handlePan() {
     switch (pan_->state()) {
         case State::Began:
             beginDrag();
+            // The movement the pan began with, all of it when one event brought a whole drag.
+            drag(pan_->translationInView(this));
             if (owner && keyboardDismissMode_ == KeyboardDismissMode::OnDrag) owner->endEditing(true);
             break;
         case State::Changed:

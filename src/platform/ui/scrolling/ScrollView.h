@@ -47,6 +47,8 @@ public:
 
     QPointF contentOffset() const { return bounds().topLeft(); }
     void setContentOffset(const QPointF& offset, bool animated = false);
+    // Where the content is going: the end of the animated scroll or glide under way, else the offset.
+    QPointF destinationContentOffset() const;
     const QSizeF& contentSize() const { return contentSize_; }
     void setContentSize(const QSizeF& size);
     const EdgeInsets& contentInset() const { return contentInset_; }
@@ -141,6 +143,7 @@ private:
     bool scrollsToTop_ = true;
     double maximumThrowSpeed_ = 0;
     QPointF glideTarget_;
+    QPointF scrollTarget_;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
     KeyboardDismissMode keyboardDismissMode_ = KeyboardDismissMode::None;

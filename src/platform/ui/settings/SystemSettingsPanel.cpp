@@ -127,8 +127,6 @@ SystemSettingsPanel::SystemSettingsPanel(std::shared_ptr<SystemSettings> setting
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
             bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString());
     }
-    // A page over the whole window: nothing of the app beneath it is heard until it closes.
-    setAccessibilityViewIsModal(true);
     const auto addLabel = [this](const QString& text, const QFont& font, const QColor& color) {
         auto* label = new Label(text, this);
         label->setFont(font);

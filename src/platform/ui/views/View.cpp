@@ -12,6 +12,8 @@
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/MenuController.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/views/LayoutConstraint.h"
@@ -282,8 +284,10 @@ void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     // A transparent view is as hidden to a screen reader as to the eye.
     const bool shownChanged = (alpha_ <= 0) != (alpha <= 0);
+    const bool touchableChanged = (alpha_ < MinimumTouchableAlpha) != (alpha < MinimumTouchableAlpha);
     alpha_ = alpha;
     if (shownChanged) accessibility::announceStates(this, accessibility::invisibleState());
+    if (touchableChanged) coveringMayHaveChanged(alpha >= MinimumTouchableAlpha);
     if (ViewAnimation::isCapturing()) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
         const double from = effect ? effect->opacity() : 1.0;
@@ -503,7 +507,8 @@ QRectF View::convertRectFrom(const QRectF& rect, const QWidget* fromView) const 
 }
 
 View* View::hitTest(const QPointF& point) {
-    if (isHidden() || !isUserInteractionEnabled() || alpha_ < 0.01 || !isEnabled()) return nullptr;
+    if (isHidden() || !isUserInteractionEnabled() || alpha_ < MinimumTouchableAlpha || !isEnabled())
+        return nullptr;
     if (!pointInside(point)) return nullptr;
     const auto children = subviewContainer()->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -634,26 +639,102 @@ void View::moveEvent(QMoveEvent* event) {
 void View::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     layoutIfNeeded();
-    if (accessibilityViewIsModal_)
-        if (Window* owner = window()) owner->takeKeysFromCovered();
+    coveringMayHaveChanged(true);
 }
 
-void View::setAccessibilityViewIsModal(bool modal) {
-    accessibilityViewIsModal_ = modal;
-    if (modal && isVisible())
-        if (Window* owner = window()) owner->takeKeysFromCovered();
+void View::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    coveringMayHaveChanged(false);
 }
+
+namespace {
+
+// Whether a shown widget is stacked beneath the view in its superview, for it to cover.
+bool liesOverSomething(const View& view, const QWidget& superview) {
+    const QObjectList& siblings = superview.children();
+    for (const QObject* sibling : siblings) {
+        if (sibling == &view) return false;
+        const auto* widget = qobject_cast<const QWidget*>(sibling);
+        if (widget && !widget->isHidden() && !widget->isWindow()) return true;
+    }
+    return false;
+}
+
+// Half a point of rounding either way still lies over the whole.
+bool liesOverTheWhole(const QRectF& frame, const QRectF& area) {
+    constexpr double slack = 0.5;
+    return frame.adjusted(-slack, -slack, slack, slack).contains(area);
+}
+
+// Whether the view shows something over the whole of its bounds: its own background, or that of a
+// view it holds over the whole of them (the Report sheet's clear root, its dim). A clear layer of a
+// screen's own controls (laid over a photo) shows nothing there.
+bool drawsOverTheWhole(const View& view) {
+    if (view.backgroundColor().isValid() && view.backgroundColor().alpha() > 0) return true;
+    for (const View* held : view.subviews())
+        if (!held->isHidden() && !view.bounds().isEmpty() && liesOverTheWhole(held->frame(), view.bounds()) &&
+            drawsOverTheWhole(*held))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Read from the model (frame and alpha answer their new values inside an animation): a cover
+// covers as it comes, and stops as it starts to go.
+bool View::coversWhatLiesBeneath() const {
+    const QWidget* superview = parentWidget();
+    if (!superview || isWindow() || isHidden() || alpha_ < MinimumTouchableAlpha) return false;
+    // The contextual menu lets a touch beside it through, but a screen reader and the keys stay with
+    // it while it shows over the window's screens.
+    if (this == MenuController::sharedMenuController().menuView())
+        return liesOverSomething(*this, *superview);
+    if (!isUserInteractionEnabled() || !isEnabled() || testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    const auto* holder = qobject_cast<const View*>(superview);
+    const QRectF area = holder ? holder->bounds() : QRectF(superview->rect());
+    // A superview of no size shows nothing to cover (a sheet slid down to nothing).
+    if (area.isEmpty() || !liesOverTheWhole(frame_, area)) return false;
+    // The window's layer of presented screens covers whatever a presented screen draws, as a phone's
+    // presentation does.
+    const auto* window = qobject_cast<const Window*>(superview);
+    const bool presentations = window && window->presentationContainer() == this;
+    return (presentations || drawsOverTheWhole(*this)) && liesOverSomething(*this, *superview);
+}
+
+void View::coveringMayHaveChanged(bool came) {
+    Window* owner = window();
+    if (!owner || owner == this) return;
+    if (came && coversWhatLiesBeneath()) owner->takeKeysFromCovered();
+    if (!came) owner->giveKeysBackLater();
+}
+
+namespace {
+
+// Whether Escape going on from the cover could take back the screen it covers: a sheet or an
+// overlay a screen adds over its own view. A screen sliding in over the one it leaves is its
+// navigation's to go back from.
+bool coversItsOwnScreen(const View& cover) {
+    ViewController* screen = cover.viewController();
+    if (!screen) return true;
+    const auto navigation = std::dynamic_pointer_cast<NavigationController>(screen->parentViewController());
+    return !navigation || navigation->topViewController().get() != screen;
+}
+
+}  // namespace
 
 bool View::offerEscape(Responder* start) {
     for (Responder* responder = start; responder; responder = responder->nextResponder()) {
         if (responder->accessibilityPerformEscape()) return true;
-        // What a modal view covers takes no key: the offer ends with the modal view and its screen,
+        // What a cover covers takes no key: the offer ends with the covering view and its screen,
         // wherever the view stands (a sheet added over its parent screen would else let Escape take
-        // that screen back from under it).
-        const auto* view = dynamic_cast<const View*>(responder);
-        if (view && view->accessibilityViewIsModal()) {
-            Responder* screen = view->viewController();
-            return screen && screen->accessibilityPerformEscape();
+        // that screen back from under it). A cover taking no escape of its own takes it as a tap on
+        // it: a dimming closes what it dims.
+        auto* view = dynamic_cast<View*>(responder);
+        if (view && view->coversWhatLiesBeneath() && coversItsOwnScreen(*view)) {
+            if (Responder* screen = view->viewController(); screen && screen->accessibilityPerformEscape())
+                return true;
+            return accessibility::tapRecognizer(view) && accessibility::press(view);
         }
     }
     return false;

@@ -58,6 +58,8 @@ public:
 
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
+    // Below it a view takes no touch (and covers nothing), as a phone's does.
+    static constexpr double MinimumTouchableAlpha = 0.01;
     const QColor& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
     // The tint of this view, or of the nearest superview that has one; the system blue otherwise.
@@ -155,11 +157,14 @@ public:
     virtual QWidget* accessibilitySpeaker() const { return nullptr; }
     // The order a screen reader reads the shown subviews in: by default the order of their stacking.
     virtual QWidgetList accessibilityOrder(QWidgetList shown) const { return shown; }
-    // A modal view (a presented screen, a page over the whole window, a sheet or overlay a screen adds
-    // over its own view) covers whatever the window paints beneath it: while it is shown, that is
-    // neither showing nor pressed for assistive technology, and out of the keyboard's reach.
-    bool accessibilityViewIsModal() const { return accessibilityViewIsModal_; }
-    void setAccessibilityViewIsModal(bool modal);
+    // Whether the view covers what its superview shows beneath it, which is then neither showing
+    // nor pressed for assistive technology and out of the keyboard's reach until it goes: a view
+    // lying over the whole of its superview that takes the touches there and shows itself there (a
+    // dimming, an overlay, a sheet added as a child screen, the phone's settings page), the window's
+    // layer of presented screens while it holds one, and the contextual menu while it shows. Nobody
+    // marks a view so: it is read from where the view stands, what it takes and what it shows, so
+    // that a covering view cannot be left out (`accessibility::isCoveredByModalView` reads it).
+    bool coversWhatLiesBeneath() const;
     // The view and its subviews stay out of the accessibility tree: what they show is said by another
     // element (a message's time by its bubble).
     bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }
@@ -196,6 +201,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Escape offers the escape gesture from this view up the responder chain, once.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -218,6 +224,9 @@ private:
     bool isShowingModelGeometry() const;
     // Tells assistive technology of this view and its subviews moving off or onto the screen.
     void announceClippingChanges();
+    // The view came or went as a cover: the window moves the keys off what it covers, or gives them
+    // back.
+    void coveringMayHaveChanged(bool came);
 
     QRectF frame_;
     QRectF presentedFrame_;
@@ -237,7 +246,6 @@ private:
     bool layoutPosted_ = false;
     bool applyingGeometry_ = false;
     bool isAccessibilityElement_ = false;
-    bool accessibilityViewIsModal_ = false;
     bool accessibilityElementsHidden_ = false;
     QAccessible::Role accessibilityRole_ = QAccessible::NoRole;
     QString accessibilityValue_;

@@ -296,6 +296,7 @@ Window::Window(std::shared_ptr<Application> application,
     keyboard_ = std::make_unique<Keyboard>(this, notificationCenter_);
     focusChanged_ = connect(qApp, &QApplication::focusChanged, this,
                             [this](QWidget*, QWidget* now) { focusDidChange(now); });
+    qApp->installEventFilter(this);
     layoutSubviews();
     // Placed by the window manager, or centred on the screen by Qt: never asked for 0,0.
     setAttribute(Qt::WA_Moved, false);
@@ -304,6 +305,7 @@ Window::Window(std::shared_ptr<Application> application,
 Window::~Window() {
     // The widgets going with the window move the focus: the window no longer follows it.
     disconnect(focusChanged_);
+    qApp->removeEventFilter(this);
     if (keyWindowPointer() == this) keyWindowPointer() = nullptr;
     firstResponder_ = nullptr;
     keyboard_.reset();
@@ -353,6 +355,7 @@ bool Window::makeFirstResponder(View* responder) {
     if (current) {
         if (!current->canResignFirstResponder()) return false;
         firstResponder_ = nullptr;
+        forgetKeptKeys();
         current->didResignFirstResponder();
     }
     firstResponder_ = responder;
@@ -371,7 +374,8 @@ bool Window::moveToNextTextInput(View* from, bool forward) {
         screen = top->viewIfLoaded();
     std::vector<View*> inputs;
     for (View* view : screen->findChildren<View*>()) {
-        if (view->isTextInput() && view->canBecomeFirstResponder() && view->isVisibleTo(this)) {
+        if (view->isTextInput() && view->canBecomeFirstResponder() && view->isVisibleTo(this) &&
+            !accessibility::isCoveredByModalView(view)) {
             inputs.push_back(view);
         }
     }
@@ -394,11 +398,12 @@ bool Window::moveToNextTextInput(View* from, bool forward) {
 }
 
 QWidget* Window::frontmostScreen() const {
-    // A page over the whole window (the phone's settings for the app) is in front of every screen.
+    // A layer over the window's screens (the contextual menu, the phone's settings for the app) is
+    // in front of every screen; the presented screens are the presentation stack's.
     const QObjectList& layers = children();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
         auto* view = qobject_cast<View*>(*layer);
-        if (view && view->accessibilityViewIsModal() && !view->isHidden()) return view;
+        if (view && view != presentationContainer_.data() && view->coversWhatLiesBeneath()) return view;
     }
     const auto top = topViewController();
     return top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
@@ -433,7 +438,10 @@ bool Window::moveFocus(bool forward) {
     if (view->isTextInput()) {
         keyboardFocused_ = view;
         if (!view->becomeFirstResponder()) keyboardFocused_ = nullptr;
-    } else if (!firstResponder_ || firstResponder_ == view || firstResponder_->resignFirstResponder()) {
+    } else if (!firstResponder_ || firstResponder_ == view ||
+               accessibility::isCoveredByModalView(firstResponder_) ||
+               firstResponder_->resignFirstResponder()) {
+        // Typing a cover keeps beneath it stays there while the keys go round the cover.
         keyboardFocused_ = view;
         view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
@@ -548,41 +556,14 @@ void Window::updateFocusRing() {
 
 namespace {
 
-// The modal view painted in front of all others within `widget`, if one shows.
-View* frontmostModalView(const QWidget* widget) {
-    const QObjectList& children = widget->children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        const auto* shown = qobject_cast<const QWidget*>(*child);
-        if (!shown || shown->isHidden() || shown->isWindow()) continue;
-        if (View* inner = frontmostModalView(shown)) return inner;
-        auto* view = qobject_cast<View*>(*child);
-        if (view && view->accessibilityViewIsModal()) return view;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-// Escape never starts beneath a modal view: an overlay over a screen (no screen of its own) would
-// else let the screen it covers go back.
-Responder* Window::escapeStart() const {
-    Responder* start = innermostEscapeStart();
-    View* modal = frontmostModalView(this);
-    const auto* widget = dynamic_cast<const QWidget*>(start);
-    if (modal && (!widget || (widget != modal && !modal->isAncestorOf(widget)))) return modal;
-    return start;
-}
-
-Responder* Window::innermostEscapeStart() const {
-    if (firstResponder_) return firstResponder_;
-    auto controller = topViewController();
-    if (!controller) return nullptr;
+// Where Escape starts in a screen: its innermost child screen shown, or the screen itself.
+Responder* innermostShownScreen(std::shared_ptr<ViewController> controller, const Window* window) {
     for (bool deeper = true; deeper;) {
         deeper = false;
         const auto& children = controller->childViewControllers();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             const View* view = (*child)->viewIfLoaded();
-            if (view && view->isVisibleTo(this)) {
+            if (view && view->isVisibleTo(window)) {
                 controller = *child;
                 deeper = true;
                 break;
@@ -593,22 +574,100 @@ Responder* Window::innermostEscapeStart() const {
     return controller.get();
 }
 
-// As for a presentation, so that no key reaches a control nobody can see or touch; the first
-// responder beneath takes the keyboard down with it.
+}  // namespace
+
+// Escape, like a back gesture, starts at the frontmost view: never beneath a cover (an overlay over
+// a screen, with no screen of its own, would else let the screen it covers go back; the contextual
+// menu over a chat would take the chat along), and at a cover a screen holds over its own content
+// (a dimming over a grid).
+Responder* Window::escapeStart() const {
+    Responder* start = innermostEscapeStart();
+    const auto* widget = dynamic_cast<const QWidget*>(start);
+    if (!widget) return start;
+    View* cover = accessibility::coverOver(widget);
+    if (!cover) cover = accessibility::frontmostCoverWithin(widget);
+    if (!cover) return start;
+    if (View* inner = accessibility::frontmostCoverWithin(cover)) cover = inner;
+    if (ViewController* screen = cover->viewController())
+        return innermostShownScreen(screen->shared_from_this(), this);
+    return cover;
+}
+
+void Window::offerEscapeInFront() {
+    if (Responder* start = escapeStart()) offerEscape(start);
+}
+
+Responder* Window::innermostEscapeStart() const {
+    if (firstResponder_) return firstResponder_;
+    auto controller = topViewController();
+    return controller ? innermostShownScreen(controller, this) : nullptr;
+}
+
+// As for a presentation, so that no key reaches a control nobody can reach; the first responder
+// beneath takes the keyboard down with it, unless the cover lies over the keyboard too.
 void Window::takeKeysFromCovered() {
-    if (QWidget* focus = QApplication::focusWidget();
-        focus && focus != this && isAncestorOf(focus) && accessibility::isCoveredByModalView(focus)) {
-        focus->clearFocus();
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusCovered =
+        focus && focus != this && isAncestorOf(focus) && accessibility::isCoveredByModalView(focus);
+    const bool responderCovered = firstResponder_ && accessibility::isCoveredByModalView(firstResponder_);
+    if (!focusCovered && !responderCovered) return;
+    const bool keepsTyping = responderCovered && accessibility::isCoveredByModalView(keyboard_->hostView());
+    if (focusCovered) {
+        View* cover = accessibility::coverOver(focus);
+        if (keepsTyping && cover && (focus == firstResponder_ || firstResponder_->isAncestorOf(focus))) {
+            keptFocus_ = focus;
+            keysHeldBy_ = cover;
+            // A popup's reason: the editor stays the first responder.
+            cover->setFocus(Qt::PopupFocusReason);
+        } else {
+            focus->clearFocus();
+        }
         keyboardFocused_ = nullptr;
         focusList_ = nullptr;
         updateFocusRing();
     }
-    if (firstResponder_ && accessibility::isCoveredByModalView(firstResponder_)) forceResignFirstResponder();
+    if (responderCovered && !keepsTyping) forceResignFirstResponder();
+}
+
+void Window::giveKeysBack() {
+    if (!keptFocus_) return;
+    View* typing = firstResponder_;
+    if (!typing || (keptFocus_ != typing && !typing->isAncestorOf(keptFocus_))) {
+        forgetKeptKeys();
+        return;
+    }
+    if (accessibility::isCoveredByModalView(keptFocus_)) return;
+    // Keys the member moved elsewhere meanwhile stay there.
+    QWidget* focus = QApplication::focusWidget();
+    const bool held = focus && keysHeldBy_ && (focus == keysHeldBy_ || keysHeldBy_->isAncestorOf(focus));
+    if (focus && focus != this && isAncestorOf(focus) && !held && focus->isVisibleTo(this)) {
+        forgetKeptKeys();
+        return;
+    }
+    QPointer<QWidget> back = keptFocus_;
+    forgetKeptKeys();
+    back->setFocus(Qt::PopupFocusReason);
+}
+
+void Window::giveKeysBackLater() {
+    if (!keptFocus_ || giveBackPosted_) return;
+    giveBackPosted_ = true;
+    MainQueue::async([self = QPointer<Window>(this)] {
+        if (!self) return;
+        self->giveBackPosted_ = false;
+        self->giveKeysBack();
+    });
+}
+
+void Window::forgetKeptKeys() {
+    keptFocus_ = nullptr;
+    keysHeldBy_ = nullptr;
 }
 
 void Window::forceResignFirstResponder() {
     QPointer<View> current = firstResponder_;
     firstResponder_ = nullptr;
+    forgetKeptKeys();
     if (current) current->didResignFirstResponder();
     scheduleKeyboardUpdate();
 }
@@ -630,6 +689,7 @@ void Window::lowerKeyboardForPresentation() {
 
 void Window::forgetFirstResponder() {
     firstResponder_ = nullptr;
+    forgetKeptKeys();
     scheduleKeyboardUpdate();
 }
 
@@ -688,7 +748,8 @@ ScrollView* Window::frontmostScrollView(bool toTop) const {
     ScrollView* chosen = nullptr;
     double largest = 0;
     for (ScrollView* view : screen->findChildren<ScrollView*>()) {
-        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop()))
+        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop()) ||
+            accessibility::isCoveredByModalView(view))
             continue;
         const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
         if (range.y() <= 0 && range.x() <= 0) continue;
@@ -717,6 +778,11 @@ void Window::showContextMenu(const QPoint& globalPosition) {
         menu.addAction(title, this, [action = action] { action(); });
     }
     menu.exec(globalPosition);
+}
+
+QString Window::accessibilityLabel() const {
+    const QString own = View::accessibilityLabel();
+    return own.isEmpty() ? QGuiApplication::applicationDisplayName() : own;
 }
 
 StatusBarStyle Window::statusBarStyle() const {
@@ -790,9 +856,15 @@ bool Window::event(QEvent* event) {
     // An Escape sent to the window itself (nothing focused) starts at the first responder, else at
     // the innermost screen shown in front.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (Responder* start = escapeStart()) offerEscape(start);
+        offerEscapeInFront();
         event->accept();
         return true;
+    }
+    // Before each frame: a cover that came by other means than showing (faded in, moved over, raised)
+    // takes the keys, and one gone gives them back.
+    if (event->type() == QEvent::UpdateRequest) {
+        takeKeysFromCovered();
+        giveKeysBack();
     }
     if (event->type() == QEvent::UpdateRequest && caretInSightPending_) {
         caretInSightPending_ = false;
@@ -851,6 +923,16 @@ bool Window::event(QEvent* event) {
             break;
     }
     return handled;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || !isAncestorOf(widget) || !accessibility::isCoveredByModalView(widget))
+        return false;
+    takeKeysFromCovered();
+    QCoreApplication::sendEvent(this, event);
+    return true;
 }
 
 }  // namespace tovrin::ui

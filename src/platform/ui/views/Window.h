@@ -90,25 +90,39 @@ public:
     double secondsToNextClockTick() const;
 
     const std::shared_ptr<NotificationCenter>& notificationCenter() const { return notificationCenter_; }
+    // The window is heard by the application's name, as a desktop names a program's window.
+    QString accessibilityLabel() const override;
     static ApplicationState applicationStateFor(bool visible, bool minimized, bool active);
 
 protected:
     void layoutSubviews() override;
     bool event(QEvent* event) override;
+    // No key reaches a control a cover lies over, however it came to have the focus: it goes on to
+    // the window, which starts it in front.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     friend class View;
 
-    // The screen the keyboard acts in: the top of the presentation stack, else the root.
+    // The screen the keyboard acts in: a layer over the window's screens (the contextual menu, the
+    // phone's settings page), else the top of the presentation stack, else the root.
     QWidget* frontmostScreen() const;
-    // Where Escape starts when nothing has the focus: the innermost shown screen of the frontmost,
-    // or the modal view in front of it.
+    // Where Escape starts when nothing has the focus: the first responder or the innermost shown
+    // screen of the frontmost, unless a cover stands in front of it or within it: then the innermost
+    // screen that cover holds, or the cover itself.
     Responder* escapeStart() const;
     Responder* innermostEscapeStart() const;
+    // Escape offered from where the window starts it.
+    void offerEscapeInFront();
     void focusDidChange(QWidget* now);
-    // A modal view came: the keyboard's focus and the first responder leave what it covers.
+    // A cover came: the keyboard's focus and the first responder leave what it covers. A cover over
+    // the keyboard too keeps the typing beneath it for when it goes; the keys leave it as for a popup.
     void takeKeysFromCovered();
+    // A cover went: typing kept beneath it has its keys again, unless the member moved them on.
+    void giveKeysBack();
+    void giveKeysBackLater();
+    void forgetKeptKeys();
     void followLostFocus();
     void updateFocusRing();
     void keepCaretInSight();
@@ -131,6 +145,10 @@ private:
     QRect focusPlace_;
     QPointer<ScrollView> focusList_;
     std::unique_ptr<Keyboard> keyboard_;
+    // The typing a cover over the keyboard keeps beneath it, and the cover that took its keys.
+    QPointer<QWidget> keptFocus_;
+    QPointer<View> keysHeldBy_;
+    bool giveBackPosted_ = false;
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
     bool caretInSightPending_ = false;

@@ -122,7 +122,6 @@ TEST_F(FiltersViewTest, IsBuiltInTheNormalStateWithItsSwitchesOff) {
     EXPECT_EQ(plain.editMyTypeButton(), nullptr);
     ASSERT_NE(plain.onlineNowButton(), nullptr);
     EXPECT_EQ(plain.onlineNowButton()->titleForState(ui::Control::Normal), "Online Now");
-    EXPECT_TRUE(plain.accessibilityViewIsModal());
     EXPECT_TRUE(plain.containerView()->isAccessibilityElement());
     EXPECT_EQ(plain.containerView()->accessibilityLabel(), "Filter Bar");
     EXPECT_EQ(plain.containerView()->accessibilityValue(), "Filters Off");

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QWindow>
@@ -12,10 +13,12 @@
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/Switch.h"
+#include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
@@ -782,6 +785,11 @@ TEST_F(Accessibility, TheApplicationHoldsOnlyTheWindowsShownToAPerson) {
     }
     EXPECT_EQ(held, QObjectList{&window_});
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&window_)->parent(), application);
+    // The window is heard by the application's name, as a desktop names a program's window.
+    const QString named = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tovrin"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window_)->text(QAccessible::Name), "Tovrin");
+    QGuiApplication::setApplicationDisplayName(named);
 }
 
 struct Cover {
@@ -790,10 +798,28 @@ struct Cover {
     std::function<std::function<void()>(Window&, const std::shared_ptr<ViewController>&)> show;
 };
 
-// What a modal screen covers is out of a screen reader's reach until it goes: neither showing nor
-// pressed, a field beneath not edited through the bus; what the modal screen holds is read and
-// pressed as ever.
-TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoes) {
+// A row whose contextual menu offers Delete.
+class RowOfferingDelete : public View {
+public:
+    bool canPerformAction(const QString& action, const QObject* sender) const override {
+        return action == QStringLiteral("delete") || View::canPerformAction(action, sender);
+    }
+};
+
+Button* frontButton(const QString& title, const QRectF& frame, View* in) {
+    auto* made = new Button();
+    made->setObjectName(QStringLiteral("front"));
+    made->setTitle(title);
+    made->setFrame(frame);
+    in->addSubview(made);
+    return made;
+}
+
+// What a covering view covers is out of a screen reader's reach until it goes: neither showing nor
+// pressed, a field beneath not edited through the bus; what the cover holds, and what stands in
+// front of it, is read and pressed as ever. No cover says it is one: each is known by where it
+// stands and what it takes.
+TEST_F(Accessibility, WhatACoveringViewCoversIsNeitherShowingNorActedOnUntilItGoes) {
     ImmediateAnimations immediate;
     const Cover covers[] = {
         {"a screen presented full screen",
@@ -825,8 +851,8 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
         {"a sheet a screen adds over its own view as a child screen",
          [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
              auto sheet = std::make_shared<ViewController>();
-             sheet->view()->setAccessibilityViewIsModal(true);
              sheet->view()->setFrame(root->view()->bounds());
+             sheet->view()->setBackgroundColor(QColor(0, 0, 0, 150));
              auto* close = new Button();
              close->setObjectName(QStringLiteral("front"));
              close->setTitle(QStringLiteral("Close"));
@@ -843,8 +869,8 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
         {"a page over the whole window",
          [](Window& window, const std::shared_ptr<ViewController>&) -> std::function<void()> {
              auto* page = new View(&window);
-             page->setAccessibilityViewIsModal(true);
              page->setFrame(window.bounds());
+             page->setBackgroundColor(Qt::white);
              auto* done = new Button();
              done->setObjectName(QStringLiteral("front"));
              done->setTitle(QStringLiteral("Done"));
@@ -852,6 +878,50 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
              page->addSubview(done);
              page->show();
              return [page] { delete page; };
+         }},
+        {"an overlay a screen adds over its own view",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto* overlay = new View();
+             overlay->setFrame(root->view()->bounds());
+             overlay->setBackgroundColor(QColor(0, 0, 0, 150));
+             frontButton(QStringLiteral("Close"), QRectF(10, 500, 100, 44), overlay);
+             root->view()->addSubview(overlay);
+             return [overlay] { delete overlay; };
+         }},
+        {"a dimming faded in over a screen's content, a bar in front of it",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto* dimming = new View();
+             dimming->setFrame(root->view()->bounds());
+             dimming->setBackgroundColor(Qt::black);
+             dimming->setAlpha(0);
+             dimming->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([](GestureRecognizer&) {}));
+             root->view()->addSubview(dimming);
+             auto* bar = frontButton(QStringLiteral("Online Now"), QRectF(0, 600, 375, 44), root->view());
+             ViewAnimation::animate(0.3, [dimming] { dimming->setAlpha(0.5); });
+             return [dimming, bar] {
+                 delete bar;
+                 delete dimming;
+             };
+         }},
+        {"the contextual menu over the screen",
+         [](Window&, const std::shared_ptr<ViewController>& root) -> std::function<void()> {
+             auto* row = new RowOfferingDelete();
+             row->setFrame(QRectF(0, 420, 375, 60));
+             root->view()->addSubview(row);
+             MenuController& menu = MenuController::sharedMenuController();
+             menu.setMenuItems({MenuItem(QStringLiteral("Delete"), QStringLiteral("delete"))});
+             menu.setTargetRect(row->bounds(), row);
+             menu.setMenuVisible(true, true);
+             if (View* callout = menu.menuView())
+                 callout->findChild<Button*>(QStringLiteral("delete"))
+                     ->setObjectName(QStringLiteral("front"));
+             return [row] {
+                 MenuController& shown = MenuController::sharedMenuController();
+                 shown.setMenuVisible(false);
+                 shown.setMenuItems({});
+                 shown.setTargetRect(QRectF(), nullptr);
+                 delete row;
+             };
          }},
     };
     auto root = std::make_shared<ViewController>();
@@ -900,6 +970,53 @@ TEST_F(Accessibility, WhatAModalScreenCoversIsNeitherShowingNorActedOnUntilItGoe
         EXPECT_TRUE(reached());
         press(refresh);
         EXPECT_EQ(taps, 1);
+    }
+    window_.setRootViewController(nullptr);
+}
+
+// Only what shows itself and takes the touches over the whole of what holds it covers: a bar over
+// part of a screen (what scrolls beneath it stays heard, as under a phone's bars), a shade that lets
+// touches through, one faded out (a dimming before it comes, or as it goes) and a clear layer of a
+// screen's own controls (laid over a profile's photo) cover nothing.
+TEST_F(Accessibility, WhatLetsTouchesThroughOrLiesOverPartOfAScreenCoversNothing) {
+    ImmediateAnimations immediate;
+    auto root = std::make_shared<ViewController>();
+    window_.setRootViewController(root);
+    auto* refresh = new Button();
+    refresh->setTitle(QStringLiteral("Refresh"));
+    refresh->setFrame(QRectF(10, 300, 100, 44));
+    root->view()->addSubview(refresh);
+    struct Layer {
+        const char* name;
+        QRectF frame;
+        bool touches;
+        double alpha;
+        QColor background;
+    };
+    const QColor dim(0, 0, 0, 128);
+    const Layer layers[] = {
+        {"a bar over part of the screen", QRectF(0, 280, 375, 100), true, 1, Qt::white},
+        {"a shade that lets touches through", QRectF(0, 0, 375, 667), false, 0.6, dim},
+        {"a dimming not yet faded in", QRectF(0, 0, 375, 667), true, 0, dim},
+        {"a clear layer of the screen's own controls", QRectF(0, 0, 375, 667), true, 1, QColor()},
+    };
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        auto* over = new View();
+        over->setFrame(layer.frame);
+        over->setUserInteractionEnabled(layer.touches);
+        over->setAlpha(layer.alpha);
+        over->setBackgroundColor(layer.background);
+        auto* own = new Button();
+        own->setTitle(QStringLiteral("Own"));
+        own->setFrame(QRectF(10, 10, 60, 30));
+        over->addSubview(own);
+        root->view()->addSubview(over);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(refresh)->state().invisible);
+        EXPECT_TRUE(test::pressable(QAccessible::queryAccessibleInterface(refresh)));
+        const std::vector<View*> focusable = window_.keyboardFocusOrder();
+        EXPECT_EQ(std::count(focusable.begin(), focusable.end(), refresh), 1);
+        delete over;
     }
     window_.setRootViewController(nullptr);
 }

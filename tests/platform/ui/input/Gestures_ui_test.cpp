@@ -194,6 +194,50 @@ TEST_F(GestureTest, DraggingAScrollViewTellsTheDelegateAndScrollsByTheDrag) {
     EXPECT_GT(scroll->contentOffset().y(), 100);
 }
 
+// A screen keeping a place in view while the content moves asks where it is going.
+TEST_F(GestureTest, AScrollViewTellsWhereItsAnimatedScrollIsGoingUntilItEndsOrIsReplaced) {
+    ViewAnimation::setImmediate(false);
+    auto* scroll = new ScrollView();
+    scroll->setFrame(surface->bounds());
+    scroll->setContentSize(QSizeF(375, 2000));
+    surface->addSubview(scroll);
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 0));
+    scroll->setContentOffset(QPointF(0, 800), true);
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 800));
+    EXPECT_LT(scroll->contentOffset().y(), 800);
+    scroll->setContentOffset(QPointF(0, 300));
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 300));
+    scroll->setContentOffset(QPointF(0, 600), true);
+    ASSERT_TRUE(test::runUntil([&] { return ViewAnimation::runningCount() == 0; }));
+    test::drainMainQueue();
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 600));
+    EXPECT_EQ(scroll->destinationContentOffset(), QPointF(0, 600));
+}
+
+// On a busy main thread a quick drag's moves arrive together and are merged: the content still
+// moves with the finger, by all but the threshold the pan waits for, and, with no speed to tell,
+// rests there.
+TEST_F(GestureTest, ADragWhoseMovesCameAsOneStillScrollsByIt) {
+    std::vector<double> translations;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& recognizer) {
+        translations.push_back(static_cast<PanGestureRecognizer&>(recognizer).translationInView(surface).y());
+    });
+    surface->addGestureRecognizer(pan);
+    test::dragAtOnce(surface, QPointF(100, 300), QPointF(100, 50));
+    // Began, then ended, each with the whole movement.
+    const double moved = -250 + PanGestureRecognizer::MinimumDistance;
+    EXPECT_EQ(translations, (std::vector<double>{moved, moved}));
+    surface->removeGestureRecognizer(pan);
+
+    auto* scroll = new ScrollView();
+    scroll->setFrame(surface->bounds());
+    scroll->setContentSize(QSizeF(375, 2000));
+    surface->addSubview(scroll);
+    test::dragAtOnce(scroll, QPointF(100, 350), QPointF(100, 0));
+    ASSERT_TRUE(test::runUntil([&] { return !scroll->isDragging() && !scroll->isDecelerating(); }));
+    EXPECT_EQ(scroll->contentOffset().y(), 350 - PanGestureRecognizer::MinimumDistance);
+}
+
 TEST_F(GestureTest, AVerticalScrollViewLeavesHorizontalDragsToOthers) {
     int swipes = 0;
     auto swipe = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& recognizer) {

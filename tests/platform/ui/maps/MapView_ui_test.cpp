@@ -13,6 +13,7 @@
 #include "fixtures/net/FakeReachability.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/input/PanGestureRecognizer.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
@@ -180,12 +181,13 @@ TEST_F(MapViewTest, APinThatIsNotDraggableStaysAndTheMapPansAndPinches) {
     EXPECT_EQ(annotation->coordinate(), (Coordinate{52.52, 13.405}));
 
     // The map's own drag moves what lies under the finger with it, from where the drag began to
-    // count (one step of the twelve).
+    // count: the pan's threshold along the way.
     const Coordinate under = view->convertPointToCoordinate(QPointF(60, 400));
     test::drag(view, QPointF(60, 400), QPointF(160, 300), 12);
     const QPointF now = view->convertCoordinateToPoint(under);
-    EXPECT_NEAR(now.x(), 160 - 100.0 / 12, 1);
-    EXPECT_NEAR(now.y(), 300 + 100.0 / 12, 1);
+    const double lag = PanGestureRecognizer::MinimumDistance / std::sqrt(2.0);
+    EXPECT_NEAR(now.x(), 160 - lag, 1);
+    EXPECT_NEAR(now.y(), 300 + lag, 1);
     // The pin follows the map.
     EXPECT_NEAR(view->viewForAnnotation(annotation)->frame().bottom(),
                 view->convertCoordinateToPoint(annotation->coordinate()).y(), 0.5);

@@ -4,14 +4,17 @@
 #include <QTest>
 #include <functional>
 
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Switch.h"
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/TableView.h"
 #include "platform/ui/text/Label.h"
@@ -197,7 +200,7 @@ TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers
         auto sheet = std::make_shared<ViewController>();
         View* cover = c.asChildScreen ? sheet->view() : new View();
         cover->setFrame(root->view()->bounds());
-        cover->setAccessibilityViewIsModal(true);
+        cover->setBackgroundColor(QColor(0, 0, 0, 100));
         button(QStringLiteral("Row"), QRectF(0, 400, 375, 44), cover);
         button(QStringLiteral("Close"), QRectF(300, 350, 44, 44), cover);
         if (c.asChildScreen) root->addChildViewController(sheet);
@@ -243,13 +246,17 @@ TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
         bool asChildScreen;
         bool sheetTakesEscape;
         bool focusInside;
+        // A dimming that closes what it dims on a tap closes it on Escape too.
+        bool closesOnATap;
     };
     const Case cases[] = {
-        {"a child screen's sheet that closes on Escape", true, true, false},
-        {"a child screen's sheet that ignores Escape, its row focused", true, false, true},
-        {"a child screen's sheet that ignores Escape, nothing focused", true, false, false},
-        {"an overlay, its row focused", false, false, true},
-        {"an overlay, nothing focused", false, false, false},
+        {"a child screen's sheet that closes on Escape", true, true, false, false},
+        {"a child screen's sheet that ignores Escape, its row focused", true, false, true, false},
+        {"a child screen's sheet that ignores Escape, nothing focused", true, false, false, false},
+        {"an overlay, its row focused", false, false, true, false},
+        {"an overlay, nothing focused", false, false, false, false},
+        {"a dimming closing on a tap, its row focused", false, false, true, true},
+        {"a dimming closing on a tap, nothing focused", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +264,11 @@ TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
         auto sheet = std::make_shared<Escaping>(c.sheetTakesEscape);
         View* cover = c.asChildScreen ? sheet->view() : new View();
         cover->setFrame(covered->view()->bounds());
-        cover->setAccessibilityViewIsModal(true);
+        cover->setBackgroundColor(QColor(0, 0, 0, 100));
+        int closed = 0;
+        if (c.closesOnATap)
+            cover->addGestureRecognizer(
+                std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++closed; }));
         button(QStringLiteral("Row"), QRectF(0, 400, 375, 44), cover);
         if (c.asChildScreen) covered->addChildViewController(sheet);
         covered->view()->addSubview(cover);
@@ -269,6 +280,7 @@ TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
         key(Qt::Key_Escape);
         EXPECT_EQ(covered->escapes, 0);
         EXPECT_EQ(sheet->escapes, c.asChildScreen ? 1 : 0);
+        EXPECT_EQ(closed, c.closesOnATap ? 1 : 0);
 
         if (c.asChildScreen) sheet->removeFromParentViewController();
         cover->removeFromSuperview();
@@ -277,6 +289,91 @@ TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
     // Uncovered, the screen takes it again.
     key(Qt::Key_Escape);
     EXPECT_EQ(covered->escapes, 1);
+}
+
+// A screen sliding in over the one it leaves lies over it, as a cover does, but it is its
+// navigation's to go back from: Escape on it goes back.
+TEST_F(KeyboardFocusTest, EscapeOnAScreenSlidingInOverTheOneItLeavesGoesBack) {
+    auto first = std::make_shared<ViewController>();
+    first->view()->setBackgroundColor(Qt::white);
+    auto navigation = std::make_shared<NavigationController>(first);
+    window.setRootViewController(navigation);
+    auto second = std::make_shared<ViewController>();
+    second->view()->setBackgroundColor(Qt::white);
+    ViewAnimation::setImmediate(false);
+    navigation->pushViewController(second, true);
+    ASSERT_TRUE(first->view()->isVisibleTo(&window));
+    ASSERT_TRUE(accessibility::isCoveredByModalView(first->view()));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ViewAnimation::setImmediate(true);
+    test::drainAnimations();
+    test::drainMainQueue();
+    EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{first});
+}
+
+// The contextual menu over a screen holds the keys as it holds a screen reader: the typing beneath
+// it keeps its place with the keyboard up, Tab goes round the menu's items alone, no key reaches what
+// it covers, and Escape closes the menu alone; the typing has its keys again, and the next Escape
+// goes back.
+TEST_F(KeyboardFocusTest, TheContextualMenuHoldsTheKeysAndEscapeClosesItAlone) {
+    class Chat : public ViewController {
+    public:
+        bool accessibilityPerformEscape() override {
+            ++escapes;
+            return true;
+        }
+        int escapes = 0;
+    };
+    class Row : public View {
+    public:
+        bool canPerformAction(const QString& action, const QObject* sender) const override {
+            return action == QStringLiteral("copy") || action == QStringLiteral("delete") ||
+                   View::canPerformAction(action, sender);
+        }
+    };
+    auto chat = std::make_shared<Chat>();
+    window.setRootViewController(chat);
+    int backs = 0;
+    button(QStringLiteral("Back"), QRectF(0, 20, 60, 44), chat->view())
+        ->addTarget(Control::TouchUpInside, [&](Control&) { ++backs; });
+    auto* row = new Row();
+    row->setFrame(QRectF(0, 300, 375, 60));
+    chat->view()->addSubview(row);
+    auto* field = new TextField();
+    field->setAccessibilityIdentifier(QStringLiteral("Message"));
+    field->setFrame(QRectF(10, 420, 300, 30));
+    chat->view()->addSubview(field);
+    EXPECT_EQ(tabs(2), QStringList({"Back", "Message"}));
+    key(Qt::Key_A);
+    ASSERT_EQ(field->text(), "a");
+
+    MenuController& menu = MenuController::sharedMenuController();
+    menu.setMenuItems({MenuItem(QStringLiteral("Copy"), QStringLiteral("copy")),
+                       MenuItem(QStringLiteral("Delete"), QStringLiteral("delete"))});
+    menu.setTargetRect(row->bounds(), row);
+    menu.setMenuVisible(true, true);
+    test::drainAnimations();
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(window.firstResponder(), field);
+    EXPECT_TRUE(window.keyboard().isVisible());
+    key(Qt::Key_B);
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(tabs(3), QStringList({"copy", "delete", "copy"}));
+    EXPECT_EQ(tabs(1, true), QStringList({"delete"}));
+
+    key(Qt::Key_Escape);
+    test::drainMainQueue();
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(chat->escapes, 0);
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(window.firstResponder(), field);
+    key(Qt::Key_C);
+    EXPECT_EQ(field->text(), "ac");
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(chat->escapes, 1);
+    menu.setMenuItems({});
+    menu.setTargetRect(QRectF(), nullptr);
 }
 
 TEST_F(KeyboardFocusTest, ATableCellIsReachedAndItsReturnSelectsIt) {

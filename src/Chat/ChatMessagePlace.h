@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "Chat/ChatMessage.h"
+
+namespace tovrin {
+
+// How far a sender's date may lie before where the server's order puts the message and still be
+// taken as it is: an honest clock's, the message's way to the server on a busy machine, and the
+// order in which one server hands on a burst.
+inline constexpr double PlaceTolerance = 10.0;
+
+struct MessagePlace {
+    Date place;
+    // Not its sender's date: the next message goes after it, whatever its own sender's date.
+    bool forced = false;
+};
+
+// Where a message goes in the order the server took the messages, from its sender's date `sent`, which
+// may be set anywhere. `latest` is the latest the server's time of it can be (its stamp, the server's
+// clock as it arrived); `stamp` the server's time of it when it carries one; `previous` the place of
+// what the server took just before it, when known. The sender's date stands where it lies within
+// that order, give or take `PlaceTolerance`; a date later goes to `latest`; one earlier than the
+// stamp's tolerance to the stamp, and one earlier than what came before right after that.
+MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stamp = std::nullopt,
+                                const std::optional<MessagePlace>& previous = std::nullopt);
+
+// The message at `place`, where the client first placed it: itself when it is there already, else a
+// copy of its kind (a text, a photo, a position) placed there. A message of another kind is left
+// where it is.
+std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessage>& message, Date place);
+
+// Whether the chat placed the message (a stanza, live or archived, or the store's copy of one): that
+// place is kept for good. A message made on the phone or read from the inbox list is placed for the
+// time being, until the chat places it.
+bool isPlacedByTheChat(const ChatMessage& message);
+
+// `update`, a later report of the message `held`, where `held` stands when the chat placed it.
+std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held,
+                                            const std::shared_ptr<ChatMessage>& update);
+
+}  // namespace tovrin
