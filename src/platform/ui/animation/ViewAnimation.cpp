@@ -190,21 +190,8 @@ void ViewAnimation::transition(View* view, double duration, const Block& animati
     AnimationOptions options;
     options.duration = duration;
     QPointer<QLabel> guard(snapshot);
-    QPointer<View> faded(view);
-    auto compared = std::make_shared<bool>(false);
     run(
-        options, snapshot,
-        [effect, guard, faded, compared](double progress) {
-            // A look the change left as it was (the tab buttons not tapped) has nothing to fade: its
-            // snapshot goes out of sight at the first frame after the change (the step at its start
-            // runs in the turn that made the change, already busy), not painted through its opacity
-            // at every frame.
-            if (!*compared && progress > 0 && guard && faded) {
-                *compared = true;
-                if (guard->pixmap().toImage() == faded->grab().toImage()) guard->hide();
-            }
-            effect->setOpacity(1 - progress);
-        },
+        options, snapshot, [effect](double progress) { effect->setOpacity(1 - progress); },
         [guard, completion = std::move(completion)](bool finished) {
             if (guard) guard->deleteLater();
             if (completion) completion(finished);

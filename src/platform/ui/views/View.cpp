@@ -364,8 +364,12 @@ void View::updateOpaqueness() {
     // A view that fills its whole rectangle says so: Qt then paints nothing that lies wholly under
     // it, and repaints none of its superviews for its own changes. (A faded view, drawn through its
     // opacity effect, never counts as opaque to Qt.)
-    const bool opaque = backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
+    const bool opaque = fillsBounds();
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+bool View::fillsBounds() const {
+    return backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
 }
 
 QColor View::tintColor() const {

@@ -189,6 +189,10 @@ protected:
     virtual void willMoveToSuperview(View* newSuperview) {}
     virtual void didMoveToSuperview() {}
     virtual void tintColorDidChange() { update(); }
+    // Whether its drawing covers every pixel of its rectangle; a subclass that draws more than its
+    // background says so and calls updateOpaqueness when that changes.
+    virtual bool fillsBounds() const;
+    void updateOpaqueness();
     // The window changed its first responder to or from this view.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
@@ -220,7 +224,6 @@ private:
     void runLayout();
     void markSuperviewsForLayout();
     void notifyTintChanged();
-    void updateOpaqueness();
     bool isShowingModelGeometry() const;
     // Tells assistive technology of this view and its subviews moving off or onto the screen.
     void announceClippingChanges();

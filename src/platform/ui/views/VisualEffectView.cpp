@@ -52,7 +52,8 @@ void VisualEffectView::updateBackdrop() {
         grabbed_ = QImage();
         if (backdrop_.isNull()) return;
         backdrop_ = QImage();
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        backdropOpaque_ = false;
+        updateOpaqueness();
         update();
         return;
     }
@@ -89,10 +90,13 @@ void VisualEffectView::updateBackdrop() {
     // Unchanged, it paints nothing, which ends the round its last painting started.
     if (blurred == backdrop_) return;
     backdrop_ = std::move(blurred);
-    // Opaque where all behind it is, it says so to Qt: a change over it (a tab button fading) then
-    // repaints it alone, not also the tiles or rows it hides.
-    setAttribute(Qt::WA_OpaquePaintEvent, cornerRadius() <= 0 && isWhollyOpaque(backdrop_));
+    backdropOpaque_ = isWhollyOpaque(backdrop_);
+    updateOpaqueness();
     update();
+}
+
+bool VisualEffectView::fillsBounds() const {
+    return View::fillsBounds() || (backdropOpaque_ && cornerRadius() <= 0);
 }
 
 QColor VisualEffectView::tint() const {

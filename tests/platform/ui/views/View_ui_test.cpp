@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <algorithm>
 #include <functional>
 
 #include "platform/ui/animation/ViewAnimation.h"
@@ -163,39 +160,6 @@ TEST_F(ViewTest, TheTintComesFromTheNearestViewThatHasOne) {
     EXPECT_EQ(inner->tintColor(), QColor(Qt::yellow));
     outer->setTintColor(Qt::red);
     EXPECT_EQ(inner->tintColor(), QColor(Qt::red));
-}
-
-// A cross-dissolve fades the old look out over the new one from a snapshot; a change that leaves the
-// look as it was (a tab button that was not tapped) has nothing to fade, and its snapshot goes out of
-// sight from the first frame on.
-TEST_F(ViewTest, ATransitionFadesASnapshotOnlyWhenTheLookChanged) {
-    auto* view = new View();
-    view->setFrame(QRectF(0, 0, 100, 40));
-    view->setBackgroundColor(Qt::red);
-    window.addSubview(view);
-    QWidget* parent = view->parentWidget();
-    const auto shownSnapshots = [parent] {
-        const auto labels = parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        return std::count_if(labels.begin(), labels.end(), [](QLabel* label) { return label->isVisible(); });
-    };
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed);
-        const QColor colour = changed ? Qt::blue : view->backgroundColor();
-        bool ended = false;
-        int framesSeen = 0;
-        ViewAnimation::transition(
-            view, 0.2, [view, colour] { view->setBackgroundColor(colour); },
-            [&ended](bool) { ended = true; });
-        EXPECT_EQ(view->backgroundColor(), colour);
-        // Frames go by; the fade shows its snapshot only for a change.
-        ASSERT_TRUE(test::runUntil([&] {
-            if (!ended && shownSnapshots() == (changed ? 1 : 0)) ++framesSeen;
-            return ended;
-        }));
-        EXPECT_GT(framesSeen, 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
-    }
 }
 
 // Counts the times it heard that its tint changed.
