@@ -101,7 +101,8 @@ void tapOn(QWidget& window, const QWidget& button) {
     QPointer<QWidget> pressed(target);
     bench::runSteps({[&] { QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local); }});
     runFor(PressMilliseconds);
-    if (pressed) bench::runSteps({[&] { QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local); }});
+    if (pressed)
+        bench::runSteps({[&] { QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local); }});
     runFor(SettleMilliseconds);
 }
 
@@ -143,8 +144,8 @@ void tapRounds(benchmark::State& state, Side& side) {
         }
     }
     using Stalls = bench::StallRecorder;
-    Stalls::reportTogether(state, {&taps[0][Favorites], &taps[0][Inbox], &taps[0][Nearby], &taps[1][Favorites],
-                                   &taps[1][Inbox], &taps[1][Nearby]});
+    Stalls::reportTogether(state, {&taps[0][Favorites], &taps[0][Inbox], &taps[0][Nearby],
+                                   &taps[1][Favorites], &taps[1][Inbox], &taps[1][Nearby]});
     Stalls::reportTogether(state, {&taps[0][Favorites], &taps[0][Inbox], &taps[0][Nearby]}, "first_");
     for (const Tab tab : {Favorites, Inbox, Nearby})
         Stalls::reportTogether(state, {&taps[0][tab], &taps[1][tab]}, partName[tab]);
@@ -229,8 +230,8 @@ public:
     std::vector<Tile> nearbyTiles() const { return tilesOf(*nearby()->cascadeDataSource()); }
     std::vector<Tile> favoriteTiles() const { return tilesOf(*favorites()->favoritesCascadeDataSource()); }
     int inboxRows() const {
-        const auto inbox = std::dynamic_pointer_cast<InboxContainerViewController>(
-            tabs_->inboxContainerViewController());
+        const auto inbox =
+            std::dynamic_pointer_cast<InboxContainerViewController>(tabs_->inboxContainerViewController());
         const auto table = inbox ? inbox->inboxTableViewController() : nullptr;
         return table && table->tableView() ? table->tableView()->numberOfRowsInSection(0) : 0;
     }
@@ -346,7 +347,8 @@ public:
         font_.setBold(true);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {side_, side_}; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const Rig::Tile& tile = tiles_[size_t(index.row())];
         const QRect square(option.rect.topLeft(), QSize(side_, side_));
         painter->save();
@@ -380,8 +382,11 @@ private:
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(const std::vector<Rig::Tile>& tiles) : tiles_(tiles) { bold_.setBold(true); }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {ScreenWidth, 80}; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {ScreenWidth, 80};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const Rig::Tile& tile = tiles_[size_t(index.row()) % tiles_.size()];
         const QRect row = option.rect;
         painter->save();
@@ -499,7 +504,8 @@ public:
         lists_[Nearby] = bareGrid(nearbyModel_, nearbyDelegate_, sideFor(3));
         for (QListView* list : lists_) pages_->addWidget(list);
         filterBar_ = new QLabel(QStringLiteral("Online now    My type"), window_.get());
-        filterBar_->setGeometry(0, ScreenHeight - TabBarHeight - FilterBarHeight, ScreenWidth, FilterBarHeight);
+        filterBar_->setGeometry(0, ScreenHeight - TabBarHeight - FilterBarHeight, ScreenWidth,
+                                FilterBarHeight);
         filterBar_->setAlignment(Qt::AlignCenter);
         paint(*filterBar_, QColor(40, 40, 40));
         auto* bar = new QWidget(window_.get());
