@@ -10,19 +10,15 @@
 // so both sides measure the client, not a service sharing its cores; without it, on the bench's own.
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -42,16 +38,14 @@
 #include "fixtures/keychain/InMemoryKeychain.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/JSON.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLSession.h"
-#include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Window.h"
-#include "sandbox/SandboxOptions.h"
 #include "sandbox/world/WorldSeed.h"
 #include "support/RunUntil.h"
+#include "support/SandboxProgram.h"
 
 namespace tovrin {
 namespace {
@@ -97,56 +91,12 @@ LoggedRun& loggedRun() {
     return run;
 }
 
-// The processors TOVRIN_BENCH_SANDBOX_CPUS names ("4,5", "4-5"); none when it is unset or names none,
-// and the sandbox then shares the bench's own.
-cpu_set_t sandboxProcessors() {
-    cpu_set_t processors;
-    CPU_ZERO(&processors);
-    for (const QString& part :
-         qEnvironmentVariable("TOVRIN_BENCH_SANDBOX_CPUS").split(',', Qt::SkipEmptyParts)) {
-        const QStringList range = part.trimmed().split('-');
-        bool firstOK = false;
-        bool lastOK = false;
-        const int first = range.value(0).toInt(&firstOK);
-        const int last = range.size() == 2 ? range[1].toInt(&lastOK) : (lastOK = firstOK, first);
-        if (!firstOK || !lastOK || range.size() > 2)
-            qFatal("TOVRIN_BENCH_SANDBOX_CPUS: not a list of processors");
-        for (int cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &processors);
-    }
-    return processors;
-}
-
 // The sandbox program with the tests' world at its default position, and the client's container
 // pointed at it.
 class Rig {
 public:
-    Rig() {
-        const QString path = folder_.filePath("client.json");
-        const cpu_set_t processors = sandboxProcessors();
-        sandbox_.setChildProcessModifier([processors] {
-            if (CPU_COUNT(&processors) > 0) sched_setaffinity(0, sizeof processors, &processors);
-        });
-        sandbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sandbox_.start(QStringLiteral(TOVRIN_SANDBOX_EXECUTABLE), {"--test-world", "--info", path});
-        QByteArray said;
-        runUntil(
-            [&] {
-                said += sandbox_.readAllStandardOutput();
-                return said.contains("is ready") || sandbox_.state() == QProcess::NotRunning;
-            },
-            180000);
-        if (!said.contains("is ready")) qFatal("the sandbox program did not start");
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QVariantMap info = Bundle::main()->infoDictionary();
-        const QVariantMap client = JSON::parse(file.readAll())->toObject().toVariantMap();
-        for (auto it = client.begin(); it != client.end(); ++it) info.insert(it.key(), it.value());
-        webURL_ = QUrl(client.value(QStringLiteral("TovrinHostURL")).toString());
-        const Coordinate here = sandbox::SandboxOptions::forTests().defaultPosition;
-        info.insert(SystemLocationManager::AuthorizationInfoKey, 4);
-        info.insert(SystemLocationManager::FixedLocationInfoKey,
-                    QVariantMap{{"latitude", here.latitude}, {"longitude", here.longitude}});
-
+    Rig() : sandbox_({"--test-world"}), webURL_(sandbox_.webURL()) {
+        const QVariantMap info = sandbox_.clientInfo();
         AppModule().configure(injector);
         injector.bindInstance(std::make_shared<Bundle>(info));
         injector.bindInstance<Keychain>(std::make_shared<test::InMemoryKeychain>());
@@ -188,9 +138,6 @@ public:
         settle();
         UserSession::clearSession();
         settle();
-        // The sandbox stops its chat server on the way out.
-        sandbox_.terminate();
-        sandbox_.waitForFinished(60000);
     }
 
     void settle() {
@@ -238,8 +185,8 @@ public:
     double firstSignInSeconds = -1;
 
 private:
-    QTemporaryDir folder_;
-    QProcess sandbox_;
+    // Ends last: the sandbox stops its chat server on the way out.
+    bench::SandboxProgram sandbox_;
     QUrl webURL_;
     ui::ImmediateAnimations immediate_;
     ui::Window window_;

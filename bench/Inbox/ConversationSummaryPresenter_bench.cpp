@@ -13,16 +13,15 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 
 #include "Chat/TextMessage.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
+#include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/StoreFile.h"
 #include "support/StoreQueue.h"
@@ -214,45 +213,14 @@ const bool registered = bench::registerPair("InboxMerge", InboxMerge_ours, Inbox
 
 // A conversations answer of 5,000 rows where 50 were asked for, merged by a fresh presenter into an
 // empty inbox and written to the store, timed until the store's queue has written it all. Beside
-// the total, a zero-interval timer records the longest time the main loop went without turning, the
-// worst of all iterations: `merge_stall_ms` while the merge runs, `store_stall_ms` while the store
-// finishes the writes and hands their completions back to the main queue, `longest_stall_ms` the
-// larger of the two. Ours merges the page a hundred rows at a time with the main loop running
-// between parts; the baseline does the same merge and writes in one call, as the presenter did
-// before.
+// the total, the longest time the main loop went without turning, on the wall clock and on the main
+// thread's CPU, and the stalls over 50 ms (`support/MainLoopStalls.h`), over all iterations:
+// `merge_…` while the merge runs, `store_…` while the store finishes the writes and hands their
+// completions back to the main queue, without a prefix both. Ours merges the page a hundred rows at
+// a time with the main loop running between parts; the baseline does the same merge and writes in
+// one call, as the presenter did before.
 constexpr int hugePageSize = 5000;
 constexpr int hugePageIterations = 5;
-
-class StallMonitor {
-public:
-    StallMonitor() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    // The longest gap since the start, in milliseconds.
-    double stop() {
-        tick();
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 std::vector<std::shared_ptr<ConversationSummary>> hugePage(int iteration) {
     std::vector<std::shared_ptr<ConversationSummary>> page;
@@ -267,9 +235,8 @@ void runHugePage(benchmark::State& state, Merge merge) {
     QTemporaryDir folder;
     auto store = bench::storeAt(folder.filePath("tovrin.sqlite"));
     bench::drain(store);
-    StallMonitor monitor;
-    double mergeStall = 0;
-    double storeStall = 0;
+    bench::StallRecorder merging;
+    bench::StallRecorder storing;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -277,17 +244,17 @@ void runHugePage(benchmark::State& state, Merge merge) {
             store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
         auto page = hugePage(++iteration);
         state.ResumeTiming();
-        monitor.start();
+        merging.start();
         merge(*presenter, std::move(page));
-        mergeStall = std::max(mergeStall, monitor.stop());
-        monitor.start();
+        merging.stop();
+        storing.start();
         bench::drain(store);
-        storeStall = std::max(storeStall, monitor.stop());
+        storing.stop();
         benchmark::DoNotOptimize(presenter->conversationSummaries().count());
     }
-    state.counters["merge_stall_ms"] = mergeStall;
-    state.counters["store_stall_ms"] = storeStall;
-    state.counters["longest_stall_ms"] = std::max(mergeStall, storeStall);
+    bench::StallRecorder::reportTogether(state, {&merging, &storing});
+    merging.report(state, "merge_");
+    storing.report(state, "store_");
     store.reset();
     QCoreApplication::processEvents();
 }

@@ -30,6 +30,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -132,6 +133,10 @@ void ProfileHugeOptions_baseline(benchmark::State& state) {
         auto* area = new QScrollArea(&window);
         area->setGeometry(0, 0, ScreenWidth, ScreenHeight);
         area->setWidgetResizable(true);
+        // Our sheet draws no scroll bar, nor a frame that would leave the text less than its width.
+        area->setFrameShape(QFrame::NoFrame);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
         auto* lookingFor = new QLabel();
@@ -168,6 +173,10 @@ void ProfileHugeOptions_baseline(benchmark::State& state) {
             },
         });
         stalls.stop();
+        if (bench::showsScrollBar(*area)) {
+            state.SkipWithError("the bare scroll area shows a scroll bar");
+            break;
+        }
     }
     stalls.report(state);
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/views/Window.h"
+#include "support/BareList.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -111,6 +112,10 @@ void ProfileLongAboutMe_baseline(benchmark::State& state) {
         auto* area = new QScrollArea(&window);
         area->setGeometry(0, 0, ScreenWidth, ScreenHeight);
         area->setWidgetResizable(true);
+        // Our sheet draws no scroll bar, nor a frame that would leave the text less than its width.
+        area->setFrameShape(QFrame::NoFrame);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
         auto* aboutMe = new QLabel();
@@ -140,6 +145,10 @@ void ProfileLongAboutMe_baseline(benchmark::State& state) {
             }});
         }
         stalls.stop();
+        if (bench::showsScrollBar(*area)) {
+            state.SkipWithError("the bare scroll area shows a scroll bar");
+            break;
+        }
     }
     stalls.report(state);
 }

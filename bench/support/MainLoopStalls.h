@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "support/FrameTimes.h"
@@ -39,6 +40,24 @@ public:
         state.counters[prefix + "longest_stall_cpu_ms"] = double(longestOnCPU_) / 1e6;
         state.counters[prefix + "stalls_over_50ms"] =
             double(over50_) / double(std::max<qint64>(1, state.iterations()));
+    }
+
+    // The counters of parts recorded apart, as those of the whole: the longest stall of any part, on
+    // the wall clock and on the thread's CPU, and all their stalls over 50 ms.
+    static void reportTogether(benchmark::State& state, std::initializer_list<const StallRecorder*> parts,
+                               const std::string& prefix = {}) {
+        qint64 longest = 0;
+        qint64 longestOnCPU = 0;
+        qint64 over50 = 0;
+        for (const StallRecorder* part : parts) {
+            longest = std::max(longest, part->longest_);
+            longestOnCPU = std::max(longestOnCPU, part->longestOnCPU_);
+            over50 += part->over50_;
+        }
+        state.counters[prefix + "longest_stall_ms"] = double(longest) / 1e6;
+        state.counters[prefix + "longest_stall_cpu_ms"] = double(longestOnCPU) / 1e6;
+        state.counters[prefix + "stalls_over_50ms"] =
+            double(over50) / double(std::max<qint64>(1, state.iterations()));
     }
 
 private:

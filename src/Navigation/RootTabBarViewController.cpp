@@ -298,6 +298,9 @@ void RootTabBarViewController::showViewController(const std::shared_ptr<ui::View
 
 void RootTabBarViewController::selectOnly(ui::Button* button) {
     for (ui::Button* each : {favoritesButton_.data(), cascadeButton_.data(), inboxButton_.data()}) {
+        // A button whose look stays has nothing to cross-dissolve: no snapshot of it is taken and
+        // faded at every frame.
+        if (!each || each->isSelected() == (each == button)) continue;
         const QPointer<ui::Button> guarded(each);
         ui::ViewAnimation::transition(each, SelectionDuration, [guarded, button] {
             if (guarded) guarded->setSelected(guarded.data() == button);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <algorithm>
+
 #include "Analytics/AnalyticsEvents.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/NavigationController+Styles.h"
@@ -308,6 +311,34 @@ TEST_F(RootTabBarTest, ATabAskedForBeforeTheBarLoadedIsShownAfterTheGrid) {
     EXPECT_EQ(events.names, QStringList{EVENT_inbox_screen_viewed});
     // Off screen, the grid gave its filter bar up with the tab.
     EXPECT_EQ(fresh->bottomBarView()->accessoryView(), nullptr);
+}
+
+// The buttons whose look a tap changes cross-dissolve from a snapshot of the old look; a button
+// that keeps its look fades none: a tap on another tab fades two, a tap on the shown one none.
+TEST_F(RootTabBarTest, ATapFadesOnlyTheButtonsWhoseLookItChanged) {
+    QWidget* bar = tabBar->cascadeButton()->parentWidget();
+    const auto snapshots = [bar] {
+        const auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::count_if(labels.begin(), labels.end(), [](QLabel* label) { return label->isVisible(); });
+    };
+    const struct {
+        const char* tap;
+        ui::Button* button;
+        long fading;
+    } taps[] = {
+        {"another tab", tabBar->inboxButton(), 2},
+        {"the tab shown", tabBar->inboxButton(), 0},
+        {"a third tab", tabBar->favoritesButton(), 2},
+    };
+    ui::ViewAnimation::setImmediate(false);
+    for (const auto& each : taps) {
+        SCOPED_TRACE(each.tap);
+        test::tap(each.button);
+        EXPECT_EQ(snapshots(), each.fading);
+        EXPECT_EQ(selectedButtons(), QStringList{each.button->accessibilityIdentifier()});
+        ASSERT_TRUE(test::runUntil([&] { return snapshots() == 0; }));
+    }
+    ui::ViewAnimation::setImmediate(true);
 }
 
 TEST_F(RootTabBarTest, ATabNotGivenHasItsButtonHidden) {

@@ -191,12 +191,19 @@ void BaseCascadeViewController::viewWillLayoutSubviews() {
     ui::View* root = view();
     const QRectF bounds = root->bounds();
     collectionView_->setFrame(bounds);
+    // The grid's width gives the tiles' side before the grid places a tile (an inset or offset set
+    // below places them at once): none is made, laid out and drawn at another size first.
+    updateTileLayout();
     statusBarHelper_->setFrame(QRectF(0, 0, bounds.width(), ui::Window::StatusBarHeight));
     adjustScrollViewInsetsIfNeeded();
     if (dimmingView_) dimmingView_->setFrame(bounds);
 }
 
 void BaseCascadeViewController::viewDidLayoutSubviews() {
+    updateTileLayout();
+}
+
+void BaseCascadeViewController::updateTileLayout() {
     const double width = collectionView_->bounds().width();
     if (width <= 0) return;
     double scale = 1;

@@ -206,6 +206,8 @@ private:
     void collapseOrNormal(unsigned state);
     void scheduleEndRefreshAnimation();
     void setFiltersViewHeight(double height);
+    // The tiles' side and the right inset for the grid's width; the layout is touched only on a change.
+    void updateTileLayout();
     void showFilterSwitches();
 
     std::shared_ptr<CascadeDataFetcher> cascadeDataFetcher_;

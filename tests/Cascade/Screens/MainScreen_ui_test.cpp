@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+#include <set>
 
+#include "Cascade/Screens/BaseCascadeCollectionViewCell.h"
 #include "Cascade/Screens/CascadeViewController.h"
 #include "Cascade/Screens/FavoritesViewController.h"
 #include "Cascade/Screens/GridTestWorld.h"
@@ -15,6 +20,9 @@
 #include "Profile/Screens/ProfilePageViewController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/scrolling/CollectionView.h"
+#include "platform/ui/scrolling/CollectionViewFlowLayout.h"
+#include "platform/ui/text/Label.h"
 
 namespace tovrin {
 namespace {
@@ -111,6 +119,138 @@ TEST_F(MainScreenTest, TheFavouritesTabShowsItsGridWithItsOwnBar) {
     favorites->expandFiltersView();
     grids.settle();
     EXPECT_EQ(favorites->filtersView()->state(), FiltersView::ExpandedState);
+}
+
+// What a grid's tiles show where they stand: the member's name of each visible tile by its place in
+// the grid, once the tile lies in the shown window at the place the grid's layout gives it, its name
+// laid out inside it; "misplaced" otherwise.
+QStringList tilesInPlace(BaseCascadeViewController& grid) {
+    QStringList shown;
+    ui::CollectionView* tiles = grid.collectionView();
+    auto paths = tiles->indexPathsForVisibleItems();
+    std::sort(paths.begin(), paths.end());
+    for (const ui::IndexPath& path : paths) {
+        auto* tile = qobject_cast<BaseCascadeCollectionViewCell*>(tiles->cellForItemAtIndexPath(path));
+        const auto place = grid.collectionViewLayout()->layoutAttributesForItem(path);
+        ui::Label* name = tile ? tile->displayNameLabel() : nullptr;
+        const bool inPlace = tile && place && tile->isVisible() && tile->frame() == place->frame && name &&
+                             name->isVisible() && !name->frame().isEmpty() &&
+                             tile->bounds().contains(name->frame());
+        shown << (inPlace ? name->text() : QStringLiteral("misplaced"));
+    }
+    return shown;
+}
+
+// The tabs tapped round twice: each grid, shown again, stands in the window as it was left, every
+// tile of its first page laid out in its place with its member's name, over its own filter bar, and
+// the inbox comes and goes without touching either.
+TEST_F(MainScreenTest, AGridShownAgainAfterTheOtherTabsHasItsTilesInPlace) {
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->cascadeViewController());
+    const auto favorites =
+        std::dynamic_pointer_cast<FavoritesViewController>(tabs->favoritesViewController());
+    ASSERT_TRUE(nearby && favorites);
+    ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
+    grids.settle();
+    const QStringList nearbyTiles = tilesInPlace(*nearby);
+    ASSERT_EQ(nearbyTiles.size(), 4);
+    EXPECT_FALSE(nearbyTiles.contains("misplaced"));
+    EXPECT_EQ(nearbyTiles.mid(1), (QStringList{"Member m0", "Member m1", "Member m2"}));
+    tabs->didTapFavoriteButton();
+    ASSERT_TRUE(
+        test::runUntil([&] { return favorites->favoritesCascadeDataSource()->nearbyUsers().size() == 3; }));
+    grids.settle();
+    const QStringList favoriteTiles{"Member f0", "Member f1", "Member f2"};
+    EXPECT_EQ(tilesInPlace(*favorites), favoriteTiles);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tabs->didTapInboxButton();
+        grids.settle();
+        EXPECT_TRUE(tabs->inboxContainerViewController()->view()->isVisible());
+        EXPECT_FALSE(nearby->view()->isVisible() || favorites->view()->isVisible());
+        tabs->didTapCascadeButton();
+        grids.settle();
+        EXPECT_EQ(tabs->currentViewController(), nearby);
+        EXPECT_EQ(tilesInPlace(*nearby), nearbyTiles);
+        EXPECT_EQ(tabs->bottomBarView()->accessoryView(), nearby->filtersView().get());
+        tabs->didTapFavoriteButton();
+        grids.settle();
+        EXPECT_EQ(tabs->currentViewController(), favorites);
+        EXPECT_EQ(tilesInPlace(*favorites), favoriteTiles);
+        EXPECT_EQ(tabs->bottomBarView()->accessoryView(), favorites->filtersView().get());
+        EXPECT_FALSE(nearby->view()->isVisible());
+    }
+}
+
+// The widths every grid tile was given, as Qt resized it, by the grid it lies in.
+class TileWidths : public QObject {
+public:
+    TileWidths() { qApp->installEventFilter(this); }
+    ~TileWidths() override { qApp->removeEventFilter(this); }
+    std::set<int> of(const ui::CollectionView* grid) const {
+        std::set<int> widths;
+        for (const auto& [tiles, width] : seen)
+            if (tiles == grid) widths.insert(width);
+        return widths;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Resize && qobject_cast<BaseCascadeCollectionViewCell*>(object)) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            if (!size.isEmpty()) seen.emplace_back(object->parent(), size.width());
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, int>> seen;
+};
+
+// The member's grid data outlives a main screen, so the grids of the next one (the grid's route, a
+// sign-in) hold their members before they first lay out: their first tiles are made at their side,
+// none laid out and drawn at another size first.
+TEST_F(MainScreenTest, TheGridsOfANewMainScreenMakeTheirFirstTilesAtTheirSide) {
+    router->showInitialScreen();
+    grids.settle();
+    auto tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::static_pointer_cast<CascadeViewController>(tabs->cascadeViewController())
+                   ->cascadeDataSource()
+                   ->nearbyUsers()
+                   .size() == 4;
+    }));
+    tabs->didTapFavoriteButton();
+    ASSERT_TRUE(test::runUntil([&] {
+        return std::static_pointer_cast<FavoritesViewController>(tabs->favoritesViewController())
+                   ->favoritesCascadeDataSource()
+                   ->nearbyUsers()
+                   .size() == 3;
+    }));
+    grids.settle();
+
+    TileWidths tiles;
+    router->showCascadeScreen();
+    grids.settle();
+    tabs = mainScreen();
+    ASSERT_TRUE(tabs);
+    tabs->didTapFavoriteButton();
+    grids.settle();
+    const auto nearby = std::static_pointer_cast<CascadeViewController>(tabs->cascadeViewController());
+    const auto favorites = std::static_pointer_cast<FavoritesViewController>(tabs->favoritesViewController());
+    EXPECT_EQ(tilesInPlace(*favorites).size(), 3);
+    // Whole pixels at the screen's scale: one width for every tile of a grid.
+    const int nearbySide = int(nearby->collectionViewLayout()->itemSize().width());
+    const int favoritesSide = int(favorites->collectionViewLayout()->itemSize().width());
+    EXPECT_EQ(nearbySide, 123);
+    EXPECT_EQ(favoritesSide, 186);
+    EXPECT_EQ(tiles.of(nearby->collectionView()), std::set<int>{nearbySide});
+    EXPECT_EQ(tiles.of(favorites->collectionView()), std::set<int>{favoritesSide});
 }
 
 TEST_F(MainScreenTest, TheNearbyGridExpiringWhileTheFavouritesTabShowsRefreshesWhenShownAgain) {

@@ -122,8 +122,11 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifie
     cell->reuseIdentifier_ = identifier;
     ++cellsBuilt_;
     // A builder may hand over a view it kept hidden until placed; like a reused one, it is shown
-    // before the data source configures it.
+    // before the data source configures it. It stands where the layout puts it first, so that it is
+    // configured, laid out and drawn at the size it keeps, not at the size it was made at.
+    const auto place = layout_->layoutAttributesForItem(indexPath);
     ViewAnimation::performWithoutAnimation([&] {
+        if (place) cell->setFrame(place->frame);
         addSubview(cell);
         cell->show();
     });
@@ -141,7 +144,9 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const Q
     CollectionReusableView* view = builder->second();
     TVR_ASSERT(view != nullptr, "The builder for " + identifier + " made no view");
     view->reuseIdentifier_ = key;
+    const auto place = layout_->layoutAttributesForSupplementaryView(kind, indexPath);
     ViewAnimation::performWithoutAnimation([&] {
+        if (place) view->setFrame(place->frame);
         addSubview(view);
         view->show();
     });

@@ -92,6 +92,8 @@ View* enclosingView(const QWidget* widget) {
 View::View(QWidget* parent) : QWidget(parent) {
     setGeometry(0, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
+    // Laid out at the first pass of the view it is made in.
+    markSuperviewsForLayout();
     // Made inside a shown view, it shows too, as an added subview would.
     if (parent) show();
 }
@@ -140,6 +142,9 @@ void View::attach(QWidget* view, const std::function<void()>& placement) {
     auto* child = qobject_cast<View*>(view);
     QWidget* container = subviewContainer();
     const bool explicitlyHidden = view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    // Only a tint that differs where the view now stands is news to it and to every view inside: a
+    // screen moved back under a tab bar of the same tint repaints nothing for it.
+    const QColor tintBefore = child ? child->tintColor() : QColor();
     if (child) child->willMoveToSuperview(this);
     {
         AppearanceChange change(view, container);
@@ -150,7 +155,7 @@ void View::attach(QWidget* view, const std::function<void()>& placement) {
     }
     if (child) {
         child->didMoveToSuperview();
-        child->notifyTintChanged();
+        if (child->tintColor() != tintBefore) child->notifyTintChanged();
     }
 }
 
@@ -359,8 +364,12 @@ void View::updateOpaqueness() {
     // A view that fills its whole rectangle says so: Qt then paints nothing that lies wholly under
     // it, and repaints none of its superviews for its own changes. (A faded view, drawn through its
     // opacity effect, never counts as opaque to Qt.)
-    const bool opaque = backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
+    const bool opaque = fillsBounds();
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+bool View::fillsBounds() const {
+    return backgroundColor_.isValid() && backgroundColor_.alpha() == 255 && cornerRadius_ <= 0;
 }
 
 QColor View::tintColor() const {
@@ -399,6 +408,7 @@ void View::setBorder(double width, const QColor& color) {
 
 void View::setNeedsLayout() {
     needsLayout_ = true;
+    markSuperviewsForLayout();
     if (layoutPosted_) return;
     layoutPosted_ = true;
     QMetaObject::invokeMethod(
@@ -415,7 +425,21 @@ void View::setNeedsLayout() {
 
 void View::layoutIfNeeded() {
     if (needsLayout_) runLayout();
-    for (View* child : subviews()) child->layoutIfNeeded();
+    // Only the branches that lead to a view waiting for its layout are walked: a pass over a shown
+    // screen (each view of a subtree coming into a window lays out what it holds) costs what waits,
+    // not the whole tree at every level.
+    if (!subviewNeedsLayout_) return;
+    subviewNeedsLayout_ = false;
+    for (View* child : subviews()) {
+        if (child->needsLayout_ || child->subviewNeedsLayout_) child->layoutIfNeeded();
+    }
+}
+
+// Every view up to the window learns that something below waits for a layout, so that a pass from
+// any of them reaches it. A view already told has told those above it.
+void View::markSuperviewsForLayout() {
+    for (View* view = superview(); view && !view->subviewNeedsLayout_; view = view->superview())
+        view->subviewNeedsLayout_ = true;
 }
 
 void View::runLayout() {
@@ -584,6 +608,13 @@ void View::paintEvent(QPaintEvent*) {
     }
     // The window itself goes unpainted where opaque views cover it.
     FirstFrame::painted();
+}
+
+void View::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Moved under another view, whatever it waits for is laid out by the new superviews' passes.
+    if (event->type() == QEvent::ParentChange && (needsLayout_ || subviewNeedsLayout_))
+        markSuperviewsForLayout();
 }
 
 void View::resizeEvent(QResizeEvent* event) {

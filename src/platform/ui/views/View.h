@@ -189,6 +189,10 @@ protected:
     virtual void willMoveToSuperview(View* newSuperview) {}
     virtual void didMoveToSuperview() {}
     virtual void tintColorDidChange() { update(); }
+    // Whether its drawing covers every pixel of its rectangle; a subclass that draws more than its
+    // background says so and calls updateOpaqueness when that changes.
+    virtual bool fillsBounds() const;
+    void updateOpaqueness();
     // The window changed its first responder to or from this view.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
@@ -197,6 +201,7 @@ protected:
     void accessibilityLabelDidChange();
     void accessibilityValueDidChange();
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -217,8 +222,8 @@ private:
     void setPresentedFrame(const QRectF& frame);
     void setPresentedTransform(const Transform& transform);
     void runLayout();
+    void markSuperviewsForLayout();
     void notifyTintChanged();
-    void updateOpaqueness();
     bool isShowingModelGeometry() const;
     // Tells assistive technology of this view and its subviews moving off or onto the screen.
     void announceClippingChanges();
@@ -239,6 +244,8 @@ private:
     QColor borderColor_ = Qt::black;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
+    // Some view among the subviews, or further down, waits for its layout.
+    bool subviewNeedsLayout_ = false;
     bool layoutPosted_ = false;
     bool applyingGeometry_ = false;
     bool isAccessibilityElement_ = false;

@@ -12,6 +12,16 @@ namespace {
 
 constexpr double grabScale = 0.25;
 
+bool isWhollyOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel()) return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VisualEffectView::VisualEffectView(Style style, QWidget* parent) : View(parent), style_(style) {}
@@ -39,8 +49,11 @@ void VisualEffectView::setNeedsBackdropUpdate() {
 void VisualEffectView::updateBackdrop() {
     QWidget* below = parentWidget();
     if (!below || width() <= 0 || height() <= 0) {
+        grabbed_ = QImage();
         if (backdrop_.isNull()) return;
         backdrop_ = QImage();
+        backdropOpaque_ = false;
+        updateOpaqueness();
         update();
         return;
     }
@@ -67,11 +80,23 @@ void VisualEffectView::updateBackdrop() {
                             QRegion(inSibling));
         }
     }
-    QImage blurred = imaging::blurredImage(grab, int(std::round(blurRadius_ * grabScale)));
+    // Qt paints this view whenever anything over it changes too (a tab button fading): nothing new
+    // beneath is blurred again for nothing, a blur costing three times the grab.
+    const int radius = int(std::round(blurRadius_ * grabScale));
+    if (!backdrop_.isNull() && radius == grabbedRadius_ && grab == grabbed_) return;
+    grabbed_ = grab;
+    grabbedRadius_ = radius;
+    QImage blurred = imaging::blurredImage(grab, radius);
     // Unchanged, it paints nothing, which ends the round its last painting started.
     if (blurred == backdrop_) return;
     backdrop_ = std::move(blurred);
+    backdropOpaque_ = isWhollyOpaque(backdrop_);
+    updateOpaqueness();
     update();
+}
+
+bool VisualEffectView::fillsBounds() const {
+    return View::fillsBounds() || (backdropOpaque_ && cornerRadius() <= 0);
 }
 
 QColor VisualEffectView::tint() const {

@@ -34,6 +34,9 @@ protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
     void layoutSubviews() override;
     void showEvent(QShowEvent* event) override;
+    // Also when its backdrop is opaque throughout: a change over it (a tab button fading) then
+    // repaints it alone, not the tiles or rows it hides.
+    bool fillsBounds() const override;
 
 private:
     QColor tint() const;
@@ -41,6 +44,10 @@ private:
     Style style_;
     double blurRadius_ = 20;
     QImage backdrop_;
+    // What the backdrop was blurred from, at what radius.
+    QImage grabbed_;
+    int grabbedRadius_ = -1;
+    bool backdropOpaque_ = false;
     bool updateScheduled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

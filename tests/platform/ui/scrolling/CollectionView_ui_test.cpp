@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -21,6 +23,14 @@ public:
     void prepareForReuse() override { ++reuses; }
     Label* label;
     int reuses = 0;
+    // The sizes it was laid out at.
+    std::vector<QSizeF> laidOutAt;
+
+protected:
+    void layoutSubviews() override {
+        CollectionViewCell::layoutSubviews();
+        laidOutAt.push_back(bounds().size());
+    }
 };
 
 class HideCounter : public QObject {
@@ -42,8 +52,12 @@ public:
     bool hideFooter = false;
 
     int numberOfItemsInSection(CollectionView&, int) override { return int(items.size()); }
+    // The size of each cell as it was configured.
+    std::vector<QSizeF> configuredAt;
+
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& indexPath) override {
         auto* cell = view.dequeueReusableCell<TileCell>(QStringLiteral("tile"), indexPath);
+        configuredAt.push_back(cell->frame().size());
         cell->label->setText(QString::number(items[size_t(indexPath.item)]));
         return cell;
     }
@@ -104,6 +118,30 @@ TEST_F(CollectionViewTest, TenThousandItemsMakeOnlyTheCellsOnScreen) {
     EXPECT_DOUBLE_EQ(grid->contentSize().height(), 3334 * 110.0 - 10);
     EXPECT_EQ(grid->cellForItemAtIndexPath({0, 0})->frame(), QRectF(0, 0, 100, 100));
     EXPECT_EQ(grid->cellForItemAtIndexPath({0, 2})->frame(), QRectF(220, 0, 100, 100));
+}
+
+// A new cell stands where the layout puts it before it shows: configured, laid out and drawn at the
+// size it keeps, never first at the size its builder made it (a layout resource's).
+TEST_F(CollectionViewTest, ANewCellIsConfiguredAndLaidOutOnlyAtTheSizeItKeeps) {
+    auto* madeSmall = new CollectionView(layout);
+    madeSmall->registerCell(QStringLiteral("tile"), [] {
+        auto* cell = new TileCell();
+        cell->setFrame(QRectF(0, 0, 40, 40));
+        return cell;
+    });
+    madeSmall->setFrame(QRectF(0, 0, 320, 660));
+    window.addSubview(madeSmall);
+    auto made = std::make_shared<Tiles>();
+    made->items = {1, 2, 3, 4, 5, 6};
+    madeSmall->setDataSource(made);
+    madeSmall->layoutIfNeeded();
+    ASSERT_EQ(madeSmall->visibleCells().size(), 6u);
+    EXPECT_EQ(made->configuredAt, std::vector<QSizeF>(6, QSizeF(100, 100)));
+    for (CollectionViewCell* cell : madeSmall->visibleCells()) {
+        const auto& sizes = static_cast<TileCell*>(cell)->laidOutAt;
+        EXPECT_FALSE(sizes.empty());
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), QSizeF(100, 100)), qsizetype(sizes.size()));
+    }
 }
 
 TEST_F(CollectionViewTest, ScrollingReusesCellsThatLeftTheScreen) {

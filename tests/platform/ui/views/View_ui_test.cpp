@@ -162,6 +162,144 @@ TEST_F(ViewTest, TheTintComesFromTheNearestViewThatHasOne) {
     EXPECT_EQ(inner->tintColor(), QColor(Qt::red));
 }
 
+// Counts the times it heard that its tint changed.
+class TintedView : public View {
+public:
+    int tintChanges = 0;
+
+protected:
+    void tintColorDidChange() override {
+        ++tintChanges;
+        View::tintColorDidChange();
+    }
+};
+
+// A view taken from one superview to another hears of its tint, and so do its subviews, only when
+// the tint it shows is not the one it showed: a screen moved back under a bar of the same tint
+// repaints nothing for it.
+TEST_F(ViewTest, AMovedViewHearsOfItsTintOnlyWhenTheTintItShowsChanged) {
+    const struct {
+        const char* move;
+        bool fromASuperview;
+        QColor from, to;  // invalid: no tint of its own
+        bool heard;
+    } cases[] = {
+        {"between superviews of the same tint", true, Qt::red, Qt::red, false},
+        {"between superviews without a tint of their own", true, QColor(), QColor(), false},
+        {"to a superview of another tint", true, Qt::red, Qt::blue, true},
+        {"first added, under a tint that is not the system's", false, QColor(), Qt::red, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.move);
+        auto* from = new View();
+        auto* to = new View();
+        if (each.from.isValid()) from->setTintColor(each.from);
+        if (each.to.isValid()) to->setTintColor(each.to);
+        window.addSubview(from);
+        window.addSubview(to);
+        auto* moved = new TintedView();
+        auto* inside = new TintedView();
+        moved->addSubview(inside);
+        if (each.fromASuperview) from->addSubview(moved);
+        moved->tintChanges = inside->tintChanges = 0;
+        to->addSubview(moved);
+        EXPECT_EQ(moved->tintChanges > 0, each.heard);
+        EXPECT_EQ(inside->tintChanges > 0, each.heard);
+        EXPECT_EQ(inside->tintColor(), to->tintColor());
+        delete from;
+        delete to;
+    }
+}
+
+// Counts its layouts.
+class LaidOutView : public View {
+public:
+    using View::View;
+    int layouts = 0;
+    std::function<void()> duringLayout;
+
+protected:
+    void layoutSubviews() override {
+        ++layouts;
+        if (duringLayout) duringLayout();
+    }
+};
+
+// A pass from any view above lays out every view below that waits for its layout, however it came
+// to wait (the pass walks only the branches that lead to one); a view that waits for nothing is not
+// laid out again.
+TEST_F(ViewTest, APassFromAboveLaysOutEveryViewBelowThatWaitsHoweverItCameToWait) {
+    struct Tree {
+        LaidOutView* top;
+        LaidOutView* middle;
+        LaidOutView* leaf;
+        LaidOutView* sibling;
+        LaidOutView* later;  // the sibling after it
+    };
+    const struct {
+        const char* how;
+        std::function<void(Tree&, Window&)> makeWait;
+    } cases[] = {
+        {"asked for a layout deep down", [](Tree& tree, Window&) { tree.leaf->setNeedsLayout(); }},
+        {"made inside a view off the window, then added",
+         [](Tree& tree, Window& window) {
+             tree.top->removeFromSuperview();
+             tree.leaf = new LaidOutView(tree.middle);
+             window.addSubview(tree.top);
+         }},
+        {"added with its layout pending",
+         [](Tree& tree, Window&) {
+             auto* fresh = new LaidOutView();
+             tree.middle->addSubview(fresh);
+             tree.leaf = fresh;
+         }},
+        {"asked for a layout while off the window, then added back",
+         [](Tree& tree, Window& window) {
+             tree.top->removeFromSuperview();
+             tree.leaf->setNeedsLayout();
+             window.addSubview(tree.top);
+         }},
+        {"moved under another view with its layout pending",
+         [](Tree& tree, Window&) {
+             tree.leaf->setNeedsLayout();
+             tree.sibling->addSubview(tree.leaf);
+         }},
+        {"asked for by a sibling's layout during the pass",
+         [](Tree& tree, Window&) {
+             tree.sibling->setNeedsLayout();
+             auto* leaf = new LaidOutView(tree.later);
+             leaf->layoutIfNeeded();
+             tree.leaf = leaf;
+             tree.sibling->duringLayout = [leaf] { leaf->setNeedsLayout(); };
+         }},
+        {"resized from outside the toolkit", [](Tree& tree, Window&) { tree.leaf->QWidget::resize(40, 40); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.how);
+        Tree tree{};
+        tree.top = new LaidOutView();
+        tree.top->setFrame(QRectF(0, 0, 200, 200));
+        tree.middle = new LaidOutView(tree.top);
+        tree.leaf = new LaidOutView(tree.middle);
+        tree.sibling = new LaidOutView(tree.top);
+        tree.later = new LaidOutView(tree.top);
+        window.addSubview(tree.top);
+        window.layoutIfNeeded();
+        for (LaidOutView* view : {tree.top, tree.middle, tree.leaf, tree.sibling, tree.later})
+            view->layouts = 0;
+        each.makeWait(tree, window);
+        // The pass, before the posted layout could run (a view shown again may have laid out already).
+        window.layoutIfNeeded();
+        EXPECT_FALSE(tree.leaf->needsLayout());
+        EXPECT_GE(tree.leaf->layouts, 1);
+        EXPECT_EQ(tree.top->layouts, 0);
+        const int leafLayouts = tree.leaf->layouts;
+        window.layoutIfNeeded();
+        EXPECT_EQ(tree.leaf->layouts, leafLayouts);
+        delete tree.top;
+    }
+}
+
 TEST_F(ViewTest, HiddenOrTransparentViewsTakeNoTouches) {
     auto* view = new View();
     view->setFrame(QRectF(0, 0, 100, 100));

@@ -153,5 +153,48 @@ TEST(VisualEffectView, TheBackdropFollowsWhatMovesBeneathIt) {
     EXPECT_TRUE(test::runUntil([&] { return reddest(scene.bar->backdrop().copy(0, 0, 40, 13)) > 16; }));
 }
 
+// Counts its paints.
+class HiddenUnderBar : public View {
+public:
+    int paints = 0;
+
+protected:
+    void drawRect(QPainter&, const QRectF&) override { ++paints; }
+};
+
+// Opaque where all behind it is, the bar says so: a change over it (a tab button fading) repaints the
+// bar, not what it hides.
+TEST(VisualEffectView, AChangeOverItRepaintsNothingItHides) {
+    ImmediateAnimations immediate;
+    Window window(nullptr);
+    auto* ground = new View();
+    ground->setBackgroundColor(QColor(0x1d, 0x1e, 0x1f));
+    ground->setFrame(QRectF(0, 0, 320, 160));
+    window.addSubview(ground);
+    auto* hidden = new HiddenUnderBar();
+    hidden->setBackgroundColor(QColor(0xf5, 0xb3, 0x24));
+    hidden->setFrame(QRectF(276, 125, 20, 18));
+    ground->addSubview(hidden);
+    auto* bar = new VisualEffectView(VisualEffectView::Style::Dark);
+    bar->setFrame(QRectF(0, 160 - 49, 320, 49));
+    ground->addSubview(bar);
+    auto* button = new View();
+    button->setBackgroundColor(QColor(255, 255, 255, 40));
+    button->setFrame(QRectF(250, 115, 60, 40));
+    ground->addSubview(button);
+    window.show();
+    ASSERT_TRUE(test::runUntil([&] { return reddest(bar->backdrop()) > 16; }));
+    window.repaint();
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    const int paints = hidden->paints;
+    button->setBackgroundColor(QColor(255, 255, 255, 80));
+    window.repaint();
+    EXPECT_EQ(hidden->paints, paints);
+    // What it hides still comes through its blur when it moves.
+    hidden->setFrame(QRectF(20, 125, 20, 18));
+    EXPECT_TRUE(test::runUntil([&] { return reddest(bar->backdrop().copy(0, 0, 20, 13)) > 16; }));
+}
+
 }  // namespace
 }  // namespace tovrin::ui
