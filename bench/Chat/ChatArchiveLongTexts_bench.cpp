@@ -53,6 +53,7 @@
 #include "platform/xmpp/XMPPStream.h"
 #include "support/ArchivePageServer.h"
 #include "support/BareList.h"
+#include "support/BareTextReader.h"
 #include "support/ChatClient.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
@@ -279,53 +280,6 @@ private:
     QFont font_;
 };
 
-// The baseline's reading: libxml2's push parser over the stream's bytes on a thread of its own, each
-// body's JSON decoded there; the texts go to the main loop once the page's end marker is read.
-class BareReader : public QObject {
-public:
-    explicit BareReader(std::function<void(std::vector<QString>)> done) : done_(std::move(done)) {
-        xmlSAXHandler sax{};
-        sax.initialized = XML_SAX2_MAGIC;
-        sax.startElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int,
-                                const xmlChar**, int, int, const xmlChar**) {
-            static_cast<BareReader*>(context)->start(reinterpret_cast<const char*>(name));
-        };
-        sax.endElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
-            static_cast<BareReader*>(context)->end(reinterpret_cast<const char*>(name));
-        };
-        sax.characters = [](void* context, const xmlChar* text, int length) {
-            auto* reader = static_cast<BareReader*>(context);
-            if (reader->inBody_) reader->body_.append(reinterpret_cast<const char*>(text), length);
-        };
-        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
-    }
-    ~BareReader() override { xmlFreeParserCtxt(context_); }
-
-    void read(const QByteArray& data) { xmlParseChunk(context_, data.constData(), int(data.size()), 0); }
-
-private:
-    void start(const char* name) {
-        if (std::strcmp(name, "body") == 0) {
-            inBody_ = true;
-            body_.clear();
-        } else if (std::strcmp(name, "fin") == 0) {
-            done_(std::move(texts_));
-            texts_.clear();
-        }
-    }
-    void end(const char* name) {
-        if (!inBody_ || std::strcmp(name, "body") != 0) return;
-        inBody_ = false;
-        texts_.push_back(QJsonDocument::fromJson(body_).object().value("body").toString());
-    }
-
-    std::function<void(std::vector<QString>)> done_;
-    xmlParserCtxtPtr context_ = nullptr;
-    QByteArray body_;
-    bool inBody_ = false;
-    std::vector<QString> texts_;
-};
-
 void ChatArchiveLongTexts_baseline(benchmark::State& state) {
     const std::vector<QString> texts = pageTexts();
     bench::ArchivePageServer server(Certificates, true);
@@ -337,11 +291,16 @@ void ChatArchiveLongTexts_baseline(benchmark::State& state) {
         state.PauseTiming();
         const QByteArrayList page = archivedPage(iteration++, texts);
         std::optional<std::vector<QString>> read;
-        auto* reader = new BareReader([&read](std::vector<QString> texts) {
-            QMetaObject::invokeMethod(
-                qApp, [&read, texts = std::move(texts)]() mutable { read = std::move(texts); },
-                Qt::QueuedConnection);
-        });
+        // The page's texts, gathered on the reading thread and handed over at its end marker.
+        auto gathered = std::make_shared<std::vector<QString>>();
+        auto* reader = new bench::BareTextReader(
+            [gathered](QString text) { gathered->push_back(std::move(text)); },
+            [gathered, &read] {
+                QMetaObject::invokeMethod(
+                    qApp, [&read, texts = std::move(*gathered)]() mutable { read = std::move(texts); },
+                    Qt::QueuedConnection);
+                gathered->clear();
+            });
         reader->moveToThread(&readingThread);
         QSslSocket socket;
         if (const char* failure = server.connectBare(socket, reader, "page")) {

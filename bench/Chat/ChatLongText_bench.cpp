@@ -51,6 +51,7 @@
 #include "platform/xmpp/XMPPStream.h"
 #include "support/ArchivePageServer.h"
 #include "support/BareList.h"
+#include "support/BareTextReader.h"
 #include "support/ChatClient.h"
 #include "support/ChatScreen.h"
 #include "support/MainLoopStalls.h"
@@ -278,48 +279,6 @@ private:
     mutable QHash<int, QSize> sizes_;
 };
 
-// The baseline's reading: libxml2's push parser over the stream's bytes on a thread of its own, each
-// body's JSON decoded there; each text goes to the main loop as soon as it is read.
-class BareReader : public QObject {
-public:
-    explicit BareReader(std::function<void(QString)> read) : read_(std::move(read)) {
-        xmlSAXHandler sax{};
-        sax.initialized = XML_SAX2_MAGIC;
-        sax.startElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int,
-                                const xmlChar**, int, int, const xmlChar**) {
-            static_cast<BareReader*>(context)->start(reinterpret_cast<const char*>(name));
-        };
-        sax.endElementNs = [](void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
-            static_cast<BareReader*>(context)->end(reinterpret_cast<const char*>(name));
-        };
-        sax.characters = [](void* context, const xmlChar* text, int length) {
-            auto* reader = static_cast<BareReader*>(context);
-            if (reader->inBody_) reader->body_.append(reinterpret_cast<const char*>(text), length);
-        };
-        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
-    }
-    ~BareReader() override { xmlFreeParserCtxt(context_); }
-
-    void read(const QByteArray& data) { xmlParseChunk(context_, data.constData(), int(data.size()), 0); }
-
-private:
-    void start(const char* name) {
-        if (std::strcmp(name, "body") != 0) return;
-        inBody_ = true;
-        body_.clear();
-    }
-    void end(const char* name) {
-        if (!inBody_ || std::strcmp(name, "body") != 0) return;
-        inBody_ = false;
-        read_(QJsonDocument::fromJson(body_).object().value("body").toString());
-    }
-
-    std::function<void(QString)> read_;
-    xmlParserCtxtPtr context_ = nullptr;
-    QByteArray body_;
-    bool inBody_ = false;
-};
-
 void ChatLongText_baseline(benchmark::State& state) {
     bench::ArchivePageServer server(Certificates, true);
     bench::StallRecorder stalls;
@@ -342,7 +301,7 @@ void ChatLongText_baseline(benchmark::State& state) {
         view.show();
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         rows.append(Greeting);
-        auto* reader = new BareReader([&rows, &view](QString text) {
+        auto* reader = new bench::BareTextReader([&rows, &view](QString text) {
             QMetaObject::invokeMethod(
                 &view,
                 [&rows, &view, text = std::move(text)] {
