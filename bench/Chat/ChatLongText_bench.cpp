@@ -138,20 +138,8 @@ void ChatLongText_ours(benchmark::State& state) {
                                                       UserDefaults::standard(), Screen::main());
     bench::ArchivePageServer server(Certificates, false);
     Injector injector;
-    AppModule().configure(injector);
-    bench::bindIgnoredListeners(injector);
-    injector.bindInstance<AuthenticatedURLService>(
-        std::make_shared<bench::FixedChatServer>(QStringLiteral("127.0.0.1"), Domain));
-    injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [&](Injector&, const Arguments&) {
-        return std::make_shared<Database>(storePath);
-    });
-    const auto stream = std::make_shared<xmpp::XMPPStream>();
-    stream->setHostPort(server.port());
-    stream->setTrustedCertificateAuthorities(server.authority());
-    injector.bindInstance<xmpp::XMPPStream>(stream);
-    const auto center = injector.get<ChatCenter>();
-    center->connectToChatWithProfileID(Member, QStringLiteral("secret"));
-    if (!bench::runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); })) {
+    const auto center = bench::signInToChatServer(injector, server, storePath, Member);
+    if (!center) {
         state.SkipWithError("the chat client did not sign in");
         return;
     }
@@ -221,7 +209,7 @@ void ChatLongText_ours(benchmark::State& state) {
     }
     stalls.report(state);
     center->disconnect();
-    bench::runUntil([&] { return stream->isDisconnected(); }, 5000);
+    bench::runUntil([&] { return center->xmppStream()->isDisconnected(); }, 5000);
 }
 
 // The texts as a list model.

@@ -9,15 +9,22 @@
 #include "API/CertificateMismatchListener.h"
 #include "API/ChatServerInfo.h"
 #include "API/DeprecatedClientListener.h"
+#include "AppModule.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Chat/ChatCenter.h"
 #include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/InboxManagementMessageSource.h"
 #include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UserImageHashManager.h"
 #include "Inbox/Inbox.h"
+#include "InjectorKeys.h"
 #include "Persistence/TovrinPersistence.h"
+#include "Persistence/databasewrapper/Database.h"
 #include "platform/di/Injector.h"
+#include "platform/xmpp/XMPPStream.h"
+#include "support/ArchivePageServer.h"
+#include "support/RunUntil.h"
 
 // What a bench of the chat client sets up as the program does: the chat server's address as the
 // bootstrap gives it, the web client's listeners, and a member session's chain of message stages.
@@ -75,6 +82,27 @@ inline MemberSession makeMemberSession(Injector& injector) {
     injector.make<ImageFetchingChatMessageSource>();
     injector.make<BlockedUserManager>();
     return {store, injector.make<Inbox>()};
+}
+
+// The client as the program makes it, its store at `storePath`, its chat client signed in to the
+// bench's chat server as `member`; null when the sign-in did not come.
+inline std::shared_ptr<ChatCenter> signInToChatServer(Injector& injector, const ArchivePageServer& server,
+                                                      const QString& storePath, const QString& member) {
+    AppModule().configure(injector);
+    bindIgnoredListeners(injector);
+    injector.bindInstance<AuthenticatedURLService>(std::make_shared<FixedChatServer>(
+        QStringLiteral("127.0.0.1"), QString::fromLatin1(ArchivePageServer::Domain)));
+    injector.bindFactory<Database>(InjectorKeyTovrinDatabase, [storePath](Injector&, const Arguments&) {
+        return std::make_shared<Database>(storePath);
+    });
+    const auto stream = std::make_shared<xmpp::XMPPStream>();
+    stream->setHostPort(server.port());
+    stream->setTrustedCertificateAuthorities(server.authority());
+    injector.bindInstance<xmpp::XMPPStream>(stream);
+    const auto center = injector.get<ChatCenter>();
+    center->connectToChatWithProfileID(member, QStringLiteral("secret"));
+    if (!runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); })) return nullptr;
+    return center;
 }
 
 }  // namespace tovrin::bench
