@@ -1,6 +1,40 @@
 #include "platform/ui/accessibility/Announcements.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <QWidget>
+
 namespace tovrin::ui::accessibility {
+namespace {
+
+QAccessible::UpdateHandler next = nullptr;
+
+// Whether a widget is shown or hidden with its parent, whose own announcement covers it: Qt shows
+// the children within the parent's show, and hides them once the parent is marked hidden.
+bool goesWithItsParent(const QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) return false;
+    auto* widget = qobject_cast<QWidget*>(event.object());
+    QWidget* parent = widget && !widget->isWindow() ? widget->parentWidget() : nullptr;
+    if (!parent) return false;
+    return event.type() == QAccessible::ObjectShow ? bool(qt_qwidget_data(parent)->in_show) : !parent->isVisible();
+}
+
+void passOn(QAccessibleEvent* event) {
+    if (goesWithItsParent(*event)) return;
+    if (next) {
+        next(event);
+    } else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
+        if (QPlatformAccessibility* bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(event);
+    }
+}
+
+}  // namespace
+
+void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
+    next = then == &passOn ? nullptr : then;
+    QAccessible::installUpdateHandler(&passOn);
+}
 
 void announce(QObject* object, QAccessible::Event event) {
     if (!object || !QAccessible::isActive()) return;
