@@ -10,18 +10,22 @@ namespace {
 
 QAccessible::UpdateHandler next = nullptr;
 
-// Whether a widget is shown or hidden with its parent, whose own announcement covers it: Qt shows
-// the children within the parent's show, and hides them once the parent is marked hidden.
-bool goesWithItsParent(const QAccessibleEvent& event) {
+// Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
+// shows the children within the parent's show and announces the parent last, and what a view makes
+// as it shows (a grid's first tiles) is shown within its show too; it hides the children once the
+// parent is marked hidden.
+bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
     if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) return false;
     auto* widget = qobject_cast<QWidget*>(event.object());
-    QWidget* parent = widget && !widget->isWindow() ? widget->parentWidget() : nullptr;
-    if (!parent) return false;
-    return event.type() == QAccessible::ObjectShow ? bool(qt_qwidget_data(parent)->in_show) : !parent->isVisible();
+    if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
+    if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
+    for (QWidget* holder = widget->parentWidget(); holder; holder = holder->isWindow() ? nullptr : holder->parentWidget())
+        if (qt_qwidget_data(holder)->in_show) return true;
+    return false;
 }
 
 void passOn(QAccessibleEvent* event) {
-    if (goesWithItsParent(*event)) return;
+    if (goesWithWhatHoldsIt(*event)) return;
     if (next) {
         next(event);
     } else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {

@@ -592,9 +592,30 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
     }
 }
 
+// A grid that makes its first tile as it shows, in a view it holds, as our grids make their cells.
+class GridMakingTilesAsItShows : public View {
+public:
+    GridMakingTilesAsItShows() {
+        content->setFrame(QRectF(0, 0, 300, 200));
+        addSubview(content);
+    }
+    View* content = new View();
+    View* tile = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        View::showEvent(event);
+        if (tile) return;
+        tile = new View();
+        tile->setObjectName(QStringLiteral("madeTile"));
+        tile->setFrame(QRectF(0, 0, 100, 100));
+        content->addSubview(tile);
+    }
+};
+
 // A screen of tiles shown or hidden is one announcement, its root's, not one per view in it (each a
-// message on the desktop's bus); a view shown or hidden alone in a shown screen is still announced,
-// and what the root holds is read as shown.
+// message on the desktop's bus), nor one per tile a grid in it makes as it shows; a view shown or
+// hidden alone in a shown screen is still announced, and what the root holds is read as shown.
 TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
     // What reaches the bus, through the toolkit's announcements, is recorded.
     struct ThroughTheToolkit {
@@ -617,6 +638,9 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
         names[index]->setFrame(QRectF(0, 120, 150, 30));
         tiles[index]->addSubview(names[index]);
     }
+    auto* grid = new GridMakingTilesAsItShows();
+    grid->setFrame(QRectF(0, 200, 300, 200));
+    screen->addSubview(grid);
     const QString shown = QStringLiteral("ObjectShow");
     const QString hidden = QStringLiteral("ObjectHide");
     const struct {
@@ -641,7 +665,7 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
         };
         EXPECT_EQ(eventsOf(QStringLiteral("screen")), only(change.screenHeard));
         EXPECT_EQ(eventsOf(QStringLiteral("tile0")), only(change.tileHeard));
-        for (const char* inside : {"tile1", "name0", "name1"})
+        for (const char* inside : {"tile1", "name0", "name1", "madeTile"})
             EXPECT_EQ(eventsOf(QString::fromLatin1(inside)), std::vector<QString>{}) << inside;
         EXPECT_EQ(!QAccessible::queryAccessibleInterface(names[0])->state().invisible, change.nameShows);
     }
