@@ -19,8 +19,8 @@ namespace tovrin::bench {
 // `count` portraits of the rendition in the image session's disk cache, as a member's earlier visits
 // left them (each a drawn portrait seeded by its index).
 template <class HashOf>
-void configureWithCachedPortraits(Injector& injector, const QUrl& mediaHost, const QString& rendition, int count,
-                                  HashOf hashOf) {
+void configureWithCachedPortraits(Injector& injector, const QUrl& mediaHost, const QString& rendition,
+                                  int count, HashOf hashOf) {
     AppModule().configure(injector);
     QVariantMap info = injector.get<Bundle>()->infoDictionary();
     info.insert(QStringLiteral("TovrinHostURL"), QStringLiteral("http://127.0.0.1:1"));

@@ -58,7 +58,8 @@ pid_t spawn(const std::vector<std::string>& arguments, int* output = nullptr, bo
             close(pipeEnds[0]);
             close(pipeEnds[1]);
         }
-        if (const int nothing = open("/dev/null", O_WRONLY); quiet && nothing >= 0) dup2(nothing, STDERR_FILENO);
+        if (const int nothing = open("/dev/null", O_WRONLY); quiet && nothing >= 0)
+            dup2(nothing, STDERR_FILENO);
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

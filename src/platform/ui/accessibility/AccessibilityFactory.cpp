@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "platform/ui/accessibility/AccessibleTextEditor.h"
-#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"

@@ -19,7 +19,8 @@ bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
     auto* widget = qobject_cast<QWidget*>(event.object());
     if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
     if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
-    for (QWidget* holder = widget->parentWidget(); holder; holder = holder->isWindow() ? nullptr : holder->parentWidget())
+    for (QWidget* holder = widget->parentWidget(); holder;
+         holder = holder->isWindow() ? nullptr : holder->parentWidget())
         if (qt_qwidget_data(holder)->in_show) return true;
     return false;
 }
@@ -29,7 +30,8 @@ void passOn(QAccessibleEvent* event) {
     if (next) {
         next(event);
     } else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
-        if (QPlatformAccessibility* bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(event);
+        if (QPlatformAccessibility* bridge = platform->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
     }
 }
 
