@@ -14,6 +14,11 @@
 // frames. Counters: the longest main-loop stall on the wall clock and on the main thread's CPU, and
 // the stalls over 50 ms a pass, for the whole run (no prefix), the first round (`first_`) and each
 // tab shown (`favorites_`, `inbox_`, `nearby_`). The baseline makes its window anew at each pass.
+//
+// Built a second time as `TabBarSwitchScreenReader` (support/ScreenReaderMain.cpp): both sides on an
+// X server beside a screen reader's listener on the desktop's accessibility bus, as a member with a
+// screen reader and every journey run the program; Qt's bridge then sends the bus what the switch
+// shows, hides and changes.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
@@ -31,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "API/NearbyUser.h"
@@ -591,13 +597,19 @@ void TabBarSwitch_baseline(benchmark::State& state) {
     if (const auto fault = bare.fault()) state.SkipWithError(qPrintable(*fault));
 }
 
+#ifdef TOVRIN_BENCH_SCREEN_READER
+constexpr const char* BenchName = "TabBarSwitchScreenReader";
+#else
+constexpr const char* BenchName = "TabBarSwitch";
+#endif
+
 BENCHMARK(TabBarSwitch_ours)
-    ->Name("TabBarSwitch/ours")
+    ->Name(std::string(BenchName) + "/ours")
     ->Iterations(Rounds)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TabBarSwitch_baseline)
-    ->Name("TabBarSwitch/baseline")
+    ->Name(std::string(BenchName) + "/baseline")
     ->Iterations(Rounds)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

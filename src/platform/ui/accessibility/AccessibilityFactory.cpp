@@ -10,6 +10,7 @@
 
 #include "platform/ui/accessibility/AccessibleTextEditor.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
@@ -88,5 +89,6 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* interfaceFor(const QS
 // application object.
 static void installToolkitAccessibilityFactory() {
     tovrin::ui::accessibility::installFactory();
+    tovrin::ui::accessibility::announceSubtreesByTheirRoot();
 }
 Q_COREAPP_STARTUP_FUNCTION(installToolkitAccessibilityFactory)

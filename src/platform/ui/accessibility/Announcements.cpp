@@ -1,6 +1,46 @@
 #include "platform/ui/accessibility/Announcements.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <QWidget>
+
 namespace tovrin::ui::accessibility {
+namespace {
+
+QAccessible::UpdateHandler next = nullptr;
+
+// Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
+// shows the children within the parent's show and announces the parent last, and what a view makes
+// as it shows (a grid's first tiles) is shown within its show too; it hides the children once the
+// parent is marked hidden.
+bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) return false;
+    auto* widget = qobject_cast<QWidget*>(event.object());
+    if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
+    if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
+    for (QWidget* holder = widget->parentWidget(); holder;
+         holder = holder->isWindow() ? nullptr : holder->parentWidget())
+        if (qt_qwidget_data(holder)->in_show) return true;
+    return false;
+}
+
+void passOn(QAccessibleEvent* event) {
+    if (goesWithWhatHoldsIt(*event)) return;
+    if (next) {
+        next(event);
+    } else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
+        if (QPlatformAccessibility* bridge = platform->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
+    }
+}
+
+}  // namespace
+
+void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
+    next = then == &passOn ? nullptr : then;
+    QAccessible::installUpdateHandler(&passOn);
+}
 
 void announce(QObject* object, QAccessible::Event event) {
     if (!object || !QAccessible::isActive()) return;

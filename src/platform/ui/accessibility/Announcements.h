@@ -17,6 +17,12 @@ void announceCurrentValue(QObject* object);
 void announceTextReplaced(QObject* object, const QString& before, const QString& after);
 void announceStates(QObject* object, const QAccessible::State& changed);
 
+// Qt announces every widget of a subtree shown or hidden, each a message on the desktop's bus:
+// hundreds for a screen of tiles. A screen reader hears the subtree's root and reads what it holds
+// from there, so only the root's goes on. Put in front of `then` (the platform's bridge when none),
+// as the application object's start does.
+void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
+
 // The states that a change of one flag touches, for announceStates.
 QAccessible::State checkedState();
 QAccessible::State selectedState();

@@ -11,6 +11,7 @@
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/MenuController.h"
@@ -589,6 +590,86 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
         }
         wasHidden = place.hidden;
     }
+}
+
+// A grid that makes its first tile as it shows, in a view it holds, as our grids make their cells.
+class GridMakingTilesAsItShows : public View {
+public:
+    GridMakingTilesAsItShows() {
+        content->setFrame(QRectF(0, 0, 300, 200));
+        addSubview(content);
+    }
+    View* content = new View();
+    View* tile = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        View::showEvent(event);
+        if (tile) return;
+        tile = new View();
+        tile->setObjectName(QStringLiteral("madeTile"));
+        tile->setFrame(QRectF(0, 0, 100, 100));
+        content->addSubview(tile);
+    }
+};
+
+// A screen of tiles shown or hidden is one announcement, its root's, not one per view in it (each a
+// message on the desktop's bus), nor one per tile a grid in it makes as it shows; a view shown or
+// hidden alone in a shown screen is still announced, and what the root holds is read as shown.
+TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
+    // What reaches the bus, through the toolkit's announcements, is recorded.
+    struct ThroughTheToolkit {
+        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
+        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
+    } throughTheToolkit;
+    auto* screen = new View();
+    screen->setObjectName(QStringLiteral("screen"));
+    screen->setFrame(QRectF(0, 0, 300, 400));
+    View* tiles[2] = {};
+    Label* names[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        tiles[index] = new View();
+        tiles[index]->setObjectName(QStringLiteral("tile%1").arg(index));
+        tiles[index]->setFrame(QRectF(150 * index, 0, 150, 150));
+        screen->addSubview(tiles[index]);
+        names[index] = new Label();
+        names[index]->setObjectName(QStringLiteral("name%1").arg(index));
+        names[index]->setText(QStringLiteral("Member %1").arg(index));
+        names[index]->setFrame(QRectF(0, 120, 150, 30));
+        tiles[index]->addSubview(names[index]);
+    }
+    auto* grid = new GridMakingTilesAsItShows();
+    grid->setFrame(QRectF(0, 200, 300, 200));
+    screen->addSubview(grid);
+    const QString shown = QStringLiteral("ObjectShow");
+    const QString hidden = QStringLiteral("ObjectHide");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString screenHeard, tileHeard;
+        bool nameShows;
+    } changes[] = {
+        {"the screen added to the shown window", [&] { window_.addSubview(screen); }, shown, {}, true},
+        {"a tile hidden alone", [&] { tiles[0]->setHidden(true); }, {}, hidden, false},
+        {"the tile shown alone", [&] { tiles[0]->setHidden(false); }, {}, shown, true},
+        {"the screen hidden", [&] { screen->setHidden(true); }, hidden, {}, false},
+        {"the screen shown", [&] { screen->setHidden(false); }, shown, {}, true},
+        {"the screen taken out of the window", [&] { screen->removeFromSuperview(); }, hidden, {}, false},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        heardEvents().clear();
+        change.change();
+        const auto only = [](const QString& event) {
+            return event.isEmpty() ? std::vector<QString>{} : std::vector<QString>{event};
+        };
+        EXPECT_EQ(eventsOf(QStringLiteral("screen")), only(change.screenHeard));
+        EXPECT_EQ(eventsOf(QStringLiteral("tile0")), only(change.tileHeard));
+        for (const char* inside : {"tile1", "name0", "name1", "madeTile"})
+            EXPECT_EQ(eventsOf(QString::fromLatin1(inside)), std::vector<QString>{}) << inside;
+        EXPECT_EQ(!QAccessible::queryAccessibleInterface(names[0])->state().invisible, change.nameShows);
+    }
+    delete screen;
 }
 
 // A view that composes what it says from its own inputs, as the grid's tiles and the account forms'
