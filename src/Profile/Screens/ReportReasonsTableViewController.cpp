@@ -86,10 +86,7 @@ void ReportReasonsTableViewController::closeButtonTapped() {
 }
 
 bool ReportReasonsTableViewController::accessibilityPerformEscape() {
-    ui::Button* back = backButton();
-    if (!back || back->isHidden() || !back->isEnabled()) return false;
-    backButtonTapped();
-    return true;
+    return bar_ && bar_->pressBack();
 }
 
 void ReportReasonsTableViewController::backButtonTapped() {

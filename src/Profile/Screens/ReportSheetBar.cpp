@@ -42,4 +42,9 @@ void ReportSheetBar::layoutSubviews() {
     titleLabel_->setFrame(QRectF(side, 0, std::max(0.0, area.width() - 2 * side), area.height()));
 }
 
+bool ReportSheetBar::pressBack() {
+    if (!backButton_ || backButton_->isHidden()) return false;
+    return backButton_->accessibilityActivate();
+}
+
 }  // namespace tovrin

@@ -25,6 +25,9 @@ public:
     // Null without one.
     ui::Button* backButton() const { return backButton_; }
     ui::Button* closeButton() const { return closeButton_; }
+    // Escape on a step goes where its Back goes: pressed when shown and enabled; false without one,
+    // so that Escape goes on to the sheet.
+    bool pressBack();
 
     QSizeF intrinsicContentSize() const override { return QSizeF(-1, Height); }
 

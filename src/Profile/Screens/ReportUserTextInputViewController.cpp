@@ -140,10 +140,7 @@ void ReportUserTextInputViewController::submitButtonTapped() {
 }
 
 bool ReportUserTextInputViewController::accessibilityPerformEscape() {
-    ui::Button* back = backButton();
-    if (!back || back->isHidden() || !back->isEnabled()) return false;
-    backButtonTapped();
-    return true;
+    return contentView_ && contentView_->bar()->pressBack();
 }
 
 void ReportUserTextInputViewController::backButtonTapped() {
