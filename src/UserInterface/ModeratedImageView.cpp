@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Categories/UI/Font+Tovrin.h"
+#include "Categories/UI/Image+Tovrin.h"
 #include "UserInterface/IconLabel.h"
 #include "UserInterface/Nibs.h"
 #include "platform/foundation/Error.h"
@@ -132,22 +133,18 @@ QString ModeratedImageView::accessibilityValue() const {
     return ImageView::accessibilityValue();
 }
 
-void ModeratedImageView::setDefaultImage(const ui::Image& image) {
-    defaultImage_ = image;
-    if (this->image().isNull()) update();
-}
-
 void ModeratedImageView::drawRect(QPainter& painter, const QRectF& rect) {
-    if (!image().isNull() || defaultImage_.isNull()) {
+    const ui::Image& defaultImage = tvr_defaultMemberImage();
+    if (!image().isNull() || defaultImage.isNull()) {
         ImageView::drawRect(painter, rect);
         return;
     }
     const QRectF area = bounds();
-    QRectF fitted(QPointF(), defaultImage_.size().scaled(area.size(), Qt::KeepAspectRatio));
+    QRectF fitted(QPointF(), defaultImage.size().scaled(area.size(), Qt::KeepAspectRatio));
     fitted.moveCenter(area.center());
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    defaultImage_.draw(painter, fitted);
+    defaultImage.draw(painter, fitted);
     painter.restore();
 }
 

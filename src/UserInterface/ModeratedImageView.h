@@ -13,7 +13,9 @@ class ViewController;
 }
 
 // An image view that can lay the pending-moderation overlay over the member's own photo. Built by a
-// nib builder: it sets `small` and the screen to size by, then calls `awakeFromNib()`.
+// nib builder: it sets `small` and the screen to size by, then calls `awakeFromNib()`. While it has
+// no image of its own (`image()` stays empty: until a photo comes, and for a member without one) it
+// shows the default silhouette fitted in the middle, as the grid's tile shows such a member.
 class ModeratedImageView : public ui::ImageView {
     Q_OBJECT
 public:
@@ -29,10 +31,6 @@ public:
     // Set-up once the nib's properties are in: loads the overlay, lays it over the image, ties the
     // centred view's width to the screen's when one is set, and hides the overlay.
     void awakeFromNib();
-
-    // Shown, fitted in the middle, while the view has no image of its own (`image()` stays empty):
-    // a member without a photo is seen as the grid's tile shows them.
-    void setDefaultImage(const ui::Image& image);
 
     bool isPendingApproval() const { return isPendingApproval_; }
     void setIsPendingApproval(bool pending);
@@ -62,7 +60,6 @@ protected:
     void drawRect(QPainter& painter, const QRectF& rect) override;
 
 private:
-    ui::Image defaultImage_;
     bool isPendingApproval_ = false;
     bool small_ = false;
     // Subviews once set up, so the view owns them.

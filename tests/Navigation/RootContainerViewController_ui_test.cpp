@@ -34,6 +34,8 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/RefreshControl.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/LayoutConstraint.h"
 #include "platform/ui/views/Window.h"
@@ -396,6 +398,56 @@ TEST_P(AdsBannerTest, TheBannerShowsOnlyWhileAdsAreOnAndTheScreenAllowsThem) {
 INSTANTIATE_TEST_SUITE_P(Switches, AdsBannerTest,
                          testing::Values(AdsCase{false, true, true}, AdsCase{true, true, false},
                                          AdsCase{false, false, false}, AdsCase{true, false, false}));
+
+// A long list filling the screen under the status bar, with a pull-to-refresh spinner, taking the
+// automatic top inset at every layout pass of the screen, as the grids do.
+class RefreshingScreen : public ui::ViewController {
+public:
+    ui::ScrollView* scroll = nullptr;
+    ui::RefreshControl* refresh = nullptr;
+
+protected:
+    void loadView() override {
+        auto* root = new ui::View();
+        scroll = new ui::ScrollView();
+        scroll->setContentSize(QSizeF(320, 2000));
+        refresh = new ui::RefreshControl();
+        scroll->addSubview(refresh);
+        root->addSubview(scroll);
+        setView(root);
+    }
+    void viewWillLayoutSubviews() override {
+        scroll->setFrame(view()->bounds());
+        adjustScrollViewInsetsIfNeeded();
+    }
+};
+
+// The banner coming while the content's spinner turns takes the content's bottom edge alone: the
+// spinner's room goes when it stops, and the content rests under the status bar as before.
+TEST_F(RootContainerTest, TheBannerComingWhileTheContentsSpinnerTurnsLeavesItsTopAsItWas) {
+    const auto screen = std::make_shared<RefreshingScreen>();
+    root->setRootViewController(screen);
+    window.layoutIfNeeded();
+    ui::ScrollView* scroll = screen->scroll;
+    ASSERT_EQ(scroll->contentInset().top, ui::Window::StatusBarHeight);
+    ASSERT_EQ(scroll->contentOffset().y(), -ui::Window::StatusBarHeight);
+    screen->refresh->beginRefreshing();
+    scroll->setContentOffset(scroll->minimumContentOffset());
+    root->setNoAds(false);
+    root->setAllowBannerAd(true);
+    window.layoutIfNeeded();
+    ASSERT_EQ(scroll->frame().height(), window.bounds().height() - 50);
+    EXPECT_EQ(scroll->contentInset().top, ui::Window::StatusBarHeight + ui::RefreshControl::Height);
+    screen->refresh->endRefreshing();
+    test::drainAnimations();
+    window.layoutIfNeeded();
+    EXPECT_EQ(scroll->contentInset().top, ui::Window::StatusBarHeight);
+    EXPECT_EQ(scroll->contentOffset().y(), -ui::Window::StatusBarHeight);
+    // The list rests there; nothing holds it above.
+    scroll->scrollToTop();
+    test::drainAnimations();
+    EXPECT_EQ(scroll->contentOffset().y(), -ui::Window::StatusBarHeight);
+}
 
 enum class Report { Deprecated, Banned, Mismatch, Valid };
 

@@ -161,9 +161,8 @@ void BaseCascadeCollectionViewCell::setImage(const ui::Image& image) {
 }
 
 void BaseCascadeCollectionViewCell::useDefaultImage() {
-    // Decoded once: every tile shows it before its photo comes.
-    static const ui::Image placeholder = ui::Image::named(QStringLiteral("cascade-placeholder"));
-    if (thumbnailImageView_) thumbnailImageView_->setImage(placeholder);
+    // Every tile shows it before its photo comes.
+    if (thumbnailImageView_) thumbnailImageView_->setImage(tvr_defaultMemberImage());
 }
 
 bool BaseCascadeCollectionViewCell::setThumbnail(const ui::Image& image, const QString& forMediaHash) {

@@ -55,4 +55,9 @@ const ui::Image& tvr_cascadeMaskImage() {
     return mask;
 }
 
+const ui::Image& tvr_defaultMemberImage() {
+    static const ui::Image silhouette = ui::Image::named(QStringLiteral("cascade-placeholder"));
+    return silhouette;
+}
+
 }  // namespace tovrin

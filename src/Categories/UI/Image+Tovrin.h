@@ -18,4 +18,8 @@ ui::Image tvr_imageFromColor(const QColor& color);
 // from any thread, and the same object ever after.
 const ui::Image& tvr_cascadeMaskImage();
 
+// The silhouette a member without a photo is seen as, wherever a member's photo shows: the grid's
+// tile, the inbox's row, the profile and its editor. Decoded at the first call, the same ever after.
+const ui::Image& tvr_defaultMemberImage();
+
 }  // namespace tovrin

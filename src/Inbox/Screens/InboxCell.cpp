@@ -6,6 +6,7 @@
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "Categories/UI/Image+Tovrin.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/IconFont.h"
@@ -119,7 +120,7 @@ void InboxCell::awakeFromNib() {
     favoriteIndicatorImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     separatorView_->setBackgroundColor(QColor(52, 53, 57));
 
-    defaultThumbnailImage_ = namedImage("cascade-placeholder");
+    defaultThumbnailImage_ = tvr_defaultMemberImage();
     thumbnailButton_->setImage(defaultThumbnailImage_, ui::Control::Normal);
     displayNameLabel_->setText(QString());
     messageLabel_->setText(QString());

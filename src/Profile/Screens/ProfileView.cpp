@@ -359,8 +359,6 @@ void ProfileView::awakeFromNib() {
     navigationView_->setAlpha(0);
     profileImageView_->setAccessibilityIdentifier(QStringLiteral("ProfilePhoto"));
     profileImageView_->setAccessibilityLabel(localizedString("Default profile photo"));
-    // Until a photo comes, and for a member without one, the default silhouette shows.
-    profileImageView_->setDefaultImage(ui::Image::named(QStringLiteral("cascade-placeholder")));
     profileImageView_->setIsAccessibilityElement(true);
     topGradientBackground_->setColors({QColor::fromRgbF(0, 0, 0, 0.2), QColor::fromRgbF(0, 0, 0, 0)});
     gradientBackground_->setColors({QColor::fromRgbF(0, 0, 0, 0), QColor::fromRgbF(0, 0, 0, 0.4)});

@@ -14,8 +14,11 @@
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/input/Keyboard.h"
+#include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
@@ -206,6 +209,34 @@ TEST_F(SignUpScreenTest, NotReadyUntilADateIsPickedAndTheTermsAccepted) {
     tapCreate();
     EXPECT_EQ(errorOf(screen->confirmPasswordTextField()), "Oops, your passwords don't match");
     EXPECT_TRUE(world.requestsTo("POST /v3/users").isEmpty());
+}
+
+// The date wheels come and go as a keyboard does. Turned and closed with Done, they leave the form
+// as it stood before they came: every field clear of the title bar, nothing scrolled past its end.
+TEST_F(SignUpScreenTest, TheFormStandsAsBeforeOnceTheDateWheelsGo) {
+    ui::ScrollView* form = screen->textFieldsScrollView();
+    const QPointF before = form->contentOffset();
+    test::tap(screen->dateOfBirthTextField());
+    test::drainAnimations();
+    auto* year = test::find<ui::ScrollView>(screen->datePicker(), QStringLiteral("PickerComponent2"));
+    ASSERT_NE(year, nullptr);
+    const QPointF middle = year->bounds().center() - year->bounds().topLeft();
+    test::drag(year, middle - QPointF(0, 40), middle + QPointF(0, 90));
+    test::drainAnimations();
+    ASSERT_FALSE(screen->dateOfBirthTextField()->text().isEmpty());
+    test::saveScreenshot(&window, "signup-year-turned");
+    test::tap(window.findChild<ui::View*>("Done"));
+    test::drainAnimations();
+    EXPECT_EQ(form->contentOffset(), before);
+    EXPECT_LE(form->contentOffset().y(), form->maximumContentOffset().y());
+    ui::NavigationBar* bar = navigation->navigationBar();
+    const double barBottom = bar->convertPoint(QPointF(0, bar->bounds().height()), nullptr).y();
+    for (TextFieldWithError* field : {screen->emailTextField(), screen->passwordTextField(),
+                                      screen->confirmPasswordTextField(), screen->dateOfBirthTextField()}) {
+        SCOPED_TRACE(field->placeholder().toStdString());
+        EXPECT_GE(field->convertPoint(QPointF(0, 0), nullptr).y(), barBottom);
+    }
+    test::saveScreenshot(&window, "signup-after-date-wheels");
 }
 
 // A screen reader says what the boxes' titles say, not the keys their labels are looked up by.

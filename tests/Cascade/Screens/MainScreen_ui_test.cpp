@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "Cascade/Screens/GridTestWorld.h"
 #include "Categories/UI/NavigationController+Styles.h"
 #include "Inbox/Screens/InboxContainerViewController.h"
+#include "Navigation/RootContainerViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/MyProfileViewController.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {
@@ -30,6 +34,7 @@ namespace {
 using test::GridTestWorld;
 using test::numbered;
 using test::page;
+using test::ScriptedResponse;
 
 // The main screen as the application's container builds it: the router's rows over the real grids.
 class MainScreenTest : public testing::Test {
@@ -337,6 +342,111 @@ TEST_F(MainScreenTest, ATilesTapOpensItsProfileOverTheGridAndCruiseModePagesThro
         std::dynamic_pointer_cast<MyProfileViewController>(pager()->currentProfileViewControllerContainer()));
     EXPECT_EQ(analytics.names, QStringList{EVENT_profile_own_viewed});
 }
+
+struct Phone {
+    const char* name;
+    int width;
+    int height;
+};
+
+// The application's window over the main screen with the service's advertisements on: the root
+// container holds the account navigation, the router applies the service's rules to it. The rules
+// (in the bootstrap answer) and the first page wait for the test, which lets each in its turn.
+class MainScreenWithAdsTest : public testing::TestWithParam<Phone> {
+protected:
+    MainScreenWithAdsTest() {
+        QJsonObject bootstrap = QJsonDocument::fromJson(grids.world.bootstrapAnswer()).object();
+        QJsonObject configuration = bootstrap["configuration"].toObject();
+        configuration["app"] = QJsonObject{{"maxCascadePages", 5}, {"adsEnabled", true}};
+        bootstrap["configuration"] = configuration;
+        const QByteArray rules = QJsonDocument(bootstrap).toJson(QJsonDocument::Compact);
+        grids.world.route("GET /v3/bootstrap", [this, rules](const test::RecordedRequest&) {
+            held.push_back(Held::Rules);
+            return ScriptedResponse::held(ScriptedResponse::json(200, rules));
+        });
+        grids.world.route(grids.nearbyRequest(), [this](const test::RecordedRequest&) {
+            held.push_back(Held::Page);
+            return ScriptedResponse::held(page(numbered("m", 3)));
+        });
+        grids.world.injector.bindInstance<ui::BannerAdView>(InjectorKeyAdView, banner);
+        grids.world.injector.bindInstance<outside::MarketingAnalytics>(doubles.marketer);
+        doubles.interstitials.bind(grids.world.injector, InjectorKeyBlockInterstitial);
+        root = grids.world.injector.get<RootContainerViewController>();
+        grids.world.injector.bindInstance<AdController>(root);
+        router = grids.world.injector.get<Router>();
+        router->setupWithNavigationController(navigation);
+        root->setRootViewController(navigation);
+        grids.show(root);
+    }
+    ~MainScreenWithAdsTest() override {
+        grids.world.server.releaseHeldResponses();
+        navigation->setViewControllers({}, false);
+        grids.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    enum class Held { Rules, Page };
+    // Answers the held requests of that kind, the others kept.
+    void release(Held kind) {
+        for (qsizetype index = qsizetype(held.size()) - 1; index >= 0; --index) {
+            if (held[size_t(index)] != kind) continue;
+            grids.world.server.releaseHeldResponse(index);
+            held.erase(held.begin() + index);
+        }
+    }
+    bool holds(Held kind) const { return std::find(held.begin(), held.end(), kind) != held.end(); }
+
+    test::PhoneOfSize phone{QSizeF(GetParam().width, GetParam().height)};
+    GridTestWorld grids;
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<test::RecordingBannerAdView> banner = ui::sharedWidget(new test::RecordingBannerAdView());
+    std::vector<Held> held;
+    std::shared_ptr<RootContainerViewController> root;
+    std::shared_ptr<ui::NavigationController> navigation = tvr_accountNavigationController();
+    std::shared_ptr<Router> router;
+};
+
+// The banner comes while the first page loads under the spinner (the rules answer first, as they
+// usually do): once the page is in, its first row and the own tile stand right under the status
+// bar, and the grid rests there, as it does without the banner.
+TEST_P(MainScreenWithAdsTest, TheFirstRowStandsUnderTheStatusBarOnceTheBannerCameDuringTheFirstPage) {
+    router->showInitialScreen();
+    grids.settle();
+    const auto tabs = std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());
+    ASSERT_TRUE(tabs);
+    const auto nearby = std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController());
+    ASSERT_TRUE(nearby);
+    ASSERT_TRUE(
+        test::runUntil([&] { return nearby->refreshControl()->isRefreshing() && holds(Held::Rules); }));
+    release(Held::Rules);
+    ASSERT_TRUE(test::runUntil([&] { return root->verticalDeltaWhenBannerAdHides() == -50; }));
+    grids.settle();
+    ASSERT_TRUE(test::runUntil([&] { return holds(Held::Page); }));
+    release(Held::Page);
+    ASSERT_TRUE(test::runUntil([&] {
+        return nearby->cascadeDataSource()->nearbyUsers().size() == 4 &&
+               !nearby->refreshControl()->isRefreshing();
+    }));
+    grids.settle();
+
+    ui::CollectionView* tiles = nearby->collectionView();
+    EXPECT_EQ(tiles->contentInset().top, ui::Window::StatusBarHeight);
+    EXPECT_EQ(tiles->contentOffset().y(), -ui::Window::StatusBarHeight);
+    ui::View* own = tiles->cellForItemAtIndexPath(ui::IndexPath{0, 0});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->convertPoint(QPointF(0, 0), nullptr).y(), ui::Window::StatusBarHeight);
+    // Scrolled to its top, it stays there.
+    tiles->scrollToTop();
+    grids.settle();
+    EXPECT_EQ(own->convertPoint(QPointF(0, 0), nullptr).y(), ui::Window::StatusBarHeight);
+    EXPECT_EQ(banner->frame().bottom(), GetParam().height);
+    test::saveScreenshot(grids.window.get(), QStringLiteral("grid-with-banner-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, MainScreenWithAdsTest,
+                         testing::Values(Phone{"320", 320, 568}, Phone{"375", 375, 667},
+                                         Phone{"414", 414, 736}),
+                         [](const auto& info) { return std::string("width") + info.param.name; });
 
 }  // namespace
 }  // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include "API/NearbyUser.h"
 #include "Analytics/AnalyticsEvents.h"
+#include "Categories/UI/Color+Tovrin.h"
 #include "Media/MyProfileImageManager.h"
 #include "Navigation/Router.h"
 #include "Profile/Screens/EditProfileView.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/views/Image.h"
 
 namespace tovrin {
 namespace {
@@ -400,6 +402,50 @@ TEST_F(EditProfilePhotoTest, AnUploadEndingDuringASaveLeavesTheSpinnerUntilTheSa
     page.settle();
     EXPECT_EQ(page.navigation->viewControllers(), below);
 }
+
+// The editor of member "7", who has no photo, as the phone of that size shows it.
+class EditProfileWithoutPhotoTest : public testing::TestWithParam<QSize> {
+protected:
+    EditProfileWithoutPhotoTest() {
+        page.world.route(
+            "GET /v3/profiles/7",
+            ScriptedResponse::json(200, R"({"profiles":[{"profileId":"7","displayName":"Member 7"}]})"));
+    }
+
+    test::PhoneOfSize phone{QSizeF(GetParam())};
+    test::ProfileScreensTestWorld page;
+};
+
+// A member without a photo sees in the editor the default silhouette that the own profile and the
+// grid's tile show, not a flat grey square; the photo view still has no image of its own.
+TEST_P(EditProfileWithoutPhotoTest, ThePhotoShowsTheDefaultSilhouette) {
+    page.router->showEditProfileScreenForUser(std::make_shared<NearbyUser>(
+        "7", "Member 7", std::nullopt, 31, std::nullopt, std::nullopt, false, true));
+    page.settle();
+    const auto editor =
+        std::dynamic_pointer_cast<EditProfileViewController>(page.navigation->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::runUntil([&] { return editor->fullProfile() != nullptr; }));
+    page.settle();
+    ModeratedImageView* photo = editor->editProfileView()->profileImageView();
+    EXPECT_TRUE(photo->image().isNull());
+    const QImage silhouette = ui::Image::named(QStringLiteral("cascade-placeholder")).image();
+    // The middle of the fitted silhouette is its head, lighter than the grey around it.
+    const QColor head = silhouette.pixelColor(silhouette.width() / 2, silhouette.height() / 2);
+    ASSERT_NE(head, tovrinDefaultImageBackgroundColor());
+    const QImage shown = page.window->grab().toImage();
+    const QPointF middle = photo->mapTo(page.window.get(), photo->rect().center());
+    const QColor seen = shown.pixelColor((middle * shown.devicePixelRatio()).toPoint());
+    EXPECT_NEAR(seen.red(), head.red(), 3) << seen.name().toStdString();
+    EXPECT_NEAR(seen.green(), head.green(), 3);
+    EXPECT_NEAR(seen.blue(), head.blue(), 3);
+    test::saveScreenshot(page.window.get(),
+                         QStringLiteral("EditProfile-without-photo-%1").arg(GetParam().width()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, EditProfileWithoutPhotoTest,
+                         testing::Values(QSize(320, 568), QSize(414, 736)),
+                         [](const auto& info) { return "width" + std::to_string(info.param.width()); });
 
 }  // namespace
 }  // namespace tovrin

@@ -11,7 +11,7 @@ from .tree import Announcements, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
 # The phones the screens are laid out for, by width in points; TOVRIN_E2E_PHONE (run.py's --phone)
-# picks the one every program of a run stands for.
+# picks the one every program of a run stands for, unless a journey gives a program its own.
 PHONE_HEIGHTS = {"320": 568, "375": 667, "414": 736}
 PHONE = os.environ.get("TOVRIN_E2E_PHONE", "375")
 
@@ -20,9 +20,10 @@ STORE = os.path.join("Library", "Application Support", "Tovrin", "tovrin.sqlite"
 
 
 class Program:
-    def __init__(self, session, name, x, profile):
+    def __init__(self, session, name, x, profile, phone=PHONE):
         self.session = session
         self.name = name
+        self.phone = phone
         self.x = x
         self.profile = profile
         self.client = None
@@ -48,7 +49,7 @@ class Program:
         environment.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=self.x.display)
         self.client_log = f"tovrin{self.tag}-{self.launches}.log"
         self.client = self.session.spawn([self.session.client_program, "--info", self.session.client_info(),
-                                          "--profile", self.profile, "--phone", PHONE], self.client_log, environment)
+                                          "--profile", self.profile, "--phone", self.phone], self.client_log, environment)
         self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
 
     def _whose(self):
@@ -149,7 +150,7 @@ class Program:
         print(f"e2e: {time.monotonic() - self.session.started:6.1f} s  {screen}", flush=True)
         if os.environ.get("TOVRIN_E2E_SCREENSHOTS") == "1":
             # For a person to look at each screen reached: beside the failure folder, kept.
-            folder = self.session.artifacts + "-screens" + ("" if PHONE == "375" else f"-{PHONE}")
+            folder = self.session.artifacts + "-screens" + ("" if self.phone == "375" else f"-{self.phone}")
             os.makedirs(folder, exist_ok=True)
             name = "".join(c if c.isalnum() else "-" for c in screen)
             self.x.screenshot(os.path.join(folder, f"{len(self.session.screens):02d}-{name}.png"))

@@ -18,7 +18,6 @@ from .program import PHONE, PHONE_HEIGHTS, Program
 from .waiting import StepFailed, deadline, wait_until
 from .xinput import XDisplay
 
-SCREEN_SIZE = f"{PHONE}x{PHONE_HEIGHTS.get(PHONE, 667)}x24"
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -80,11 +79,11 @@ class Session:
         self.processes.append(process)
         return process
 
-    def _start_display(self):
+    def _start_display(self, phone):
         read_end, write_end = os.pipe()
         # No auto-repeat (-r): on a busy machine a typed key's release can come later than the
         # repeat delay, and the key would be typed twice.
-        xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN_SIZE,
+        xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{phone}x{PHONE_HEIGHTS.get(phone, 667)}x24",
                             "-nolisten", "tcp", "-noreset", "-r"], "xvfb.log", pass_fds=(write_end,))
         os.close(write_end)
         os.set_blocking(read_end, False)
@@ -164,10 +163,11 @@ class Session:
 
     # The programs.
 
-    def add_program(self, name):
-        """Another tovrin program on a display of its own, with a profile folder of its own."""
-        program = Program(self, name, self._start_display(),
-                          os.path.join(self.folder, f"profile-{name}" if self.programs else "profile"))
+    def add_program(self, name, phone=PHONE):
+        """Another tovrin program on a display of its own, with a profile folder of its own; as the
+        phone of that width (the run's own unless given)."""
+        program = Program(self, name, self._start_display(phone),
+                          os.path.join(self.folder, f"profile-{name}" if self.programs else "profile"), phone)
         self.programs.append(program)
         return program
 

@@ -4,6 +4,7 @@ from . import (account, chat, conversations, edit_profile, faults, grid, idle, i
 
 JOURNEYS = {
     "first_launch": grid.first_launch,
+    "grid_with_advertisements": grid.grid_with_advertisements,
     "relaunch": account.relaunch,
     "sign_up": account.sign_up,
     "location_denied": grid.location_denied,
@@ -56,6 +57,7 @@ SECONDS = {
     "coming_back": 89,
     "meeting": 84,
     "first_launch": 71,
+    "grid_with_advertisements": 120,
     "edit_profile": 57,
     "switching_members": 69,
     "chat_server_stopped": 57,

@@ -2,6 +2,7 @@
 import re
 from collections import Counter
 
+from harness.program import PHONE_HEIGHTS
 from harness.waiting import StepFailed, wait_until
 
 from .steps import (DEMO_EMAIL, GRID_TAB, PASSWORD, TILE, answer_location_prompt, display_name, expect, is_on,
@@ -30,6 +31,76 @@ def first_launch(s):
     my_type_with_an_age_range(s)
     favourites(s, demo)
     s.quit()
+
+
+# What lies above the screens: the status bar, in points.
+STATUS_BAR = 20
+# The own tile's gold corner mark, as it shows on the display (red, green, blue).
+GOLD = (252, 179, 22)
+
+
+def grid_with_advertisements(s):
+    """The service's advertisements on, as the narrowest, the middle and the widest phone each: a
+    sign-in, then a relaunch of the remembered member. Each time the banner stands at the bottom,
+    and the grid's first row and the own tile's gold mark right below the status bar."""
+    s.start()
+    s.admin("POST", "/ads", {"enabled": True})
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    first = s.programs[0]
+    phones = [first.phone] + [phone for phone in ("320", "375", "414") if phone != first.phone]
+    for phone in phones:
+        program = first if phone == first.phone else s.add_program(f"P{phone}", phone)
+        program.launch()
+        sign_in(program, DEMO_EMAIL, PASSWORD)
+        answer_location_prompt(program, allow=True)
+        _first_row_below_the_status_bar(program, demo["displayName"])
+        program.check_screen(f"grid with the banner, {phone} wide")
+        program.quit()
+        program.launch()
+        _first_row_below_the_status_bar(program, demo["displayName"])
+        program.check_screen(f"grid with the banner after a relaunch, {phone} wide")
+        program.quit()
+
+
+def _first_row_below_the_status_bar(p, own_name):
+    """Waits until the banner stands at the window's bottom and the grid holds its first row at
+    rest, then reads that row's place and the own tile's mark where a person sees them."""
+    height = PHONE_HEIGHTS[p.phone]
+
+    def banner_at_the_bottom(tree):
+        banner = tree.find(None, "Advertisement")
+        return banner if banner and _bottom(banner) == height else None
+    p.wait_until(banner_at_the_bottom, "the advertisement at the window's bottom", 120)
+    rows = {"last": None}
+
+    def first_row_at_rest(tree):
+        shown = tiles(tree)
+        if len(shown) < 4 or not any(display_name(tile) == own_name for tile in shown):
+            return None
+        # The first page's spinner holds its room above the tiles until the page is in.
+        if any("busy" in spinner.states for spinner in tree.find_all("push button", "Refresh", showing=False)):
+            return None
+        places = sorted(tile.extents() for tile in shown)
+        if places != rows["last"]:
+            rows["last"] = places
+            return None
+        return shown
+    shown = p.wait_until(first_row_at_rest, "the own tile and the first members at rest, the page in", 120)
+    top = min(tile.extents()[1] for tile in shown)
+    own = next(tile for tile in shown if display_name(tile) == own_name)
+    expect(top == STATUS_BAR, f"the grid's first row stands at y {top}, not right below the status bar "
+                              f"({STATUS_BAR}); the own tile at {own.extents()}")
+    expect(own.extents()[1] == STATUS_BAR, f"the own tile stands at {own.extents()}, not in the first row")
+    x, y, width, _ = own.extents()
+    mark = p.x.pixels(int(x + width) - 5, int(y) + 1, 3, 3)
+    gold = all(abs(mark[index + channel] - GOLD[channel]) <= 24
+               for index in range(0, len(mark), 3) for channel in range(3))
+    expect(gold, f"the own tile's mark is not seen at its corner below the status bar: {mark.hex()}")
+
+
+def _bottom(node):
+    x, y, width, height = node.extents()
+    return y + height
 
 
 # The banner's two lines, heard on one.

@@ -414,16 +414,24 @@ void ViewController::adjustScrollViewInsetsIfNeeded() {
         if (!subviews.empty()) scrollView = dynamic_cast<ScrollView*>(subviews.front());
     }
     if (!scrollView) return;
+    if (insetScrollView_ != scrollView) {
+        insetScrollView_ = scrollView;
+        appliedTopInset_ = 0;
+    }
+    // Only the share given here changes: a refresh control's room for its spinner, added while it
+    // turns and taken away when it stops, stays what it is meanwhile.
     const double top = topLayoutGuideLength();
+    const double change = top - appliedTopInset_;
+    if (change == 0) return;
+    appliedTopInset_ = top;
     EdgeInsets insets = scrollView->contentInset();
-    if (insets.top == top) return;
     const bool resting = scrollView->contentOffset().y() == -insets.top;
-    insets.top = top;
+    insets.top += change;
     scrollView->setContentInset(insets);
     EdgeInsets indicators = scrollView->scrollIndicatorInsets();
-    indicators.top = top;
+    indicators.top += change;
     scrollView->setScrollIndicatorInsets(indicators);
-    if (resting) scrollView->setContentOffset(QPointF(scrollView->contentOffset().x(), -top));
+    if (resting) scrollView->setContentOffset(QPointF(scrollView->contentOffset().x(), -insets.top));
 }
 
 Responder* ViewController::nextResponder() const {

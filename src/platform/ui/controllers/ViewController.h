@@ -108,8 +108,9 @@ public:
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { adjustsScrollViewInsets_ = adjusts; }
     // How far the status bar and a shown navigation bar cover the top of the view; 0 off screen.
     double topLayoutGuideLength() const;
-    // With the flag on, gives the view's scroll view (the view itself, or its first subview) a top
-    // inset of that length; a scroll view resting at its top stays there.
+    // With the flag on, gives the view's scroll view (the view itself, or its first subview) that
+    // length on top of the inset others give it (a refresh control's room): it changes the inset by
+    // what the length changed since it was last given. A scroll view resting at its top stays there.
     void adjustScrollViewInsetsIfNeeded();
 
     // Named actions that unwinding looks for ("blockUserUnwind").
@@ -162,6 +163,9 @@ private:
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     bool adjustsScrollViewInsets_ = true;
+    // The scroll view given the automatic top inset, and the length it was given.
+    QPointer<View> insetScrollView_;
+    double appliedTopInset_ = 0;
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     std::weak_ptr<ViewController> origin_;

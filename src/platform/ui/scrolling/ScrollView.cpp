@@ -135,6 +135,14 @@ void ScrollView::setContentInset(const EdgeInsets& insets) {
     if (insets == contentInset_) return;
     contentInset_ = insets;
     setNeedsLayout();
+    // An inset that goes (the keyboard's, a wheel's) leaves no room past the content's end: content
+    // resting beyond it comes back to the end, as it would from a throw. Beyond the start a refresh
+    // control settles its own spinner's room, and a finger or a glide still moving ends where it ends.
+    if (dragging_ || decelerating_ || animationGuard_) return;
+    const QPointF offset = contentOffset();
+    const QPointF maximum = maximumContentOffset();
+    const QPointF inside(std::min(offset.x(), maximum.x()), std::min(offset.y(), maximum.y()));
+    if (inside != offset) applyOffset(inside);
 }
 
 void ScrollView::setScrollIndicatorInsets(const EdgeInsets& insets) {
