@@ -66,6 +66,7 @@
 #include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/ImageMessageSender.h"
 #include "Chat/InboxManagementMessageSource.h"
+#include "Chat/KnownMessageSource.h"
 #include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LastSeenMessageInfoManager.h"
 #include "Chat/LocalPersistenceMessageSource.h"
@@ -492,10 +493,17 @@ void AppModule::configureChat(Injector& injector) const {
         const auto session = UserSession::sharedSession();
         return session ? session->profileID().value_or(QString()) : QString();
     };
+    injector.bindFactory<KnownMessageSource>(
+        [memberProfileID](Injector& injector, const Arguments&) {
+            return KnownMessageSource::create(*injector.get<ChatCenter>(), injector.get<TovrinPersistence>(),
+                                              memberProfileID());
+        },
+        Scope::PerMember);
     injector.bindFactory<InboxManagementMessageSource>(
         [memberProfileID](Injector& injector, const Arguments&) {
-            return InboxManagementMessageSource::create(
-                *injector.get<ChatCenter>(), injector.get<CurrentConversationManager>(), memberProfileID());
+            return InboxManagementMessageSource::create(*injector.get<KnownMessageSource>(),
+                                                        injector.get<CurrentConversationManager>(),
+                                                        memberProfileID());
         },
         Scope::PerMember);
     injector.bindFactory<SoundPlayingMessageSource>(

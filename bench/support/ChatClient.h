@@ -14,6 +14,7 @@
 #include "Chat/ChatCenter.h"
 #include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/InboxManagementMessageSource.h"
+#include "Chat/KnownMessageSource.h"
 #include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/SoundPlayingMessageSource.h"
 #include "Chat/UserImageHashManager.h"
@@ -76,6 +77,7 @@ struct MemberSession {
 inline MemberSession makeMemberSession(Injector& injector) {
     const auto store = injector.make<TovrinPersistence>();
     injector.make<UserImageHashManager>();
+    injector.make<KnownMessageSource>();
     injector.make<InboxManagementMessageSource>();
     injector.make<SoundPlayingMessageSource>();
     injector.make<LocalPersistenceMessageSource>();

@@ -13,6 +13,7 @@
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/InboxManagementMessageSource.h"
+#include "Chat/KnownMessageSource.h"
 #include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/SavedPhrasesManager.h"
 #include "Chat/SoundPlayingMessageSource.h"
@@ -218,6 +219,7 @@ void UserSession::setupSessionResources() {
     injector_->make<FavoritesManager>();
     injector_->make<NearbyUserManager>();
     // The message chain, chat client first; the inbox below is its last delegate.
+    injector_->make<KnownMessageSource>();
     injector_->make<InboxManagementMessageSource>();
     injector_->make<SoundPlayingMessageSource>();
     injector_->make<LocalPersistenceMessageSource>();

@@ -15,6 +15,10 @@ public:
     // own messages of that time are only in the archive, which places it in its conversation.
     bool wasHeldWhileAway() const { return wasHeldWhileAway_; }
     void setWasHeldWhileAway(bool held) { wasHeldWhileAway_ = held; }
+    // Another copy of a message the member's program held already (a sender's Try Again, a stanza
+    // again): it may move the message's state, and is no new arrival, heard, lit or counted again.
+    bool isRepeat() const { return isRepeat_; }
+    void setRepeat(bool repeat) { isRepeat_ = repeat; }
 
 protected:
     ArchivableChatMessage(QString messageID, QString senderProfileID, QString targetProfileID, Date sentDate,
@@ -26,6 +30,7 @@ protected:
 private:
     bool didReceiveFromXMPP_;
     bool wasHeldWhileAway_ = false;
+    bool isRepeat_ = false;
 };
 
 }  // namespace tovrin

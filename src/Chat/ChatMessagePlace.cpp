@@ -12,6 +12,33 @@ namespace {
 // message moved never passes one its sender dated a millisecond later.
 constexpr double PlaceStep = 0.0001;
 
+// A new message of the kind of `message` (a text, a photo, a position) at `place` with `status`; null
+// for another kind.
+std::shared_ptr<ArchivableChatMessage> copyOf(const ChatMessage& message, Date place, quint32 status) {
+    std::shared_ptr<ArchivableChatMessage> copy;
+    if (const auto* text = dynamic_cast<const TextMessage*>(&message)) {
+        copy =
+            std::make_shared<TextMessage>(text->messageID(), text->senderProfileID(), text->targetProfileID(),
+                                          text->text(), place, status, text->didReceiveFromXMPP());
+    } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(&message)) {
+        auto photoCopy = std::make_shared<ImageMediaHashMessage>(
+            photo->messageID(), photo->senderProfileID(), photo->targetProfileID(), place, status,
+            photo->imageMediaHash(), photo->didReceiveFromXMPP());
+        photoCopy->setImageSize(photo->imageSize());
+        copy = std::move(photoCopy);
+    } else if (const auto* position = dynamic_cast<const LocationMessage*>(&message)) {
+        copy = std::make_shared<LocationMessage>(position->messageID(), position->senderProfileID(),
+                                                 position->targetProfileID(), place, status,
+                                                 position->location(), position->didReceiveFromXMPP());
+    } else {
+        return nullptr;
+    }
+    const auto& archivable = dynamic_cast<const ArchivableChatMessage&>(message);
+    copy->setWasHeldWhileAway(archivable.wasHeldWhileAway());
+    copy->setRepeat(archivable.isRepeat());
+    return copy;
+}
+
 }  // namespace
 
 MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stamp,
@@ -30,26 +57,8 @@ MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stam
 
 std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessage>& message, Date place) {
     if (!message || message->sentDate() == place) return message;
-    std::shared_ptr<ArchivableChatMessage> placed;
-    if (const auto* text = dynamic_cast<const TextMessage*>(message.get())) {
-        placed =
-            std::make_shared<TextMessage>(text->messageID(), text->senderProfileID(), text->targetProfileID(),
-                                          text->text(), place, text->status(), text->didReceiveFromXMPP());
-    } else if (const auto* photo = dynamic_cast<const ImageMediaHashMessage*>(message.get())) {
-        auto copy = std::make_shared<ImageMediaHashMessage>(
-            photo->messageID(), photo->senderProfileID(), photo->targetProfileID(), place, photo->status(),
-            photo->imageMediaHash(), photo->didReceiveFromXMPP());
-        copy->setImageSize(photo->imageSize());
-        placed = std::move(copy);
-    } else if (const auto* position = dynamic_cast<const LocationMessage*>(message.get())) {
-        placed = std::make_shared<LocationMessage>(position->messageID(), position->senderProfileID(),
-                                                   position->targetProfileID(), place, position->status(),
-                                                   position->location(), position->didReceiveFromXMPP());
-    } else {
-        return message;
-    }
-    placed->setWasHeldWhileAway(dynamic_cast<const ArchivableChatMessage&>(*message).wasHeldWhileAway());
-    return placed;
+    auto placed = copyOf(*message, place, message->status());
+    return placed ? placed : message;
 }
 
 bool isPlacedByTheChat(const ChatMessage& message) {
@@ -57,9 +66,19 @@ bool isPlacedByTheChat(const ChatMessage& message) {
     return archivable && archivable->didReceiveFromXMPP();
 }
 
-std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held,
-                                            const std::shared_ptr<ChatMessage>& update) {
-    return isPlacedByTheChat(held) ? chatMessagePlacedAt(update, held.sentDate()) : update;
+std::shared_ptr<ChatMessage> knownMessageWithStateOf(const std::shared_ptr<ChatMessage>& known,
+                                                     const std::shared_ptr<ChatMessage>& copy) {
+    if (!known || !copy || !isPlacedByTheChat(*known)) return copy;
+    // Only the member's own messages have a state a copy moves, and only a copy of the same sender's.
+    const bool takesState = known->status() != ChatMessageStatusReceived &&
+                            copy->status() != ChatMessageStatusReceived &&
+                            copy->senderProfileID() == known->senderProfileID();
+    auto kept = copyOf(*known, known->sentDate(), takesState ? copy->status() : known->status());
+    if (!kept) return known;
+    // How this copy came (held while the member was away) is its own.
+    const auto* archivable = dynamic_cast<const ArchivableChatMessage*>(copy.get());
+    kept->setWasHeldWhileAway(archivable && archivable->wasHeldWhileAway());
+    return kept;
 }
 
 }  // namespace tovrin

@@ -37,8 +37,12 @@ std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessa
 // time being, until the chat places it.
 bool isPlacedByTheChat(const ChatMessage& message);
 
-// `update`, a later report of the message `held`, where `held` stands when the chat placed it.
-std::shared_ptr<ChatMessage> keepingPlaceOf(const ChatMessage& held,
-                                            const std::shared_ptr<ChatMessage>& update);
+// A message is its id: what a later copy under the id of `known` may change of it. A message the
+// chat placed keeps its text, photo, position, place and sender whatever comes under its id (a
+// sender's Try Again, a stanza again, the archive's or the store's copy), and only its state moves:
+// the member's own is sent or failed as the copy says, a received one stays received. A message
+// placed for now gives way to the copy whole. The store keeps the same rule (`saveChatMessagePS`).
+std::shared_ptr<ChatMessage> knownMessageWithStateOf(const std::shared_ptr<ChatMessage>& known,
+                                                     const std::shared_ptr<ChatMessage>& copy);
 
 }  // namespace tovrin

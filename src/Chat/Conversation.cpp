@@ -100,9 +100,9 @@ void Conversation::addMessages(const std::vector<std::shared_ptr<ChatMessage>>& 
             inserted.push_back(message);
             messagesByID_.insert(messageID, message);
         } else if (!archived || archiveSettlesFailedMessage(*held.value(), *message)) {
-            // The version already held wins over the archive's, not over a live report or the store,
-            // and keeps the place the chat gave it.
-            const auto replacement = keepingPlaceOf(*held.value(), message);
+            // The version already held wins over the archive's; a live report or the store's copy
+            // moves its state alone (`knownMessageWithStateOf`).
+            const auto replacement = knownMessageWithStateOf(held.value(), message);
             if (held.value()->sentDate() != replacement->sentDate()) replacementMovesInTime = true;
             replacements.insert(held.value().get(), replacement);
             updated.push_back(replacement);

@@ -24,6 +24,12 @@ bool DirectedMessageCategorizer::isChatMessage(const DirectedMessage* message) {
     return isA<ChatMessage>(message) && !isBlockMessage(message);
 }
 
+bool DirectedMessageCategorizer::isNewChatMessage(const DirectedMessage* message) {
+    if (!isChatMessage(message)) return false;
+    const auto* archivable = dynamic_cast<const ArchivableChatMessage*>(message);
+    return !archivable || !archivable->isRepeat();
+}
+
 bool DirectedMessageCategorizer::isChatMessageDeletion(const DirectedMessage* message) {
     return isA<ChatMessageDeletion>(message);
 }

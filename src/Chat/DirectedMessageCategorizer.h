@@ -10,6 +10,9 @@ class DirectedMessageCategorizer {
 public:
     // Any `ChatMessage` but a block message: text, photo, location and failed-photo messages.
     static bool isChatMessage(const DirectedMessage* message);
+    // A chat message that arrives for the first time: not another copy of one the member's program
+    // held already (`ArchivableChatMessage::isRepeat`).
+    static bool isNewChatMessage(const DirectedMessage* message);
     static bool isChatMessageDeletion(const DirectedMessage* message);
     static bool isChatConversationDeletion(const DirectedMessage* message);
     static bool isChatMessageAcknowledgement(const DirectedMessage* message);

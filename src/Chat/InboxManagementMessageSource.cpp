@@ -19,7 +19,7 @@ InboxManagementMessageSource::InboxManagementMessageSource(
 
 void InboxManagementMessageSource::messageSourceDidReceiveDirectedMessage(
     ChatMessageSource& source, const std::shared_ptr<DirectedMessage>& message) {
-    if (DirectedMessageCategorizer::isChatMessage(message.get())) {
+    if (DirectedMessageCategorizer::isNewChatMessage(message.get())) {
         const QString& sender = static_cast<const ChatMessage&>(*message).senderProfileID();
         if (sender != profileID_ && !currentConversationManager_->isChattingWith(sender)) {
             if (const auto delegate = delegate_.lock()) {

@@ -32,7 +32,7 @@ void SoundPlayingMessageSource::messageSourceDidReceiveDirectedMessage(
 }
 
 void SoundPlayingMessageSource::playSoundIfNeededForMessage(const DirectedMessage& message) {
-    if (DirectedMessageCategorizer::isChatMessage(&message)) {
+    if (DirectedMessageCategorizer::isNewChatMessage(&message)) {
         playSoundForChatMessage(static_cast<const ChatMessage&>(message));
     }
 }

@@ -123,6 +123,9 @@ void ConversationSummaryPresenter::didReceiveNewChatMessage(const std::shared_pt
     // delivers now.
     const bool alreadyCounted =
         held && held->mostRecentMessage() && held->mostRecentMessage()->messageID() == message->messageID();
+    // Another copy of a message the member holds is no new message: it changes only the row that
+    // shows it, and is counted no more.
+    if (!alreadyCounted && !DirectedMessageCategorizer::isNewChatMessage(message.get())) return;
     if (message->status() == ChatMessageStatusReceived && !alreadyCounted &&
         !(currentConversationManager_ && currentConversationManager_->isChattingWith(peer))) {
         unread += 1;

@@ -54,12 +54,19 @@ using Statement = TovrinPersistence::Statement;
 
 constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::insertConversationPS, "INSERT INTO Conversations (profileID, unreadMessages, unreadPhoto) VALUES (?, 0, 0);"},
-    // A chat's copy replaces a stored message, in the order it comes (an archive page's, the server's,
-    // among messages of one moment), but keeps the place the chat gave the message first; one the
-    // inbox list or a held report placed for now takes the chat's place.
+    // A message is its id: the chat's copy of a message it stored changes its state alone
+    // (`knownMessageWithStateOf`): text, photo, position, place and sender stay as first stored, the
+    // member's own takes the copy's state. The row goes among messages of its moment in the order of
+    // the chat's latest report (an archive page's, the server's). One the inbox list or a held report
+    // placed for now gives way to the chat's copy whole.
     {Statement::saveChatMessagePS,
-     "INSERT OR REPLACE INTO ChatMessages VALUES (?1, ?2, ?3, ?4, COALESCE((SELECT sentTimestamp FROM "
-     "ChatMessages WHERE messageID = ?1 AND didReceiveFromXMPP = 1), ?5), ?6, ?7, ?8, ?9, ?10);"},
+     "INSERT OR REPLACE INTO ChatMessages SELECT ?1, COALESCE(known.exchangedWithProfileID, ?2), "
+     "COALESCE(known.senderProfileID, ?3), COALESCE(known.targetProfileID, ?4), COALESCE(known.sentTimestamp, ?5), "
+     "CASE WHEN known.messageID IS NULL OR (known.status != 2 AND ?6 != 2 AND known.senderProfileID = ?3) "
+     "THEN ?6 ELSE known.status END, CASE WHEN known.messageID IS NULL THEN ?7 ELSE known.text END, "
+     "CASE WHEN known.messageID IS NULL THEN ?8 ELSE known.imageHash END, "
+     "CASE WHEN known.messageID IS NULL THEN ?9 ELSE known.locationString END, ?10 "
+     "FROM (SELECT 1) LEFT JOIN ChatMessages known ON known.messageID = ?1 AND known.didReceiveFromXMPP = 1;"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     // The other member's marker (its recipient is the conversation's partner) is kept only for a stored
@@ -75,6 +82,8 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getChatMessagePlacePS, "SELECT sentTimestamp, didReceiveFromXMPP FROM ChatMessages WHERE messageID = ?;"},
+    {Statement::getChatMessageByIDPS,
+     "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE messageID = ? AND didReceiveFromXMPP = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -476,6 +485,20 @@ Promise<QHash<QString, TovrinPersistence::StoredPlace>> TovrinPersistence::getPl
                 places.insert(messageID, {*place, row->boolForColumn(1)});
         }
         return places;
+    });
+}
+
+Promise<QHash<QString, std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesWithIDs(
+    QStringList messageIDs) {
+    using Messages = QHash<QString, std::shared_ptr<ChatMessage>>;
+    return executeWithDatabase<Messages>([this, messageIDs = std::move(messageIDs)] {
+        Messages messages;
+        for (const QString& messageID : messageIDs) {
+            auto cursor = execute(Statement::getChatMessageByIDPS, {messageID});
+            const auto row = cursor ? cursor->nextObject() : std::nullopt;
+            if (auto message = row ? chatMessageFromRow(*row) : nullptr) messages.insert(messageID, message);
+        }
+        return messages;
     });
 }
 

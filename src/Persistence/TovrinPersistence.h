@@ -73,6 +73,7 @@ public:
         removeOldDirectedMessagesPS,
         removeFailedChatMessagePS,
         getChatMessagePlacePS,
+        getChatMessageByIDPS,
         getMostRecentChatMessagePS,
         getChatMessagesPS,
         getConversationSummariesPS,
@@ -146,6 +147,8 @@ public:
         bool placedByTheChat = false;
     };
     Promise<QHash<QString, StoredPlace>> getPlacesOfChatMessagesWithIDs(QStringList messageIDs);
+    // The messages the chat stored under those ids (not those the inbox list placed for now), by id.
+    Promise<QHash<QString, std::shared_ptr<ChatMessage>>> getChatMessagesWithIDs(QStringList messageIDs);
     // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
     // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(

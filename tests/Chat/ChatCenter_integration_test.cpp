@@ -2,6 +2,7 @@
 
 #include "Helpers/ServerCurrentDateProvider.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +18,13 @@
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessageDescription.h"
+#include "Chat/InboxManagementMessageSource.h"
+#include "Chat/InboxManagementMessageSourceDelegate.h"
 #include "Chat/Screens/ChatInputBarViewController.h"
 #include "Chat/Screens/ChatViewController.h"
 #include "Chat/Screens/SentMessageCell.h"
 #include "Chat/TextMessage.h"
+#include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/Inbox.h"
 #include "Persistence/TovrinPersistence.h"
 #include "fixtures/navigation/NavigationTestDoubles.h"
@@ -28,6 +32,7 @@
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/system/AudioServices.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/scrolling/CollectionView.h"
@@ -938,6 +943,227 @@ TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOn
     test::drainMainQueue();
     EXPECT_EQ(screen.newestRow(), "Delivered");
     EXPECT_EQ(stored(), "sent");
+}
+
+// The system sounds as the member hears them: "vibrate", "play NAME".
+class HeardSounds : public AudioServices {
+public:
+    SystemSoundID systemSoundIDFromSoundURL(const QUrl& soundURL) override {
+        names.push_back(QFileInfo(soundURL.path()).completeBaseName());
+        return SystemSoundID(names.size());
+    }
+    void playSystemSound(SystemSoundID soundID) override { log << "play " + names.at(soundID - 1); }
+    void vibrate() override { log << "vibrate"; }
+    void disposeSystemSoundID(SystemSoundID) override {}
+
+    QStringList log;
+    QStringList names;
+};
+
+// The inbox tab's new-message indicator: how often it was lit.
+class NewMessageIndicator : public InboxManagementMessageSourceDelegate {
+public:
+    void inboxManagementMessageSourceDidReceiveNewMessage(InboxManagementMessageSource&) override { ++lit; }
+    int lit = 0;
+};
+
+// The peer's text under `id` as the chat server hands it on, dated `sentAt` by the peer's program: a
+// Try Again sends the same id again, dated when it goes.
+QString peersText(const QString& id, const QString& text, Date sentAt) {
+    const QJsonObject body{{"messageId", id},        {"type", "text"},
+                           {"body", text},           {"sourceProfileId", "8"},
+                           {"targetProfileId", "7"}, {"timestamp", qint64(sentAt.millisecondsSince1970())}};
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/phone' "
+               "to='7@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
+        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped());
+}
+
+// A member talking with "8" (a peer whose Try Again resends under the same id, or who sends another
+// text under an id already shown), heard, lit and counted as the member's session does.
+class KnownMessageTest : public ChatCenterTest {
+public:
+    KnownMessageTest() {
+        // Sent now: the store keeps a year of messages by the device's own clock.
+        world.clock->setNow(Date::fromQDateTime(QDateTime::currentDateTimeUtc()));
+        doubles.bind(world.injector);
+        world.injector.bindInstance<AudioServices>(sounds);
+        world.route("POST /v3/sessions", SessionTestWorld::sessionResponse("7", "token-1", "xmpp-1"));
+    }
+
+    void launchSignedIn() {
+        session = world.launchSignedIn("7", "token-0");
+        ASSERT_EQ(connectionUntilSignIn(), std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-0")));
+        ASSERT_TRUE(acceptSignIn());
+        session->inboxManagementMessageSource()->setDelegate(indicator);
+    }
+
+    // The program quits and starts again for the remembered member: a new session over the same store
+    // file, its chat signed in again. Nothing of the last run is left in memory.
+    void relaunch() {
+        center->disconnect();
+        ASSERT_TRUE(server.waitForDisconnection());
+        UserSession::clearSession();
+        session = world.launch();
+        ASSERT_TRUE(test::waitFor(world.injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+            QStringLiteral("ann@example.com"), QStringLiteral("secret"))));
+        ASSERT_EQ(connectionUntilSignIn(), std::make_pair(QStringLiteral("7"), QStringLiteral("xmpp-1")));
+        ASSERT_TRUE(acceptSignIn());
+        indicator = std::make_shared<NewMessageIndicator>();
+        session->inboxManagementMessageSource()->setDelegate(indicator);
+    }
+
+    Date now() { return world.injector.get<ServerCurrentDateProvider>()->currentServerDate(); }
+
+    // The conversation's rows as "ID text", oldest first.
+    static QStringList rows(const Conversation& conversation) {
+        QStringList rows;
+        for (std::size_t index = 0; index < conversation.numberOfMessages(); ++index) {
+            const auto text = std::dynamic_pointer_cast<TextMessage>(conversation.messageAtIndex(index));
+            rows << conversation.messageAtIndex(index)->messageID() + " " +
+                        (text ? text->text().value_or("-") : QStringLiteral("?"));
+        }
+        return rows;
+    }
+    // The store's messages with "8", oldest first, as "ID text".
+    QStringList stored() const {
+        const auto read = session->tovrinPersistence()->getChatMessagesExchangedWithProfileID(
+            "8", Date::distantFuture(), 50);
+        if (!test::waitFor(read) || !read.isFulfilled()) return {"unreadable"};
+        QStringList messages;
+        const auto newestFirst = read.value();
+        for (const auto& message : *newestFirst) {
+            const auto text = std::dynamic_pointer_cast<TextMessage>(message);
+            messages.prepend(message->messageID() + " " +
+                             (text ? text->text().value_or("-") : QStringLiteral("?")));
+        }
+        return messages;
+    }
+    std::optional<Date> storedPlace(const QString& messageID) const {
+        const auto read = session->tovrinPersistence()->getPlacesOfChatMessagesWithIDs({messageID});
+        if (!test::waitFor(read) || !read.isFulfilled() || !read.value()->contains(messageID))
+            return std::nullopt;
+        return read.value()->value(messageID).place;
+    }
+    // The inbox row of "8": its unread count and the message it shows.
+    std::pair<quint32, QString> inboxRow() const {
+        const auto summaries = session->inbox()->conversationSummaryPresenter()->conversationSummaries();
+        for (qsizetype index = 0; index < summaries.count(); ++index) {
+            const auto& summary = summaries.objectAtIndex(index);
+            if (summary->profileID() != QLatin1String("8")) continue;
+            const auto text = std::dynamic_pointer_cast<TextMessage>(summary->mostRecentMessage());
+            return {summary->unread(), text ? text->text().value_or("-") : QStringLiteral("?")};
+        }
+        return {0, "none"};
+    }
+    // The id of the next archive query of that kind ("before": an older page, "after": a newer one)
+    // the client sends, past markers, other queries and the like.
+    QString nextQuery(const QString& kind) {
+        for (;;) {
+            const xmpp::XMLElement element = nextStanza();
+            if (element.isNull()) return QString();
+            const xmpp::XMLElement query = element.elementForName("query");
+            if (element.name() != QLatin1String("iq") || query.isNull()) continue;
+            const bool older = !query.elementForName("set").elementForName("before").isNull();
+            if (older == (kind == QLatin1String("before")))
+                return query.attributeStringValueForName("queryid");
+        }
+    }
+    // The archive's copy of the peer's text under `id` with `text`, as the one stanza of a page.
+    void answerWithArchivedText(const QString& queryID, const QString& id, const QString& text) {
+        server.inject(archived(queryID, "r-" + id, peersText(id, text, Date(1000))) + endOfPage(queryID, 1));
+    }
+
+    test::RouterTestDoubles doubles;
+    std::shared_ptr<HeardSounds> sounds = std::make_shared<HeardSounds>();
+    std::shared_ptr<NewMessageIndicator> indicator = std::make_shared<NewMessageIndicator>();
+};
+
+// One id is one arrival: the peer's Try Again of a text the member holds, and another text under its
+// id, are heard, lit and counted no more, and change neither the text the member read nor its place,
+// in the inbox, on the chat screen and in the store; nor does the archive's copy under that id.
+TEST_F(KnownMessageTest, AKnownIdComingAgainIsNoNewArrivalAndChangesNothingTheMemberRead) {
+    launchSignedIn();
+    server.inject(peersText("m-1", "Hello", now()));
+    ASSERT_TRUE(runUntil([&] { return inboxRow().second == "Hello"; }));
+    world.clock->advance(5);
+    server.inject(peersText("m-2", "Are you there?", now()));
+    ASSERT_TRUE(runUntil([&] { return inboxRow().second == "Are you there?"; }));
+    const auto firstPlace = storedPlace("m-1");
+    ASSERT_TRUE(firstPlace);
+
+    world.clock->advance(60);
+    server.inject(peersText("m-1", "Hello", now()));
+    server.inject(peersText("m-1", "I never said hello", now()));
+    world.clock->advance(5);
+    server.inject(peersText("m-3", "Bye", now()));
+    ASSERT_TRUE(runUntil([&] { return inboxRow().second == "Bye"; })) << inboxRow().second.toStdString();
+    const QStringList threeArrivals{"vibrate",     "play NewMsg", "vibrate",
+                                    "play NewMsg", "vibrate",     "play NewMsg"};
+    EXPECT_EQ(sounds->log, threeArrivals);
+    EXPECT_EQ(indicator->lit, 3);
+    EXPECT_EQ(inboxRow().first, 3u);
+    const QStringList read{"m-1 Hello", "m-2 Are you there?", "m-3 Bye"};
+    EXPECT_EQ(stored(), read);
+    EXPECT_EQ(storedPlace("m-1"), firstPlace);
+
+    // The chat opens: the store's page, then the archive's older page, which holds m-1 rewritten.
+    ChatScreenOverTheChatClient screen(world, session);
+    const QString olderPage = nextQuery("before");
+    ASSERT_FALSE(olderPage.isEmpty());
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 3; }));
+    EXPECT_EQ(rows(*screen.conversation), read);
+    EXPECT_EQ(screen.conversation->messageAtIndex(0)->sentDate(), *firstPlace);
+    answerWithArchivedText(olderPage, "m-1", "Rewritten in the archive");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->hasLoadedAllMessages(); }));
+    EXPECT_EQ(rows(*screen.conversation), read);
+    EXPECT_EQ(stored(), read);
+    EXPECT_EQ(storedPlace("m-1"), firstPlace);
+    EXPECT_EQ(sounds->log, threeArrivals);
+}
+
+// After a relaunch the store alone knows the member's messages. A stored text that comes again live
+// before the chat has read its store (the peer's Try Again, or another text under its id), and one
+// the archive brings rewritten, show where and as the member read them, and are heard no more.
+TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAndText) {
+    launchSignedIn();
+    server.inject(peersText("m-1", "Hello", now()));
+    world.clock->advance(5);
+    server.inject(peersText("m-2", "Are you there?", now()));
+    ASSERT_TRUE(runUntil([&] { return inboxRow().second == "Are you there?"; }));
+    ASSERT_TRUE(runUntil([&] { return stored().size() == 2; }));
+    const auto firstPlace = storedPlace("m-1");
+    ASSERT_TRUE(firstPlace);
+    sounds->log.clear();
+
+    relaunch();
+    ASSERT_EQ(stored(), (QStringList{"m-1 Hello", "m-2 Are you there?"}));
+    world.clock->advance(600);
+    server.inject(peersText("m-1", "Hello", now()));
+    server.inject(peersText("m-1", "I never said hello", now()));
+    world.clock->advance(5);
+    server.inject(peersText("m-3", "Bye", now()));
+    const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
+    ASSERT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
+        << rows(*conversation).join(", ").toStdString();
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
+    EXPECT_EQ(indicator->lit, 1);
+
+    // The catch-up with the archive, before the chat opens, brings m-2 rewritten.
+    conversation->retrieveNewerMessages();
+    const QString catchUp = nextQuery("after");
+    ASSERT_FALSE(catchUp.isEmpty());
+    answerWithArchivedText(catchUp, "m-2", "Rewritten in the archive");
+    ASSERT_TRUE(runUntil([&] { return conversation->numberOfMessages() == 3; }));
+
+    ChatScreenOverTheChatClient screen(world, session);
+    ASSERT_FALSE(nextQuery("before").isEmpty());  // asked once the store's page is in
+    const QStringList read{"m-1 Hello", "m-2 Are you there?", "m-3 Bye"};
+    EXPECT_EQ(rows(*screen.conversation), read);
+    EXPECT_EQ(screen.conversation->messageAtIndex(0)->sentDate(), *firstPlace);
+    EXPECT_EQ(stored(), read);
+    EXPECT_EQ(storedPlace("m-1"), firstPlace);
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
 }
 
 TEST_F(ChatCenterTest, AChatStanzaHandedOverWhileDisconnectedFailsAtOnce) {

@@ -8,6 +8,7 @@
 #include "Authentication/SessionTestWorld.h"
 #include "Chat/ChatMessageAcknowledgement.h"
 #include "Chat/ImageFetchingChatMessageSource.h"
+#include "Chat/KnownMessageSource.h"
 #include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/MessageSourceTestSupport.h"
 #include "Chat/UserImageHashManager.h"
@@ -34,6 +35,48 @@ QStringList storedIDs(TovrinPersistence& store, const QString& peer) {
     }
     ids.sort();
     return ids;
+}
+
+// The peer's text under `id`, reading `text`.
+std::shared_ptr<TextMessage> peersText(const QString& id, const QString& text) {
+    return std::make_shared<TextMessage>(id, "21", "7", text, Date(1.7e9 + text.size()),
+                                         ChatMessageStatusReceived, true);
+}
+
+QString textOf(const std::shared_ptr<DirectedMessage>& message) {
+    const auto text = std::dynamic_pointer_cast<TextMessage>(message);
+    return text ? text->text().value_or("-") + (text->isRepeat() ? " (again)" : "") : QStringLiteral("?");
+}
+
+// The first stage knows the member's received messages by id, from this session or from the store: a
+// copy under a known id goes on as the member first had it, marked as no new arrival. A report that
+// waits for the store's answer holds back whatever came after it, so the chain hears everything in
+// the order the chat client reported it.
+TEST(KnownMessageSourceTest, ACopyUnderAKnownIdGoesOnAsFirstHadAndReportsKeepTheirOrder) {
+    TemporaryStore files;
+    const auto store = files.make(std::make_shared<test::FakeClock>());
+    ASSERT_TRUE(await(store->saveDirectedMessages({peersText("stored", "first")})));
+    TestMessageSource client;
+    const auto stage = KnownMessageSource::create(client, store, "7");
+    const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    stage->setMessageSourceDelegate(inbox);
+
+    client.report(peersText("stored", "rewritten"));
+    client.report(std::make_shared<ChatMessageAcknowledgement>("out", "21", "21", 1));
+    client.reportPage({peersText("stored", "archived"), peersText("new", "hello")});
+    client.reportStored({});
+    client.report(peersText("new", "hello again"));
+    client.report(test::text("mine", "7", "21", ChatMessageStatusSent));
+    EXPECT_TRUE(inbox->reports.empty());  // all behind the store's answer
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 6; }));
+    EXPECT_EQ(inbox->lines(), QStringList({"message:stored", "message:-", "page:stored,new",
+                                           "stored:", "message:new", "message:mine"}));
+    EXPECT_EQ(textOf(inbox->reports[0].messages[0]), "first (again)");
+    EXPECT_EQ(textOf(inbox->reports[2].messages[0]), "first (again)");
+    EXPECT_EQ(textOf(inbox->reports[2].messages[1]), "hello");
+    EXPECT_EQ(textOf(inbox->reports[4].messages[0]), "hello (again)");
+    EXPECT_EQ(textOf(inbox->reports[5].messages[0]), "hi mine");
+    for (const auto& report : inbox->reports) EXPECT_EQ(report.source, stage.get());
 }
 
 class LocalPersistenceMessageSourceTest : public testing::Test {

@@ -314,8 +314,8 @@ TEST_F(ConversationTest, MergesEachIDOnceInSentDateOrderAndReportsRowsWhereTheyA
 }
 
 // A message keeps the place the chat gave it when it is reported again (live a second time, from the
-// store or with a new status), while the newest report's object takes the row; one made on the phone
-// (a photo shown while it uploads) takes the chat's place.
+// store, or the member's own with a new status), while the newest report's object takes the row; one
+// made on the phone (a photo shown while it uploads) takes the chat's place.
 TEST_F(ConversationTest, AMessageTheChatPlacedKeepsItsPlaceWhenReportedAgain) {
     const auto placed = [](const QString& id, double seconds, quint32 status = ChatMessageStatusReceived) {
         return std::make_shared<TextMessage>(id, status == ChatMessageStatusReceived ? Peer : Me,
@@ -323,7 +323,8 @@ TEST_F(ConversationTest, AMessageTheChatPlacedKeepsItsPlaceWhenReportedAgain) {
                                              QStringLiteral("text"), Date(seconds), status, true);
     };
     conversation = makeConversation(tovrinPersistence);
-    conversation->addMessages({placed("a", 1), placed("b", 2), outgoing("local", 3), placed("c", 4)}, false);
+    conversation->addMessages(
+        {placed("a", 1), placed("b", 2), outgoing("local", 3), placed("c", 4, ChatMessageStatusSent)}, false);
     forget();
 
     const auto again = placed("a", 9);

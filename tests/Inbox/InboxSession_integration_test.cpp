@@ -6,6 +6,7 @@
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/InboxManagementMessageSource.h"
+#include "Chat/KnownMessageSource.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Inbox/Inbox.h"
 #include "Inbox/InboxTestSupport.h"
@@ -27,9 +28,10 @@ TEST(InboxSessionTest, TheMemberSessionChainsItsStagesAndInboxToTheChatClientAnd
     std::weak_ptr<Inbox> first = session->inbox();
     ASSERT_FALSE(first.expired());
     EXPECT_EQ(world.injector.get<Inbox>(), first.lock());
-    std::weak_ptr<InboxManagementMessageSource> firstStage = session->inboxManagementMessageSource();
+    std::weak_ptr<KnownMessageSource> firstStage = world.injector.get<KnownMessageSource>();
     ASSERT_FALSE(firstStage.expired());
     EXPECT_EQ(chatCenter->messageSourceDelegate(), firstStage.lock());
+    EXPECT_EQ(firstStage.lock()->messageSourceDelegate(), session->inboxManagementMessageSource());
     EXPECT_EQ(chatCenter->connectorDelegate(), first.lock());
     const auto presenter = first.lock()->conversationSummaryPresenter();
     EXPECT_EQ(presenter->messageAcknowledgementHandler(), first.lock());
@@ -55,7 +57,7 @@ TEST(InboxSessionTest, TheMemberSessionChainsItsStagesAndInboxToTheChatClientAnd
     session->startSessionWithProfileID("8", SessionCredentials("token-1", "xmpp-token-1"));
     const auto second = session->inbox();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(chatCenter->messageSourceDelegate(), session->inboxManagementMessageSource());
+    EXPECT_EQ(chatCenter->messageSourceDelegate(), world.injector.get<KnownMessageSource>());
     EXPECT_EQ(chatCenter->connectorDelegate(), second);
     EXPECT_EQ(second->conversationWithTargetProfileID("41")->numberOfMessages(), 0u);
 }

@@ -53,22 +53,52 @@ protected:
     }
 };
 
-TEST_F(ChatMessageStorageTest, AMessageFromTheChatConnectionReplacesAStoredOneAndOthersNever) {
+// A message is its id. A copy the chat brings under a stored id (a sender's Try Again, a stanza
+// again, the archive's) changes its state alone: text, photo, position, place and sender stay as the
+// chat first stored them. The member's own takes the copy's state (the archive's copy settles one
+// that failed); a received one keeps its own. A message the inbox list stored for now gives way to
+// the chat's copy whole; one from the list never replaces a stored one.
+TEST_F(ChatMessageStorageTest, ACopyUnderAStoredIdChangesOnlyTheMessagesState) {
+    const auto photo = [](const QString& id, const QString& sender, double sentAt, quint32 status,
+                          const QString& hash) {
+        return std::make_shared<ImageMediaHashMessage>(id, sender, sender == me ? "peer" : me, Date(sentAt),
+                                                       status, hash, true);
+    };
     struct Case {
-        bool firstFromXMPP;
-        bool secondFromXMPP;
-        QString kept;
+        const char* name;
+        std::shared_ptr<ChatMessage> first;
+        std::shared_ptr<ChatMessage> copy;
+        QString kept;  // "sender status sentTimestamp text-or-hash"
     };
     const Case cases[] = {
-        {true, true, "second"}, {true, false, "first"}, {false, true, "second"}, {false, false, "first"}};
+        {"a received text again, rewritten", text("t1", "peer", 1, true, 2, "first"),
+         text("t1", "peer", 9, true, 2, "second"), "peer 2 1 first"},
+        {"a received photo again, another photo", photo("p1", "peer", 1, 2, "hash-1"),
+         photo("p1", "peer", 9, 2, "hash-2"), "peer 2 1 hash-1"},
+        {"a received text claimed by the member", text("t2", "peer", 1, true, 2, "first"),
+         text("t2", "peer", 9, true, ChatMessageStatusSent, "second"), "peer 2 1 first"},
+        {"the member's failed text, the archive's copy", text("t3", "peer", 1, true, 1, "first"),
+         text("t3", "peer", 9, true, ChatMessageStatusSent, "second"), "me 0 1 first"},
+        {"the member's sent text failing", text("t4", "peer", 1, true, 0, "first"),
+         text("t4", "peer", 9, true, ChatMessageStatusFailed, "second"), "me 1 1 first"},
+        {"the member's text, copied from another sender", text("t5", "peer", 1, true, 0, "first"),
+         text("t5", "other", 9, true, 2, "second"), "me 0 1 first"},
+        {"one the list stored, the chat's copy", text("t6", "peer", 1, false, 2, "first"),
+         text("t6", "peer", 9, true, 2, "second"), "peer 2 9 second"},
+        {"one the chat stored, the list's copy", text("t7", "peer", 1, true, 2, "first"),
+         text("t7", "peer", 9, false, 2, "second"), "peer 2 1 first"},
+        {"one the list stored, the list's copy", text("t8", "peer", 1, false, 2, "first"),
+         text("t8", "peer", 9, false, 2, "second"), "peer 2 1 first"},
+    };
     for (const Case& testCase : cases) {
-        const QString id = QStringLiteral("m-%1-%2").arg(testCase.firstFromXMPP).arg(testCase.secondFromXMPP);
-        ASSERT_TRUE(save({text(id, "peer", 1, testCase.firstFromXMPP, ChatMessageStatusReceived, "first")}));
-        ASSERT_TRUE(
-            save({text(id, "peer", 1, testCase.secondFromXMPP, ChatMessageStatusReceived, "second")}));
-        EXPECT_EQ(column("SELECT text FROM ChatMessages WHERE messageID = '" + id + "';"),
-                  QStringList{testCase.kept})
-            << id.toStdString();
+        SCOPED_TRACE(testCase.name);
+        const QString& id = testCase.first->messageID();
+        ASSERT_TRUE(save({testCase.first}));
+        ASSERT_TRUE(save({testCase.copy}));
+        EXPECT_EQ(column("SELECT senderProfileID || ' ' || status || ' ' || sentTimestamp || ' ' || "
+                         "COALESCE(text, imageHash) FROM ChatMessages WHERE messageID = '" +
+                         id + "';"),
+                  QStringList{testCase.kept});
     }
 }
 
