@@ -5,20 +5,39 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QWidget>
 
+#include "platform/ui/views/View.h"
+
 namespace tovrin::ui::accessibility {
 namespace {
 
 QAccessible::UpdateHandler next = nullptr;
 
+// What a screen reader presents the moment it appears, on that object's own show and never on a
+// pane holding it: an alert, a dialog, a popup menu, a notification.
+bool presentsItsAppearance(const QWidget* widget) {
+    const auto* view = qobject_cast<const View*>(widget);
+    if (!view) return false;
+    switch (view->accessibilityRole()) {
+        case QAccessible::AlertMessage:
+        case QAccessible::Dialog:
+        case QAccessible::PopupMenu:
+        case QAccessible::Notification:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
 // shows the children within the parent's show and announces the parent last, and what a view makes
 // as it shows (a grid's first tiles) is shown within its show too; it hides the children once the
-// parent is marked hidden.
+// parent is marked hidden. What presents its own appearance is announced all the same.
 bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
     if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) return false;
     auto* widget = qobject_cast<QWidget*>(event.object());
     if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
     if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
+    if (presentsItsAppearance(widget)) return false;
     for (QWidget* holder = widget->parentWidget(); holder;
          holder = holder->isWindow() ? nullptr : holder->parentWidget())
         if (qt_qwidget_data(holder)->in_show) return true;
