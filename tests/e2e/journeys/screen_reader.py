@@ -2,6 +2,7 @@
 control with a role and a name a member would say, in reading order from the top, and the states
 of ticks, choices and switches; under a modal screen, nothing of what it covers."""
 import re
+from types import SimpleNamespace
 
 from harness.waiting import StepFailed
 
@@ -540,8 +541,9 @@ def read_in_order(root, expected):
 
 
 def appearances_heard(s):
-    """Listening as a screen reader does, registered for the showing of objects: sign-in → the
-    location prompt is heard as an alert by its question as it appears → an announcement posted
+    """Listening as a screen reader does, registered for the showing of objects: sign-in with a wrong
+    password, its status banner heard as a notification by its message → the location prompt is
+    heard as an alert by its question as it appears → an announcement posted
     before the launch, heard as an alert by its title → a member's profile: its Report sheet, opened
     from User actions, heard as a dialog named Report → the chat: its Options sheet heard as a
     dialog named Options → a message of the member's held: its menu heard as a popup menu named
@@ -553,7 +555,8 @@ def appearances_heard(s):
     s.launch()
     s.wait_for("push button", "Log In", 120)
     s.watch_appearances()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
+    sign_in(s, DEMO_EMAIL, PASSWORD, wrong_password="not-the-password")
+    s.wait_heard_appearing("notification", "Email/Password is incorrect")
 
     s.wait_still("push button", "Allow While Using App", 120)
     s.wait_heard_appearing("alert", re.compile(r"access your location"))
@@ -583,8 +586,10 @@ def appearances_heard(s):
     said = "Shall we meet at the fountain?"
     s.type_into(s.wait_for("text", "Message"), said)
     s.tap(s.wait_for("push button", "Send"))
-    mine = s.wait_for("list item", re.compile(r"^Your message(, \w+)?, " + re.escape(said) + "$"), 60)
-    _held_until_menu(s, mine)
+    # Its name follows its state (sent, then delivered): held by what stays.
+    mine = re.compile(r"^Your message(, \w+)?, " + re.escape(said) + "$")
+    s.wait_for("list item", mine, 60)
+    _held_until_menu(s, SimpleNamespace(name=mine))
     s.wait_heard_appearing("popup menu", "Actions")
     s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("popup menu"), "the menu to go", 30)

@@ -12,22 +12,6 @@ namespace {
 
 QAccessible::UpdateHandler next = nullptr;
 
-// What a screen reader presents the moment it appears, on that object's own show and never on a
-// pane holding it: an alert, a dialog, a popup menu, a notification.
-bool presentsItsAppearance(const QWidget* widget) {
-    const auto* view = qobject_cast<const View*>(widget);
-    if (!view) return false;
-    switch (view->accessibilityRole()) {
-        case QAccessible::AlertMessage:
-        case QAccessible::Dialog:
-        case QAccessible::PopupMenu:
-        case QAccessible::Notification:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
 // shows the children within the parent's show and announces the parent last, and what a view makes
 // as it shows (a grid's first tiles) is shown within its show too; it hides the children once the
@@ -55,6 +39,20 @@ void passOn(QAccessibleEvent* event) {
 }
 
 }  // namespace
+
+bool presentsItsAppearance(const QWidget* widget) {
+    const auto* view = qobject_cast<const View*>(widget);
+    if (!view) return false;
+    switch (view->accessibilityRole()) {
+        case QAccessible::AlertMessage:
+        case QAccessible::Dialog:
+        case QAccessible::PopupMenu:
+        case QAccessible::Notification:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
     next = then == &passOn ? nullptr : then;

@@ -674,7 +674,8 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
 
 // A screen reader presents an alert, a dialog, a popup menu or a notification on that object's own
 // show, never on a pane's: each is announced also when shown within its holder's show (an alert's
-// box within its dimming), what else it holds is not, and its hiding goes with its holder's.
+// box within its dimming) and as it slides into sight, what else it holds is not, and its hiding
+// goes with its holder's.
 TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnShow) {
     struct ThroughTheToolkit {
         ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
@@ -717,6 +718,21 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{hidden});
         EXPECT_EQ(eventsOf(QStringLiteral("box")), std::vector<QString>{});
         delete dimming;
+    }
+    // A notification sliding into sight (the status banner) appears so too, and goes as it leaves.
+    auto* holder = place(new View(), QRectF(0, 100, 300, 200));
+    auto* banner = new View();
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAccessibilityRole(QAccessible::Notification);
+    banner->setFrame(QRectF(0, -60, 300, 60));
+    holder->addSubview(banner);
+    const QString invisible = QStringLiteral("StateChanged:invisible");
+    for (const auto& [frame, heard] :
+         {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{invisible, shown}},
+          std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{invisible, hidden}}}) {
+        heardEvents().clear();
+        banner->setFrame(frame);
+        EXPECT_EQ(eventsOf(QStringLiteral("banner")), heard);
     }
 }
 
