@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QPainter>
 #include <QTest>
 #include <QTranslator>
@@ -153,7 +154,7 @@ TEST_F(ImagePagerTest, TheKeysAndTheWheelTurnThePhotosAsASwipeDoes) {
         {Qt::Key_Down, 2}, {Qt::Key_Home, 0},   {Qt::Key_End, 2}, {Qt::Key_PageUp, 1},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(step.key)));
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
         QTest::keyClick(&window, step.key);
         test::drainAnimations();
         expectAt(step.index);
