@@ -61,6 +61,9 @@ QColor errorBannerColor() {
 
 class StatusBannerView : public BannerView {
 public:
+    // A notification heard by the message it brings.
+    QString accessibilityLabel() const override { return label ? label->text() : QString(); }
+
     ui::ImageView* image = nullptr;
     ui::Label* label = nullptr;
     AdjustableTapTargetButton* button = nullptr;

@@ -6,7 +6,10 @@
 
 namespace tovrin {
 
-ImageViewController::ImageViewController() = default;
+// The photo fills its page below the bar; no inset makes an unzoomed photo scroll.
+ImageViewController::ImageViewController() {
+    setAutomaticallyAdjustsScrollViewInsets(false);
+}
 
 ImageViewController::~ImageViewController() {
     if (!imageRequest_.isNull()) imageRequest_.cancel();
@@ -50,7 +53,7 @@ void ImageViewController::showImageWhenLoaded(Promise<QImage> request) {
 void ImageViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     imageView_->setAccessibilityIdentifier(QStringLiteral("ImageIdentifier"));
-    imageView_->setAccessibilityLabel(QStringLiteral("Image"));
+    imageView_->setAccessibilityLabel(photoName_);
     imageView_->setImage(image_);
     scrollView_->setMinimumZoomScale(MinimumZoomScale);
     scrollView_->setMaximumZoomScale(MaximumZoomScale);

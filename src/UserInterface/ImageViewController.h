@@ -34,6 +34,9 @@ public:
     void showImageWhenLoaded(Promise<QImage> request);
     std::size_t itemIndex() const { return itemIndex_; }
     void setItemIndex(std::size_t index) { itemIndex_ = index; }
+    // What a screen reader calls the photo ("Photo 2 of 3"); read when the view loads.
+    const QString& photoName() const { return photoName_; }
+    void setPhotoName(const QString& name) { photoName_ = name; }
 
     ui::ImageView* imageView() const { return imageView_; }
     ui::ScrollView* scrollView() const { return scrollView_; }
@@ -56,6 +59,7 @@ private:
     ui::Image image_;
     Promise<QImage> imageRequest_;
     std::size_t itemIndex_ = 0;
+    QString photoName_ = QStringLiteral("Image");
     QPointer<ui::ImageView> imageView_;
     QPointer<ui::ScrollView> scrollView_;
     QPointer<ui::View> containerView_;

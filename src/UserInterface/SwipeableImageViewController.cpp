@@ -69,6 +69,8 @@ std::shared_ptr<ImageViewController> SwipeableImageViewController::imageViewCont
     page->setImage(images_[index]);
     if (imageLoader_) page->showImageWhenLoaded(imageLoader_(index));
     page->setItemIndex(index);
+    // Heard by its place, as the title shows it.
+    page->setPhotoName(localizedString("Photo %1 of %2").arg(index + 1).arg(images_.size()));
     return page;
 }
 

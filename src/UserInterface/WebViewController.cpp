@@ -4,6 +4,7 @@
 #include "platform/system/Application.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/views/Image.h"
@@ -126,11 +127,54 @@ void WebViewController::titleAnswered(const std::shared_ptr<FinishedLoad>& load)
     while (!finishedLoads_.empty()) {
         const std::shared_ptr<FinishedLoad> next = finishedLoads_.front();
         finishedLoads_.pop_front();
-        if (next == load && load->title) setTitle(*load->title);
+        if (next == load && load->title) {
+            documentTitle_ = *load->title;
+            setTitle(documentTitle_);
+        }
         updateButtonState();
         if (auto delegate = delegate_.lock()) delegate->webViewControllerDidFinishLoading(*this);
+        // A page its opener shows without a title is still heard by its own.
+        navigationItem().setAccessibilityLabel(title().isEmpty() ? documentTitle_ : QString());
         if (next == load) break;
     }
+}
+
+bool WebViewController::accessibilityPerformEscape() {
+    auto navigation = navigationController();
+    if (!navigation) return false;
+    if (navigation->viewControllers().size() > 1 && navigation->topViewController().get() == this) {
+        navigation->popViewControllerAnimated(true);
+        return true;
+    }
+    if (navigation->presentingViewController() && navigation->viewControllers().size() == 1) {
+        navigation->dismissViewController(true);
+        return true;
+    }
+    return false;
+}
+
+// An opener's item in the back button's place made of a picture alone (the sign-in screen's
+// arrow) is the way back: heard so, and the bar's back for Escape wherever the keys rest.
+void WebViewController::nameTheWayBack() {
+    auto navigation = navigationController();
+    const bool pushed = navigation && navigation->viewControllers().size() > 1 &&
+                        navigation->viewControllers().front().get() != this;
+    auto items = navigationItem().leftBarButtonItems();
+    bool named = false;
+    for (const auto& item : items) {
+        if (item->customView() || !item->title().isEmpty() || !item->accessibilityLabel().isEmpty()) continue;
+        item->setAccessibilityLabel(localizedString("Back"));
+        if (item->accessibilityIdentifier().isEmpty())
+            item->setAccessibilityIdentifier(QStringLiteral("Back"));
+        item->setBackItem(pushed);
+        named = true;
+    }
+    if (named) navigationItem().setLeftBarButtonItems(std::move(items));
+}
+
+void WebViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    nameTheWayBack();
 }
 
 void WebViewController::viewDidLoad() {

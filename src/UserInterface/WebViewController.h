@@ -73,8 +73,13 @@ public:
     void webViewDidFinishLoad(ui::WebView& webView) override;
     void webViewDidFailLoad(ui::WebView& webView) override;
 
+    // Escape leaves the page whichever screen opened it: popped where it was pushed, dismissed
+    // where it was presented.
+    bool accessibilityPerformEscape() override;
+
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 public:
     void viewWillLayoutSubviews() override;
@@ -83,6 +88,7 @@ private:
     struct FinishedLoad;
 
     void titleAnswered(const std::shared_ptr<FinishedLoad>& load);
+    void nameTheWayBack();
     void updateButtonState();
     void showLoading(bool loading);
 
@@ -99,6 +105,8 @@ private:
     std::shared_ptr<Application> application_;
     QPointer<ui::ActivityIndicatorView> loadingIndicator_;
     bool loading_ = false;
+    // The last page's document title, heard as the screen's title while it shows none.
+    QString documentTitle_;
     // The web view holds its delegate weakly; this keeps that reference alive exactly as long as
     // the screen.
     std::shared_ptr<char> delegateLifetime_;

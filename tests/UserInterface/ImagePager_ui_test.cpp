@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QPainter>
+#include <QTest>
 #include <QTranslator>
+#include <QWheelEvent>
 
 #include "AppModule.h"
 #include "Categories/UI/Color+Tovrin.h"
@@ -132,6 +136,58 @@ TEST_F(ImagePagerTest, ACompletedSwipeMovesTheTitleAndOneThatSpringsBackLeavesIt
     expectShowing(1, QStringLiteral("2 of 5"));
 }
 
+// The desktop's keys and wheel turn the photos as a swipe does, each photo heard by its place; a
+// zoomed photo keeps them to move itself, as it keeps a swipe.
+TEST_F(ImagePagerTest, TheKeysAndTheWheelTurnThePhotosAsASwipeDoes) {
+    open(3, 2);
+    const auto expectAt = [&](std::size_t index) {
+        const QString place = QStringLiteral("%1 of 3").arg(index + 1);
+        expectShowing(index, place);
+        EXPECT_EQ(shownPage()->imageView()->accessibilityLabel(), QStringLiteral("Photo ") + place);
+    };
+    expectAt(2);
+    const struct {
+        Qt::Key key;
+        std::size_t index;
+    } steps[] = {
+        {Qt::Key_Left, 1}, {Qt::Key_PageUp, 0}, {Qt::Key_Up, 0},  {Qt::Key_PageDown, 1}, {Qt::Key_Right, 2},
+        {Qt::Key_Down, 2}, {Qt::Key_Home, 0},   {Qt::Key_End, 2}, {Qt::Key_PageUp, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(&window, step.key);
+        test::drainAnimations();
+        expectAt(step.index);
+    }
+    // What the photo's unzoomed scroll view leaves to the pages (an event sent here is not passed on).
+    const auto notch = [&](int delta) {
+        ui::View* area = pages();
+        QWheelEvent wheel(QPointF(area->rect().center()), QPointF(area->mapToGlobal(area->rect().center())),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &wheel);
+        test::drainAnimations();
+    };
+    notch(-120);
+    expectAt(2);
+    notch(120);
+    expectAt(1);
+    // Half notches of a fine wheel add up.
+    notch(60);
+    expectAt(1);
+    notch(60);
+    expectAt(0);
+
+    ui::ScrollView* zoomed = shownPage()->scrollView();
+    test::doubleTap(zoomed, QPointF(187, 300));
+    test::drainAnimations();
+    ASSERT_DOUBLE_EQ(zoomed->zoomScale(), 5);
+    const QPointF before = zoomed->contentOffset();
+    QTest::keyClick(&window, Qt::Key_Right);
+    test::drainAnimations();
+    expectAt(0);
+    EXPECT_GT(zoomed->contentOffset().x(), before.x());
+}
+
 TEST_F(ImagePagerTest, NoPageComesBeforeTheFirstOrAfterTheLast) {
     struct Case {
         std::size_t start;
@@ -233,7 +289,7 @@ TEST_F(ImagePagerTest, APageShowsTheImageItHadWhenItsViewLoaded) {
     EXPECT_DOUBLE_EQ(page->scrollView()->maximumZoomScale(), 5);
 }
 
-TEST_F(ImagePagerTest, UnderAnotherLanguageTheTitleAndTheImageLabelStayEnglish) {
+TEST_F(ImagePagerTest, UnderAnotherLanguageTheTitleStaysEnglishAndThePhotoIsNamedInIt) {
     // Brackets every text it is asked to translate.
     class PseudoTranslator : public QTranslator {
     public:
@@ -246,7 +302,8 @@ TEST_F(ImagePagerTest, UnderAnotherLanguageTheTitleAndTheImageLabelStayEnglish) 
     open(5, 2);
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(title(), QStringLiteral("3 of 5"));
-    EXPECT_EQ(shownPage()->imageView()->accessibilityLabel(), QStringLiteral("Image"));
+    // What a screen reader says of the photo is the member's language, its place filled in.
+    EXPECT_EQ(shownPage()->imageView()->accessibilityLabel(), QStringLiteral("[Localizable:Photo 3 of 5]"));
     EXPECT_EQ(pager->navigationItem().leftBarButtonItem()->accessibilityLabel(),
               QStringLiteral("[Localizable:Back]"));
 }

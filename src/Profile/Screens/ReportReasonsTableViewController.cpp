@@ -68,6 +68,12 @@ void ReportReasonsTableViewController::viewDidLoad() {
     tableView_->setDelegate(weakSelf<ReportReasonsTableViewController>());
 }
 
+// Back from the step a row led to, that row is no longer the choice.
+void ReportReasonsTableViewController::viewWillAppear(bool animated) {
+    for (const ui::IndexPath& selected : tableView_->indexPathsForSelectedRows())
+        tableView_->deselectRow(selected, animated);
+}
+
 void ReportReasonsTableViewController::viewDidAppear(bool) {
     ReportUserContainerViewController::setSheetHeight(*this,
                                                       ReportUserContainerViewController::ListSheetHeight,

@@ -19,7 +19,7 @@ class Button;
 
 // A list step of the report sheet: a bar with the close button (and a back button when the step
 // has one) over a list of reasons. Each time it has appeared the sheet grows to the list height;
-// a chosen row stays highlighted.
+// a chosen row stays highlighted until the step shows again (back from the next step).
 class ReportReasonsTableViewController : public ui::ViewController,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate {
@@ -57,6 +57,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

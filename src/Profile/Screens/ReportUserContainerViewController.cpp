@@ -74,7 +74,11 @@ void ReportUserContainerViewController::viewDidLoad() {
         std::make_shared<AdjustableHeightNavigationController>(reportUserTableViewController_);
     reportUserNavigationController_->setNavigationBarHidden(true, false);
     addChildViewController(reportUserNavigationController_);
-    view()->addSubview(reportUserNavigationController_->view());
+    // Heard as the dialog it is, presented by a screen reader as it rises.
+    ui::View* sheet = reportUserNavigationController_->view();
+    sheet->setAccessibilityRole(QAccessible::Dialog);
+    sheet->setAccessibilityLabel(localizedString("Report"));
+    view()->addSubview(sheet);
     reportUserNavigationController_->didMoveToParentViewController(this);
 }
 

@@ -99,7 +99,8 @@ void ReportUserTextInputViewController::viewDidLoad() {
     backButton()->setAccessibilityIdentifier(QStringLiteral("BackButton"));
     closeButton()->setAccessibilityLabel(localizedString("Close"));
     closeButton()->setAccessibilityIdentifier(QStringLiteral("CloseButton"));
-    characterLimitLabel()->setAccessibilityLabel(localizedString("Character Limit"));
+    // Named by the figures it shows, as the editor's counters are, and described by what it counts.
+    characterLimitLabel()->setAccessibilityHint(localizedString("Character Limit"));
     characterLimitLabel()->setAccessibilityIdentifier(QStringLiteral("CharacterLimitLabel"));
     submitButton()->setAccessibilityIdentifier(QStringLiteral("SubmitButton"));
 
@@ -127,8 +128,6 @@ void ReportUserTextInputViewController::viewWillDisappear(bool) {
 
 void ReportUserTextInputViewController::labelledTextViewTextUpdated(const QString& counterText) {
     characterLimitLabel()->setText(counterText);
-    // Named for what it counts, it is heard with the figures it shows.
-    characterLimitLabel()->setAccessibilityValue(counterText);
     const bool enough = trimmedOfSpacesAndTabs(inputTextView()->text()).size() >= MinimumCommentLength;
     submitButton()->setEnabled(enough);
     submitButton()->setTitleColor(enough ? tovrinGoldenRodColor() : tovrinGray1Color());

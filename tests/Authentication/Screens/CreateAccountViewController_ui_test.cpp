@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -237,6 +238,33 @@ TEST_F(SignUpScreenTest, TheFormStandsAsBeforeOnceTheDateWheelsGo) {
         EXPECT_GE(field->convertPoint(QPointF(0, 0), nullptr).y(), barBottom);
     }
     test::saveScreenshot(&window, "signup-after-date-wheels");
+}
+
+// What the date wheel lies over is out of sight for a screen reader as for the eye, until it goes.
+TEST_F(SignUpScreenTest, WhatTheDateWheelLiesOverIsNotHeardAsShowing) {
+    const std::vector<ui::View*> lower = {screen->offersCheckmarkButton(),
+                                          screen->termsOfServiceCheckmarkButton(),
+                                          screen->createAccountButton()};
+    const auto showing = [](ui::View* view) {
+        return !QAccessible::queryAccessibleInterface(view)->state().invisible;
+    };
+    for (ui::View* view : lower) EXPECT_TRUE(showing(view)) << view->accessibilityLabel().toStdString();
+    test::tap(screen->dateOfBirthTextField());
+    test::drainAnimations();
+    ASSERT_TRUE(window.keyboard().isVisible());
+    const QRectF wheel = window.keyboard().opaqueFrame();
+    int covered = 0;
+    for (ui::View* view : lower) {
+        const QRectF place(view->convertPoint(QPointF(0, 0), nullptr), view->frame().size());
+        const bool under = wheel.contains(place);
+        covered += under;
+        EXPECT_EQ(showing(view), !under) << view->accessibilityLabel().toStdString();
+    }
+    EXPECT_GT(covered, 0);
+    EXPECT_TRUE(showing(screen->dateOfBirthTextField()));
+    tapBelowTheFields(nullptr);
+    ASSERT_FALSE(window.keyboard().isVisible());
+    for (ui::View* view : lower) EXPECT_TRUE(showing(view)) << view->accessibilityLabel().toStdString();
 }
 
 // A screen reader says what the boxes' titles say, not the keys their labels are looked up by.

@@ -15,6 +15,7 @@
 #include "Categories/UI/Color+Tovrin.h"
 #include "Profile/Screens/LabelledTextViewWithCharacterLimit.h"
 #include "Profile/Screens/ReportOffensiveTableViewController.h"
+#include "Profile/Screens/ReportReasonsTableViewController.h"
 #include "Profile/Screens/ReportUserContainerViewController.h"
 #include "Profile/Screens/ReportUserTableViewController.h"
 #include "Profile/Screens/ReportUserTextInputView.h"
@@ -233,12 +234,12 @@ TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCo
     auto step = commentStep();
     ASSERT_TRUE(step);
     EXPECT_EQ(step->characterLimitLabel()->text(), "0/250");
-    // Named for what it counts, the counter is heard with its figures.
+    // Named by its figures, as the editor's counters are, and described by what it counts.
     const auto heard = [&](QAccessible::Text part) {
         return QAccessible::queryAccessibleInterface(step->characterLimitLabel())->text(part);
     };
-    EXPECT_EQ(heard(QAccessible::Name), "Character Limit");
-    EXPECT_EQ(heard(QAccessible::Description), "0/250");
+    EXPECT_EQ(heard(QAccessible::Name), "0/250");
+    EXPECT_EQ(heard(QAccessible::Description), "Character Limit");
     EXPECT_FALSE(step->submitButton()->isEnabled());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +251,7 @@ TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCo
                   c.enabled ? tovrinGoldenRodColor() : tovrinGray1Color());
         EXPECT_EQ(step->characterLimitLabel()->text(),
                   QStringLiteral("%1/250").arg(LabelledTextViewWithCharacterLimit::countedLength(c.comment)));
-        EXPECT_EQ(heard(QAccessible::Description), step->characterLimitLabel()->text());
+        EXPECT_EQ(heard(QAccessible::Name), step->characterLimitLabel()->text());
     }
     // The last one, with its surrounding spaces, goes as typed.
     step->inputTextView()->setText(QString());
@@ -353,8 +354,9 @@ TEST_F(ReportUserTest, ATapOnTheDimCancelsFromAnyStepAndTheProfileHearsOnceAfter
     EXPECT_TRUE(analytics.names.isEmpty());
 }
 
-// Escape goes back one step where the step has its own Back (typing in the comment too), and from
-// the first step closes the sheet; the profile beneath never hears it.
+// Escape goes back one step where the step has its own Back (typing in the comment too), the row
+// chosen there no longer highlighted, and from the first step closes the sheet; the profile beneath
+// never hears it.
 TEST_F(ReportUserTest, EscapeGoesBackOneStepWhereTheStepHasABackAndClosesTheSheetFromTheFirst) {
     const auto escape = [&] {
         QWidget* focus = QApplication::focusWidget();
@@ -372,6 +374,10 @@ TEST_F(ReportUserTest, EscapeGoesBackOneStepWhereTheStepHasABackAndClosesTheShee
             escape();
             ASSERT_EQ(host->finished, finished);
             EXPECT_EQ(container->reportUserNavigationController()->viewControllers().size(), size_t(back));
+            // Back on a list, the row that led on is no longer chosen.
+            const auto list = std::dynamic_pointer_cast<ReportReasonsTableViewController>(topStep());
+            ASSERT_TRUE(list);
+            EXPECT_TRUE(list->tableView()->indexPathsForSelectedRows().empty());
         }
         EXPECT_TRUE(std::dynamic_pointer_cast<ReportUserTableViewController>(topStep()));
         escape();

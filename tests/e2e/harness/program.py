@@ -7,7 +7,7 @@ import sqlite3
 import time
 
 from . import audit as accessibility_audit
-from .tree import Announcements, find_application, matches, read_tree
+from .tree import Announcements, Appearances, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
 # The phones the screens are laid out for, by width in points; TOVRIN_E2E_PHONE (run.py's --phone)
@@ -30,6 +30,7 @@ class Program:
         self.client_log = None
         self.application = None
         self.announcements = None
+        self.appearances = None
         self.launches = 0
 
     @property
@@ -121,6 +122,24 @@ class Program:
 
     def heard(self, name):
         return self.announcements.heard(name)
+
+    def watch_appearances(self):
+        """From now on, the objects whose own showing comes are heard (`appeared`), as a screen
+        reader registered for "object:state-changed:showing" hears them."""
+        if self.appearances:
+            self.appearances.close()
+        self.appearances = Appearances(self.application)
+
+    def appeared(self, role, name):
+        return self.appearances.heard(role, name)
+
+    def wait_heard_appearing(self, role, name, seconds=60):
+        """Waits until an object of that role and name was heard appearing by its own event."""
+        try:
+            return wait_until(lambda: self.appeared(role, name),
+                              f"{self._prefix()}a {role} named {name!r} heard appearing", seconds)
+        except StepFailed as failure:
+            raise StepFailed(f"{failure} (heard appearing: {self.appearances.said()[-30:]})") from None
 
     def wait_for(self, role, name, seconds=60, where=None):
         """The first showing object of that role and name, once there is one."""

@@ -332,6 +332,67 @@ class Announcements:
         self._connection.signal_unsubscribe(self._subscription)
 
 
+class Appearances:
+    """What appeared since this began, as a screen reader registered for
+    "object:state-changed:showing" hears it: the role and name of each object whose own showing
+    came. A screen reader presents an alert, a dialog, a popup menu or a notification when that
+    object's own event comes, and never for an unnamed pane that holds it."""
+
+    EVENT = "object:state-changed:showing"
+    _ROLE = "role"
+
+    def __init__(self, application):
+        self.heard_objects = []
+        self._context = GLib.MainContext.default()
+        connection = application.connection
+        self._subscription = connection.signal_subscribe(
+            application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
+            "showing", Gio.DBusSignalFlags.NONE, self._changed)
+        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
+                             None, Gio.DBusCallFlags.NONE, -1, None)
+        self._connection = connection
+
+    def _changed(self, connection, sender, path, interface, member, parameters):
+        if parameters.unpack()[1] != 1:
+            return
+        # The event names the object: its role and name are asked for at once, as a screen reader does.
+        heard = {}
+
+        def answered(key, value):
+            heard[key] = value
+            if len(heard) == 2 and None not in heard.values():
+                self.heard_objects.append((heard[self._ROLE], heard["name"]))
+
+        def asked(key, unpack):
+            def finished(connection, result):
+                try:
+                    answered(key, unpack(connection.call_finish(result).unpack()))
+                except GLib.Error:
+                    answered(key, None)  # gone already
+            return finished
+        connection.call(sender, path, ACCESSIBLE, "GetRole", None, None, Gio.DBusCallFlags.NO_AUTO_START, -1,
+                        None, asked(self._ROLE, lambda value: _role_name(value[0])))
+        connection.call(sender, path, PROPERTIES, "Get", _NAME, None, Gio.DBusCallFlags.NO_AUTO_START, -1, None,
+                        asked("name", lambda value: value[0] or ""))
+
+    def heard(self, role, pattern):
+        """Whether an object of that role and a name matching the pattern was heard appearing (the
+        signals and answers that came are taken first)."""
+        while self._context.iteration(False):
+            pass
+        return any(said_role == role and matches(name, pattern) for said_role, name in self.heard_objects)
+
+    def said(self):
+        """What was heard appearing, named, for a failure's words."""
+        while self._context.iteration(False):
+            pass
+        return [f"{role} {name!r}" for role, name in self.heard_objects if name]
+
+    def close(self):
+        self._connection.signal_unsubscribe(self._subscription)
+
+
 _connection = None
 
 

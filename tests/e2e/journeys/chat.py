@@ -1,4 +1,5 @@
 """The chat screen, opened from the grid."""
+import re
 import time
 
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
@@ -201,3 +202,64 @@ def _answering_member_on_the_grid(s, tree, demo_id):
         if len(named) == 1:
             return member, named[0]
     return None
+
+
+def photo_viewer_by_keys(s):
+    """A member sends three photos → the Inbox tab → their conversation → the last photo tapped: the
+    viewer reads "3 of 3" and its photo is heard by its place → Left, Page Up, Page Down, Right,
+    Home, End and the wheel each page as a swipe does, the title and the photo's name following →
+    Tab onto Back, and Left still pages → Escape: the chat again."""
+    from .inbox import NEW_MESSAGES
+    from .steps import inbox_rows
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    peer = s.admin("GET", "/members/" + demo["favorites"][0])
+    for _ in range(3):
+        s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "type": "image"})
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    s.tap(s.wait_until(lambda tree: next((row for row in inbox_rows(tree) if row.name == peer["displayName"]), None),
+                       f"{peer['displayName']}'s conversation", 120))
+    photos = s.wait_until(lambda tree: (lambda found: found if len(found) >= 3 else None)(
+        [node for node in tree.find_all("list item") if node.name == "Received message, image"]),
+        "the three photos in the chat", 120)
+    s.tap(max(photos, key=lambda node: node.extents()[1]))
+    _viewer_at(s, 3, "the last photo tapped")
+    s.check_screen("photo viewer")
+    area = s.tree().find("image", re.compile(r"^Photo \d of 3$")).extents()
+    steps = [("Left", 2), ("Page_Up", 1), ("Page_Down", 2), ("Right", 3), ("Home", 1), ("End", 3)]
+    for key, place in steps:
+        s.press_key(key)
+        _viewer_at(s, place, f"{key} pressed")
+    x, y = area[0] + area[2] / 2, area[1] + area[3] / 2
+    s.x.wheel_up(x, y, 1)
+    _viewer_at(s, 2, "the wheel turned up a notch")
+    s.x.wheel_down(x, y, 1)
+    _viewer_at(s, 3, "the wheel turned down a notch")
+    s.tab_to("push button", "Back")
+    s.press_key("Left")
+    _viewer_at(s, 2, "Left pressed on Back")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("push button", "Options") and not tree.find("label", re.compile(r"^\d of 3$")),
+                 "Escape to go back to the chat", 60)
+    s.quit()
+
+
+def _viewer_at(s, place, after):
+    """Waits until the viewer's title reads the photo's place and its photo is heard by it."""
+    s.wait_until(lambda tree: tree.find("label", f"{place} of 3") and tree.find("image", f"Photo {place} of 3") and
+                 not [node for node in tree.find_all("image") if re.match(r"^Photo \d of 3$", node.name) and
+                      node.name != f"Photo {place} of 3" and _within_window(node)],
+                 f"the viewer at photo {place} of 3 after {after}", 30)
+
+
+def _within_window(node):
+    x, y, width, height = node.extents()
+    frame = node
+    while frame.parent is not None and frame.role != "frame":
+        frame = frame.parent
+    fx, fy, fwidth, fheight = frame.extents()
+    return x < fx + fwidth and x + width > fx and width > 0

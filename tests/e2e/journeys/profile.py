@@ -107,10 +107,10 @@ def report_with_a_comment(s, reporter_id, reported_id):
     said = "Threatened me in a chat."
     s.x.type(said)
     submit = s.wait_until(lambda tree: _enabled(tree.find("push button", "Submit")), "Submit to be enabled", 30)
-    # The counter is heard with the figures it shows, as the editor's are.
+    # The counter is named by the figures it shows, as the editor's are, and described by what it counts.
     counted = f"{len(said)}/250"
-    s.wait_until(lambda tree: (lambda counter: counter and counter.description == counted)(
-        tree.find(None, "Character Limit")), f"the comment's counter to be heard as {counted}", 30)
+    s.wait_until(lambda tree: (lambda counter: counter and counter.description == "Character Limit")(
+        tree.find(None, counted)), f"the comment's counter to be named {counted}", 30)
     s.check_screen("report: comment")
     s.listen()
     s.tap(submit)

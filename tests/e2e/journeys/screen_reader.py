@@ -2,13 +2,14 @@
 control with a role and a name a member would say, in reading order from the top, and the states
 of ticks, choices and switches; under a modal screen, nothing of what it covers."""
 import re
+from types import SimpleNamespace
 
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
 from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, distance_switch_as_kept, expect,
-                    inbox_rows, is_on, tab, tiles, wait_for_tiles)
+                    inbox_rows, is_on, sign_in, tab, tiles, wait_for_tiles)
 
 # Words of the code, not of a member: what a control must never be called.
 UNSPOKEN = re.compile(r"^(Value: .*|.*Error State.*|Inbox Item|Image|Display Name.*|Display Age|"
@@ -186,7 +187,7 @@ def report_sheet(s, member):
     s.tab_to("push button", "Report")
     s.press_key("space")
     s.wait_still("list item", "Offensive content", 60)
-    s.wait_until(lambda tree: not tree.find("dialog"), "the user actions to go", 30)
+    s.wait_until(lambda tree: not tree.find("dialog", lambda name: name != "Report"), "the user actions to go", 30)
     heard(s, "report sheet")
     # What a screen reader may still find beneath the sheet is pressed, as a member would.
     star = s.tree().find("push button", FAVOURITE, showing=False)
@@ -537,3 +538,59 @@ def read_in_order(root, expected):
         expect(match is not None, f"no {role} named {name!r} is heard")
         found.append(match)
     expect(found == sorted(found), f"{[name for _, name in expected]} are read in another order")
+
+
+def appearances_heard(s):
+    """Listening as a screen reader does, registered for the showing of objects: sign-in with a wrong
+    password, its status banner heard as a notification by its message → the location prompt is
+    heard as an alert by its question as it appears → an announcement posted
+    before the launch, heard as an alert by its title → a member's profile: its Report sheet, opened
+    from User actions, heard as a dialog named Report → the chat: its Options sheet heard as a
+    dialog named Options → a message of the member's held: its menu heard as a popup menu named
+    Actions. Each by its own object's showing, not by an unnamed pane that holds it."""
+    from .inbox import _held_until_menu
+    from .settings import ANNOUNCEMENT
+    s.start()
+    s.admin("POST", "/broadcasts", {"title": ANNOUNCEMENT, "body": "The service pauses at ten."})
+    s.launch()
+    s.wait_for("push button", "Log In", 120)
+    s.watch_appearances()
+    sign_in(s, DEMO_EMAIL, PASSWORD, wrong_password="not-the-password")
+    s.wait_heard_appearing("notification", "Email/Password is incorrect")
+
+    s.wait_still("push button", "Allow While Using App", 120)
+    s.wait_heard_appearing("alert", re.compile(r"access your location"))
+    s.tap(s.wait_still("push button", "Allow While Using App"))
+
+    s.wait_for(None, ANNOUNCEMENT, 120)
+    s.wait_heard_appearing("alert", ANNOUNCEMENT)
+    s.tap(s.wait_still("push button", "OK"))
+    s.wait_until(lambda tree: not tree.find(None, ANNOUNCEMENT), "the announcement to go", 30)
+
+    member = wait_for_tiles(s, 3)[1]
+    s.tap(member)
+    s.tap(s.wait_still("push button", "User actions", 60))
+    s.tap(s.wait_still("push button", "Report", 60))
+    s.wait_still("list item", "Offensive content", 60)
+    s.wait_heard_appearing("dialog", "Report")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find("list item", "Offensive content"), "the report sheet to go", 30)
+
+    s.tap(s.wait_still("push button", "Chat", 60))
+    s.tap(s.wait_still("push button", "Options", 60))
+    s.wait_still("push button", "Cancel", 60)
+    s.wait_heard_appearing("dialog", "Options")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find("push button", "Cancel"), "the options sheet to go", 30)
+
+    said = "Shall we meet at the fountain?"
+    s.type_into(s.wait_for("text", "Message"), said)
+    s.tap(s.wait_for("push button", "Send"))
+    # Its name follows its state (sent, then delivered): held by what stays.
+    mine = re.compile(r"^Your message(, \w+)?, " + re.escape(said) + "$")
+    s.wait_for("list item", mine, 60)
+    _held_until_menu(s, SimpleNamespace(name=mine))
+    s.wait_heard_appearing("popup menu", "Actions")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find("popup menu"), "the menu to go", 30)
+    s.quit()

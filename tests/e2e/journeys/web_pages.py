@@ -2,10 +2,10 @@
 import subprocess
 import threading
 
-from harness.waiting import wait_until
+from harness.waiting import StepFailed, wait_until
 
 from .settings import open_settings, scrolled_to
-from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, wait_for_tiles
+from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, sign_in_screen, wait_for_tiles
 
 # The library the web engine's module brings; mapped into the program when the engine starts.
 ENGINE_LIBRARY = "libQt6WebEngineCore"
@@ -49,6 +49,81 @@ def first_web_page(s):
     _leave_as_the_engine_starts(s, "Terms of Service", "Escape", lambda: s.press_key("Escape"))
     s.quit()
 
+
+
+RESET_PAGE = "Reset your password"
+
+
+def forgot_password_page(s):
+    """The sign-in screen's "Forgot password?": the page screen is heard with a Back button and the
+    page's title, as the settings' pages are → the page's e-mail field, then Tab on and on: the keys
+    leave the page for Back → Escape: the sign-in screen → "Forgot password?" again, the page's field
+    typed in → Escape from inside the page: the sign-in screen again.
+
+    Under the sanitizers the program's leak check is off, as for the first web page: the engine keeps
+    blocks at exit once its page's tree was read, which no suppression can name."""
+    if "ASAN_OPTIONS" in s.sanitizer_environment:
+        s.sanitizer_environment["ASAN_OPTIONS"] += ":detect_leaks=0"
+    s.start()
+    s.launch()
+    sign_in_screen(s)
+    field = _reset_page(s)
+    tree = s.tree()
+    page = tree.find("document web", RESET_PAGE)
+    inside = set(node.path for node in page.walk())
+    titles = [node for node in tree.find_all("label", RESET_PAGE) if node.path not in inside]
+    expect(titles, f"the page screen's title is not heard as {RESET_PAGE!r}: "
+                   f"{[node.label() for node in tree.find_all('label') if node.path not in inside]}")
+    s.check_screen("forgot password page")
+    s.type_into(field, "demo")
+    _tabbed_out_to_back(s)
+    s.press_key("Escape")
+    s.wait_until(_on_sign_in, "Escape to go back to the sign-in screen", 60)
+
+    field = _reset_page(s)
+    s.type_into(field, "demo")
+    s.press_key("Escape")
+    s.wait_until(_on_sign_in, "Escape from inside the page to go back to the sign-in screen", 60)
+    s.check_screen("sign-in after the forgot password page")
+    s.quit()
+
+
+def _reset_page(s):
+    """Taps "Forgot password?" and waits for the page's e-mail field, the page screen's Back named."""
+    s.tap(s.wait_still("push button", "Forgot password?", 60))
+
+    def field(tree):
+        page = tree.find("document web", RESET_PAGE)
+        entry = page and next((node for node in page.walk() if node.showing and node.role in ("entry", "text")), None)
+        return entry if entry and tree.find("push button", "Back") else None
+    return s.wait_until(field, "the reset page's e-mail field beside a Back button", 120)
+
+
+def _tabbed_out_to_back(s, most=8):
+    """Presses Tab until the keys rest on the page screen's Back, each press waited for until the
+    focus moved. The engine keeps its document marked focused while the keys are elsewhere: the
+    focus is read as the document's control that holds it, or Back."""
+    def focus(tree):
+        back = tree.find("push button", "Back")
+        if back is not None and back.focused:
+            return back
+        page = tree.find("document web", RESET_PAGE)
+        return next((node for node in page.walk() if node is not page and node.focused), page) if page else None
+    before = s.wait_until(focus, "the focus in the reset page", 30)
+    passed = []
+    for _ in range(most):
+        s.press_key("Tab")
+        now = s.wait_until(lambda tree: (lambda now: now if now is not None and now.path != before.path else None)(
+            focus(tree)), f"the focus to move on from {before.label()}", 30)
+        passed.append(now.label())
+        if now.role == "push button" and now.name == "Back":
+            return
+        before = now
+    raise StepFailed(f"the keys never leave the reset page for Back in {most} presses of Tab: {passed}")
+
+
+def _on_sign_in(tree):
+    return tree.find("push button", "Log In") and not tree.find("document web")
 
 def _leave_as_the_engine_starts(s, row_name, how, leave):
     """Opens the launch's first web page, every processor busy with other work, and leaves it the

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/IsolatedText.h"
 #include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -57,6 +59,23 @@ bool accessibility::isClippedAway(const QWidget* widget) {
         if (shown.isEmpty()) return true;
     }
     return shown.isEmpty();
+}
+
+bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
+    auto* window = qobject_cast<Window*>(widget->window());
+    if (!window || !window->keyboard().isVisible()) return false;
+    const View* keyboard = window->keyboard().hostView();
+    if (!keyboard || !keyboard->isVisible() || keyboard == widget || keyboard->isAncestorOf(widget))
+        return false;
+    // Only what the window's layers hold beneath the keyboard's: the contextual menu stands over it.
+    const QWidget* layer = widget;
+    while (layer->parentWidget() && layer->parentWidget() != window) layer = layer->parentWidget();
+    const QObjectList& layers = window->children();
+    if (layers.indexOf(const_cast<QWidget*>(layer)) > layers.indexOf(const_cast<View*>(keyboard)))
+        return false;
+    const QRectF keys = window->keyboard().opaqueFrame();
+    const QRectF shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return !shown.isEmpty() && keys.contains(shown);
 }
 
 View* accessibility::coverOver(const QWidget* widget) {
@@ -219,7 +238,7 @@ QString AccessibleView::ownText(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     if (view()->alpha() <= 0 || accessibility::isClippedAway(view()) ||
-        accessibility::isCoveredByModalView(view()))
+        accessibility::isCoveredByModalView(view()) || accessibility::isUnderTheKeyboard(view()))
         state.invisible = true;
     // The hardware keyboard's focus rests on views whatever their focus policy.
     if (view()->hasFocus()) state.focused = true;

@@ -14,6 +14,9 @@ namespace accessibility {
 // Whether the widget lies wholly outside its ancestors (a banner waiting above the window, a cell
 // scrolled away): nothing of it shows, so assistive technology must not take it as showing.
 bool isClippedAway(const QWidget* widget);
+// Whether the shown keyboard (its keys, or the input view in their place: a date wheel) lies in
+// front of the whole widget: what it lies over is out of sight, as for the eye.
+bool isUnderTheKeyboard(const QWidget* widget);
 
 // Whether a covering view (`View::coversWhatLiesBeneath`: a dimming, an overlay, a sheet, a
 // presented screen, the contextual menu) stands above the widget in the window: what it covers is

@@ -5,6 +5,8 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QWidget>
 
+#include "platform/ui/views/View.h"
+
 namespace tovrin::ui::accessibility {
 namespace {
 
@@ -13,12 +15,13 @@ QAccessible::UpdateHandler next = nullptr;
 // Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
 // shows the children within the parent's show and announces the parent last, and what a view makes
 // as it shows (a grid's first tiles) is shown within its show too; it hides the children once the
-// parent is marked hidden.
+// parent is marked hidden. What presents its own appearance is announced all the same.
 bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
     if (event.type() != QAccessible::ObjectShow && event.type() != QAccessible::ObjectHide) return false;
     auto* widget = qobject_cast<QWidget*>(event.object());
     if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
     if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
+    if (presentsItsAppearance(widget)) return false;
     for (QWidget* holder = widget->parentWidget(); holder;
          holder = holder->isWindow() ? nullptr : holder->parentWidget())
         if (qt_qwidget_data(holder)->in_show) return true;
@@ -36,6 +39,20 @@ void passOn(QAccessibleEvent* event) {
 }
 
 }  // namespace
+
+bool presentsItsAppearance(const QWidget* widget) {
+    const auto* view = qobject_cast<const View*>(widget);
+    if (!view) return false;
+    switch (view->accessibilityRole()) {
+        case QAccessible::AlertMessage:
+        case QAccessible::Dialog:
+        case QAccessible::PopupMenu:
+        case QAccessible::Notification:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
     next = then == &passOn ? nullptr : then;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QObject;
+class QWidget;
 
 namespace tovrin::ui::accessibility {
 
@@ -22,6 +23,10 @@ void announceStates(QObject* object, const QAccessible::State& changed);
 // from there, so only the root's goes on. Put in front of `then` (the platform's bridge when none),
 // as the application object's start does.
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
+// What a screen reader presents the moment it appears, on that object's own show and never on a
+// pane holding it: a view heard as an alert, a dialog, a popup menu or a notification. Its show is
+// announced also within its holder's, and as it slides into sight.
+bool presentsItsAppearance(const QWidget* widget);
 
 // The states that a change of one flag touches, for announceStates.
 QAccessible::State checkedState();

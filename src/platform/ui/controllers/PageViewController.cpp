@@ -1,15 +1,70 @@
 #include "platform/ui/controllers/PageViewController.h"
 
+#include <QWheelEvent>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/PanGestureRecognizer.h"
+#include "platform/ui/scrolling/ScrollView.h"
 
 namespace tovrin::ui {
+
+PageContainerView::PageContainerView(std::weak_ptr<PageViewController> controller)
+    : controller_(std::move(controller)) {}
+
+bool PageContainerView::turnPageForKey(int key) {
+    auto controller = controller_.lock();
+    if (!controller) return false;
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+            return controller->turnPage(false);
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_PageDown:
+            return controller->turnPage(true);
+        case Qt::Key_Home:
+            return controller->turnToEnd(false);
+        case Qt::Key_End:
+            return controller->turnToEnd(true);
+        default:
+            return false;
+    }
+}
+
+// A page's content that scrolls keeps the wheel (a profile's details at their end do not turn to
+// the next profile); over one that does not, a notch turns a page.
+void PageContainerView::wheelEvent(QWheelEvent* event) {
+    auto controller = controller_.lock();
+    const QPoint delta = event->angleDelta();
+    const bool across = std::abs(delta.x()) > std::abs(delta.y());
+    if (!controller || delta.isNull() || scrollsWhereTurned(event->position(), across)) {
+        event->ignore();
+        return;
+    }
+    wheelTurn_ += across ? delta.x() : delta.y();
+    event->accept();
+    if (std::abs(wheelTurn_) < 120) return;
+    const bool forward = wheelTurn_ < 0;
+    wheelTurn_ = 0;
+    controller->turnPage(forward);
+}
+
+bool PageContainerView::scrollsWhereTurned(const QPointF& position, bool across) const {
+    for (QWidget* part = childAt(position.toPoint()); part && part != this; part = part->parentWidget()) {
+        const auto* scrollView = qobject_cast<ScrollView*>(part);
+        if (!scrollView || !scrollView->isScrollEnabled()) continue;
+        const QPointF range = scrollView->maximumContentOffset() - scrollView->minimumContentOffset();
+        if ((across ? range.x() : range.y()) > 0) return true;
+    }
+    return false;
+}
 
 PageViewController::PageViewController(NavigationOrientation orientation, double interPageSpacing)
     : orientation_(orientation), spacing_(interPageSpacing) {}
 
 void PageViewController::loadView() {
-    auto* container = new View();
+    auto* container = new PageContainerView(weakSelf<PageViewController>());
     setView(container);
     auto owner = [weak = weakSelf<PageViewController>()] { return weak.lock(); };
     pan_ = std::make_shared<PanGestureRecognizer>([owner](GestureRecognizer&) {
@@ -114,12 +169,42 @@ void PageViewController::setViewControllers(const std::vector<std::shared_ptr<Vi
         finish);
 }
 
+bool PageViewController::canTurn() const {
+    return isViewLoaded() && !animating_ && !pending_ && current_ && dataSource();
+}
+
+bool PageViewController::turnPage(bool forward) {
+    if (!canTurn() || !beginSwipe(forward)) return false;
+    finishSwipe(true);
+    return true;
+}
+
+bool PageViewController::turnToEnd(bool forward) {
+    if (!canTurn()) return false;
+    auto source = dataSource();
+    std::shared_ptr<ViewController> end;
+    for (auto page = current_; page;) {
+        page =
+            forward ? source->viewControllerAfter(*this, *page) : source->viewControllerBefore(*this, *page);
+        if (page) end = page;
+    }
+    if (!end) return false;
+    beginSwipeTo(end, forward);
+    finishSwipe(true);
+    return true;
+}
+
 bool PageViewController::beginSwipe(bool forward) {
     auto source = dataSource();
     auto neighbour = forward ? source->viewControllerAfter(*this, *current_)
                              : source->viewControllerBefore(*this, *current_);
     if (!neighbour) return false;
-    pending_ = neighbour;
+    beginSwipeTo(neighbour, forward);
+    return true;
+}
+
+void PageViewController::beginSwipeTo(const std::shared_ptr<ViewController>& page, bool forward) {
+    pending_ = page;
     pendingForward_ = forward;
     install(pending_, forward ? extent() : -extent());
     if (auto delegate = this->delegate()) delegate->willTransitionTo(*this, {pending_});
@@ -127,7 +212,6 @@ bool PageViewController::beginSwipe(bool forward) {
         current_->beginAppearanceTransition(false, true);
         pending_->beginAppearanceTransition(true, true);
     }
-    return true;
 }
 
 void PageViewController::handlePan() {

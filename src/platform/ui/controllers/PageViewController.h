@@ -32,6 +32,29 @@ public:
         bool transitionCompleted) {}
 };
 
+class PageViewController;
+
+// The pages' container. The keys the window hands it (`turnPageForKey`) and the wheel over a page
+// whose content does not scroll turn the pages as a swipe does.
+class PageContainerView : public View {
+    Q_OBJECT
+
+public:
+    explicit PageContainerView(std::weak_ptr<PageViewController> controller);
+    // The arrows and Page Up/Down turn one page back or on, Home and End to the first and the last.
+    bool turnPageForKey(int key);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool scrollsWhereTurned(const QPointF& position, bool across) const;
+
+    std::weak_ptr<PageViewController> controller_;
+    // Notches of a fine wheel (a touchpad) add up to one.
+    int wheelTurn_ = 0;
+};
+
 // One page at a time, swiped sideways or up and down to the page the data source gives before or
 // after it. Without a data source the pages cannot be swiped.
 class PageViewController : public ViewController {
@@ -58,6 +81,11 @@ public:
 
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
 
+    // Turn to the page after (or before) the shown one, or to the last (or first), as a completed
+    // swipe does: the delegate hears of it alike. False when there is none, or while a page turns.
+    bool turnPage(bool forward);
+    bool turnToEnd(bool forward);
+
 protected:
     void loadView() override;
     void viewDidLayoutSubviews() override;
@@ -68,7 +96,9 @@ private:
     double extent() const;
     QRectF pageFrame(double offset) const;
     void handlePan();
+    bool canTurn() const;
     bool beginSwipe(bool forward);
+    void beginSwipeTo(const std::shared_ptr<ViewController>& page, bool forward);
     void finishSwipe(bool completed);
     void install(const std::shared_ptr<ViewController>& controller, double offset);
 

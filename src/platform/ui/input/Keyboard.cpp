@@ -73,6 +73,12 @@ QRectF Keyboard::frame() const {
     return host_ ? host_->frame() : QRectF();
 }
 
+QRectF Keyboard::opaqueFrame() const {
+    const QRectF whole = frame();
+    const bool passesThrough = accessoryView_ && !accessoryView_->isUserInteractionEnabled();
+    return passesThrough ? whole.adjusted(0, heightOf(accessoryView_, 0), 0, 0) : whole;
+}
+
 QRectF Keyboard::shownFrame() const {
     const QRectF area = window_->bounds();
     const double height = panelHeight() + heightOf(accessoryView_, 0);

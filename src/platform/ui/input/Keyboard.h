@@ -46,6 +46,9 @@ public:
     bool isVisible() const { return visible_; }
     // The panel with its accessory, in window coordinates (below the window while hidden).
     QRectF frame() const;
+    // What it lies in front of: the frame less an accessory that lets touches through (a screen's
+    // own bar drawn there, as the chat's input bar).
+    QRectF opaqueFrame() const;
     // The view holding the accessory and the panel.
     View* hostView() const { return host_; }
     // The drawn keys, serving the first responder while shown.

@@ -275,6 +275,9 @@ void View::announceClippingChanges() {
         if (clipped == view->clippedAway_) return;
         view->clippedAway_ = clipped;
         accessibility::announceStates(view, accessibility::invisibleState());
+        // A banner sliding in is presented as it comes, as one shown.
+        if (accessibility::presentsItsAppearance(view))
+            accessibility::announce(view, clipped ? QAccessible::ObjectHide : QAccessible::ObjectShow);
     };
     check(this);
     for (View* view : findChildren<View*>()) check(view);

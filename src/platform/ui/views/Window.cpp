@@ -17,10 +17,12 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/controllers/PageViewController.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/WebView.h"
 
 namespace tovrin::ui {
 namespace {
@@ -763,6 +765,23 @@ ScrollView* Window::frontmostScrollView(bool toTop) const {
     return chosen;
 }
 
+PageContainerView* Window::frontmostPages() const {
+    const auto top = topViewController();
+    const QWidget* screen = top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
+    PageContainerView* chosen = nullptr;
+    double largest = 0;
+    for (PageContainerView* view : screen->findChildren<PageContainerView*>()) {
+        if (!view->isVisibleTo(this) || accessibility::isCoveredByModalView(view)) continue;
+        const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
+        const double area = double(shown.width()) * shown.height();
+        if (area > largest) {
+            largest = area;
+            chosen = view;
+        }
+    }
+    return chosen;
+}
+
 void Window::scrollFrontmostToTop() {
     if (ScrollView* view = frontmostScrollView(true)) view->scrollToTop();
 }
@@ -887,10 +906,12 @@ bool Window::event(QEvent* event) {
             return true;
         }
     }
-    // Scrolling keys no focused editor took.
+    // Scrolling keys no focused editor took; on a screen with nothing to scroll they turn its pages.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        if (ScrollView* view = frontmostScrollView();
-            view && view->scrollForKey(static_cast<QKeyEvent*>(event)->key())) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        ScrollView* view = frontmostScrollView();
+        PageContainerView* pages = view ? nullptr : frontmostPages();
+        if (view ? view->scrollForKey(key) : pages && pages->turnPageForKey(key)) {
             event->accept();
             return true;
         }
@@ -928,11 +949,20 @@ bool Window::event(QEvent* event) {
 bool Window::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget == this || !isAncestorOf(widget) || !accessibility::isCoveredByModalView(widget))
-        return false;
-    takeKeysFromCovered();
-    QCoreApplication::sendEvent(this, event);
-    return true;
+    if (!widget || widget == this || !isAncestorOf(widget)) return false;
+    if (accessibility::isCoveredByModalView(widget)) {
+        takeKeysFromCovered();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    // Escape typed in a web page is its screen's, as everywhere (the engine passes on none it
+    // keeps for its own fields): the page's own use of it comes only when no screen takes it.
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        for (QWidget* part = widget; part && part != this; part = part->parentWidget()) {
+            if (auto* page = dynamic_cast<WebView*>(part)) return offerEscape(page);
+        }
+    }
+    return false;
 }
 
 }  // namespace tovrin::ui

@@ -18,6 +18,7 @@ namespace tovrin::ui {
 
 class Keyboard;
 class ScrollView;
+class PageContainerView;
 
 // The phone-sized top-level widget (the main screen's bounds, 375 × 667 points). It holds the root
 // view controller, the views of presented controllers above it, the emulated keyboard and the
@@ -73,6 +74,8 @@ public:
     // The scroll view a desktop's scrolling keys and the status bar's tap act on: the largest shown
     // one of the frontmost screen that can move (and, for the tap, allows scrolling to the top).
     ScrollView* frontmostScrollView(bool toTop = false) const;
+    // The front screen's pages (a photo viewer's), which the keys turn when nothing there scrolls.
+    PageContainerView* frontmostPages() const;
     void scrollFrontmostToTop();
     // The status bar's context menu: the actions added here.
     void addContextMenuAction(const QString& title, std::function<void()> action);

@@ -672,6 +672,70 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
     delete screen;
 }
 
+// A screen reader presents an alert, a dialog, a popup menu or a notification on that object's own
+// show, never on a pane's: each is announced also when shown within its holder's show (an alert's
+// box within its dimming) and as it slides into sight, what else it holds is not, and its hiding
+// goes with its holder's.
+TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnShow) {
+    struct ThroughTheToolkit {
+        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
+        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
+    } throughTheToolkit;
+    const QString shown = QStringLiteral("ObjectShow");
+    const QString hidden = QStringLiteral("ObjectHide");
+    const struct {
+        const char* name;
+        QAccessible::Role role;
+        std::vector<QString> boxHeard;
+    } boxes[] = {
+        {"an alert", QAccessible::AlertMessage, {shown}},
+        {"a dialog", QAccessible::Dialog, {shown}},
+        {"a popup menu", QAccessible::PopupMenu, {shown}},
+        {"a notification", QAccessible::Notification, {shown}},
+        {"a pane", QAccessible::NoRole, {}},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        auto* dimming = new View();
+        dimming->setObjectName(QStringLiteral("dimming"));
+        dimming->setFrame(QRectF(0, 0, 300, 400));
+        auto* inside = new View(dimming);
+        inside->setObjectName(QStringLiteral("box"));
+        inside->setAccessibilityRole(box.role);
+        inside->setAccessibilityLabel(QStringLiteral("Allow?"));
+        inside->setFrame(QRectF(20, 100, 260, 150));
+        auto* text = new Label(inside);
+        text->setObjectName(QStringLiteral("text"));
+        text->setText(QStringLiteral("Allow?"));
+        text->setFrame(QRectF(0, 0, 260, 30));
+        heardEvents().clear();
+        window_.addSubview(dimming);
+        EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{shown});
+        EXPECT_EQ(eventsOf(QStringLiteral("box")), box.boxHeard);
+        EXPECT_EQ(eventsOf(QStringLiteral("text")), std::vector<QString>{});
+        heardEvents().clear();
+        dimming->removeFromSuperview();
+        EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{hidden});
+        EXPECT_EQ(eventsOf(QStringLiteral("box")), std::vector<QString>{});
+        delete dimming;
+    }
+    // A notification sliding into sight (the status banner) appears so too, and goes as it leaves.
+    auto* holder = place(new View(), QRectF(0, 100, 300, 200));
+    auto* banner = new View();
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAccessibilityRole(QAccessible::Notification);
+    banner->setFrame(QRectF(0, -60, 300, 60));
+    holder->addSubview(banner);
+    const QString invisible = QStringLiteral("StateChanged:invisible");
+    for (const auto& [frame, heard] :
+         {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{invisible, shown}},
+          std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{invisible, hidden}}}) {
+        heardEvents().clear();
+        banner->setFrame(frame);
+        EXPECT_EQ(eventsOf(QStringLiteral("banner")), heard);
+    }
+}
+
 // A view that composes what it says from its own inputs, as the grid's tiles and the account forms'
 // fields do.
 template <class Base>
