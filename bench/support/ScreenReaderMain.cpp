@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/views/Window.h"
 
 // Benchmarks run as the program runs beside a screen reader: on an X server of their own (Xvfb), with
 // the desktop's accessibility bus up and a listener registered for the events a screen reader
@@ -53,6 +55,8 @@ pid_t spawn(const std::vector<std::string>& arguments, int* output = nullptr, bo
     const pid_t child = fork();
     if (child < 0) fail("no fork");
     if (child == 0) {
+        // A bench that stops at once takes its X server and listener with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (output) {
             dup2(pipeEnds[1], STDOUT_FILENO);
             close(pipeEnds[0]);
@@ -136,6 +140,8 @@ int main(int argc, char** argv) {
     // The bridge on whether or not the desktop's settings ask for it, as the journeys run the program.
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     int status = 0;
+    // As the program starts.
+    tovrin::ui::prepareWindowSystem();
     {
         QApplication application(argc, argv);
         QTemporaryDir home;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QObject;
+class QWidget;
 
 namespace tovrin::ui::accessibility {
 
@@ -22,6 +23,20 @@ void announceStates(QObject* object, const QAccessible::State& changed);
 // from there, so only the root's goes on. Put in front of `then` (the platform's bridge when none),
 // as the application object's start does.
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
+
+// While it lives, `view`, shown by itself inside a shown superview, is announced by itself although
+// the toolkit marks the superview as showing (`View::setVisible`), unless a view holding it is being
+// shown indeed, whose announcement covers it.
+class ShownAlone {
+public:
+    explicit ShownAlone(QWidget* view);
+    ~ShownAlone();
+    ShownAlone(const ShownAlone&) = delete;
+    ShownAlone& operator=(const ShownAlone&) = delete;
+
+private:
+    QWidget* previous_;
+};
 
 // The states that a change of one flag touches, for announceStates.
 QAccessible::State checkedState();
