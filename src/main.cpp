@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     tovrin::keepLargeBlocksMapped();
     // The web engine's process settings must precede the application object.
     tovrin::ui::prepareWebEngineProcess();
-    tovrin::ui::prepareWindowSystem();
     // One step above the ads library's most severe level: it writes nothing.
     tovrin::outside::AdsLibrary::setConsoleLogLevel(70);
     QApplication app(argc, argv);

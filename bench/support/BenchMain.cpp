@@ -4,12 +4,10 @@
 #include <QTemporaryDir>
 
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/views/Window.h"
 
 // Benchmarks run with the application object on the offscreen platform and a throwaway home.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    tovrin::ui::prepareWindowSystem();
     QApplication application(argc, argv);
     QTemporaryDir home;
     tovrin::FileManager::defaultManager().setHomeDirectory(home.path());

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/views/Window.h"
 
 // Benchmarks run as the program runs beside a screen reader: on an X server of their own (Xvfb), with
 // the desktop's accessibility bus up and a listener registered for the events a screen reader
@@ -140,8 +139,6 @@ int main(int argc, char** argv) {
     // The bridge on whether or not the desktop's settings ask for it, as the journeys run the program.
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     int status = 0;
-    // As the program starts.
-    tovrin::ui::prepareWindowSystem();
     {
         QApplication application(argc, argv);
         QTemporaryDir home;

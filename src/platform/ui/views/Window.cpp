@@ -935,8 +935,4 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void prepareWindowSystem() {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 }  // namespace tovrin::ui

@@ -155,11 +155,4 @@ private:
     bool shown_ = false;
 };
 
-// Sets up how the window system is drawn to; call it before the QApplication exists. On X11 Qt hands
-// the server each painted frame in memory they share, and every paint then first waits for the
-// server to have read the last one: a round trip a busy machine's server answers late, which held
-// a tap's turn. Sent over the connection instead, a frame is the server's at once and a paint waits
-// for nothing.
-void prepareWindowSystem();
-
 }  // namespace tovrin::ui
