@@ -8,6 +8,11 @@
 // QNetworkAccessManager. Wall-clock time, same fixed iterations. The sandbox and its chat server run
 // on the processors named by TOVRIN_BENCH_SANDBOX_CPUS (a list as taskset takes it, "4,5" or "4-5"),
 // so both sides measure the client, not a service sharing its cores; without it, on the bench's own.
+// Beside the time, each side's longest turn of the main loop in it (`turn_` counters,
+// support/MainLoopStalls.h), and in the untimed first one of the process (`first_turn_`), which
+// pays for what the process does once (the main screen's images, faces and keys made the first time).
+// Built a second time as `SignInToFirstGridPageScreenReader` (support/ScreenReaderMain.cpp): on an X
+// server beside a screen reader's listener, as the program runs.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +27,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AppModule.h"
@@ -44,6 +50,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/world/WorldSeed.h"
+#include "support/MainLoopStalls.h"
 #include "support/RunUntil.h"
 #include "support/SandboxProgram.h"
 
@@ -121,7 +128,7 @@ public:
         // client's first-use work would otherwise be most of the first measured sign-in. A second
         // one, as the chat server loads the code for a member's new password while a chat session
         // of theirs ends (a quarter of a second, once per chat server).
-        firstSignInSeconds = signInToFirstPage();
+        firstSignInSeconds = signInToFirstPage(&firstTurns);
         webSession->start();
         signInToFirstPage();
         webSession->recording = false;
@@ -149,13 +156,14 @@ public:
 
     // The sign-in tap on the screen the router shows, until the grid's first page is painted; then
     // the member signs out again, outside the measured time. Seconds, or a negative number on failure.
-    double signInToFirstPage() {
+    double signInToFirstPage(bench::StallRecorder* turns = nullptr) {
         auto login = std::dynamic_pointer_cast<LoginViewController>(navigation_->topViewController());
         if (!login) return -1;
         login->emailTextField()->setText(sandbox::WorldSeed::demoEmail);
         login->passwordTextField()->setText(sandbox::WorldSeed::memberPassword);
         QElapsedTimer elapsed;
         elapsed.start();
+        if (turns) turns->start();
         login->didShowIntentToLogin();
         std::shared_ptr<CascadeViewController> grid;
         const bool shown = runUntil([&] {
@@ -168,6 +176,7 @@ public:
         });
         window_.grab();
         const double seconds = elapsed.nsecsElapsed() / 1e9;
+        if (turns) turns->stop();
         grid.reset();
         UserSession::sharedSession()->logout();
         runUntil([&] {
@@ -183,6 +192,7 @@ public:
     // The untimed first sign-in's, with the work each process does once (plugins opened, caches
     // filled): what a member's first sign-in after a launch takes.
     double firstSignInSeconds = -1;
+    bench::StallRecorder firstTurns;
 
 private:
     // Ends last: the sandbox stops its chat server on the way out.
@@ -215,9 +225,10 @@ struct RigEnd {
 void SignInToFirstGridPage_ours(benchmark::State& state) {
     Rig& world = rig();
     const RigEnd end;
+    bench::StallRecorder turns;
     for (auto _ : state) {
         world.webSession->start();
-        const double seconds = world.signInToFirstPage();
+        const double seconds = world.signInToFirstPage(&turns);
         world.webSession->recording = false;
         if (seconds < 0) {
             state.SkipWithError("the grid's first page did not show");
@@ -227,12 +238,16 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
         loggedRun() = {world.webSession->requests, world.webSession->token};
     }
     state.counters["first_sign_in_ms"] = world.firstSignInSeconds * 1000;
+    turns.report(state, "turn_");
+    world.firstTurns.report(state, "first_turn_");
 }
 
 // The requests of `run` one after another; seconds.
-double replay(Rig& world, QNetworkAccessManager& manager, const LoggedRun& run, benchmark::State& state) {
+double replay(Rig& world, QNetworkAccessManager& manager, const LoggedRun& run, benchmark::State& state,
+              bench::StallRecorder* turns = nullptr) {
     QElapsedTimer elapsed;
     elapsed.start();
+    if (turns) turns->start();
     QString token;
     const auto withToken = [&](QString text) {
         return token.isEmpty() ? text : text.replace(run.token, token);
@@ -255,6 +270,7 @@ double replay(Rig& world, QNetworkAccessManager& manager, const LoggedRun& run, 
                 QStringLiteral("%1 %2 was refused").arg(logged.HTTPMethod(), logged.URL().path())));
         reply->deleteLater();
     }
+    if (turns) turns->stop();
     return elapsed.nsecsElapsed() / 1e9;
 }
 
@@ -266,23 +282,33 @@ void SignInToFirstGridPage_baseline(benchmark::State& state) {
     QNetworkAccessManager manager;
     const LoggedRun& run = loggedRun();
     // Un-timed, as the client's warm-up sign-in: the manager's first connection.
-    if (!run.requests.empty()) replay(world, manager, run, state);
+    bench::StallRecorder firstTurns;
+    if (!run.requests.empty()) replay(world, manager, run, state, &firstTurns);
+    firstTurns.report(state, "first_turn_");
+    bench::StallRecorder turns;
     for (auto _ : state) {
         if (run.requests.empty() || run.token.isEmpty()) {
             state.SkipWithError("no requests were recorded");
             return;
         }
-        state.SetIterationTime(replay(world, manager, run, state));
+        state.SetIterationTime(replay(world, manager, run, state, &turns));
     }
+    turns.report(state, "turn_");
 }
 
+#ifdef TOVRIN_BENCH_SCREEN_READER
+constexpr const char* BenchName = "SignInToFirstGridPageScreenReader";
+#else
+constexpr const char* BenchName = "SignInToFirstGridPage";
+#endif
+
 BENCHMARK(SignInToFirstGridPage_ours)
-    ->Name("SignInToFirstGridPage/ours")
+    ->Name(std::string(BenchName) + "/ours")
     ->UseManualTime()
     ->Iterations(iterations)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SignInToFirstGridPage_baseline)
-    ->Name("SignInToFirstGridPage/baseline")
+    ->Name(std::string(BenchName) + "/baseline")
     ->UseManualTime()
     ->Iterations(iterations)
     ->Unit(benchmark::kMillisecond);

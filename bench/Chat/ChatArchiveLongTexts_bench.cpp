@@ -161,6 +161,8 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         state.SkipWithError("the chat client did not sign in");
         return;
     }
+    auto connection =
+        bench::watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
     const std::vector<QString> texts = pageTexts();
     bench::StallRecorder stalls;
     int iteration = 0;
@@ -214,6 +216,7 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         state.ResumeTiming();
     }
     stalls.report(state);
+    connection.reset();
     center->disconnect();
     bench::runUntil([&] { return center->xmppStream()->isDisconnected(); }, 5000);
 }

@@ -182,6 +182,8 @@ public:
     }
 
     ~World() {
+        seedingWatch.reset();
+        clientWatch.reset();
         if (center) center->disconnect();
         bareStream->disconnect();
         runUntil([&] { return bareStream->isDisconnected(); }, 5000);
@@ -198,6 +200,9 @@ public:
     std::shared_ptr<ArchiveCollector> collector = std::make_shared<ArchiveCollector>();
     std::shared_ptr<ChatCenter> center;
     std::shared_ptr<PageCounter> pageCounter = std::make_shared<PageCounter>();
+    // Every wait of the bench stops it at once when a connection it rests on is gone.
+    std::unique_ptr<bench::ConnectionWatch> seedingWatch;
+    std::unique_ptr<bench::ConnectionWatch> clientWatch;
 
 private:
     inline static World* instance = nullptr;
@@ -230,6 +235,8 @@ private:
         center->connectToChatWithProfileID(member, password);
         if (!runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }))
             failure = QStringLiteral("the chat client did not sign in");
+        else
+            clientWatch = bench::watchConnection(stream, QStringLiteral("the chat client's connection"));
     }
 
     // The member's messages to the partner, each acknowledged by the server, so all are archived.
@@ -249,11 +256,14 @@ private:
         bareStream->sendElement(xmpp::XMPPPresence());
         streamManagement->enableStreamManagementWithResumption(false, 0);
         if (!runUntil([&] { return collector->present; })) return fail("no presence echo");
+        seedingWatch = bench::watchConnection(bareStream, QStringLiteral("the seeding connection"));
         QElapsedTimer seeding;
         seeding.start();
         for (int index = 0; index < archivedCount; ++index) bareStream->sendElement(chatMessage(index));
         for (int index = 0; index <= archivedCount; ++index)
             bareStream->sendElement(chatMessage(index, catchUpPartner));
+        // The fault the watch must catch: the seeding connection gone before the server acknowledged.
+        if (bench::faultInjected("drop-connection")) bareStream->disconnect();
         // The presence counts among the acknowledged stanzas. The server archives each message as it
         // acknowledges it, which takes half a minute idle and several on a loaded machine.
         if (!runUntil([&] { return collector->acknowledged >= 2 * archivedCount + 1; }, seedingDeadline)) {

@@ -143,6 +143,8 @@ void ChatLongText_ours(benchmark::State& state) {
         state.SkipWithError("the chat client did not sign in");
         return;
     }
+    auto connection =
+        bench::watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
     bench::StallRecorder stalls;
     int iteration = 0;
     for (auto _ : state) {
@@ -208,6 +210,7 @@ void ChatLongText_ours(benchmark::State& state) {
         state.ResumeTiming();
     }
     stalls.report(state);
+    connection.reset();
     center->disconnect();
     bench::runUntil([&] { return center->xmppStream()->isDisconnected(); }, 5000);
 }

@@ -42,6 +42,7 @@
 #include "platform/ui/views/Window.h"
 #include "support/BareList.h"
 #include "support/ChatScreen.h"
+#include "support/Checks.h"
 #include "support/FrameTimes.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -180,8 +181,10 @@ void ChatScreenOpenAndScroll_ours(benchmark::State& state) {
     const auto store = bench::storeAt(QDir(folder.path()).filePath("tovrin.sqlite"));
     {
         const auto messages = history();
-        bench::waitFor(store->saveDirectedMessages({messages.begin(), messages.end()}));
+        bench::require(bench::waitFor(store->saveDirectedMessages({messages.begin(), messages.end()})),
+                       QStringLiteral("the history was not stored"));
     }
+    bench::requireRows(QDir(folder.path()).filePath("tovrin.sqlite"), "ChatMessages", Messages);
     const auto media = std::make_shared<DrawnPhotos>();
     bench::FrameRecorder recorder;
     double openMilliseconds = 0;

@@ -21,6 +21,7 @@
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
+#include "support/Checks.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/StoreFile.h"
@@ -77,6 +78,7 @@ void InboxMerge_ours(benchmark::State& state) {
         store, nullptr, nullptr, std::make_shared<ConversationSummariesFetcher>(nullptr));
     presenter->updateWithFetchedConversationSummaries(initialInbox());
     bench::drain(store);
+    bench::requireRows(folder.filePath("tovrin.sqlite"), "Conversations", inboxSize);
     Arrivals arrivals;
     for (auto _ : state) {
         state.PauseTiming();

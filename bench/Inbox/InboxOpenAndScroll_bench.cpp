@@ -38,6 +38,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/Window.h"
 #include "support/BareList.h"
+#include "support/Checks.h"
 #include "support/DrawnPhoto.h"
 #include "support/FrameTimes.h"
 #include "support/StoreFile.h"
@@ -121,6 +122,7 @@ void InboxOpenAndScroll_ours(benchmark::State& state) {
     }
     presenter->updateWithFetchedConversationSummaries(summaries, false);
     bench::drain(store);
+    bench::requireRows(folder.filePath("tovrin.sqlite"), "Conversations", Rows);
     // The photos come from the memory cache only: the service is never asked for an address.
     auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr, UserDefaults::standard(),
                                                 Screen::main());

@@ -11,7 +11,9 @@
 // taps the tabs round twice: the first round shows the favourites and the inbox for the first time
 // on that main screen, the second shows every tab again. Every tap is left a third of a second for
 // what it started (the buttons' cross-dissolve, the grid's reload, the bar's backdrop) and its
-// frames. Counters: the longest main-loop stall on the wall clock and on the main thread's CPU, and
+// frames. Counters: the longest main-loop stall on the wall clock and on the main thread's CPU, the
+// longest turn's parts (the thread's own CPU, its waits on other threads or the window system, its
+// wait for a core), and
 // the stalls over 50 ms a pass, for the whole run (no prefix), the first round (`first_`) and each
 // tab shown (`favorites_`, `inbox_`, `nearby_`). The baseline makes its window anew at each pass.
 //
@@ -33,6 +35,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,18 +100,14 @@ void runFor(int milliseconds) {
     });
 }
 
-// A press on the widget under the button's centre, as the window system gives it, and its release a
-// moment later.
+// A press on the button's centre, as the window system gives it (to the window, which finds the
+// widget beneath and remembers it as the one the mouse is over), and its release a moment later.
 void tapOn(QWidget& window, const QWidget& button) {
     const QPoint centre = button.mapTo(&window, button.rect().center());
-    QWidget* target = window.childAt(centre);
-    if (!target) target = &window;
-    const QPoint local = target->mapFrom(&window, centre);
-    QPointer<QWidget> pressed(target);
-    bench::runSteps({[&] { QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local); }});
+    QWindow* handle = window.windowHandle();
+    bench::runSteps({[&] { QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, centre); }});
     runFor(PressMilliseconds);
-    if (pressed)
-        bench::runSteps({[&] { QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local); }});
+    bench::runSteps({[&] { QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, centre); }});
     runFor(SettleMilliseconds);
 }
 

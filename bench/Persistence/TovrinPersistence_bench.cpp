@@ -28,6 +28,7 @@
 #include "Persistence/TovrinPersistence.h"
 #include "Persistence/databasewrapper/Database.h"
 #include "Rules/RulesJSONMapper.h"
+#include "support/Checks.h"
 
 namespace tovrin {
 namespace {
@@ -50,6 +51,8 @@ QString peer(int index) {
 template <class T>
 T wait(const Promise<T>& promise) {
     while (promise.isPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::require(promise.isFulfilled(), QStringLiteral("the store failed: ") +
+                                              (promise.error() ? promise.error()->description() : QString()));
     return *promise.value();
 }
 
@@ -89,7 +92,9 @@ private:
 class RawConnection {
 public:
     explicit RawConnection(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        bench::require(
+            sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+            QStringLiteral("the store file did not open: ") + path);
         sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
                      nullptr);
     }
@@ -129,7 +134,9 @@ public:
             QFile::remove(copyPath(copies_) + suffix);
         }
         const QString path = copyPath(++copies_);
-        QFile::copy(templatePath(), path);
+        bench::require(QFile::copy(templatePath(), path),
+                       QStringLiteral("the store file was not copied to ") + path);
+        bench::requireRows(path, "ChatMessages", qint64(conversations) * messagesPerConversation);
         return path;
     }
 
@@ -143,32 +150,60 @@ private:
         // The store sets its file up on its queue, before its first block.
         wait(makeStore(templatePath())->executeOnSqlQueue<bool>([] { return true; }));
         RawConnection raw(templatePath());
-        sqlite3_exec(raw.db(), "BEGIN;", nullptr, nullptr, nullptr);
+        bench::require(sqlite3_exec(raw.db(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK,
+                       QStringLiteral("the fixture's transaction did not begin"));
         auto* conversation = raw.prepare("INSERT INTO Conversations VALUES (?, 0, 0);");
         auto* message = raw.prepare("INSERT INTO ChatMessages VALUES (?, ?, ?, ?, ?, 2, ?, NULL, NULL, 1);");
+        bench::require(conversation && message, QStringLiteral("the fixture's inserts did not prepare: ") +
+                                                    QString::fromUtf8(sqlite3_errmsg(raw.db())));
+        const auto step = [&](sqlite3_stmt* statement) {
+            bench::require(
+                sqlite3_step(statement) == SQLITE_DONE,
+                QStringLiteral("a fixture insert failed: ") + QString::fromUtf8(sqlite3_errmsg(raw.db())));
+            sqlite3_reset(statement);
+        };
+        // The fault a check must catch: a fixture short of its rows.
+        const int seeded =
+            bench::faultInjected("short-fixture") ? messagesPerConversation / 10 : messagesPerConversation;
         for (int c = 0; c < conversations; ++c) {
             bindText(conversation, 1, peer(c));
-            sqlite3_step(conversation);
-            sqlite3_reset(conversation);
-            for (int m = 0; m < messagesPerConversation; ++m) {
+            step(conversation);
+            for (int m = 0; m < seeded; ++m) {
                 bindText(message, 1, QStringLiteral("m-%1-%2").arg(c).arg(m));
                 bindText(message, 2, peer(c));
                 bindText(message, 3, peer(c));
                 bindText(message, 4, me);
                 sqlite3_bind_double(message, 5, 1'600'000'000.0 + m * 60 + c * 0.001);
                 bindText(message, 6, QStringLiteral("A message of ordinary length, number %1").arg(m));
-                sqlite3_step(message);
-                sqlite3_reset(message);
+                step(message);
             }
         }
-        sqlite3_exec(raw.db(), "COMMIT;", nullptr, nullptr, nullptr);
+        bench::require(
+            sqlite3_exec(raw.db(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK,
+            QStringLiteral("the fixture did not commit: ") + QString::fromUtf8(sqlite3_errmsg(raw.db())));
         // Everything in the one file, so that a copy of it is the whole store.
-        sqlite3_exec(raw.db(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+        bench::require(sqlite3_exec(raw.db(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK,
+                       QStringLiteral("the fixture's log was not written into its file"));
+        bench::requireRows(templatePath(), "Conversations", conversations);
     }
 
     QTemporaryDir directory_;
     int copies_ = 0;
 };
+
+// A page read or written whole, or the bench stops: a short one would time less work than it names.
+template <class Page>
+const Page& whole(const Page& page, const char* what) {
+    bench::require(
+        int(page.size()) == pageSize,
+        QStringLiteral("%1 of %2 rows of %3").arg(page.size()).arg(pageSize).arg(QLatin1String(what)));
+    return page;
+}
+
+void saved(bool done) {
+    bench::require(done, QStringLiteral("a page of messages was not saved"));
+}
 
 // Runs the work once before the timed iterations, so that no variant pays for first uses (the
 // store compiles its statements then) inside them.
@@ -234,20 +269,20 @@ private:
 void SavePage_ours(benchmark::State& state) {
     auto store = makeStore(Fixture::shared().freshCopy());
     PageSaver saver;
-    run(state, [&] { benchmark::DoNotOptimize(wait(store->saveDirectedMessages(saver.nextPage()))); });
+    run(state, [&] { saved(wait(store->saveDirectedMessages(saver.nextPage()))); });
 }
 
 void SavePage_baseline(benchmark::State& state) {
     RawConnection raw(Fixture::shared().freshCopy());
     PageSaver saver(&raw);
-    run(state, [&] { benchmark::DoNotOptimize(saver.saveRawPage()); });
+    run(state, [&] { saved(saver.saveRawPage()); });
 }
 
 void SavePage_baselineHop(benchmark::State& state) {
     RawConnection raw(Fixture::shared().freshCopy());
     PageSaver saver(&raw);
     Hop hop;
-    run(state, [&] { benchmark::DoNotOptimize(wait(hop.run<bool>([&] { return saver.saveRawPage(); }))); });
+    run(state, [&] { saved(wait(hop.run<bool>([&] { return saver.saveRawPage(); }))); });
 }
 
 // Reading a history page, each iteration another peer's.
@@ -302,8 +337,9 @@ void ReadHistoryPage_ours(benchmark::State& state) {
     auto store = makeStore(Fixture::shared().freshCopy());
     int next = 0;
     run(state, [&] {
-        benchmark::DoNotOptimize(wait(store->getChatMessagesExchangedWithProfileID(
-            peer(next++ % conversations), Date(1'650'000'000), pageSize)));
+        benchmark::DoNotOptimize(whole(wait(store->getChatMessagesExchangedWithProfileID(
+                                           peer(next++ % conversations), Date(1'650'000'000), pageSize)),
+                                       "a history page"));
     });
 }
 
@@ -311,7 +347,8 @@ void ReadHistoryPage_baseline(benchmark::State& state) {
     RawConnection raw(Fixture::shared().freshCopy());
     HistoryReader reader(raw);
     int next = 0;
-    run(state, [&] { benchmark::DoNotOptimize(reader.readPage(next++ % conversations)); });
+    run(state,
+        [&] { benchmark::DoNotOptimize(whole(reader.readPage(next++ % conversations), "a history page")); });
 }
 
 void ReadHistoryPage_baselineHop(benchmark::State& state) {
@@ -321,8 +358,9 @@ void ReadHistoryPage_baselineHop(benchmark::State& state) {
     int next = 0;
     run(state, [&] {
         const int peerIndex = next++ % conversations;
-        benchmark::DoNotOptimize(
-            wait(hop.run<std::vector<RawMessage>>([&, peerIndex] { return reader.readPage(peerIndex); })));
+        benchmark::DoNotOptimize(whole(
+            wait(hop.run<std::vector<RawMessage>>([&, peerIndex] { return reader.readPage(peerIndex); })),
+            "a history page"));
     });
 }
 
@@ -358,14 +396,15 @@ private:
 void ReadInboxSummaries_ours(benchmark::State& state) {
     auto store = makeStore(Fixture::shared().freshCopy());
     run(state, [&] {
-        benchmark::DoNotOptimize(wait(store->getConversationSummariesOlderThan(std::nullopt, pageSize)));
+        benchmark::DoNotOptimize(whole(wait(store->getConversationSummariesOlderThan(std::nullopt, pageSize)),
+                                       "a summaries page"));
     });
 }
 
 void ReadInboxSummaries_baseline(benchmark::State& state) {
     RawConnection raw(Fixture::shared().freshCopy());
     SummariesReader reader(raw);
-    run(state, [&] { benchmark::DoNotOptimize(reader.readPage(Date::now())); });
+    run(state, [&] { benchmark::DoNotOptimize(whole(reader.readPage(Date::now()), "a summaries page")); });
 }
 
 void ReadInboxSummaries_baselineHop(benchmark::State& state) {
@@ -375,7 +414,8 @@ void ReadInboxSummaries_baselineHop(benchmark::State& state) {
     run(state, [&] {
         const Date now = Date::now();
         benchmark::DoNotOptimize(
-            wait(hop.run<SummariesReader::Summaries>([&, now] { return reader.readPage(now); })));
+            whole(wait(hop.run<SummariesReader::Summaries>([&, now] { return reader.readPage(now); })),
+                  "a summaries page"));
     });
 }
 

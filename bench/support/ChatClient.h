@@ -25,6 +25,7 @@
 #include "platform/di/Injector.h"
 #include "platform/xmpp/XMPPStream.h"
 #include "support/ArchivePageServer.h"
+#include "support/Checks.h"
 #include "support/RunUntil.h"
 
 // What a bench of the chat client sets up as the program does: the chat server's address as the
@@ -84,6 +85,47 @@ inline MemberSession makeMemberSession(Injector& injector) {
     injector.make<ImageFetchingChatMessageSource>();
     injector.make<BlockedUserManager>();
     return {store, injector.make<Inbox>()};
+}
+
+// What a stream's end said.
+class DisconnectListener : public xmpp::XMPPStreamDelegate {
+public:
+    void xmppStreamDidDisconnect(xmpp::XMPPStream&, const std::optional<Error>& error) override {
+        heard = true;
+        reason = error ? error->description() : QStringLiteral("closed without an error");
+    }
+    bool heard = false;
+    QString reason;
+};
+
+// A connection the bench rests on: while it lives, the bench stops at once when the connection
+// drops, naming `what` and why (`Watch`).
+class ConnectionWatch {
+public:
+    ConnectionWatch(std::shared_ptr<xmpp::XMPPStream> stream, QString what)
+        : stream_(std::move(stream)), what_(std::move(what)) {
+        stream_->addDelegate(listener_, nullptr);
+    }
+    ~ConnectionWatch() { stream_->removeDelegate(listener_.get()); }
+
+private:
+    std::optional<QString> whyGone() {
+        // The stream tells its delegates on a later turn; a second look without word is an end too.
+        if (!listener_->heard && !(stream_->isDisconnected() && seenDisconnected_++ > 0)) return std::nullopt;
+        return what_ + QStringLiteral(" dropped: ") +
+               (listener_->heard ? listener_->reason : QStringLiteral("no word of why"));
+    }
+
+    std::shared_ptr<xmpp::XMPPStream> stream_;
+    QString what_;
+    std::shared_ptr<DisconnectListener> listener_ = std::make_shared<DisconnectListener>();
+    int seenDisconnected_ = 0;
+    Watch watch_{[this] { return whyGone(); }};
+};
+
+inline std::unique_ptr<ConnectionWatch> watchConnection(const std::shared_ptr<xmpp::XMPPStream>& stream,
+                                                        const QString& what) {
+    return std::make_unique<ConnectionWatch>(stream, what);
 }
 
 // The client as the program makes it, its store at `storePath`, its chat client signed in to the

@@ -9,10 +9,12 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/promise/Promise.h"
+#include "support/Checks.h"
 
 namespace tovrin::bench {
 
-// Runs the event loop until the condition holds; false when the time ran out first.
+// Runs the event loop until the condition holds; false when the time ran out first. A watch gone
+// (`Checks.h`) stops the bench at once.
 inline bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -20,6 +22,7 @@ inline bool runUntil(const std::function<bool()>& condition, int timeoutMillisec
     QTimer wake;
     wake.start(5);
     while (!condition()) {
+        Watch::checkAll();
         if (elapsed.elapsed() > timeoutMilliseconds) return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

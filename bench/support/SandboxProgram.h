@@ -1,6 +1,9 @@
 #pragma once
 
 #include <sched.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <QFile>
 #include <QProcess>
@@ -13,6 +16,7 @@
 #include "platform/foundation/JSON.h"
 #include "platform/system/SystemLocationManager.h"
 #include "sandbox/SandboxOptions.h"
+#include "support/Checks.h"
 #include "support/RunUntil.h"
 
 namespace tovrin::bench {
@@ -44,7 +48,9 @@ public:
     explicit SandboxProgram(const QStringList& arguments) {
         const QString path = folder_.filePath("client.json");
         const cpu_set_t processors = sandboxProcessors();
+        // A bench that stops at once (`fail`) takes its sandbox with it.
         process_.setChildProcessModifier([processors] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (CPU_COUNT(&processors) > 0) sched_setaffinity(0, sizeof processors, &processors);
         });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -56,12 +62,13 @@ public:
                 return said.contains("is ready") || process_.state() == QProcess::NotRunning;
             },
             180000);
-        if (!said.contains("is ready")) qFatal("the sandbox program did not start");
+        require(said.contains("is ready"), QStringLiteral("the sandbox program did not start"));
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         client_ = JSON::parse(file.readAll())->toObject().toVariantMap();
     }
     ~SandboxProgram() {
+        running_.end();
         process_.terminate();
         process_.waitForFinished(60000);
     }
@@ -84,6 +91,11 @@ private:
     QTemporaryDir folder_;
     QProcess process_;
     QVariantMap client_;
+    // The bench's waits stop at once when the sandbox is gone under them.
+    Watch running_{[this]() -> std::optional<QString> {
+        if (process_.state() != QProcess::NotRunning) return std::nullopt;
+        return QStringLiteral("the sandbox program ended (status %1)").arg(process_.exitCode());
+    }};
 };
 
 }  // namespace tovrin::bench

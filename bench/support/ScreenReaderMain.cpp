@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -53,6 +54,8 @@ pid_t spawn(const std::vector<std::string>& arguments, int* output = nullptr, bo
     const pid_t child = fork();
     if (child < 0) fail("no fork");
     if (child == 0) {
+        // A bench that stops at once takes its X server and listener with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (output) {
             dup2(pipeEnds[1], STDOUT_FILENO);
             close(pipeEnds[0]);

@@ -11,6 +11,14 @@ namespace tovrin::ui::accessibility {
 namespace {
 
 QAccessible::UpdateHandler next = nullptr;
+QWidget* shownAlone = nullptr;
+
+bool holderIsShowing(const QWidget* widget) {
+    for (QWidget* holder = widget->parentWidget(); holder;
+         holder = holder->isWindow() ? nullptr : holder->parentWidget())
+        if (qt_qwidget_data(holder)->in_show) return true;
+    return false;
+}
 
 // Whether a widget is shown or hidden with a view holding it, whose own announcement covers it. Qt
 // shows the children within the parent's show and announces the parent last, and what a view makes
@@ -22,10 +30,7 @@ bool goesWithWhatHoldsIt(const QAccessibleEvent& event) {
     if (!widget || widget->isWindow() || !widget->parentWidget()) return false;
     if (event.type() == QAccessible::ObjectHide) return !widget->parentWidget()->isVisible();
     if (presentsItsAppearance(widget)) return false;
-    for (QWidget* holder = widget->parentWidget(); holder;
-         holder = holder->isWindow() ? nullptr : holder->parentWidget())
-        if (qt_qwidget_data(holder)->in_show) return true;
-    return false;
+    return widget != shownAlone && holderIsShowing(widget);
 }
 
 void passOn(QAccessibleEvent* event) {
@@ -57,6 +62,14 @@ bool presentsItsAppearance(const QWidget* widget) {
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
     next = then == &passOn ? nullptr : then;
     QAccessible::installUpdateHandler(&passOn);
+}
+
+ShownAlone::ShownAlone(QWidget* view) : previous_(shownAlone) {
+    shownAlone = holderIsShowing(view) ? nullptr : view;
+}
+
+ShownAlone::~ShownAlone() {
+    shownAlone = previous_;
 }
 
 void announce(QObject* object, QAccessible::Event event) {

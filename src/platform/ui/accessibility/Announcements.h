@@ -28,6 +28,20 @@ void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
 // announced also within its holder's, and as it slides into sight.
 bool presentsItsAppearance(const QWidget* widget);
 
+// While it lives, `view`, shown by itself inside a shown superview, is announced by itself although
+// the toolkit marks the superview as showing (`View::setVisible`), unless a view holding it is being
+// shown indeed, whose announcement covers it.
+class ShownAlone {
+public:
+    explicit ShownAlone(QWidget* view);
+    ~ShownAlone();
+    ShownAlone(const ShownAlone&) = delete;
+    ShownAlone& operator=(const ShownAlone&) = delete;
+
+private:
+    QWidget* previous_;
+};
+
 // The states that a change of one flag touches, for announceStates.
 QAccessible::State checkedState();
 QAccessible::State selectedState();

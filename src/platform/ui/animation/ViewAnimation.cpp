@@ -185,7 +185,7 @@ void ViewAnimation::transition(View* view, double duration, const Block& animati
     snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* effect = new QGraphicsOpacityEffect(snapshot);
     snapshot->setGraphicsEffect(effect);
-    snapshot->show();
+    showInSuperview(snapshot, [snapshot] { snapshot->show(); });
     performWithoutAnimation(animations);
     AnimationOptions options;
     options.duration = duration;

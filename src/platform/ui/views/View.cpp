@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -599,7 +600,8 @@ void View::paintEvent(QPaintEvent*) {
         path.addRoundedRect(area, cornerRadius_, cornerRadius_);
         painter.setClipPath(path);
     }
-    if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0) painter.fillRect(area, backgroundColor_);
+    if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0)
+        fillInBands(painter, area, backgroundColor_);
     drawRect(painter, area);
     if (borderWidth_ > 0) {
         painter.setClipping(false);
@@ -611,6 +613,27 @@ void View::paintEvent(QPaintEvent*) {
     }
     // The window itself goes unpainted where opaque views cover it.
     FirstFrame::painted();
+}
+
+qreal wholePixelsPerPoint(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    const qreal scale = transform.m22();
+    const bool whole = transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), scale) &&
+                       scale >= 1 && qFuzzyCompare(scale, std::round(scale));
+    return whole ? scale : 0;
+}
+
+void fillInBands(QPainter& painter, const QRectF& area, const QColor& color) {
+    // Scaled by a fraction (a backdrop's grab), the drawing is small and bands would meet between
+    // pixels.
+    const qreal pixels = wholePixelsPerPoint(painter);
+    if (pixels <= 0) {
+        painter.fillRect(area, color);
+        return;
+    }
+    const qreal band = PaintBandRows / pixels;
+    for (qreal top = area.top(); top < area.bottom(); top += band)
+        painter.fillRect(QRectF(area.left(), top, area.width(), std::min(band, area.bottom() - top)), color);
 }
 
 void View::changeEvent(QEvent* event) {
@@ -641,6 +664,30 @@ void View::moveEvent(QMoveEvent* event) {
     }
     announceClippingChanges();
     emit geometryChanged();
+}
+
+void View::setVisible(bool visible) {
+    if (visible) {
+        showInSuperview(this, [this] { QWidget::setVisible(true); });
+    } else {
+        QWidget::setVisible(false);
+    }
+}
+
+void showInSuperview(QWidget* widget, const std::function<void()>& show) {
+    QWidget* superview = widget->parentWidget();
+    // A superview with a layout of Qt's has it laid out for a view shown by itself; one showing
+    // indeed asks nothing already.
+    if (widget->isWindow() || !superview || !superview->isVisible() || superview->layout() ||
+        qt_qwidget_data(superview)->in_show) {
+        show();
+        return;
+    }
+    const QPointer<QWidget> marked(superview);
+    const accessibility::ShownAlone alone(widget);
+    qt_qwidget_data(superview)->in_show = 1;
+    show();
+    if (marked) qt_qwidget_data(marked)->in_show = 0;
 }
 
 void View::showEvent(QShowEvent* event) {

@@ -3,13 +3,12 @@
 #include <QAccessible>
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/Responder.h"
-
-class QPainter;
 
 namespace tovrin::ui {
 
@@ -30,6 +29,12 @@ class View : public QWidget, public Responder {
     Q_OBJECT
 public:
     explicit View(QWidget* parent = nullptr);
+
+    // Shown by itself inside a shown superview, a view is shown as Qt shows a superview's views with
+    // it: without asking the window system where the pointer is (to send a synthetic enter, which a
+    // phone's views have no use for), a round trip a busy machine's server answers late, once per
+    // view shown (a reload of tiles showed a dozen in one turn). It is announced as before.
+    void setVisible(bool visible) override;
     ~View() override;
 
     // Hierarchy. Subviews may be plain Qt widgets (leaf controls); only views take part in layout.
@@ -272,5 +277,19 @@ std::shared_ptr<W> sharedWidget(W* widget) {
         if (guard && !guard->parent()) delete guard.data();
     });
 }
+
+// QPainter hands a drawing of 96 runs of pixels or more to Qt's thread pool and waits for it, and
+// on a busy machine the pool's threads wait for a core while the main thread waits for them. A view
+// clipped around the views over it makes several runs a row, so a bar's height is enough: views
+// draw what spans them in bands of a few rows, each well under that, on the main thread alone.
+constexpr int PaintBandRows = 8;
+void fillInBands(QPainter& painter, const QRectF& area, const QColor& color);
+// The device pixels a point takes where the painter draws, when whole (a window's paint at any
+// scale); 0 when scaled by a fraction (a backdrop's grab).
+qreal wholePixelsPerPoint(const QPainter& painter);
+
+// Shows a widget inside its superview as `View::setVisible` does; `show` is the widget's own show
+// (for a widget of Qt's, `widget->show()`).
+void showInSuperview(QWidget* widget, const std::function<void()>& show);
 
 }  // namespace tovrin::ui

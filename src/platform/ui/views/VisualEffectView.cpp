@@ -1,7 +1,9 @@
 #include "platform/ui/views/VisualEffectView.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/imaging/ImageBlur.h"
@@ -22,12 +24,71 @@ bool isWhollyOpaque(const QImage& image) {
     return true;
 }
 
+// The backdrop stretched smoothly over `pixels` with the tint laid over it, worked out here rather
+// than by QPainter: a stretched image or a translucent fill over many rows QPainter splits over Qt's
+// thread pool and waits for, and on a busy machine those threads wait for a core while the main
+// thread waits for them. Drawn unstretched, the result is a plain copy.
+QImage composedBackdrop(const QImage& backdrop, const QSize& pixels, const QColor& tint) {
+    QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
+    const QRgb over = qPremultiply(tint.rgba());
+    if (backdrop.isNull()) {
+        composed.fill(over);
+        return composed;
+    }
+    const QImage source = backdrop.format() == QImage::Format_ARGB32_Premultiplied
+                              ? backdrop
+                              : backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int keep = 255 - qAlpha(over);
+    // Each target pixel's centre sampled between the four source pixels around it, weights of 256.
+    struct Sample {
+        int first, second, weight;
+    };
+    const auto samples = [](int from, int to) {
+        std::vector<Sample> along(static_cast<std::size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+            const int first = int(at);
+            along[std::size_t(i)] = {first, std::min(first + 1, from - 1), int((at - first) * 256)};
+        }
+        return along;
+    };
+    const std::vector<Sample> across = samples(source.width(), pixels.width());
+    const std::vector<Sample> down = samples(source.height(), pixels.height());
+    const auto mix = [](QRgb a, QRgb b, int weight) {
+        const auto channel = [&](int shift) {
+            const int from = int((a >> shift) & 0xff);
+            const int to = int((b >> shift) & 0xff);
+            return uint(from + (((to - from) * weight) >> 8)) << shift;
+        };
+        return channel(24) | channel(16) | channel(8) | channel(0);
+    };
+    for (int y = 0; y < pixels.height(); ++y) {
+        const Sample& row = down[std::size_t(y)];
+        const auto* upper = reinterpret_cast<const QRgb*>(source.constScanLine(row.first));
+        const auto* lower = reinterpret_cast<const QRgb*>(source.constScanLine(row.second));
+        auto* line = reinterpret_cast<QRgb*>(composed.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const Sample& column = across[std::size_t(x)];
+            const QRgb beneath =
+                mix(mix(upper[column.first], upper[column.second], column.weight),
+                    mix(lower[column.first], lower[column.second], column.weight), row.weight);
+            const auto channel = [&](int shift) {
+                return uint(((over >> shift) & 0xff) + ((((beneath >> shift) & 0xff) * keep + 127) / 255))
+                       << shift;
+            };
+            line[x] = channel(24) | channel(16) | channel(8) | channel(0);
+        }
+    }
+    return composed;
+}
+
 }  // namespace
 
 VisualEffectView::VisualEffectView(Style style, QWidget* parent) : View(parent), style_(style) {}
 
 void VisualEffectView::setStyle(Style style) {
     style_ = style;
+    composed_ = QImage();
     update();
 }
 
@@ -52,6 +113,7 @@ void VisualEffectView::updateBackdrop() {
         grabbed_ = QImage();
         if (backdrop_.isNull()) return;
         backdrop_ = QImage();
+        composed_ = QImage();
         backdropOpaque_ = false;
         updateOpaqueness();
         update();
@@ -90,6 +152,9 @@ void VisualEffectView::updateBackdrop() {
     // Unchanged, it paints nothing, which ends the round its last painting started.
     if (blurred == backdrop_) return;
     backdrop_ = std::move(blurred);
+    // Composed here, on the grab's turn, so that a paint only copies.
+    composed_ = QImage();
+    composed();
     backdropOpaque_ = isWhollyOpaque(backdrop_);
     updateOpaqueness();
     update();
@@ -111,11 +176,34 @@ QColor VisualEffectView::tint() const {
     return Qt::transparent;
 }
 
+const QImage& VisualEffectView::composed() {
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::ceil(width() * scale))),
+                       std::max(1, int(std::ceil(height() * scale))));
+    if (composed_.size() != pixels || composed_.devicePixelRatio() != scale) {
+        composed_ = composedBackdrop(backdrop_, pixels, tint());
+        composed_.setDevicePixelRatio(scale);
+    }
+    return composed_;
+}
+
 void VisualEffectView::drawRect(QPainter& painter, const QRectF&) {
-    const QRectF bounds(QPointF(), size());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!backdrop_.isNull()) painter.drawImage(bounds, backdrop_);
-    painter.fillRect(bounds, tint());
+    // In bands (`PaintBandRows`), each a copy of the composed rows; scaled by a fraction (a grab),
+    // whole.
+    const QImage& image = composed();
+    const qreal scale = image.devicePixelRatio();
+    const qreal pixels = wholePixelsPerPoint(painter);
+    if (pixels <= 0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(), size()), image);
+        return;
+    }
+    const int bandRows = std::max(1, int(PaintBandRows * scale / pixels));
+    for (int top = 0; top < image.height(); top += bandRows) {
+        const int rows = std::min(bandRows, image.height() - top);
+        painter.drawImage(QRectF(0, top / scale, image.width() / scale, rows / scale), image,
+                          QRectF(0, top, image.width(), rows));
+    }
     // Qt paints this view again whenever what lies beneath it changed (a list scrolled under it):
     // the backdrop follows on the next turn.
     setNeedsBackdropUpdate();

@@ -40,10 +40,13 @@ protected:
 
 private:
     QColor tint() const;
+    // The backdrop at the view's pixels with the tint over it, made anew when either changes.
+    const QImage& composed();
 
     Style style_;
     double blurRadius_ = 20;
     QImage backdrop_;
+    QImage composed_;
     // What the backdrop was blurred from, at what radius.
     QImage grabbed_;
     int grabbedRadius_ = -1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "platform/ui/animation/ViewAnimation.h"
@@ -386,6 +389,48 @@ TEST(WindowState, TheKeyWindowDrivesTheApplication) {
     ASSERT_TRUE(test::runUntil([&] { return application->applicationState() == ApplicationState::Active; }));
     window.hide();
     EXPECT_EQ(application->applicationState(), ApplicationState::Background);
+}
+
+// Counts the pointer's coming in: Qt sends one to a widget shown under the pointer once it has asked
+// the window system where the pointer is.
+class EnteredView : public View {
+public:
+    int entered = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Enter) ++entered;
+        return View::event(event);
+    }
+};
+
+// Qt asks the window system where the pointer is for each widget shown by itself in the window the
+// mouse last acted on, a round trip each that a busy machine's window system answers late: a reload
+// of tiles asked a dozen times in one turn. A phone's view has no hover to be told of; shown by
+// itself, or with its superview, it asks nothing (and is announced as before, see Accessibility).
+TEST_F(ViewTest, AViewShownByItselfAsksNotWhereThePointerIs) {
+    window.resize(200, 200);
+    auto* cell = new View();
+    cell->setFrame(QRectF(0, 0, 200, 200));
+    window.addSubview(cell);
+    auto* mark = new EnteredView();
+    mark->setFrame(QRectF(0, 0, 100, 100));
+    mark->setHidden(true);
+    cell->addSubview(mark);
+    auto* added = new EnteredView();
+    added->setFrame(QRectF(0, 100, 100, 100));
+    ASSERT_TRUE(test::runUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    // The pointer over the window, where the mouse last acted.
+    QCursor::setPos(window.mapToGlobal(QPoint(50, 50)));
+    QTest::mouseMove(window.windowHandle(), QPoint(50, 50));
+
+    mark->setHidden(false);
+    QCursor::setPos(window.mapToGlobal(QPoint(50, 150)));
+    cell->addSubview(added);
+    EXPECT_EQ(mark->entered, 0);
+    EXPECT_EQ(added->entered, 0);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(added->isVisible());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+#include <atomic>
+
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
@@ -194,6 +198,83 @@ TEST(VisualEffectView, AChangeOverItRepaintsNothingItHides) {
     // What it hides still comes through its blur when it moves.
     hidden->setFrame(QRectF(20, 125, 20, 18));
     EXPECT_TRUE(test::runUntil([&] { return reddest(bar->backdrop().copy(0, 0, 20, 13)) > 16; }));
+}
+
+// Qt's pool held by one task of ours until the test lets it go, or a deadline passes; a painting
+// that handed work to the pool would wait for the task, and the task would then find the deadline
+// passed.
+class HeldPool {
+public:
+    HeldPool() : pool_(*QThreadPool::globalInstance()), threads_(pool_.maxThreadCount()) {
+        pool_.setMaxThreadCount(1);
+        pool_.start([this] {
+            started_.release();
+            deadlinePassed_ = !letGo_.tryAcquire(1, 20000);
+        });
+        started_.acquire();
+    }
+    ~HeldPool() {
+        letGo();
+        pool_.setMaxThreadCount(threads_);
+    }
+    // Whether anything waited for the pool while it was held.
+    bool waitedFor() {
+        letGo();
+        return deadlinePassed_;
+    }
+
+private:
+    void letGo() {
+        if (!letGoneAlready_) letGo_.release();
+        letGoneAlready_ = true;
+        pool_.waitForDone();
+    }
+
+    QThreadPool& pool_;
+    int threads_;
+    QSemaphore started_;
+    QSemaphore letGo_;
+    bool letGoneAlready_ = false;
+    std::atomic<bool> deadlinePassed_ = false;
+};
+
+// The tab bar's frosted backdrop under a translucent bar of buttons, taller than the bar alone (an
+// accessory on it): clipped around the buttons, each of its paintings spans many runs of pixels,
+// which QPainter hands to Qt's pool and waits for; on a busy machine the pool's threads wait for a
+// core and the tap's turn waits with them. Painted whole on the main thread, nothing waits.
+TEST(VisualEffectView, ItsPaintingWaitsForNoOtherThread) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ImmediateAnimations immediate;
+        Window window(nullptr);
+        window.resize(375, 667);
+        auto* ground = new StripedView();
+        ground->setFrame(QRectF(0, 0, 375, 667));
+        window.addSubview(ground);
+        auto* bar = new VisualEffectView(VisualEffectView::Style::Dark);
+        bar->setFrame(QRectF(0, 667 - 120, 375, 120));
+        window.addSubview(bar);
+        auto* buttons = new View();
+        buttons->setBackgroundColor(QColor(20, 20, 20, 120));
+        buttons->setFrame(bar->frame());
+        for (int index = 0; index < 3; ++index) {
+            auto* button = new View();
+            button->setBackgroundColor(Qt::white);
+            button->setFrame(QRectF(20 + index * 125, 60, 80, 40));
+            buttons->addSubview(button);
+        }
+        window.addSubview(buttons);
+        window.show();
+        ASSERT_TRUE(test::runUntil([&] { return !bar->backdrop().isNull(); }));
+
+        HeldPool pool;
+        if (scale == 1.0) {
+            window.repaint();
+        } else {
+            test::painted(&window, scale);
+        }
+        EXPECT_FALSE(pool.waitedFor());
+    }
 }
 
 }  // namespace
