@@ -27,6 +27,17 @@
 namespace tovrin::ui {
 namespace {
 
+// A view on a screen that is leaving (the screen under one being pushed, while it slides away)
+// takes no keys: they are the incoming screen's from the moment it starts to come.
+bool isOnLeavingScreen(const QWidget* widget, const Window* window) {
+    for (; widget && widget != window; widget = widget->parentWidget()) {
+        const auto* view = qobject_cast<const View*>(widget);
+        const ViewController* controller = view ? view->viewController() : nullptr;
+        if (controller && controller->appearance() == ViewController::Appearance::Disappearing) return true;
+    }
+    return false;
+}
+
 QPointer<Window>& keyWindowPointer() {
     static QPointer<Window> window;
     return window;
@@ -751,7 +762,7 @@ ScrollView* Window::frontmostScrollView(bool toTop) const {
     double largest = 0;
     for (ScrollView* view : screen->findChildren<ScrollView*>()) {
         if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop()) ||
-            accessibility::isCoveredByModalView(view))
+            accessibility::isCoveredByModalView(view) || isOnLeavingScreen(view, this))
             continue;
         const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
         if (range.y() <= 0 && range.x() <= 0) continue;
@@ -771,7 +782,9 @@ PageContainerView* Window::frontmostPages() const {
     PageContainerView* chosen = nullptr;
     double largest = 0;
     for (PageContainerView* view : screen->findChildren<PageContainerView*>()) {
-        if (!view->isVisibleTo(this) || accessibility::isCoveredByModalView(view)) continue;
+        if (!view->isVisibleTo(this) || accessibility::isCoveredByModalView(view) ||
+            isOnLeavingScreen(view, this))
+            continue;
         const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
         const double area = double(shown.width()) * shown.height();
         if (area > largest) {
