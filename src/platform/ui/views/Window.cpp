@@ -755,18 +755,20 @@ void Window::scheduleKeyboardUpdate() {
     });
 }
 
-ScrollView* Window::frontmostScrollView(bool toTop) const {
-    const auto top = topViewController();
-    const QWidget* screen = top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
-    ScrollView* chosen = nullptr;
+namespace {
+
+// The largest view of type V on the front screen that takes the keys (shown, uncovered, not on a
+// screen leaving) and that `takes` accepts.
+template <class V>
+V* largestTakingKeys(const Window& window, const QWidget* screen, const std::function<bool(V*)>& takes) {
+    V* chosen = nullptr;
     double largest = 0;
-    for (ScrollView* view : screen->findChildren<ScrollView*>()) {
-        if (!view->isVisibleTo(this) || !view->isScrollEnabled() || (toTop && !view->scrollsToTop()) ||
-            accessibility::isCoveredByModalView(view) || isOnLeavingScreen(view, this))
+    for (V* view : screen->findChildren<V*>()) {
+        if (!view->isVisibleTo(&window) || accessibility::isCoveredByModalView(view) ||
+            isOnLeavingScreen(view, &window) || !takes(view))
             continue;
-        const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
-        if (range.y() <= 0 && range.x() <= 0) continue;
-        const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
+        const QRect shown =
+            QRect(view->mapTo(&window, QPoint(0, 0)), view->size()).intersected(window.rect());
         const double area = double(shown.width()) * shown.height();
         if (area > largest) {
             largest = area;
@@ -776,23 +778,24 @@ ScrollView* Window::frontmostScrollView(bool toTop) const {
     return chosen;
 }
 
-PageContainerView* Window::frontmostPages() const {
+}  // namespace
+
+const QWidget* Window::frontScreen() const {
     const auto top = topViewController();
-    const QWidget* screen = top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
-    PageContainerView* chosen = nullptr;
-    double largest = 0;
-    for (PageContainerView* view : screen->findChildren<PageContainerView*>()) {
-        if (!view->isVisibleTo(this) || accessibility::isCoveredByModalView(view) ||
-            isOnLeavingScreen(view, this))
-            continue;
-        const QRect shown = QRect(view->mapTo(this, QPoint(0, 0)), view->size()).intersected(rect());
-        const double area = double(shown.width()) * shown.height();
-        if (area > largest) {
-            largest = area;
-            chosen = view;
-        }
-    }
-    return chosen;
+    return top && top->viewIfLoaded() ? top->viewIfLoaded() : rootContainer_.data();
+}
+
+ScrollView* Window::frontmostScrollView(bool toTop) const {
+    return largestTakingKeys<ScrollView>(*this, frontScreen(), [toTop](ScrollView* view) {
+        if (!view->isScrollEnabled() || (toTop && !view->scrollsToTop())) return false;
+        const QPointF range = view->maximumContentOffset() - view->minimumContentOffset();
+        return range.y() > 0 || range.x() > 0;
+    });
+}
+
+PageContainerView* Window::frontmostPages() const {
+    return largestTakingKeys<PageContainerView>(*this, frontScreen(),
+                                                [](PageContainerView*) { return true; });
 }
 
 void Window::scrollFrontmostToTop() {

@@ -106,6 +106,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The front screen's view: the top controller's, or the root container.
+    const QWidget* frontScreen() const;
     friend class View;
 
     // The screen the keyboard acts in: a layer over the window's screens (the contextual menu, the
