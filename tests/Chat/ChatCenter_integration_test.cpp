@@ -945,21 +945,6 @@ TEST_F(ChatCenterTest, ATextTheServerAcknowledgesAfterTheFailureIntervalIsSentOn
     EXPECT_EQ(stored(), "sent");
 }
 
-// The system sounds as the member hears them: "vibrate", "play NAME".
-class HeardSounds : public AudioServices {
-public:
-    SystemSoundID systemSoundIDFromSoundURL(const QUrl& soundURL) override {
-        names.push_back(QFileInfo(soundURL.path()).completeBaseName());
-        return SystemSoundID(names.size());
-    }
-    void playSystemSound(SystemSoundID soundID) override { log << "play " + names.at(soundID - 1); }
-    void vibrate() override { log << "vibrate"; }
-    void disposeSystemSoundID(SystemSoundID) override {}
-
-    QStringList log;
-    QStringList names;
-};
-
 // The inbox tab's new-message indicator: how often it was lit.
 class NewMessageIndicator : public InboxManagementMessageSourceDelegate {
 public:
@@ -1075,7 +1060,7 @@ public:
     }
 
     test::RouterTestDoubles doubles;
-    std::shared_ptr<HeardSounds> sounds = std::make_shared<HeardSounds>();
+    std::shared_ptr<test::RecordingAudioServices> sounds = std::make_shared<test::RecordingAudioServices>();
     std::shared_ptr<NewMessageIndicator> indicator = std::make_shared<NewMessageIndicator>();
 };
 
