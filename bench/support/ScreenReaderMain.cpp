@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -114,7 +115,10 @@ int runInsideABus(char** argv) {
     const pid_t session = spawn(arguments, nullptr, true);
     int status = 1;
     waitpid(session, &status, 0);
-    std::filesystem::remove_all(folder);
+    // The accessibility bus's launcher may still be removing its own socket as the session ends.
+    std::error_code ignored;
+    for (int attempt = 0; attempt < 3 && std::filesystem::exists(folder, ignored); ++attempt)
+        std::filesystem::remove_all(folder, ignored);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 

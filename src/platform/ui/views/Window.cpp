@@ -22,6 +22,7 @@
 #include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/scrolling/ScrollView.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/IconFont.h"
 #include "platform/ui/views/WebView.h"
 
 namespace tovrin::ui {
@@ -296,6 +297,8 @@ Window::Window(std::shared_ptr<Application> application,
                                              : NotificationCenter::defaultCenter()) {
     TouchDispatcher::install();
     accessibility::installFactory();
+    // Before any text is laid out, or the first screen to show an icon would find every font anew.
+    IconFont::prepare();
     // Touch screens reach the window; the dispatcher finds the view touched.
     setAttribute(Qt::WA_AcceptTouchEvents);
     setBackgroundColor(Qt::black);

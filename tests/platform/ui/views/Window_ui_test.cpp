@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -7,6 +8,8 @@
 #include "platform/foundation/FirstFrame.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/text/IconFont.h"
+#include "platform/ui/text/Label.h"
 #include "platform/ui/views/Window.h"
 #include "support/FakeClock.h"
 #include "support/TestSupport.h"
@@ -173,6 +176,20 @@ TEST(WindowPlacement, TheWindowDoesNotAskToOpenAtTheScreensCorner) {
     if (screen.width() > window.width() && screen.height() > window.height()) {
         EXPECT_NE(window.geometry().topLeft(), screen.topLeft());
     }
+}
+
+// A face added once text has been laid out empties every font cache of the process, and the screen
+// that first shows an icon would find all its fonts again: the icon face comes with the window.
+TEST(WindowFonts, TheIconFaceIsAddedBeforeAnyScreenShowsAnIcon) {
+    Window window(nullptr);
+    int changes = 0;
+    QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [&] { ++changes; });
+    Label name(QStringLiteral("Nearby"));
+    EXPECT_GT(name.sizeThatFits(QSizeF(320, 100)).width(), 0);
+    const QString check = IconFont::stringForIconName(QStringLiteral("fa-check"));
+    EXPECT_EQ(check, QString(QChar(0xf00c)));
+    EXPECT_GT(QFontMetricsF(IconFont::fontOfSize(14)).horizontalAdvance(check), 0);
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace
