@@ -33,9 +33,9 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,14 +100,25 @@ void runFor(int milliseconds) {
     });
 }
 
+// A press or release as the window system hands it over: queued for the main loop, which delivers it
+// in a turn of its own and paints what it changed in a later one, as with the X server's events.
+// (QTest's helpers deliver it at once and then run the loop from inside that turn, painting there.)
+void sendMouse(QWindow* handle, const QPoint& at, QEvent::Type type) {
+    static ulong timestamp = 0;
+    timestamp += 100;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        handle, timestamp, QPointF(at), QPointF(handle->mapToGlobal(at)), held, Qt::LeftButton, type);
+}
+
 // A press on the button's centre, as the window system gives it (to the window, which finds the
 // widget beneath and remembers it as the one the mouse is over), and its release a moment later.
 void tapOn(QWidget& window, const QWidget& button) {
     const QPoint centre = button.mapTo(&window, button.rect().center());
     QWindow* handle = window.windowHandle();
-    bench::runSteps({[&] { QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, centre); }});
+    sendMouse(handle, centre, QEvent::MouseButtonPress);
     runFor(PressMilliseconds);
-    bench::runSteps({[&] { QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, centre); }});
+    sendMouse(handle, centre, QEvent::MouseButtonRelease);
     runFor(SettleMilliseconds);
 }
 
