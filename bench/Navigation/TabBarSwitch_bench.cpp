@@ -23,6 +23,7 @@
 // shows, hides and changes.
 #include <benchmark/benchmark.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +36,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 #include <functional>
 #include <memory>
 #include <optional>
