@@ -11,6 +11,7 @@ namespace {
 
 const QString FontFile = QStringLiteral(":/fonts/fontawesome-webfont.ttf");
 const QString StyleSheet = QStringLiteral(":/fonts/font-awesome.css");
+const QString InstalledFamily = QStringLiteral("FontAwesome");
 
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -77,13 +78,15 @@ QString IconFont::stringForIconName(const QString& name) {
 }
 
 QString IconFont::familyName() {
-    static const QString family = Font::loadFontFile(FontFile);
+    // Where the machine has the face (Debian's fonts-font-awesome, whose file is the one bundled),
+    // fontconfig has read it already: adding the copy would read it again.
+    static const QString family =
+        Font::isInstalled(InstalledFamily, QFont::Normal) ? InstalledFamily : Font::loadFontFile(FontFile);
     return family;
 }
 
 void IconFont::prepare() {
     familyName();
-    stringForIconName({});
 }
 
 QFont IconFont::fontOfSize(double size) {

@@ -13,8 +13,9 @@ public:
     static QString stringForIconName(const QString& name);
     static QFont fontOfSize(double size);
     static QString familyName();
-    // Adds the bundled face and reads the glyph names now. A face added once text has been laid out
-    // empties every font cache of the process: the next screen finds all its fonts again.
+    // Finds the face now, adding the bundled one where the machine has none. A face added once text
+    // has been laid out empties every font cache of the process: the next screen finds all its
+    // fonts again.
     static void prepare();
 };
 

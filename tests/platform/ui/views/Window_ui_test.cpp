@@ -179,8 +179,8 @@ TEST(WindowPlacement, TheWindowDoesNotAskToOpenAtTheScreensCorner) {
 }
 
 // A face added once text has been laid out empties every font cache of the process, and the screen
-// that first shows an icon would find all its fonts again: the icon face comes with the window.
-TEST(WindowFonts, TheIconFaceIsAddedBeforeAnyScreenShowsAnIcon) {
+// that first shows an icon would find all its fonts again: the icon face is found with the window.
+TEST(WindowFonts, NoFaceIsAddedWhenAScreenFirstShowsAnIcon) {
     Window window(nullptr);
     int changes = 0;
     QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [&] { ++changes; });
