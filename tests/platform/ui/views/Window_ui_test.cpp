@@ -183,7 +183,8 @@ TEST(WindowPlacement, TheWindowDoesNotAskToOpenAtTheScreensCorner) {
 TEST(WindowFonts, NoFaceIsAddedWhenAScreenFirstShowsAnIcon) {
     Window window(nullptr);
     int changes = 0;
-    QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [&] { ++changes; });
+    const QObject listening;
+    QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, &listening, [&] { ++changes; });
     Label name(QStringLiteral("Nearby"));
     EXPECT_GT(name.sizeThatFits(QSizeF(320, 100)).width(), 0);
     const QString check = IconFont::stringForIconName(QStringLiteral("fa-check"));
