@@ -571,17 +571,11 @@ def appearances_heard(s):
     s.tap(member)
     s.tap(s.wait_still("push button", "User actions", 60))
     s.tap(s.wait_still("push button", "Report", 60))
-    s.wait_still("list item", "Offensive content", 60)
-    s.wait_heard_appearing("dialog", "Report")
-    s.press_key("Escape")
-    s.wait_until(lambda tree: not tree.find("list item", "Offensive content"), "the report sheet to go", 30)
+    _sheet_heard_and_escaped(s, "Report", ("list item", "Offensive content"))
 
     s.tap(s.wait_still("push button", "Chat", 60))
     s.tap(s.wait_still("push button", "Options", 60))
-    s.wait_still("push button", "Cancel", 60)
-    s.wait_heard_appearing("dialog", "Options")
-    s.press_key("Escape")
-    s.wait_until(lambda tree: not tree.find("push button", "Cancel"), "the options sheet to go", 30)
+    _sheet_heard_and_escaped(s, "Options", ("push button", "Cancel"))
 
     said = "Shall we meet at the fountain?"
     s.type_into(s.wait_for("text", "Message"), said)
@@ -594,3 +588,13 @@ def appearances_heard(s):
     s.press_key("Escape")
     s.wait_until(lambda tree: not tree.find("popup menu"), "the menu to go", 30)
     s.quit()
+
+
+def _sheet_heard_and_escaped(s, name, held_by):
+    """The sheet, once what holds it shows, was heard appearing as a dialog by its name; Escape takes
+    it away."""
+    role, child = held_by
+    s.wait_still(role, child, 60)
+    s.wait_heard_appearing("dialog", name)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find(role, child), f"the {name} sheet to go", 30)
