@@ -21,9 +21,11 @@ ROOT = "/org/a11y/atspi/accessible/root"
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 SCREEN_COORDS = 0
+COMPONENT = "org.a11y.atspi.Component"
 # The questions every object is asked, made once.
 _NAME = GLib.Variant("(ss)", (ACCESSIBLE, "Name"))
 _DESCRIPTION = GLib.Variant("(ss)", (ACCESSIBLE, "Description"))
+_EXTENTS = GLib.Variant("(u)", (SCREEN_COORDS,))
 _STATE_NAMES = [Atspi.StateType(i).value_nick.replace("-", " ")
                 for i in range(int(Atspi.StateType.LAST_DEFINED))]
 
@@ -76,6 +78,8 @@ class Node:
         self.states = states
         self.path = path
         self.children = []
+        # Where it stood when the reading took it (x, y, width, height), for a showing object.
+        self.box = None
 
     def _call(self, interface, method, arguments=None):
         return self.application.call(self.object_path, interface, method, arguments)
@@ -254,8 +258,14 @@ class _Reading:
             parent.children[index] = node
         if parent is not None and not node.showing:
             return
+        if parent is not None:
+            self._send(object_path, COMPONENT, "GetExtents", _EXTENTS, lambda value: self._placed(node, value))
         self._send(object_path, ACCESSIBLE, "GetChildren", None,
                    lambda value: self._children(node, value))
+
+    def _placed(self, node, value):
+        if not isinstance(value, GLib.Error):
+            node.box = tuple(value[0])
 
     def _children(self, node, value):
         if isinstance(value, GLib.Error):
