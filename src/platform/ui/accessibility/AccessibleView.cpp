@@ -95,7 +95,7 @@ bool isTransparent(const QWidget* widget) {
 
 bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
     auto* window = qobject_cast<Window*>(widget->window());
-    if (!window || !window->hasKeyboard() || !window->keyboard().isVisible()) return false;
+    if (!window || !window->hasKeyboard()) return false;
     const View* keyboard = window->keyboard().hostView();
     if (!keyboard || !keyboard->isVisible() || keyboard == widget || keyboard->isAncestorOf(widget))
         return false;
@@ -107,12 +107,15 @@ bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
         return false;
     const QRect shown = shownRect(widget);
     if (shown.isEmpty()) return false;
-    const QRect keys = window->keyboard().opaqueFrame().toRect();
+    // Where the keyboard stands now, also while it slides (its frame is already where it goes).
+    const QRect host = keyboard->geometry();
+    const int bandHeight = qRound(window->keyboard().opaqueFrame().top() - window->keyboard().frame().top());
+    const QRect keys = host.adjusted(0, bandHeight, 0, 0);
     const QRegion seen = QRegion(shown).subtracted(keys);
     if (seen.isEmpty()) return true;
     // The band of an accessory that lets touches through shows the screen's own bar: what that bar
     // lies over is out of sight, the bar itself and what it holds are not.
-    const QRect band = (QRegion(window->keyboard().frame().toRect()) - keys).boundingRect();
+    const QRect band = host.adjusted(0, 0, 0, bandHeight - host.height());
     if (band.isEmpty() || !seen.intersects(band)) return false;
     return seen.subtracted(paintedOver(widget, band)).isEmpty();
 }
