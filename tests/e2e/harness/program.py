@@ -121,9 +121,12 @@ class Program:
         moves while it is taken can seem out of place."""
         self._check_client()
         tree = read_tree(self.application)
-        if self.showings.faults:
+        announced = self.showings.check()
+        if announced:
             raise StepFailed(f"{self._prefix()}the program's announcements of what shows:\n  " +
-                             "\n  ".join(self.showings.faults))
+                             "\n  ".join(announced))
+        frame = next((window for window in tree.children if window.box), None)
+        self.showings.window = frame.box if frame else self.showings.window
         found = showing_rule.faults(tree)
         if found:
             again = showing_rule.faults(read_tree(self.application))

@@ -11,7 +11,7 @@ journey meets it: a showing object is something of which the member sees a part 
 A web page's document is the web engine's own and is not weighed."""
 from gi.repository import Gio, GLib
 
-from .tree import ACCESSIBLE, PROPERTIES, _NAME, _role_name
+from .tree import ACCESSIBLE, COMPONENT, PROPERTIES, _EXTENTS, _NAME, _role_name
 
 KEYBOARD = "Keyboard"
 _LISTS = ("list", "table", "tree table")
@@ -139,14 +139,19 @@ def _less(box, rectangle):
 
 class Announcements:
     """Every `showing` the program sends, as a screen reader registered for
-    "object:state-changed:showing" hears it; an object announced showing twice without a hide
-    between is a fault."""
+    "object:state-changed:showing" hears it. Each is of an object of the tree (what holds it lists
+    it) that lies at least partly inside the window as it is announced, and none comes twice without
+    a hide between. (Whether it is covered the moment after cannot be told from outside.)"""
 
     EVENT = "object:state-changed:showing"
 
     def __init__(self, application):
         self.faults = []
+        # Where the window stood at the last reading.
+        self.window = None
         self._last = {}
+        # Announced showing outside the tree or the window: a fault unless its hide came with it.
+        self._suspects = {}
         connection = application.connection
         self._subscription = connection.signal_subscribe(
             application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
@@ -158,10 +163,36 @@ class Announcements:
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         shown = parameters.unpack()[1] == 1
-        if shown and self._last.get(path):
+        if not shown:
+            self._suspects.pop(path, None)
+        elif self._last.get(path):
             self.faults.append(f"{_said(connection, sender, path)} ({path}) was announced showing twice "
                                "without a hide between")
+        else:
+            self._placed(connection, sender, path)
         self._last[path] = shown
+
+    def _placed(self, connection, sender, path):
+        """Asked at once: the program answers after whatever it sent before, a hide among them."""
+        def ask(interface, method, arguments=None):
+            return connection.call_sync(sender, path, interface, method, arguments, None,
+                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
+        try:
+            index = ask(ACCESSIBLE, "GetIndexInParent")
+            box = tuple(ask(COMPONENT, "GetExtents", _EXTENTS))
+        except GLib.Error:
+            return  # gone already
+        if index < 0:
+            self._suspects[path] = f"{_said(connection, sender, path)} ({path}) was announced showing, but is " \
+                                   "no object of the tree: what holds it does not list it"
+        elif self.window and box[2] > 0 and box[3] > 0 and _clip(box, self.window) is None:
+            # (An object of no size, as one scaled to nothing to grow in, stands nowhere yet.)
+            self._suspects[path] = f"{_said(connection, sender, path)} ({path}) was announced showing at {box}, " \
+                                   f"outside the window {self.window}"
+
+    def check(self):
+        """The faults heard so far."""
+        return self.faults + list(self._suspects.values())
 
     def close(self):
         self._connection.signal_unsubscribe(self._subscription)
