@@ -125,8 +125,6 @@ class Program:
         if announced:
             raise StepFailed(f"{self._prefix()}the program's announcements of what shows:\n  " +
                              "\n  ".join(announced))
-        frame = next((window for window in tree.children if window.box), None)
-        self.showings.window = frame.box if frame else self.showings.window
         found = showing_rule.faults(tree)
         if found:
             again = showing_rule.faults(read_tree(self.application))

@@ -6,12 +6,12 @@ journey meets it: a showing object is something of which the member sees a part 
   "Keyboard", its bar that only follows the keys aside: the screen draws its own bar there) and
   outside any covering view (an object in the "modal" state) stacked over it.
 - The items a list reports showing are contiguous and stand on the screen in the order reported.
-- No object is announced showing twice without a hide between.
+- What is announced showing is an object of the tree, and none twice without a hide between.
 
 A web page's document is the web engine's own and is not weighed."""
 from gi.repository import Gio, GLib
 
-from .tree import ACCESSIBLE, COMPONENT, PROPERTIES, _EXTENTS, _NAME, _role_name
+from .tree import ACCESSIBLE, PROPERTIES, _NAME, _role_name
 
 KEYBOARD = "Keyboard"
 _LISTS = ("list", "table", "tree table")
@@ -34,14 +34,16 @@ def _window_faults(window, found):
     for index, layer in enumerate(layers):
         beneath_keys = keyboard is not None and index < layers.index(keyboard)
         for node in _walk_ours(layer):
-            if node.box is None:
+            # A box of no size is what an object gone out of sight answers: it went between the two
+            # questions, as a row recycled while the list scrolls.
+            if node.box is None or node.box[2] <= 0 or node.box[3] <= 0:
                 continue
             seen = _clip(node.box, window.box)
             if seen is None:
                 found[("outside", node.path, node.box)] = \
                     f"{node.path} is heard as showing at {node.box}, outside the window {window.box}"
             elif beneath_keys and _within(seen, keys):
-                found[("keyboard", node.path, node.box)] = \
+                found[("keyboard", node.path, node.box, tuple(keys))] = \
                     f"{node.path} is heard as showing at {node.box}, wholly under the keyboard's keys {keys}"
             if node.role in _LISTS:
                 _list_faults(node, found)
@@ -82,7 +84,7 @@ def _cover_faults(cover, window, found):
         for node in _walk_ours(sibling):
             seen = _clip(node.box, window.box) if node.box else None
             if seen is not None and _within(seen, [covered]):
-                found[("covered", node.path, cover.path, node.box)] = \
+                found[("covered", node.path, node.box, cover.path, cover.box)] = \
                     f"{node.path} is heard as showing at {node.box}, under {cover.path} at {cover.box}, which covers it"
 
 
@@ -91,17 +93,23 @@ def _list_faults(node, found):
     shown = [index for index, child in enumerate(items) if child.showing]
     if not shown:
         return
-    gaps = [items[index].label() for index in range(shown[0], shown[-1] + 1) if not items[index].showing]
+    gaps = [index for index in range(shown[0], shown[-1] + 1) if not items[index].showing]
     if gaps:
-        said = [f"{'' if child.showing else 'not showing: '}{child.label()}" for child in items[shown[0]:shown[-1] + 1]]
+        said = [f"{'' if child.showing else 'not showing: '}{_named(child)}" for child in items[shown[0]:shown[-1] + 1]]
         found[("gaps", node.path, tuple(said))] = \
             f"{node.path} reports showing items that are not contiguous: {said}"
-    boxes = [(items[index].box, items[index].label()) for index in shown if items[index].box]
+    boxes = [(items[index].box, _named(items[index])) for index in shown
+             if items[index].box and items[index].box[2] > 0 and items[index].box[3] > 0]
     for (before, first), (after, second) in zip(boxes, boxes[1:]):
         if (after[1], after[0]) < (before[1], before[0]):
             found[("order", node.path, tuple(boxes))] = \
                 f"{node.path} reports {second} at {after} after {first} at {before}, which stands below or after it"
             break
+
+
+def _named(node):
+    """What names an item: its own name, or the first name it holds (a cell holding its bubble)."""
+    return next((found.label() for found in node.walk() if found.name), node.label())
 
 
 def _clip(box, window):
@@ -140,17 +148,16 @@ def _less(box, rectangle):
 class Announcements:
     """Every `showing` the program sends, as a screen reader registered for
     "object:state-changed:showing" hears it. Each is of an object of the tree (what holds it lists
-    it) that lies at least partly inside the window as it is announced, and none comes twice without
-    a hide between. (Whether it is covered the moment after cannot be told from outside.)"""
+    it), and none comes twice without a hide between. (Where it stood as it was announced cannot be
+    told from outside: by the time it is asked, a screen pushed may have been placed for its slide,
+    a badge scaled to nothing to grow in.)"""
 
     EVENT = "object:state-changed:showing"
 
     def __init__(self, application):
         self.faults = []
-        # Where the window stood at the last reading.
-        self.window = None
         self._last = {}
-        # Announced showing outside the tree or the window: a fault unless its hide came with it.
+        # Announced showing outside the tree: a fault unless its hide came with it.
         self._suspects = {}
         connection = application.connection
         self._subscription = connection.signal_subscribe(
@@ -174,21 +181,21 @@ class Announcements:
 
     def _placed(self, connection, sender, path):
         """Asked at once: the program answers after whatever it sent before, a hide among them."""
-        def ask(interface, method, arguments=None):
-            return connection.call_sync(sender, path, interface, method, arguments, None,
-                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
         try:
-            index = ask(ACCESSIBLE, "GetIndexInParent")
-            box = tuple(ask(COMPONENT, "GetExtents", _EXTENTS))
+            index = connection.call_sync(sender, path, ACCESSIBLE, "GetIndexInParent", None, None,
+                                         Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
         except GLib.Error:
             return  # gone already
         if index < 0:
+            try:
+                holder = connection.call_sync(sender, path, PROPERTIES, "Get",
+                                              GLib.Variant("(ss)", (ACCESSIBLE, "Parent")), None,
+                                              Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0][1]
+                held_by = f"{_said(connection, sender, holder)} ({holder})"
+            except GLib.Error:
+                held_by = "what holds it"
             self._suspects[path] = f"{_said(connection, sender, path)} ({path}) was announced showing, but is " \
-                                   "no object of the tree: what holds it does not list it"
-        elif self.window and box[2] > 0 and box[3] > 0 and _clip(box, self.window) is None:
-            # (An object of no size, as one scaled to nothing to grow in, stands nowhere yet.)
-            self._suspects[path] = f"{_said(connection, sender, path)} ({path}) was announced showing at {box}, " \
-                                   f"outside the window {self.window}"
+                                   f"no object of the tree: {held_by} does not list it"
 
     def check(self):
         """The faults heard so far."""

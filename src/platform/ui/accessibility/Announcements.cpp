@@ -36,14 +36,26 @@ bool goesWithWhatHoldsIt(const QWidget* widget, bool shown) {
 }
 
 // A view inside an accessibility element, or in a part kept out of the tree, is no object of the
-// tree: its showing tells a screen reader nothing.
-bool isInTheTree(const QWidget* widget) {
+// tree: its showing or hiding tells a screen reader nothing.
+bool hasAPlaceInTheTree(const QWidget* widget) {
     for (const QWidget* part = widget; part; part = part->isWindow() ? nullptr : part->parentWidget()) {
         const auto* view = qobject_cast<const View*>(part);
         if (view && (view->accessibilityElementsHidden() || (part != widget && view->isAccessibilityElement())))
             return false;
     }
     return true;
+}
+
+// Whether each object holding the shown widget lists the one it holds, up to the window: what no
+// object lists (a widget the web engine's view keeps for itself) is out of a screen reader's reach.
+bool isListed(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    while (face && face->object() != widget->window()) {
+        QAccessibleInterface* holder = face->parent();
+        if (!holder || holder->indexOfChild(face) < 0) return false;
+        face = holder;
+    }
+    return face != nullptr;
 }
 
 // Whether the object was told showing; it is not any more.
@@ -60,9 +72,9 @@ bool forget(const QObject* object) {
 // holder's, as is the hide of an object seen showing by what held it.
 bool isHeard(QWidget* widget, bool shown) {
     if (!shown && forget(widget)) return true;
-    if (goesWithWhatHoldsIt(widget, shown) || !isInTheTree(widget) || !isOnScreen(widget)) return false;
+    if (goesWithWhatHoldsIt(widget, shown) || !hasAPlaceInTheTree(widget) || !isOnScreen(widget)) return false;
     if (!shown) return true;
-    if (toldShowing.contains(widget)) return false;
+    if (toldShowing.contains(widget) || !isListed(widget)) return false;
     toldShowing.insert(widget, QObject::connect(widget, &QObject::destroyed, [widget] { forget(widget); }));
     return true;
 }
