@@ -1,5 +1,6 @@
 #include "platform/ui/accessibility/Announcements.h"
 
+#include <QtGui/private/qaccessiblecache_p.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
@@ -120,6 +121,16 @@ ShownAlone::ShownAlone(QWidget* view) : previous_(shownAlone) {
 
 ShownAlone::~ShownAlone() {
     shownAlone = previous_;
+}
+
+void becomesAnotherObject(QWidget* view) {
+    if (!view || !QAccessible::isActive()) return;
+    QAccessibleCache* cache = QAccessibleCache::instance();
+    const auto drop = [cache](QWidget* widget) {
+        if (const QAccessible::Id id = cache->idForObject(widget)) QAccessible::deleteAccessibleInterface(id);
+    };
+    drop(view);
+    for (QWidget* inside : view->findChildren<QWidget*>()) drop(inside);
 }
 
 void announce(QObject* object, QAccessible::Event event) {

@@ -877,6 +877,40 @@ TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScroll
     EXPECT_EQ(names, expected);
 }
 
+// A reading of the tree is not one instant: a screen reader lists a list's children, then asks each
+// for its name. A cell the list takes for another item in between (a scroll, a page landing above)
+// is another object: the one listed is gone, never heard as the other item in the listed one's place.
+TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt) {
+    auto rows = std::make_shared<ManyRows>();
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->setItemSize(QSizeF(90, 90));
+    auto* list = place(new CollectionView(layout), QRectF(0, 0, 300, 300));
+    list->registerCell(QStringLiteral("cell"), [] { return new CollectionViewCell(); });
+    list->setDataSource(rows);
+    list->reloadData();
+    list->layoutIfNeeded();
+    double before = 0;
+    for (const double step : {30.0, 200.0, 900.0, 700.0}) {
+        SCOPED_TRACE(step);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        std::vector<std::pair<QAccessible::Id, QString>> listed;
+        for (int index = 0; index < face->childCount(); ++index)
+            listed.emplace_back(QAccessible::uniqueId(face->child(index)), face->child(index)->text(QAccessible::Name));
+        list->setContentOffset(QPointF(0, step));
+        list->layoutIfNeeded();
+        int kept = 0;
+        for (const auto& [id, name] : listed) {
+            QAccessibleInterface* held = QAccessible::accessibleInterface(id);
+            if (!held) continue;
+            ++kept;
+            EXPECT_EQ(held->text(QAccessible::Name), name);
+        }
+        // Rows seen before and after the scroll keep their cells: the same objects.
+        if (std::abs(step - before) < 200) EXPECT_GT(kept, 0);
+        before = step;
+    }
+}
+
 // What the member sees of a list's row decides whether it shows, clipped by the window and the list:
 // nothing wholly behind the shown keys, nor behind the bar a screen draws over the band of an
 // accessory that lets touches through (the chat's input bar), nor what shows only beyond the window.
