@@ -54,7 +54,8 @@ bool isPressRole(QAccessible::Role role) {
 
 QRect accessibility::shownRect(const QWidget* widget) {
     QRect shown = widget->rect();
-    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget(); part = part->parentWidget()) {
+    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget();
+         part = part->parentWidget()) {
         shown = shown.translated(part->pos()) & part->parentWidget()->rect();
         if (shown.isEmpty()) return {};
     }
@@ -72,7 +73,8 @@ namespace {
 QRegion paintedOver(const QWidget* widget, const QRect& area) {
     QRegion over;
     const QWidget* window = widget->window();
-    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget(); part = part->parentWidget()) {
+    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget();
+         part = part->parentWidget()) {
         const QObjectList& siblings = part->parentWidget()->children();
         for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index) {
             const auto* view = qobject_cast<const View*>(siblings.at(index));

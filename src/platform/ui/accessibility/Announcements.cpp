@@ -41,7 +41,8 @@ bool goesWithWhatHoldsIt(const QWidget* widget, bool shown) {
 bool hasAPlaceInTheTree(const QWidget* widget) {
     for (const QWidget* part = widget; part; part = part->isWindow() ? nullptr : part->parentWidget()) {
         const auto* view = qobject_cast<const View*>(part);
-        if (view && (view->accessibilityElementsHidden() || (part != widget && view->isAccessibilityElement())))
+        if (view &&
+            (view->accessibilityElementsHidden() || (part != widget && view->isAccessibilityElement())))
             return false;
     }
     return true;
@@ -73,7 +74,8 @@ bool forget(const QObject* object) {
 // holder's, as is the hide of an object seen showing by what held it.
 bool isHeard(QWidget* widget, bool shown) {
     if (!shown && forget(widget)) return true;
-    if (goesWithWhatHoldsIt(widget, shown) || !hasAPlaceInTheTree(widget) || !isOnScreen(widget)) return false;
+    if (goesWithWhatHoldsIt(widget, shown) || !hasAPlaceInTheTree(widget) || !isOnScreen(widget))
+        return false;
     if (!shown) return true;
     if (toldShowing.contains(widget) || !isListed(widget)) return false;
     toldShowing.insert(widget, QObject::connect(widget, &QObject::destroyed, [widget] { forget(widget); }));

@@ -895,7 +895,8 @@ TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt)
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
         std::vector<std::pair<QAccessible::Id, QString>> listed;
         for (int index = 0; index < face->childCount(); ++index)
-            listed.emplace_back(QAccessible::uniqueId(face->child(index)), face->child(index)->text(QAccessible::Name));
+            listed.emplace_back(QAccessible::uniqueId(face->child(index)),
+                                face->child(index)->text(QAccessible::Name));
         list->setContentOffset(QPointF(0, step));
         list->layoutIfNeeded();
         int kept = 0;
@@ -971,7 +972,8 @@ TEST_F(Accessibility, ARowWhollyBehindTheKeyboardOrTheBarOverItsBandIsNotShowing
         QStringList heardRows;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
         for (int index = 0; index < face->childCount(); ++index)
-            if (!face->child(index)->state().invisible) heardRows << face->child(index)->text(QAccessible::Name);
+            if (!face->child(index)->state().invisible)
+                heardRows << face->child(index)->text(QAccessible::Name);
         QStringList seenRows;
         for (std::size_t index = 0; index < std::size(rows); ++index) {
             SCOPED_TRACE(rows[index].name);
@@ -1030,13 +1032,18 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
         {"a sheet shown below what holds it", [&] { sheet->setHidden(false); }, "sheet", {}},
         {"the sheet sliding in", [&] { sheet->setFrame(QRectF(0, 100, 300, 200)); }, "sheet", {shown}},
         {"the sheet moving within sight", [&] { sheet->setFrame(QRectF(0, 90, 300, 200)); }, "sheet", {}},
-        {"the sheet shown again by its holder", [&] { holder->setHidden(true), holder->setHidden(false); },
-         "sheet", {hidden, shown}},
+        {"the sheet shown again by its holder",
+         [&] { holder->setHidden(true), holder->setHidden(false); },
+         "sheet",
+         {hidden, shown}},
         {"the sheet sliding out", [&] { sheet->setFrame(QRectF(0, 300, 300, 200)); }, "sheet", {hidden}},
         {"the sheet hidden out of sight", [&] { sheet->setHidden(true); }, "sheet", {}},
         {"a pane shown out of sight", [&] { pane->setHidden(false); }, "pane", {}},
         {"the pane hidden out of sight", [&] { pane->setHidden(true); }, "pane", {}},
-        {"a part of an element shown", [&] { element->setHidden(false), part->setHidden(false); }, "part", {}},
+        {"a part of an element shown",
+         [&] { element->setHidden(false), part->setHidden(false); },
+         "part",
+         {}},
         {"the part hidden", [&] { part->setHidden(true); }, "part", {}},
         {"a view at alpha 0 shown", [&] { faded->setHidden(false); }, "faded", {}},
         {"the view at alpha 0 hidden", [&] { faded->setHidden(true); }, "faded", {}},
