@@ -11,7 +11,7 @@ journey meets it: a showing object is something of which the member sees a part 
 A web page's document is the web engine's own and is not weighed."""
 from gi.repository import Gio, GLib
 
-from .tree import ACCESSIBLE, PROPERTIES, _NAME, _role_name
+from .tree import ACCESSIBLE, PROPERTIES, _NAME, _role_name, subscribe
 
 KEYBOARD = "Keyboard"
 _LISTS = ("list", "table", "tree table")
@@ -159,14 +159,8 @@ class Announcements:
         self._last = {}
         # Announced showing outside the tree: a fault unless its hide came with it.
         self._suspects = {}
-        connection = application.connection
-        self._subscription = connection.signal_subscribe(
-            application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
-            "showing", Gio.DBusSignalFlags.NONE, self._changed)
-        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
-                             None, Gio.DBusCallFlags.NONE, -1, None)
-        self._connection = connection
+        self._connection = application.connection
+        self._subscription = subscribe(application, "StateChanged", "showing", self.EVENT, self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         shown = parameters.unpack()[1] == 1

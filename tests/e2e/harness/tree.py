@@ -298,6 +298,18 @@ def _prune(node):
         _prune(child)
 
 
+def subscribe(application, member, detail, event, handler):
+    """Hears the application's signals of that member and detail, registered for the event with the
+    registry: a program sends only the events some listener registered for. Answers the
+    subscription, for `connection.signal_unsubscribe`."""
+    connection = application.connection
+    subscription = connection.signal_subscribe(application.bus_name, "org.a11y.atspi.Event.Object", member, None,
+                                               detail, Gio.DBusSignalFlags.NONE, handler)
+    connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                         "RegisterEvent", GLib.Variant("(s)", (event,)), None, Gio.DBusCallFlags.NONE, -1, None)
+    return subscription
+
+
 class Announcements:
     """The names an application's objects took since this began, as a screen reader hears them when
     an object's name changes: a status banner of a few seconds is heard even when no reading of the
@@ -308,15 +320,8 @@ class Announcements:
     def __init__(self, application):
         self.names = []
         self._context = GLib.MainContext.default()
-        connection = application.connection
-        self._subscription = connection.signal_subscribe(
-            application.bus_name, "org.a11y.atspi.Event.Object", "PropertyChange", None,
-            "accessible-name", Gio.DBusSignalFlags.NONE, self._changed)
-        # A program sends only the events some listener registered for.
-        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
-                             None, Gio.DBusCallFlags.NONE, -1, None)
-        self._connection = connection
+        self._connection = application.connection
+        self._subscription = subscribe(application, "PropertyChange", "accessible-name", self.EVENT, self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         value = parameters.unpack()[3]
@@ -354,14 +359,8 @@ class Appearances:
     def __init__(self, application):
         self.heard_objects = []
         self._context = GLib.MainContext.default()
-        connection = application.connection
-        self._subscription = connection.signal_subscribe(
-            application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
-            "showing", Gio.DBusSignalFlags.NONE, self._changed)
-        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
-                             None, Gio.DBusCallFlags.NONE, -1, None)
-        self._connection = connection
+        self._connection = application.connection
+        self._subscription = subscribe(application, "StateChanged", "showing", self.EVENT, self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         if parameters.unpack()[1] != 1:

@@ -89,6 +89,12 @@ std::vector<QString> eventsOf(const QString& objectName) {
     return mine;
 }
 
+// While it lives, what reaches the bus through the toolkit's announcements is recorded.
+struct ThroughTheToolkit {
+    ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
+    ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
+};
+
 class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -618,11 +624,7 @@ protected:
 // message on the desktop's bus), nor one per tile a grid in it makes as it shows; a view shown or
 // hidden alone in a shown screen is still announced, and what the root holds is read as shown.
 TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
-    // What reaches the bus, through the toolkit's announcements, is recorded.
-    struct ThroughTheToolkit {
-        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
-        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
-    } throughTheToolkit;
+    const ThroughTheToolkit throughTheToolkit;
     auto* screen = new View();
     screen->setObjectName(QStringLiteral("screen"));
     screen->setFrame(QRectF(0, 0, 300, 400));
@@ -679,10 +681,7 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
 // box within its dimming) and as it slides into sight, what else it holds is not, and its hiding,
 // heard as its show was, with its holder's.
 TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnShow) {
-    struct ThroughTheToolkit {
-        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
-        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
-    } throughTheToolkit;
+    const ThroughTheToolkit throughTheToolkit;
     const QString shown = QStringLiteral("ObjectShow");
     const QString hidden = QStringLiteral("ObjectHide");
     const struct {
@@ -846,15 +845,23 @@ public:
     }
 };
 
-TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScrolling) {
-    auto rows = std::make_shared<ManyRows>();
+// A list of 60 tiles, three a row, four rows seen.
+CollectionView* manyRows(const std::shared_ptr<ManyRows>& rows, Window& window) {
     auto layout = std::make_shared<CollectionViewFlowLayout>();
     layout->setItemSize(QSizeF(90, 90));
-    auto* list = place(new CollectionView(layout), QRectF(0, 0, 300, 300));
+    auto* list = new CollectionView(layout);
+    list->setFrame(QRectF(0, 0, 300, 300));
+    window.addSubview(list);
     list->registerCell(QStringLiteral("cell"), [] { return new CollectionViewCell(); });
     list->setDataSource(rows);
     list->reloadData();
     list->layoutIfNeeded();
+    return list;
+}
+
+TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScrolling) {
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
     // Down and back up: the cells that come back are reused ones, made in another order.
     for (double y : {900.0, 450.0, 120.0}) {
         list->setContentOffset(QPointF(0, y));
@@ -882,13 +889,7 @@ TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScroll
 // is another object: the one listed is gone, never heard as the other item in the listed one's place.
 TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt) {
     auto rows = std::make_shared<ManyRows>();
-    auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->setItemSize(QSizeF(90, 90));
-    auto* list = place(new CollectionView(layout), QRectF(0, 0, 300, 300));
-    list->registerCell(QStringLiteral("cell"), [] { return new CollectionViewCell(); });
-    list->setDataSource(rows);
-    list->reloadData();
-    list->layoutIfNeeded();
+    CollectionView* list = manyRows(rows, window_);
     double before = 0;
     for (const double step : {30.0, 200.0, 900.0, 700.0}) {
         SCOPED_TRACE(step);
@@ -995,10 +996,7 @@ TEST_F(Accessibility, ARowWhollyBehindTheKeyboardOrTheBarOverItsBandIsNotShowing
 // it went: not while it shows nothing (clipped away, at alpha 0, under the keys), not inside an
 // element or a part kept out of the tree, and not twice. A hide goes with it.
 TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) {
-    struct ThroughTheToolkit {
-        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
-        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
-    } throughTheToolkit;
+    const ThroughTheToolkit throughTheToolkit;
     const QString shown = QStringLiteral("ObjectShow");
     const QString hidden = QStringLiteral("ObjectHide");
     auto* holder = place(new View(), QRectF(0, 100, 300, 300));
