@@ -8,6 +8,7 @@
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {
@@ -160,6 +161,7 @@ void TextFieldWithError::announceError() {
     QAccessible::State changed;
     changed.invalid = true;
     ui::accessibility::announceStates(accessibilitySpeaker(), changed);
+    if (ui::Window* shown = showsError_ ? window() : nullptr) shown->focusFirstControlInError();
 }
 
 double TextFieldWithError::captionLineHeight() const {

@@ -43,6 +43,17 @@ void ImageCropperViewController::viewDidLoad() {
     done->setAccessibilityIdentifier(QStringLiteral("CropDoneButton"));
     navigationItem().setRightBarButtonItem(done);
     imageView_->setImage(ui::Image(image_));
+    imageCropperView_->handleBR()->setDragHandler([weak](double by) {
+        if (auto self = weak.lock()) self->dragHandle(by);
+    });
+}
+
+// A step of the handle by the keys or a screen reader: the drag a finger on the handle makes.
+void ImageCropperViewController::dragHandle(double by) {
+    geometry_.beginTouch(geometry_.frame().bottomRight() - QPointF(1, 1));
+    geometry_.moveTouch(QPointF(by, by));
+    geometry_.endTouch();
+    layoutCropper();
 }
 
 void ImageCropperViewController::viewWillAppear(bool animated) {

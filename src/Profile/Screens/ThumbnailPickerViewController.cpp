@@ -15,6 +15,8 @@ void ThumbnailPickerViewController::loadView() {
     scrollView_->setBorder(1, Qt::white);
     imageView_ = new ui::ImageView();
     imageView_->setContentMode(ui::ContentMode::ScaleToFill);
+    // The picture the square chooses from, heard as the photo viewer's are.
+    imageView_->setAccessibilityLabel(localizedString("Photo"));
     scrollView_->addSubview(imageView_);
     setView(root);
 }

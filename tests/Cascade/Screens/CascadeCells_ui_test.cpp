@@ -263,7 +263,7 @@ TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
         return QAccessible::queryAccessibleInterface(cellAt<NearbyUserCollectionViewCell>(grid, item))
             ->text(QAccessible::Name);
     };
-    EXPECT_EQ(heard(0), "Member N, online, favourite");
+    EXPECT_EQ(heard(0), "Member N, online, favorite");
     EXPECT_EQ(heard(1), "Member M, offline");
     EXPECT_LE(heard(2).size(), ui::LongText::ShownLength + 20) << heard(2).size();
     EXPECT_TRUE(heard(2).startsWith("L")) << heard(2).left(20).toStdString();

@@ -34,7 +34,9 @@ def remembered_on_the_grid(s):
 
 
 def sign_up(s):
-    """A new member joins from the sign-in screen and lands on the grid."""
+    """A new member joins from the sign-in screen, first with passwords that differ, no date and the
+    terms unticked: the errors are heard, the keys on the first field in error; mended, the member
+    lands on the grid."""
     email = f"newcomer{os.getpid()}@tovrin.test"
     password = "newcomer-password"
     s.start()
@@ -51,7 +53,20 @@ def sign_up(s):
     expect(not missing, f"the sign-up form has no fields described as {missing}")
     s.type_into(fields["Email"], email)
     s.type_into(fields["Password"], password, secret=True)
-    s.type_into(fields["Confirm password"], password, secret=True)
+    s.type_into(fields["Confirm password"], password + "x", secret=True)
+    # Passwords that differ, no date, the terms unticked: each error heard on its control, the first
+    # in the form's order taking the keys, so that a screen reader says it at once.
+    s.tap(create)
+    confirm = s.wait_until(lambda tree: (lambda now: now if now and now.name == "Confirm password" else None)(
+        s.focused(tree)), "the keys on the first field in error, Confirm password", 30)
+    expect(confirm.description == "Oops, your passwords don't match",
+           f"the field in error is described as {confirm.description!r}")
+    date = _field(s.tree(), "Date of Birth")
+    expect(date is not None and date.description == "Field cannot be blank",
+           f"the empty date is described as {date and date.description!r}, not as needed")
+    s.check_screen("sign-up errors")
+    s.clear_field(confirm)
+    s.x.type(password)
     pick_an_adult_birth_date(s, fields["Date of Birth"])
     # The check box takes touches only around its box, at its left end; its title beside it does
     # not (its extents cover both).

@@ -57,8 +57,10 @@ RESET_PAGE = "Reset your password"
 def forgot_password_page(s):
     """The sign-in screen's "Forgot password?": the page screen is heard with a Back button and the
     page's title, as the settings' pages are → the page's e-mail field, then Tab on and on: the keys
-    leave the page for Back → Escape: the sign-in screen → "Forgot password?" again, the page's field
-    typed in → Escape from inside the page: the sign-in screen again.
+    leave the page for Back → Space on Back: the sign-in screen (the launch's first page, whose keys
+    stayed in the page) → "Forgot password?" again, by the keys alone: Tab to Back, Tab into the page's
+    e-mail field, an address typed, Tab to "Send reset link", Return: the page's answer → Escape from
+    inside the page: the sign-in screen again.
 
     Under the sanitizers the program's leak check is off, as for the first web page: the engine keeps
     blocks at exit once its page's tree was read, which no suppression can name."""
@@ -77,11 +79,17 @@ def forgot_password_page(s):
     s.check_screen("forgot password page")
     s.type_into(field, "demo")
     _tabbed_out_to_back(s)
-    s.press_key("Escape")
-    s.wait_until(_on_sign_in, "Escape to go back to the sign-in screen", 60)
+    s.press_key("space")
+    s.wait_until(_on_sign_in, "Space on Back to go back to the sign-in screen", 60)
 
-    field = _reset_page(s)
-    s.type_into(field, "demo")
+    _reset_page(s)
+    _tabbed_out_to_back(s)
+    _tabbed_to(s, lambda node: node.role in ("entry", "text"), "the page's e-mail field")
+    s.x.type(DEMO_EMAIL)
+    _tabbed_to(s, lambda node: node.role == "push button" and node.name == "Send reset link",
+               "the page's Send reset link")
+    s.press_key("Return")
+    s.wait_for("document web", "Check your email", 60)
     s.press_key("Escape")
     s.wait_until(_on_sign_in, "Escape from inside the page to go back to the sign-in screen", 60)
     s.check_screen("sign-in after the forgot password page")
@@ -104,11 +112,7 @@ def _tabbed_out_to_back(s, most=8):
     focus moved. The engine keeps its document marked focused while the keys are elsewhere: the
     focus is read as the document's control that holds it, or Back."""
     def focus(tree):
-        back = tree.find("push button", "Back")
-        if back is not None and back.focused:
-            return back
-        page = tree.find("document web", RESET_PAGE)
-        return next((node for node in page.walk() if node is not page and node.focused), page) if page else None
+        return _page_focus(s, tree)
     before = s.wait_until(focus, "the focus in the reset page", 30)
     passed = []
     for _ in range(most):
@@ -120,6 +124,23 @@ def _tabbed_out_to_back(s, most=8):
             return
         before = now
     raise StepFailed(f"the keys never leave the reset page for Back in {most} presses of Tab: {passed}")
+
+
+def _page_focus(s, tree):
+    """Where the keys rest: Back, or the page's control that holds them. The engine keeps its
+    document marked focused while the keys are elsewhere."""
+    back = tree.find("push button", "Back")
+    if back is not None and back.focused:
+        return back
+    page = tree.find("document web")
+    return next((node for node in page.walk() if node is not page and node.focused), page) if page else None
+
+
+def _tabbed_to(s, wanted, what):
+    """One press of Tab, which must bring the keys to the page's control `wanted` accepts."""
+    s.press_key("Tab")
+    return s.wait_until(lambda tree: (lambda now: now if now is not None and wanted(now) else None)(
+        _page_focus(s, tree)), f"Tab to bring the keys to {what}", 30)
 
 
 def _on_sign_in(tree):

@@ -183,6 +183,12 @@ bool accessibility::offersPress(View* view) {
     return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
 }
 
+bool accessibility::offersSteps(View* view) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleActionInterface* actions = interface ? interface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::increaseAction());
+}
+
 bool accessibility::press(View* view) {
     if (isCoveredByModalView(view)) return false;
     if (view->accessibilityActivate()) return true;

@@ -44,6 +44,9 @@ QWidgetList leftToRight(QWidgetList widgets);
 // Whether assistive technology is offered "Press" on the view (what the hardware keyboard's focus
 // also stops at).
 bool offersPress(View* view);
+// Whether it is offered a step up and down (a slider, a wheel): the keyboard's focus stops at it too,
+// and the arrows step it.
+bool offersSteps(View* view);
 // What "Press" (and Space or Return on the focused view) does: the view's own activation, else the
 // single tap a hand would make; false when neither applies, or a modal view covers it.
 bool press(View* view);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "platform/foundation/Localization.h"
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -165,24 +166,26 @@ void NavigationBar::refresh() {
         left_.push_back(backButton_.data());
         backItem_ = item;
     }
-    for (const auto& item : top_->leftBarButtonItems()) {
-        if (item->customView()) {
-            addSubview(item->customView().get());
-            left_.push_back(item->customView().get());
-        } else {
+    // The way back, where the bar shows no back button: the item the screen marks as its back,
+    // else its Cancel, else its Done, as a hand leaves a picker or an editor shown on its own.
+    Button* cancel = nullptr;
+    Button* done = nullptr;
+    for (auto [items, list] : {std::pair(&top_->leftBarButtonItems(), &left_),
+                               std::pair(&top_->rightBarButtonItems(), &right_)}) {
+        for (const auto& item : *items) {
+            if (item->customView()) {
+                addSubview(item->customView().get());
+                list->push_back(item->customView().get());
+                continue;
+            }
             Button* button = makeButton(item);
-            left_.push_back(button);
+            list->push_back(button);
             if (item->isBackItem() && !screenBackButton_) screenBackButton_ = button;
+            if (!cancel && item->title() == localizedString("Cancel")) cancel = button;
+            if (!done && item->title() == localizedString("Done")) done = button;
         }
     }
-    for (const auto& item : top_->rightBarButtonItems()) {
-        if (item->customView()) {
-            addSubview(item->customView().get());
-            right_.push_back(item->customView().get());
-        } else {
-            right_.push_back(makeButton(item));
-        }
-    }
+    if (!screenBackButton_) screenBackButton_ = cancel ? cancel : done;
     setNeedsLayout();
     layoutIfNeeded();
 }

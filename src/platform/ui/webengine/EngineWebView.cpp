@@ -335,6 +335,8 @@ void EngineWebView::makePage() {
         }
     });
     addSubview(d_->page->widget());
+    // The keyboard's focus given to the view goes into the page: Tab into its first field.
+    setFocusProxy(d_->page->widget());
     setNeedsLayout();
     layoutIfNeeded();
     d_->page->load(*std::exchange(d_->pending, std::nullopt));

@@ -311,6 +311,44 @@ TEST_F(KeyboardFocusTest, EscapeOnAScreenSlidingInOverTheOneItLeavesGoesBack) {
     EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{first});
 }
 
+// Keys are the screen coming in from the moment it starts to come, on a pop too: a second Escape
+// while the first one's screen slides away goes back from the screen it uncovers, whether the
+// leaving screen's field still had the focus or nothing had.
+TEST_F(KeyboardFocusTest, ASecondEscapeDuringAPopGoesBackFromTheScreenComingBack) {
+    for (const bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing in the leaving screen's field" : "nothing focused");
+        auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        window.setRootViewController(navigation);
+        for (int depth = 0; depth < 2; ++depth) {
+            auto screen = std::make_shared<ViewController>();
+            screen->view()->setBackgroundColor(Qt::white);
+            navigation->pushViewController(screen, false);
+        }
+        test::drainAnimations();
+        if (typing) {
+            auto* field = new TextField();
+            field->setFrame(QRectF(20, 200, 200, 40));
+            navigation->topViewController()->view()->addSubview(field);
+            ASSERT_TRUE(field->becomeFirstResponder());
+            ASSERT_TRUE(test::runUntil([&] { return field->isFirstResponder(); }));
+        }
+        // As the window system hands them on, the animations left running.
+        const auto escape = [] {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+        };
+        ViewAnimation::setImmediate(false);
+        escape();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        ASSERT_EQ(navigation->viewControllers().back()->appearance(), ViewController::Appearance::Appearing);
+        escape();
+        ViewAnimation::setImmediate(true);
+        test::drainAnimations();
+        test::drainMainQueue();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+}
+
 // The contextual menu over a screen holds the keys as it holds a screen reader: the typing beneath
 // it keeps its place with the keyboard up, Tab goes round the menu's items alone, no key reaches what
 // it covers, and Escape closes the menu alone; the typing has its keys again, and the next Escape
@@ -677,6 +715,51 @@ TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
     test::drainAnimations();
     key(Qt::Key_Escape);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+// A screen whose bar shows no back button (a picker, an editor shown on its own, a step that put its
+// Cancel in the back button's place) leaves by Escape as a hand would: by its back item, else its
+// Cancel, else its Done; where a back button shows, Escape goes back, never by Done.
+TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsCancelElseItsDone) {
+    struct Case {
+        const char* name;
+        QStringList left, right;
+        bool pushed;
+        QString pressed;
+    };
+    const Case cases[] = {
+        {"Cancel on the left, Done on the right", {"Cancel"}, {"Done"}, false, "Cancel"},
+        {"Cancel alone on the right", {}, {"Cancel"}, false, "Cancel"},
+        {"Done alone", {}, {"Done"}, false, "Done"},
+        {"a marked back item on the right before Done", {}, {"Close", "Done"}, false, "Close"},
+        {"pushed: the bar's Back, not Done", {}, {"Done"}, true, "Back"},
+        {"neither", {}, {"Save"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_shared<ViewController>();
+        auto navigation = std::make_shared<NavigationController>(first);
+        window.setRootViewController(navigation);
+        auto screen = c.pushed ? std::make_shared<ViewController>() : first;
+        QString pressed;
+        const auto items = [&](const QStringList& titles) {
+            NavigationItem::Items made;
+            for (const QString& title : titles) {
+                auto item = std::make_shared<BarButtonItem>(title, BarButtonItem::Style::Plain,
+                                                            [&pressed, title] { pressed = title; });
+                item->setBackItem(title == "Close");
+                made.push_back(item);
+            }
+            return made;
+        };
+        screen->navigationItem().setLeftBarButtonItems(items(c.left));
+        screen->navigationItem().setRightBarButtonItems(items(c.right));
+        if (c.pushed) navigation->pushViewController(screen, false);
+        test::drainAnimations();
+        key(Qt::Key_Escape);
+        EXPECT_EQ(pressed, c.pushed ? QString() : c.pressed);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
 }
 
 TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
