@@ -108,9 +108,11 @@ void TextFieldWithError::valueChanged() {
     if (!accessibilityHint().isEmpty()) announceError();
 }
 
+// The keys the window brings to the field for its error keep the error shown and heard until an edit.
 void TextFieldWithError::editingBegan() {
     metaLabel_->setTextColor(tovrinOffWhiteColor());
     setTextColor(tovrinOffWhiteColor());
+    if (showsError_ && window() && window()->takeKeysBroughtToError(this)) return;
     valueChanged();
 }
 

@@ -56,7 +56,8 @@ def sign_up(s):
     s.type_into(fields["Confirm password"], password + "x", secret=True)
     # Passwords that differ, no date, the terms unticked: each error heard on its control, the first
     # in the form's order taking the keys, so that a screen reader says it at once.
-    s.tap(create)
+    s.tap(s.wait_still("push button", "Done", 30))
+    s.tap(s.wait_still("push button", "Create Account", 30))
     confirm = s.wait_until(lambda tree: (lambda now: now if now and now.name == "Confirm password" else None)(
         s.focused(tree)), "the keys on the first field in error, Confirm password", 30)
     expect(confirm.description == "Oops, your passwords don't match",

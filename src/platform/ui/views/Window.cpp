@@ -496,6 +496,7 @@ void Window::focusFirstControlInError() {
         }
         if (inError.empty()) return;
         sortInReadingOrder(inError, screen, window);
+        window->keysBroughtToError_ = inError.front();
         window->focusControl(inError.front(), Qt::OtherFocusReason);
     });
 }

@@ -68,6 +68,13 @@ public:
     // error on the front screen (`accessibilityState().invalid`), in reading order, takes the
     // keys, so that a screen reader says it with its error, and the hand can mend it at once.
     void focusFirstControlInError();
+    // Whether the keys came to `view` for its error (asked once: the editing they begin, now or
+    // later, keeps the error it is for).
+    bool takeKeysBroughtToError(const View* view) {
+        if (!view || keysBroughtToError_ != view) return false;
+        keysBroughtToError_ = nullptr;
+        return true;
+    }
     // The control the keyboard moved the focus to and the ring outlines; none once the focus went
     // elsewhere by other means.
     View* keyboardFocusedView() const { return keyboardFocused_; }
@@ -163,6 +170,7 @@ private:
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
     bool focusErrorPosted_ = false;
+    QPointer<View> keysBroughtToError_;
     bool caretInSightPending_ = false;
     bool shown_ = false;
 };
