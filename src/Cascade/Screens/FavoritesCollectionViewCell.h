@@ -25,8 +25,6 @@ public:
     void setImage(const ui::Image& image) override;
     void useDefaultImage() override;
     void prepareForReuse() override;
-    // Heard as it shows: the member, then the distance and when last seen.
-    QString accessibilityLabel() const override;
 
 protected:
     void layoutSubviews() override;

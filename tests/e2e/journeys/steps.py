@@ -18,7 +18,7 @@ DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
 UNSENT_WRITE = "ProfileUpdateQueue: a write of an ended member session is not sent"
 ENDED_SESSION_REQUEST = "TovrinService: a request of an ended member session fails with 10:"
 # A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
-TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
+TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favorite)?$")
 
 
 def expect(condition, message):
