@@ -6,8 +6,8 @@
 #include "Categories/UI/Font+Tovrin.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/ImageView.h"
-#include "platform/ui/views/Window.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {

@@ -133,7 +133,8 @@ TEST_F(SignUpScreenTest, ErrorsAreHeardAndTheFirstControlInErrorTakesTheKeys) {
     EXPECT_EQ(heard(screen->emailTextField()), std::pair(QString(), false));
     EXPECT_EQ(heard(screen->confirmPasswordTextField()),
               std::pair(QStringLiteral("Oops, your passwords don't match"), true));
-    EXPECT_EQ(heard(screen->dateOfBirthTextField()), std::pair(QStringLiteral("Field cannot be blank"), true));
+    EXPECT_EQ(heard(screen->dateOfBirthTextField()),
+              std::pair(QStringLiteral("Field cannot be blank"), true));
     EXPECT_TRUE(heard(screen->termsOfServiceCheckmarkButton()).second);
     ASSERT_TRUE(test::runUntil([&] { return screen->confirmPasswordTextField()->isFirstResponder(); }));
     EXPECT_EQ(window.keyboardFocusedView(), screen->confirmPasswordTextField());

@@ -101,12 +101,15 @@ TEST_F(PhotoStepsTest, TheCropHandleIsASliderTheKeysResize) {
     ImageCropperHandleView* handle = cropper->imageCropperView()->handleBR();
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(handle);
     const QSizeF whole = cropper->imageCropperView()->frame().size();
-    const auto value = [](QSizeF size) { return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()); };
+    const auto value = [](QSizeF size) {
+        return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+    };
     EXPECT_EQ(heard->role(), QAccessible::Slider);
     EXPECT_EQ(heard->text(QAccessible::Description), value(whole));
 
     for (int press = 0; press < 5 && window->keyboardFocusedView() != handle; ++press)
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                        Qt::Key_Tab);
     ASSERT_EQ(window->keyboardFocusedView(), handle);
     QTest::keyClick(handle, Qt::Key_Left);
     QTest::keyClick(handle, Qt::Key_Down);
@@ -115,7 +118,8 @@ TEST_F(PhotoStepsTest, TheCropHandleIsASliderTheKeysResize) {
     EXPECT_EQ(cropper->imageCropperView()->frame(), QRectF(QPointF(), smaller));
     EXPECT_EQ(heard->text(QAccessible::Description), value(smaller));
     // Up to the photo's edges and no further; the top-left corner holds.
-    for (int step = 0; step < 3; ++step) heard->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    for (int step = 0; step < 3; ++step)
+        heard->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     settle();
     EXPECT_EQ(cropper->imageCropperView()->frame(), QRectF(QPointF(), whole));
 }
@@ -128,7 +132,8 @@ TEST_F(PhotoStepsTest, TheThumbnailsPictureIsHeard) {
     QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(picker->scrollView());
     QStringList heard;
     for (int index = 0; index < pane->childCount(); ++index)
-        if (pane->child(index)->role() == QAccessible::Graphic) heard << pane->child(index)->text(QAccessible::Name);
+        if (pane->child(index)->role() == QAccessible::Graphic)
+            heard << pane->child(index)->text(QAccessible::Name);
     EXPECT_EQ(heard, QStringList{"Photo"});
 }
 

@@ -170,8 +170,8 @@ void NavigationBar::refresh() {
     // else its Cancel, else its Done, as a hand leaves a picker or an editor shown on its own.
     Button* cancel = nullptr;
     Button* done = nullptr;
-    for (auto [items, list] : {std::pair(&top_->leftBarButtonItems(), &left_),
-                               std::pair(&top_->rightBarButtonItems(), &right_)}) {
+    for (auto [items, list] :
+         {std::pair(&top_->leftBarButtonItems(), &left_), std::pair(&top_->rightBarButtonItems(), &right_)}) {
         for (const auto& item : *items) {
             if (item->customView()) {
                 addSubview(item->customView().get());
