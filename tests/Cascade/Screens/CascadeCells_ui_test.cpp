@@ -276,7 +276,7 @@ TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
     auto* favoritesGrid = makeGrid(favorites, 1);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(cellAt<FavoritesCollectionViewCell>(favoritesGrid, 0))
                   ->text(QAccessible::Name),
-              "Member F, offline, favourite");
+              "Member F, offline, favorite");
 }
 
 TEST_F(CascadeCellsTest, AnEmptyNameIsOneSpace) {
