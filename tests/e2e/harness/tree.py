@@ -393,6 +393,54 @@ class Appearances:
         self._connection.signal_unsubscribe(self._subscription)
 
 
+class Presentations:
+    """The objects that took the keyboard's focus since this began, as a screen reader registered
+    for "object:state-changed:focused" presents them the moment the focus comes: by the name and
+    the description it asks for at once (a field in error by its error)."""
+
+    EVENT = "object:state-changed:focused"
+
+    def __init__(self, application):
+        self.presented = []
+        self._context = GLib.MainContext.default()
+        connection = application.connection
+        self._subscription = connection.signal_subscribe(
+            application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
+            "focused", Gio.DBusSignalFlags.NONE, self._changed)
+        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
+                             None, Gio.DBusCallFlags.NONE, -1, None)
+        self._connection = connection
+
+    def _changed(self, connection, sender, path, interface, member, parameters):
+        if parameters.unpack()[1] != 1:
+            return
+        said = {}
+
+        def asked(key):
+            def finished(connection, result):
+                try:
+                    said[key] = connection.call_finish(result).unpack()[0] or ""
+                except GLib.Error:
+                    said[key] = None  # gone already
+                if len(said) == 2 and None not in said.values():
+                    self.presented.append((said["name"], said["description"]))
+            return finished
+        for key, property_name in (("name", _NAME), ("description", _DESCRIPTION)):
+            connection.call(sender, path, PROPERTIES, "Get", property_name, None, Gio.DBusCallFlags.NO_AUTO_START,
+                            -1, None, asked(key))
+
+    def heard(self, name, description):
+        """Whether an object of that name came to the focus described so (the signals and answers
+        that came are taken first)."""
+        while self._context.iteration(False):
+            pass
+        return (name, description) in self.presented
+
+    def close(self):
+        self._connection.signal_unsubscribe(self._subscription)
+
+
 _connection = None
 
 

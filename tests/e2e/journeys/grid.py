@@ -209,25 +209,41 @@ def _moved(before, after):
     return max(set(shifts), key=shifts.count) if shifts else 0
 
 
+# The filter bar is heard by its name, then whether filters are on (as its strip reads ON or OFF),
+# then what a tap on it does.
+FILTER_BAR = re.compile(r"^Filters (?P<filters>On|Off), (?P<tap>Show|Hide) options$")
+
+
+def filter_bar_says(tree, what):
+    """Whether the filter bar's description holds `what` ("filters" On or Off, "tap" Show or Hide)."""
+    bar = tree.find(None, "Filter Bar")
+    heard = bar and FILTER_BAR.match(bar.description)
+    if bar and not heard:
+        raise StepFailed(f"the filter bar is described as {bar.description!r}")
+    return heard and heard[what[0]] == what[1]
+
+
 def expand_filter_bar(s):
-    bar = s.wait_for(None, "Filter Bar")
-    if bar.description == "Show options":
-        s.tap(bar)
-        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Hide options",
-                     "the filter bar to open")
+    s.wait_for(None, "Filter Bar")
+    if filter_bar_says(s.tree(), ("tap", "Show")):
+        s.tap(s.wait_for(None, "Filter Bar"))
+        s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Hide")), "the filter bar to open")
 
 
 def close_filter_bar(s):
     """Closes the bar by a second tap on its top: until then its dimming covers the grid, whose tiles
     nobody hears."""
     bar = s.wait_still(None, "Filter Bar")
-    if bar.description == "Hide options":
+    if filter_bar_says(s.tree(), ("tap", "Hide")):
         s.tap(bar)
-        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
-                     "the filter bar to close")
+        s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Show")), "the filter bar to close")
 
 
 def online_now(s):
+    """Online Now turned on in the filter bar: the bar, heard as "Filters Off" before, is heard as
+    "Filters On" as its strip reads ON, and the grid shows online members only."""
+    s.wait_for(None, "Filter Bar")
+    expect(filter_bar_says(s.tree(), ("filters", "Off")), "the filter bar is not heard as Filters Off before any filter")
     expand_filter_bar(s)
     switch = s.wait_for(None, "Online Now")
     expect(not is_on(switch), f"Online Now starts on: {sorted(switch.states)}")
@@ -235,6 +251,7 @@ def online_now(s):
     s.tap(switch)
     s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
     close_filter_bar(s)
+    s.wait_until(lambda tree: filter_bar_says(tree, ("filters", "On")), "the filter bar to be heard as Filters On", 30)
     s.wait_until(lambda tree: tiles(tree) and all(TILE.match(t.name)["status"] == "online" for t in tiles(tree)),
                  "a grid of online members only", 120)
 
@@ -314,10 +331,14 @@ def _starts(prefix):
 
 
 def favourites(s, demo):
-    """The favourites tab shows the member's favourites, each once, and nobody else."""
+    """The favourites tab shows the member's favourites, each once, and nobody else, each tile heard
+    with the distance and the time last seen that it shows."""
     expected = Counter(s.admin("GET", "/members/" + member)["displayName"] for member in demo["favorites"])
     expect(expected, "the sandbox gave the demo member no favourites")
     select_tab(s, "Favorites")
-    s.wait_until(lambda tree: Counter(display_name(node) for node in tiles(tree)) == expected,
-                 f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
+    shown = s.wait_until(lambda tree: (lambda shown: shown if Counter(display_name(node) for node in shown) == expected
+                                       else None)(tiles(tree)),
+                         f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
+    unsaid = [node.name for node in shown if not TILE.match(node.name)["seen"]]
+    expect(not unsaid, f"favourites heard without the distance and the time last seen they show: {unsaid}")
     s.check_screen("favourites")

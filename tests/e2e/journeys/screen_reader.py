@@ -7,7 +7,7 @@ from types import SimpleNamespace
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
-from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar
+from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar, filter_bar_says
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, distance_switch_as_kept, expect,
                     inbox_rows, is_on, sign_in, tab, tiles, wait_for_tiles)
 
@@ -107,8 +107,7 @@ def filter_bar(s):
     expect(not onto, f"Tab goes from the filter bar onto what its dimming covers: {[n.label() for n in passed]}")
     s.tab_to(None, "Filter Bar")
     s.press_key("Escape")
-    s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
-                 "Escape to close the filter bar", 30)
+    s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Show")), "Escape to close the filter bar", 30)
     wait_for_tiles(s, 4, "the grid's tiles, heard again once the bar closed")
 
 

@@ -115,7 +115,8 @@ public:
     explicit AccessibleSpinView(View* view);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
-    QString text(QAccessible::Text t) const override { return AccessibleView::text(t); }
+    // Its value is its text: described by its hint alone while it has one.
+    QString text(QAccessible::Text t) const override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
     int selectionCount() const override { return 0; }

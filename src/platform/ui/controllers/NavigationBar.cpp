@@ -5,7 +5,6 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "platform/foundation/Localization.h"
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
@@ -167,7 +166,7 @@ void NavigationBar::refresh() {
         backItem_ = item;
     }
     // The way back, where the bar shows no back button: the item the screen marks as its back,
-    // else its Cancel, else its Done, as a hand leaves a picker or an editor shown on its own.
+    // else its system Cancel, else its system Done, as a hand leaves a picker shown on its own.
     Button* cancel = nullptr;
     Button* done = nullptr;
     for (auto [items, list] :
@@ -181,8 +180,8 @@ void NavigationBar::refresh() {
             Button* button = makeButton(item);
             list->push_back(button);
             if (item->isBackItem() && !screenBackButton_) screenBackButton_ = button;
-            if (!cancel && item->title() == localizedString("Cancel")) cancel = button;
-            if (!done && item->title() == localizedString("Done")) done = button;
+            if (!cancel && item->systemItem() == BarButtonItem::SystemItem::Cancel) cancel = button;
+            if (!done && item->systemItem() == BarButtonItem::SystemItem::Done) done = button;
         }
     }
     if (!screenBackButton_) screenBackButton_ = cancel ? cancel : done;

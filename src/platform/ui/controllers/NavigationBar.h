@@ -51,7 +51,7 @@ public:
     // The buttons shown now, left to right, the back button first.
     std::vector<Button*> buttons() const;
     // The way back shown now (what Escape presses): the bar's own back button, else the screen's
-    // back item, else its Cancel or Done; none when none of them shows.
+    // back item, else its system Cancel, else its system Done; none when none of them shows.
     Button* backButton() const { return backButton_ ? backButton_.data() : screenBackButton_.data(); }
 
 protected:

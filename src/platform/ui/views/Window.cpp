@@ -17,6 +17,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controllers/PageViewController.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
@@ -496,8 +497,16 @@ void Window::focusFirstControlInError() {
         }
         if (inError.empty()) return;
         sortInReadingOrder(inError, screen, window);
-        window->keysBroughtToError_ = inError.front();
-        window->focusControl(inError.front(), Qt::OtherFocusReason);
+        View* first = inError.front();
+        // A control that holds the keys already is presented again, as a screen reader presents
+        // the focus coming to it: with its error.
+        if (QWidget* focus = QApplication::focusWidget(); focus && (focus == first || first->isAncestorOf(focus))) {
+            accessibility::announce(first->accessibilitySpeaker() ? first->accessibilitySpeaker() : first,
+                                    QAccessible::Focus);
+            return;
+        }
+        window->keysBroughtToError_ = first;
+        window->focusControl(first, Qt::OtherFocusReason);
     });
 }
 

@@ -717,10 +717,12 @@ TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
-// A screen whose bar shows no back button (a picker, an editor shown on its own, a step that put its
-// Cancel in the back button's place) leaves by Escape as a hand would: by its back item, else its
-// Cancel, else its Done; where a back button shows, Escape goes back, never by Done.
-TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsCancelElseItsDone) {
+// A screen whose bar shows no back button (a picker shown on its own, a step that put the system
+// Cancel in the back button's place) leaves by Escape as a hand would: by its marked back item, else
+// its system Cancel, else its system Done; where a back button shows, Escape goes back, never by
+// Done. A title alone says nothing: an item merely titled "Cancel" is not pressed.
+TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsSystemCancelElseItsSystemDone) {
+    // Items by what they are: "system Cancel", "system Done", "marked NAME" (a back item), else a title.
     struct Case {
         const char* name;
         QStringList left, right;
@@ -728,12 +730,12 @@ TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsCancelElseIt
         QString pressed;
     };
     const Case cases[] = {
-        {"Cancel on the left, Done on the right", {"Cancel"}, {"Done"}, false, "Cancel"},
-        {"Cancel alone on the right", {}, {"Cancel"}, false, "Cancel"},
-        {"Done alone", {}, {"Done"}, false, "Done"},
-        {"a marked back item on the right before Done", {}, {"Close", "Done"}, false, "Close"},
-        {"pushed: the bar's Back, not Done", {}, {"Done"}, true, "Back"},
-        {"neither", {}, {"Save"}, false, ""},
+        {"Cancel on the left, Done on the right", {"system Cancel"}, {"system Done"}, false, "Cancel"},
+        {"Cancel alone on the right", {}, {"system Cancel"}, false, "Cancel"},
+        {"Done alone", {}, {"system Done"}, false, "Done"},
+        {"a marked back item on the right before Done", {}, {"marked Close", "system Done"}, false, "Close"},
+        {"pushed: the bar's Back, not Done", {}, {"system Done"}, true, ""},
+        {"items merely titled Cancel and Done", {"Cancel"}, {"Done"}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -742,12 +744,18 @@ TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsCancelElseIt
         window.setRootViewController(navigation);
         auto screen = c.pushed ? std::make_shared<ViewController>() : first;
         QString pressed;
-        const auto items = [&](const QStringList& titles) {
+        const auto items = [&](const QStringList& kinds) {
             NavigationItem::Items made;
-            for (const QString& title : titles) {
-                auto item = std::make_shared<BarButtonItem>(title, BarButtonItem::Style::Plain,
-                                                            [&pressed, title] { pressed = title; });
-                item->setBackItem(title == "Close");
+            for (const QString& kind : kinds) {
+                std::shared_ptr<BarButtonItem> item;
+                if (kind.startsWith("system ")) {
+                    item = std::make_shared<BarButtonItem>(kind == "system Cancel" ? BarButtonItem::SystemItem::Cancel
+                                                                                   : BarButtonItem::SystemItem::Done);
+                } else {
+                    item = std::make_shared<BarButtonItem>(kind.section(QLatin1Char(' '), -1), BarButtonItem::Style::Plain, nullptr);
+                    item->setBackItem(kind.startsWith("marked "));
+                }
+                item->setAction([&pressed, title = item->title()] { pressed = title; });
                 made.push_back(item);
             }
             return made;
@@ -757,7 +765,7 @@ TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsCancelElseIt
         if (c.pushed) navigation->pushViewController(screen, false);
         test::drainAnimations();
         key(Qt::Key_Escape);
-        EXPECT_EQ(pressed, c.pushed ? QString() : c.pressed);
+        EXPECT_EQ(pressed, c.pressed);
         EXPECT_EQ(navigation->viewControllers().size(), 1u);
     }
 }
