@@ -42,7 +42,8 @@ GOLD = (252, 179, 22)
 def grid_with_advertisements(s):
     """The service's advertisements on, as the narrowest, the middle and the widest phone each: a
     sign-in, then a relaunch of the remembered member. Each time the banner stands at the bottom,
-    and the grid's first row and the own tile's gold mark right below the status bar."""
+    and the grid's first row and the own tile's gold mark right below the status bar. As the
+    narrowest, a chat's Send Location pane, the banner gone while it is up, reaches the bottom."""
     s.start()
     s.admin("POST", "/ads", {"enabled": True})
     demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
@@ -55,11 +56,27 @@ def grid_with_advertisements(s):
         answer_location_prompt(program, allow=True)
         _first_row_below_the_status_bar(program, demo["displayName"])
         program.check_screen(f"grid with the banner, {phone} wide")
+        if phone == "320":
+            _location_pane_to_the_bottom(program)
         program.quit()
         program.launch()
         _first_row_below_the_status_bar(program, demo["displayName"])
         program.check_screen(f"grid with the banner after a relaunch, {phone} wide")
         program.quit()
+
+
+def _location_pane_to_the_bottom(p):
+    """A chat opened from a member's tile → Send Location: the pane's map reaches the window's
+    bottom, where the banner stood, which goes while the pane is up → Escape to the grid."""
+    p.double_tap(tiles(p.tree())[1])
+    p.wait_for("push button", "Options", 60)
+    p.tap(p.wait_still(None, "Send Location", 30))
+    height = PHONE_HEIGHTS[p.phone]
+    p.wait_until(lambda tree: (lambda shown: shown and _bottom(shown) == height)(tree.find("image", "Map")),
+                 "the Send Location pane to reach the window's bottom", 30)
+    p.check_screen(f"Send Location pane with the banner gone, {p.phone} wide")
+    p.press_key("Escape")
+    wait_for_tiles(p, 4, "the grid again")
 
 
 def _first_row_below_the_status_bar(p, own_name):
