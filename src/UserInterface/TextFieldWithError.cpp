@@ -112,7 +112,7 @@ void TextFieldWithError::valueChanged() {
 void TextFieldWithError::editingBegan() {
     metaLabel_->setTextColor(tovrinOffWhiteColor());
     setTextColor(tovrinOffWhiteColor());
-    if (showsError_ && window() && window()->takeKeysBroughtToError(this)) return;
+    if (showsError_ && window() && window()->bringsKeysToError(this)) return;
     valueChanged();
 }
 

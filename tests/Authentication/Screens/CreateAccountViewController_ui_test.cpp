@@ -126,8 +126,10 @@ TEST_F(SignUpScreenTest, EmptyFormShowsItsFourErrorsAtOnce) {
 TEST_F(SignUpScreenTest, ErrorsAreHeardAndTheFirstControlInErrorTakesTheKeys) {
     fill(QStringLiteral("someone@tovrin.test"), QStringLiteral("secret1"), QStringLiteral("secret2"));
     tapCreate();
+    // A field is heard through its editor, which speaks for it.
     const auto heard = [](ui::View* view) {
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(view);
+        QWidget* speaker = view->accessibilitySpeaker();
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(speaker ? speaker : view);
         return std::pair(control->text(QAccessible::Description), bool(control->state().invalid));
     };
     EXPECT_EQ(heard(screen->emailTextField()), std::pair(QString(), false));

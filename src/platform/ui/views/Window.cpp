@@ -507,6 +507,7 @@ void Window::focusFirstControlInError() {
         }
         window->keysBroughtToError_ = first;
         window->focusControl(first, Qt::OtherFocusReason);
+        window->keysBroughtToError_ = nullptr;
     });
 }
 

@@ -68,13 +68,8 @@ public:
     // error on the front screen (`accessibilityState().invalid`), in reading order, takes the
     // keys, so that a screen reader says it with its error, and the hand can mend it at once.
     void focusFirstControlInError();
-    // Whether the keys came to `view` for its error (asked once: the editing they begin, now or
-    // later, keeps the error it is for).
-    bool takeKeysBroughtToError(const View* view) {
-        if (!view || keysBroughtToError_ != view) return false;
-        keysBroughtToError_ = nullptr;
-        return true;
-    }
+    // Whether the keys are coming to `view` for its error now: the editing they begin keeps it.
+    bool bringsKeysToError(const View* view) const { return view && keysBroughtToError_ == view; }
     // The control the keyboard moved the focus to and the ring outlines; none once the focus went
     // elsewhere by other means.
     View* keyboardFocusedView() const { return keyboardFocused_; }
