@@ -311,24 +311,38 @@ TEST_F(KeyboardFocusTest, EscapeOnAScreenSlidingInOverTheOneItLeavesGoesBack) {
     EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{first});
 }
 
+// A screen that hides the navigation bar and goes back by its own way (a profile's own Back).
+class OwnWayBackScreen : public ViewController {
+public:
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(true, animated);
+    }
+    bool accessibilityPerformEscape() override {
+        navigationController()->popViewControllerAnimated(true);
+        return true;
+    }
+};
+
 // Keys are the screen coming in from the moment it starts to come, on a pop too: a second Escape
 // while the first one's screen slides away goes back from the screen it uncovers, whether the
-// leaving screen's field still had the focus or nothing had.
+// leaving screen's field still had the focus or nothing had, also where the uncovered screen hides
+// the bar and goes back its own way (a chat popped back to a profile).
 TEST_F(KeyboardFocusTest, ASecondEscapeDuringAPopGoesBackFromTheScreenComingBack) {
     for (const bool typing : {true, false}) {
         SCOPED_TRACE(typing ? "typing in the leaving screen's field" : "nothing focused");
         auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
         window.setRootViewController(navigation);
-        for (int depth = 0; depth < 2; ++depth) {
-            auto screen = std::make_shared<ViewController>();
-            screen->view()->setBackgroundColor(Qt::white);
-            navigation->pushViewController(screen, false);
-        }
+        navigation->pushViewController(std::make_shared<OwnWayBackScreen>(), false);
+        auto top = std::make_shared<ViewController>();
+        top->view()->setBackgroundColor(Qt::white);
+        navigation->pushViewController(top, false);
+        navigation->setNavigationBarHidden(false, false);
         test::drainAnimations();
         if (typing) {
             auto* field = new TextField();
             field->setFrame(QRectF(20, 200, 200, 40));
-            navigation->topViewController()->view()->addSubview(field);
+            top->view()->addSubview(field);
             ASSERT_TRUE(field->becomeFirstResponder());
             ASSERT_TRUE(test::runUntil([&] { return field->isFirstResponder(); }));
         }
