@@ -251,7 +251,9 @@ void ViewAnimation::addTrack(QObject* target, int property, std::function<void(d
 // layout that another's change of state runs without animation) is where the view rests, not where
 // the block meant it to go before.
 void ViewAnimation::cancelTrack(QObject* target, int property) {
-    const auto sameTrack = [&](const Track& track) { return track.target == target && track.property == property; };
+    const auto sameTrack = [&](const Track& track) {
+        return track.target == target && track.property == property;
+    };
     for (const auto& group : capturing()) {
         if (group) std::erase_if(group->tracks, sameTrack);
     }

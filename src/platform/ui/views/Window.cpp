@@ -500,7 +500,8 @@ void Window::focusFirstControlInError() {
         View* first = inError.front();
         // A control that holds the keys already is presented again, as a screen reader presents
         // the focus coming to it: with its error.
-        if (QWidget* focus = QApplication::focusWidget(); focus && (focus == first || first->isAncestorOf(focus))) {
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && (focus == first || first->isAncestorOf(focus))) {
             accessibility::announce(first->accessibilitySpeaker() ? first->accessibilitySpeaker() : first,
                                     QAccessible::Focus);
             return;

@@ -321,8 +321,9 @@ TEST_F(Accessibility, ACellIsAListItemThatPressSelectsOnce) {
         heard(cell),
         QStringLiteral("ListItem \"Member 1\" hint \"2 unread\" value \"2 unread\" {selected} [Press]"));
     cell->setAccessibilityHint(QStringLiteral("Opens the chat"));
-    EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"2 unread, Opens the chat\" value \"2 unread\" "
-                                          "{selected} [Press]"));
+    EXPECT_EQ(heard(cell),
+              QStringLiteral("ListItem \"Member 1\" hint \"2 unread, Opens the chat\" value \"2 unread\" "
+                             "{selected} [Press]"));
 }
 
 TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowTheirText) {

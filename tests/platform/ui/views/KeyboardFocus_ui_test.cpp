@@ -763,10 +763,12 @@ TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsSystemCancel
             for (const QString& kind : kinds) {
                 std::shared_ptr<BarButtonItem> item;
                 if (kind.startsWith("system ")) {
-                    item = std::make_shared<BarButtonItem>(kind == "system Cancel" ? BarButtonItem::SystemItem::Cancel
-                                                                                   : BarButtonItem::SystemItem::Done);
+                    item = std::make_shared<BarButtonItem>(kind == "system Cancel"
+                                                               ? BarButtonItem::SystemItem::Cancel
+                                                               : BarButtonItem::SystemItem::Done);
                 } else {
-                    item = std::make_shared<BarButtonItem>(kind.section(QLatin1Char(' '), -1), BarButtonItem::Style::Plain, nullptr);
+                    item = std::make_shared<BarButtonItem>(kind.section(QLatin1Char(' '), -1),
+                                                           BarButtonItem::Style::Plain, nullptr);
                     item->setBackItem(kind.startsWith("marked "));
                 }
                 item->setAction([&pressed, title = item->title()] { pressed = title; });
