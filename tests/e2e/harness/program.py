@@ -156,7 +156,7 @@ class Program:
                               f"{self._prefix()}the focus heard coming to {name!r} described as {description!r}",
                               seconds)
         except StepFailed as failure:
-            raise StepFailed(f"{failure} (heard: {self.presentations.presented[-10:]})") from None
+            raise StepFailed(f"{failure} (heard: {self.presentations.said()[-10:]})") from None
 
     def wait_for(self, role, name, seconds=60, where=None):
         """The first showing object of that role and name, once there is one."""

@@ -81,9 +81,9 @@ def photo_steps_left_by_keys(s):
                  "Escape to leave the cropper for the editor", 60)
 
 
-def _photo_library(s):
+def _photo_sources(s):
     """The editor's photo, whole below the navigation bar (64 points: a photo half under it takes no
-    tap at its centre) → Photo Library."""
+    tap at its centre), tapped: its sheet's Photo Library."""
     def photo(tree):
         found = tree.find("push button", "Profile photo")
         if found is None or found.extents()[1] < 64:
@@ -92,22 +92,17 @@ def _photo_library(s):
         return found
     s.wait_until(photo, "the photo", 60)
     s.tap(s.wait_still("push button", "Profile photo"))
-    s.tap(s.wait_still("push button", "Photo Library"))
+    return s.wait_still("push button", "Photo Library")
+
+
+def _photo_library(s):
+    s.tap(_photo_sources(s))
 
 
 def send_new_photo(s):
     """From the editor: the photo → Photo Library → a picture of the sandbox's folder → crop →
     thumbnail, until the banner says it is under moderation."""
-    # Whole below the navigation bar (64 points): a photo half under it takes no tap at its centre.
-    def photo(tree):
-        found = tree.find("push button", "Profile photo")
-        if found is None or found.extents()[1] < 64:
-            s.x.wheel_up(187, 400, 3)
-            return None
-        return found
-    s.wait_until(photo, "the photo", 60)
-    s.tap(s.wait_still("push button", "Profile photo"))
-    library = s.wait_still("push button", "Photo Library")
+    library = _photo_sources(s)
     s.check_screen("photo source sheet")
     s.tap(library)
     picture = s.wait_for(None, "1 Portrait", 60)
