@@ -4,8 +4,10 @@
 
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {
@@ -36,21 +38,37 @@ CheckmarkButton::CheckmarkButton(const QRectF& frame, QWidget* parent)
 }
 
 void CheckmarkButton::setShowError(bool show) {
-    showError_ = show;
     setBackgroundColor(show ? tovrinDestructiveActionColor() : QColor(Qt::transparent));
+    markError(show);
+}
+
+// Heard as the eye sees it: in error while the red ground shows, the form's keys brought to it.
+void CheckmarkButton::markError(bool show) {
+    const bool changed = show != showError_;
+    showError_ = show;
+    if (changed) {
+        QAccessible::State invalid;
+        invalid.invalid = true;
+        ui::accessibility::announceStates(this, invalid);
+    }
+    if (ui::Window* shown = show ? window() : nullptr) shown->focusFirstControlInError();
 }
 
 QAccessible::State CheckmarkButton::accessibilityState() const {
     QAccessible::State state;
     state.checkable = true;
     state.checked = isSelected();
+    state.invalid = showError_;
     return state;
 }
 
 void CheckmarkButton::buttonTapped() {
     setSelected(!isSelected());
     // Ticking the box answers the error; unticking leaves the ground as it was.
-    if (isSelected()) setBackgroundColor(Qt::transparent);
+    if (isSelected()) {
+        setBackgroundColor(Qt::transparent);
+        markError(false);
+    }
 }
 
 bool CheckmarkButton::pointInside(const QPointF& point) const {

@@ -19,6 +19,7 @@ public:
     // Lays the button out as its nib does, at that frame, then sets it up.
     explicit CheckmarkButton(const QRectF& frame, QWidget* parent = nullptr);
 
+    // Whether the error ground shows.
     bool showError() const { return showError_; }
     void setShowError(bool show);
 
@@ -34,6 +35,7 @@ protected:
 
 private:
     void buttonTapped();
+    void markError(bool show);
 
     bool showError_ = false;
     double imageLeftInset_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Label.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {
@@ -107,9 +108,11 @@ void TextFieldWithError::valueChanged() {
     if (!accessibilityHint().isEmpty()) announceError();
 }
 
+// The keys the window brings to the field for its error keep the error shown and heard until an edit.
 void TextFieldWithError::editingBegan() {
     metaLabel_->setTextColor(tovrinOffWhiteColor());
     setTextColor(tovrinOffWhiteColor());
+    if (showsError_ && window() && window()->bringsKeysToError(this)) return;
     valueChanged();
 }
 
@@ -160,6 +163,7 @@ void TextFieldWithError::announceError() {
     QAccessible::State changed;
     changed.invalid = true;
     ui::accessibility::announceStates(accessibilitySpeaker(), changed);
+    if (ui::Window* shown = showsError_ ? window() : nullptr) shown->focusFirstControlInError();
 }
 
 double TextFieldWithError::captionLineHeight() const {

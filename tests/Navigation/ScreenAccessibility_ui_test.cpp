@@ -356,7 +356,7 @@ TEST(ComposedAccessibility, ATileAndAnAccountFieldAnnounceTheirNewWords) {
          "Sam, online"},
         {"online again", [&] { tile->setOnline(true); }, "tile", QAccessible::Name, false, "Sam, online"},
         {"the tile's member is a favourite", [&] { tile->setFavorite(true); }, "tile", QAccessible::Name,
-         true, "Sam, online, favourite"},
+         true, "Sam, online, favorite"},
         {"the field shows an error", [&] { field->showErrorMessage(QStringLiteral("Too short")); }, "editor",
          QAccessible::Description, true, "Too short"},
         {"the field is typed in again", [&] { field->setText(QStringLiteral("secret2")); }, "editor",

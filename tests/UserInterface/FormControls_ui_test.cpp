@@ -245,8 +245,13 @@ TEST_F(FormTest, AScreenReaderHearsTheFieldsNameItsTextAndItsErrorApart) {
          QStringLiteral("Invalid email")},
         {"edited again", [&] { test::typeText(QStringLiteral("@")); }, QStringLiteral("kim@"), QString()},
         {"cleared", [&] { test::tap(email->clearButton()); }, QString(), QString()},
-        {"refused empty", [&] { email->showErrorMessage(QStringLiteral("Required")); }, QString(),
-         QStringLiteral("Required")},
+        // The window's turn after the error comes too: the field holds the keys already.
+        {"refused empty",
+         [&] {
+             email->showErrorMessage(QStringLiteral("Required"));
+             test::drainMainQueue();
+         },
+         QString(), QStringLiteral("Required")},
         {"editing again",
          [&] {
              test::hideKeyboard(&window);

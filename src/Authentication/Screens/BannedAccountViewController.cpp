@@ -145,10 +145,9 @@ void BannedAccountViewController::displayURL(const QUrl& url, const QString& tit
     auto page = injector_->get<WebViewController>();
     page->loadRequest(net::URLRequest(url));
     const std::weak_ptr<BannedAccountViewController> weak = weakSelf<BannedAccountViewController>();
-    auto done =
-        std::make_shared<ui::BarButtonItem>(localizedString("Done"), ui::BarButtonItem::Style::Done, [weak] {
-            if (auto self = weak.lock()) self->dismissCurrentModal();
-        });
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Done, [weak] {
+        if (auto self = weak.lock()) self->dismissCurrentModal();
+    });
     done->setAccessibilityIdentifier(QStringLiteral("Done"));
     page->navigationItem().setLeftBarButtonItem(done);
     page->setTitle(title);

@@ -194,7 +194,12 @@ void CreateAccountViewController::changeBackgroundColorForLoginButton() {
     AccountForm::showReadyLook(*createAccountButton_, areAllInputTextfieldsValid());
 }
 
+// No date picked yet is a date missing, not an age: the birthday would still be today.
 bool CreateAccountViewController::validateBirthday() {
+    if (dateOfBirthTextField_->text().isEmpty()) {
+        dateOfBirthTextField_->showErrorMessage(localizedString("Field cannot be blank"));
+        return false;
+    }
     if (wholeYears(dateOfBirth_, currentDateProvider_->currentDate()) >= minimumAge) return true;
     dateOfBirthTextField_->showErrorMessage(localizedString("You must be at least 18 to join Tovrin"));
     return false;

@@ -203,7 +203,7 @@ QString BaseCascadeCollectionViewCell::accessibilityLabel() const {
         shown.isEmpty() ? localizedString("Member without a name") : ui::LongText::beginning(shown);
     const QString status = online_ ? localizedString("online") : localizedString("offline");
     const bool favoriteShown = favoriteIndicator_ && !favoriteIndicator_->isHidden();
-    const QString favorite = favoriteShown ? localizedString(", favourite") : QString();
+    const QString favorite = favoriteShown ? localizedString(", favorite") : QString();
     return localizedFormat("%@, %@%@", {name, status, favorite});
 }
 

@@ -41,12 +41,9 @@ ui::CollectionViewCell* FavoritesCascadeDataSource::cellForItemAtIndexPath(ui::C
     const auto& users = nearbyUsers();
     const auto user = size_t(indexPath.item) < users.size() ? users[size_t(indexPath.item)] : nullptr;
     if (!user) return cell;
+    // The texts the tile is heard by come first: the flags set after them announce its name.
     cell->displayNameLabel()->setText(user->displayName().isEmpty() ? QStringLiteral(" ")
                                                                     : user->displayName());
-    cell->setCurrentMediaHash(user->mediaHash());
-    cell->setOnline(user->isOnline());
-    cell->lastSeenLabel()->setTextColor(user->isOnline() ? tovrinOnlineGreenColor() : tovrinGray1Color());
-    cell->setFavorite(user->isFavorite());
     // Asked anew for every tile, so a changed unit preference shows on the next tile drawn.
     const auto converter = injector() ? injector()->get<UnitConverter>() : nullptr;
     cell->distanceLabel()->setText(
@@ -61,6 +58,10 @@ ui::CollectionViewCell* FavoritesCascadeDataSource::cellForItemAtIndexPath(ui::C
     } else {
         cell->lastSeenLabel()->setText(QString());
     }
+    cell->setCurrentMediaHash(user->mediaHash());
+    cell->setOnline(user->isOnline());
+    cell->lastSeenLabel()->setTextColor(user->isOnline() ? tovrinOnlineGreenColor() : tovrinGray1Color());
+    cell->setFavorite(user->isFavorite());
     cell->setNeedsLayout();
     if (const auto delegate = cellDelegate())
         delegate->cascadeDataSourceWillBeginDisplayingCell(*this, *cell);

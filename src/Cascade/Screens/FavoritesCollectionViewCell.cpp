@@ -97,6 +97,13 @@ int FavoritesCollectionViewCell::detailLinesShown() const {
     return lines;
 }
 
+QString FavoritesCollectionViewCell::accessibilityLabel() const {
+    QStringList said{BaseCascadeCollectionViewCell::accessibilityLabel()};
+    for (const ui::Label* label : {distanceLabel_.data(), lastSeenLabel_.data()})
+        if (label && !label->text().isEmpty()) said << label->text();
+    return said.join(QStringLiteral(", "));
+}
+
 QRectF FavoritesCollectionViewCell::displayNameFrame(const QSizeF& size) const {
     // The name sits above the distance and last-seen lines that have a text.
     const QRectF line = BaseCascadeCollectionViewCell::displayNameFrame(size);

@@ -25,6 +25,8 @@ public:
     void setImage(const ui::Image& image) override;
     void useDefaultImage() override;
     void prepareForReuse() override;
+    // Heard as it shows: the member, then the distance and when last seen.
+    QString accessibilityLabel() const override;
 
 protected:
     void layoutSubviews() override;

@@ -14,6 +14,16 @@ bool ImageCropperHandleView::pointInside(const QPointF& point) const {
     return point.x() >= 0 && point.x() < 2 * width() && point.y() >= 0 && point.y() < 2 * height();
 }
 
+QString ImageCropperHandleView::accessibilityValue() const {
+    const QWidget* frame = parentWidget();
+    return frame ? QStringLiteral("%1 × %2").arg(frame->width()).arg(frame->height()) : QString();
+}
+
+void ImageCropperHandleView::drag(double by) {
+    if (dragged_) dragged_(by);
+    accessibilityValueDidChange();
+}
+
 void ImageCropperHandleView::drawRect(QPainter& painter, const QRectF&) {
     QPainterPath triangle;
     triangle.moveTo(Side, 0);
@@ -26,7 +36,6 @@ void ImageCropperHandleView::drawRect(QPainter& painter, const QRectF&) {
 
 ImageCropperView::ImageCropperView(QWidget* parent) : ui::View(parent) {
     setBackgroundColor(Qt::transparent);
-    setUserInteractionEnabled(false);
     handleBR_ = new ImageCropperHandleView();
     addSubview(handleBR_);
 }

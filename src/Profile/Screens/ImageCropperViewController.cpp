@@ -29,20 +29,28 @@ void ImageCropperViewController::loadView() {
 void ImageCropperViewController::viewDidLoad() {
     setTitle(localizedString("Crop Image"));
     const auto weak = weakSelf<ImageCropperViewController>();
-    auto cancel = std::make_shared<ui::BarButtonItem>(localizedString("Cancel"),
-                                                      ui::BarButtonItem::Style::Plain, [weak] {
-                                                          if (auto self = weak.lock())
-                                                              self->didTapCancelButton();
-                                                      });
+    auto cancel = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Cancel, [weak] {
+        if (auto self = weak.lock()) self->didTapCancelButton();
+    });
     cancel->setAccessibilityIdentifier(QStringLiteral("CropCancelButton"));
     navigationItem().setLeftBarButtonItem(cancel);
-    auto done =
-        std::make_shared<ui::BarButtonItem>(localizedString("Done"), ui::BarButtonItem::Style::Done, [weak] {
-            if (auto self = weak.lock()) self->didTapDoneButton();
-        });
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Done, [weak] {
+        if (auto self = weak.lock()) self->didTapDoneButton();
+    });
     done->setAccessibilityIdentifier(QStringLiteral("CropDoneButton"));
     navigationItem().setRightBarButtonItem(done);
     imageView_->setImage(ui::Image(image_));
+    imageCropperView_->handleBR()->setDragHandler([weak](double by) {
+        if (auto self = weak.lock()) self->dragHandle(by);
+    });
+}
+
+// A step of the handle by the keys or a screen reader: the drag a finger on the handle makes.
+void ImageCropperViewController::dragHandle(double by) {
+    geometry_.beginTouch(geometry_.frame().bottomRight() - QPointF(1, 1));
+    geometry_.moveTouch(QPointF(by, by));
+    geometry_.endTouch();
+    layoutCropper();
 }
 
 void ImageCropperViewController::viewWillAppear(bool animated) {

@@ -44,6 +44,7 @@ public:
 
     void didTapCancelButton();
     void didTapDoneButton();
+    void dragHandle(double by);
     // The part of the upright photo under the frame.
     QImage croppedImage() const;
 

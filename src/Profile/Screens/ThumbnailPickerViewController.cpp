@@ -15,6 +15,8 @@ void ThumbnailPickerViewController::loadView() {
     scrollView_->setBorder(1, Qt::white);
     imageView_ = new ui::ImageView();
     imageView_->setContentMode(ui::ContentMode::ScaleToFill);
+    // The picture the square chooses from, heard as the photo viewer's are.
+    imageView_->setAccessibilityLabel(localizedString("Photo"));
     scrollView_->addSubview(imageView_);
     setView(root);
 }
@@ -22,10 +24,9 @@ void ThumbnailPickerViewController::loadView() {
 void ThumbnailPickerViewController::viewDidLoad() {
     setTitle(localizedString("Select Thumbnail"));
     const auto weak = weakSelf<ThumbnailPickerViewController>();
-    auto done =
-        std::make_shared<ui::BarButtonItem>(localizedString("Done"), ui::BarButtonItem::Style::Done, [weak] {
-            if (auto self = weak.lock()) self->didTapDoneButton();
-        });
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Done, [weak] {
+        if (auto self = weak.lock()) self->didTapDoneButton();
+    });
     done->setAccessibilityIdentifier(QStringLiteral("ThumbnailDoneButton"));
     navigationItem().setRightBarButtonItem(done);
     scrollView_->setDelegate(sharedSelf<ThumbnailPickerViewController>());

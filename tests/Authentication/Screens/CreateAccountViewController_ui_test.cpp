@@ -107,16 +107,49 @@ protected:
     std::shared_ptr<CreateAccountViewController> screen;
 };
 
+// An empty date is a date missing, said as an empty e-mail is, not an age of none.
 TEST_F(SignUpScreenTest, EmptyFormShowsItsFourErrorsAtOnce) {
     test::saveScreenshot(&window, "signup-empty");
     tapCreate();
     EXPECT_EQ(errorOf(screen->emailTextField()), "Field cannot be blank");
-    EXPECT_EQ(errorOf(screen->dateOfBirthTextField()), "You must be at least 18 to join Tovrin");
+    EXPECT_EQ(errorOf(screen->dateOfBirthTextField()), "Field cannot be blank");
     EXPECT_EQ(errorOf(screen->passwordTextField()), "Oops, your password is too short");
     EXPECT_EQ(errorOf(screen->confirmPasswordTextField()), "");
     EXPECT_EQ(screen->termsOfServiceCheckmarkButton()->backgroundColor(), tovrinDestructiveActionColor());
     EXPECT_TRUE(world.requestsTo("POST /v3/users").isEmpty());
     test::saveScreenshot(&window, "signup-field-errors");
+}
+
+// What the eye sees in red a screen reader hears: each control in error is described by its error
+// and marked invalid, and the first in the form's order takes the keys, so that it is said at once
+// and can be mended; ticking the box ends its error.
+TEST_F(SignUpScreenTest, ErrorsAreHeardAndTheFirstControlInErrorTakesTheKeys) {
+    fill(QStringLiteral("someone@tovrin.test"), QStringLiteral("secret1"), QStringLiteral("secret2"));
+    tapCreate();
+    // A field is heard through its editor, which speaks for it.
+    const auto heard = [](ui::View* view) {
+        QWidget* speaker = view->accessibilitySpeaker();
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(speaker ? speaker : view);
+        return std::pair(control->text(QAccessible::Description), bool(control->state().invalid));
+    };
+    EXPECT_EQ(heard(screen->emailTextField()), std::pair(QString(), false));
+    EXPECT_EQ(heard(screen->confirmPasswordTextField()),
+              std::pair(QStringLiteral("Oops, your passwords don't match"), true));
+    EXPECT_EQ(heard(screen->dateOfBirthTextField()),
+              std::pair(QStringLiteral("Field cannot be blank"), true));
+    EXPECT_TRUE(heard(screen->termsOfServiceCheckmarkButton()).second);
+    ASSERT_TRUE(test::runUntil([&] { return screen->confirmPasswordTextField()->isFirstResponder(); }));
+    EXPECT_EQ(window.keyboardFocusedView(), screen->confirmPasswordTextField());
+
+    // Only the box in error: it takes the keys; ticked, it is no longer in error.
+    screen->confirmPasswordTextField()->setText(QStringLiteral("secret1"));
+    pickBirthday(today(-30));
+    tapCreate();
+    ASSERT_TRUE(test::runUntil(
+        [&] { return window.keyboardFocusedView() == screen->termsOfServiceCheckmarkButton(); }));
+    EXPECT_TRUE(screen->termsOfServiceCheckmarkButton()->hasFocus());
+    tapCheckBox(screen->termsOfServiceCheckmarkButton());
+    EXPECT_FALSE(heard(screen->termsOfServiceCheckmarkButton()).second);
 }
 
 struct BirthdayCase {

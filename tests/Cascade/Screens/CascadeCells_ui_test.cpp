@@ -248,8 +248,8 @@ TEST_F(CascadeCellsTest, LongNamesStayInsideTheirTilesAtTheNarrowestWidth) {
 }
 
 // The grid's tiles are what a screen reader reads most: each says the member as a person would, the
-// name, online or offline, and favourite, never the code's words; a name of any length is heard by
-// its beginning, with the marks after it.
+// name, online or offline, and favourite, never the code's words (a favourites tile then what else it
+// shows); a name of any length is heard by its beginning, with the marks after it.
 TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
     QString hostile;
     while (hostile.size() < 10000)
@@ -263,7 +263,7 @@ TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
         return QAccessible::queryAccessibleInterface(cellAt<NearbyUserCollectionViewCell>(grid, item))
             ->text(QAccessible::Name);
     };
-    EXPECT_EQ(heard(0), "Member N, online, favourite");
+    EXPECT_EQ(heard(0), "Member N, online, favorite");
     EXPECT_EQ(heard(1), "Member M, offline");
     EXPECT_LE(heard(2).size(), ui::LongText::ShownLength + 20) << heard(2).size();
     EXPECT_TRUE(heard(2).startsWith("L")) << heard(2).left(20).toStdString();
@@ -272,11 +272,16 @@ TEST_F(CascadeCellsTest, TilesAreReadOutAsAMemberSaysThem) {
     EXPECT_TRUE(cellAt<NearbyUserCollectionViewCell>(grid, 1)->isAccessibilityElement());
     EXPECT_EQ(cellAt<NearbyUserCollectionViewCell>(grid, 1)->objectName(), "Nearby User Cell");
 
-    favorites->setNearbyUsers({member("F", false, true, QString("p-blue"))});
+    // A favourites tile goes on with the distance and the time last seen that it shows.
+    favorites->setNearbyUsers(
+        {member("F", false, true, QString("p-blue")), member("O", true, true, std::nullopt, std::nullopt)});
     auto* favoritesGrid = makeGrid(favorites, 1);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(cellAt<FavoritesCollectionViewCell>(favoritesGrid, 0))
-                  ->text(QAccessible::Name),
-              "Member F, offline, favourite");
+    const auto heardFavorite = [&](int item) {
+        return QAccessible::queryAccessibleInterface(cellAt<FavoritesCollectionViewCell>(favoritesGrid, item))
+            ->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heardFavorite(0), "Member F, offline, favorite, 250 m away");
+    EXPECT_EQ(heardFavorite(1), "Member O, online, favorite, Online Now");
 }
 
 TEST_F(CascadeCellsTest, AnEmptyNameIsOneSpace) {

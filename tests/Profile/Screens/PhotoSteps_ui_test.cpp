@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
 #include "Profile/Screens/ImageCropperViewController.h"
 #include "Profile/Screens/ThumbnailPickerViewController.h"
 #include "platform/ui/animation/ViewAnimation.h"
@@ -86,6 +90,51 @@ TEST_F(PhotoStepsTest, TheCropperFollowsDragsOfTheHandleAndTheFrameAndCutsInTheP
     EXPECT_NEAR(steps->cropped.front().height(), (photoArea.height() - 80) * scale, 1);
     cropper->didTapCancelButton();
     EXPECT_EQ(steps->cancels, 1);
+}
+
+// The handle is heard as a slider valued by the frame's size: Tab reaches it, and the arrow keys (or a
+// screen reader's steps) resize the frame as a drag of the handle does, never past the photo.
+TEST_F(PhotoStepsTest, TheCropHandleIsASliderTheKeysResize) {
+    auto cropper = std::make_shared<ImageCropperViewController>();
+    cropper->setImage(photo({1280, 960}));
+    show(cropper);
+    ImageCropperHandleView* handle = cropper->imageCropperView()->handleBR();
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(handle);
+    const QSizeF whole = cropper->imageCropperView()->frame().size();
+    const auto value = [](QSizeF size) {
+        return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+    };
+    EXPECT_EQ(heard->role(), QAccessible::Slider);
+    EXPECT_EQ(heard->text(QAccessible::Description), value(whole));
+
+    for (int press = 0; press < 5 && window->keyboardFocusedView() != handle; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                        Qt::Key_Tab);
+    ASSERT_EQ(window->keyboardFocusedView(), handle);
+    QTest::keyClick(handle, Qt::Key_Left);
+    QTest::keyClick(handle, Qt::Key_Down);
+    settle();
+    const QSizeF smaller = whole - QSizeF(2 * ImageCropperHandleView::Step, 2 * ImageCropperHandleView::Step);
+    EXPECT_EQ(cropper->imageCropperView()->frame(), QRectF(QPointF(), smaller));
+    EXPECT_EQ(heard->text(QAccessible::Description), value(smaller));
+    // Up to the photo's edges and no further; the top-left corner holds.
+    for (int step = 0; step < 3; ++step)
+        heard->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    settle();
+    EXPECT_EQ(cropper->imageCropperView()->frame(), QRectF(QPointF(), whole));
+}
+
+// The picture the square chooses from is heard, not only its window.
+TEST_F(PhotoStepsTest, TheThumbnailsPictureIsHeard) {
+    auto picker = std::make_shared<ThumbnailPickerViewController>();
+    picker->setImage(photo({1200, 1600}));
+    show(picker);
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(picker->scrollView());
+    QStringList heard;
+    for (int index = 0; index < pane->childCount(); ++index)
+        if (pane->child(index)->role() == QAccessible::Graphic)
+            heard << pane->child(index)->text(QAccessible::Name);
+    EXPECT_EQ(heard, QStringList{"Photo"});
 }
 
 TEST_F(PhotoStepsTest, TheThumbnailWindowStartsCentredAtTheShorterSideAndResetsAtEachAppearance) {

@@ -8,7 +8,7 @@ import time
 
 from . import audit as accessibility_audit
 from . import showing as showing_rule
-from .tree import Announcements, Appearances, find_application, matches, read_tree
+from .tree import Announcements, Appearances, Presentations, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
 # The phones the screens are laid out for, by width in points; TOVRIN_E2E_PHONE (run.py's --phone)
@@ -33,6 +33,7 @@ class Program:
         self.announcements = None
         self.appearances = None
         self.showings = None
+        self.presentations = None
         self.launches = 0
 
     @property
@@ -160,6 +161,22 @@ class Program:
                               f"{self._prefix()}a {role} named {name!r} heard appearing", seconds)
         except StepFailed as failure:
             raise StepFailed(f"{failure} (heard appearing: {self.appearances.said()[-30:]})") from None
+
+    def watch_presentations(self):
+        """From now on, the objects the keyboard's focus comes to are heard as a screen reader
+        presents them (`wait_heard_presented`)."""
+        if self.presentations:
+            self.presentations.close()
+        self.presentations = Presentations(self.application)
+
+    def wait_heard_presented(self, name, description, seconds=60):
+        """Waits until the focus was heard coming to an object of that name and description."""
+        try:
+            return wait_until(lambda: self.presentations.heard(name, description),
+                              f"{self._prefix()}the focus heard coming to {name!r} described as {description!r}",
+                              seconds)
+        except StepFailed as failure:
+            raise StepFailed(f"{failure} (heard: {self.presentations.said()[-10:]})") from None
 
     def wait_for(self, role, name, seconds=60, where=None):
         """The first showing object of that role and name, once there is one."""

@@ -354,24 +354,27 @@ class Appearances:
     object's own event comes, and never for an unnamed pane that holds it."""
 
     EVENT = "object:state-changed:showing"
-    _ROLE = "role"
+    # What is asked of each object heard, at once as a screen reader does, in the order it is kept.
+    ASKED = (("role", ACCESSIBLE, "GetRole", None, lambda value: _role_name(value[0])),
+             ("name", PROPERTIES, "Get", _NAME, lambda value: value[0] or ""))
 
     def __init__(self, application):
         self.heard_objects = []
         self._context = GLib.MainContext.default()
         self._connection = application.connection
-        self._subscription = subscribe(application, "StateChanged", "showing", self.EVENT, self._changed)
+        self._subscription = subscribe(application, "StateChanged", self.EVENT.rsplit(":", 1)[1], self.EVENT,
+                                       self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         if parameters.unpack()[1] != 1:
             return
-        # The event names the object: its role and name are asked for at once, as a screen reader does.
+        # The event names the object: what is said of it is asked for at once.
         heard = {}
 
         def answered(key, value):
             heard[key] = value
-            if len(heard) == 2 and None not in heard.values():
-                self.heard_objects.append((heard[self._ROLE], heard["name"]))
+            if len(heard) == len(self.ASKED) and None not in heard.values():
+                self.heard_objects.append(tuple(heard[asked[0]] for asked in self.ASKED))
 
         def asked(key, unpack):
             def finished(connection, result):
@@ -380,10 +383,9 @@ class Appearances:
                 except GLib.Error:
                     answered(key, None)  # gone already
             return finished
-        connection.call(sender, path, ACCESSIBLE, "GetRole", None, None, Gio.DBusCallFlags.NO_AUTO_START, -1,
-                        None, asked(self._ROLE, lambda value: _role_name(value[0])))
-        connection.call(sender, path, PROPERTIES, "Get", _NAME, None, Gio.DBusCallFlags.NO_AUTO_START, -1, None,
-                        asked("name", lambda value: value[0] or ""))
+        for key, interface_name, method, arguments, unpack in self.ASKED:
+            connection.call(sender, path, interface_name, method, arguments, None, Gio.DBusCallFlags.NO_AUTO_START,
+                            -1, None, asked(key, unpack))
 
     def heard(self, role, pattern):
         """Whether an object of that role and a name matching the pattern was heard appearing (the
@@ -393,13 +395,32 @@ class Appearances:
         return any(said_role == role and matches(name, pattern) for said_role, name in self.heard_objects)
 
     def said(self):
-        """What was heard appearing, named, for a failure's words."""
+        """What was heard, named, for a failure's words."""
         while self._context.iteration(False):
             pass
-        return [f"{role} {name!r}" for role, name in self.heard_objects if name]
+        named = [asked[0] for asked in self.ASKED].index("name")
+        return [" ".join([heard[0]] + [repr(part) for part in heard[1:]]) for heard in self.heard_objects
+                if heard[named]]
 
     def close(self):
         self._connection.signal_unsubscribe(self._subscription)
+
+
+class Presentations(Appearances):
+    """The objects that took the keyboard's focus since this began, as a screen reader registered
+    for "object:state-changed:focused" presents them the moment the focus comes: by the name and
+    the description it asks for at once (a field in error by its error)."""
+
+    EVENT = "object:state-changed:focused"
+    ASKED = (("name", PROPERTIES, "Get", _NAME, lambda value: value[0] or ""),
+             ("description", PROPERTIES, "Get", _DESCRIPTION, lambda value: value[0] or ""))
+
+    def heard(self, name, description):
+        """Whether an object of that name came to the focus described so (the signals and answers
+        that came are taken first)."""
+        while self._context.iteration(False):
+            pass
+        return (name, description) in self.heard_objects
 
 
 _connection = None

@@ -3,9 +3,9 @@ import os
 import re
 import time
 
-from harness.waiting import StepFailed
+from harness.waiting import StepFailed, wait_until
 
-from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in,
+from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, kept_back, sign_in,
                     sign_in_screen, tiles, wait_for_tiles)
 
 
@@ -34,7 +34,11 @@ def remembered_on_the_grid(s):
 
 
 def sign_up(s):
-    """A new member joins from the sign-in screen and lands on the grid."""
+    """A new member joins from the sign-in screen, first with passwords that differ, no date and the
+    terms unticked: the errors are heard, the keys on the first field in error, presented with its
+    error as they come; mended, but with a taken address: the service's answer, kept back while the
+    member is in the e-mail field again, is heard there too; with the member's own address, the
+    member lands on the grid."""
     email = f"newcomer{os.getpid()}@tovrin.test"
     password = "newcomer-password"
     s.start()
@@ -51,7 +55,23 @@ def sign_up(s):
     expect(not missing, f"the sign-up form has no fields described as {missing}")
     s.type_into(fields["Email"], email)
     s.type_into(fields["Password"], password, secret=True)
-    s.type_into(fields["Confirm password"], password, secret=True)
+    s.type_into(fields["Confirm password"], password + "x", secret=True)
+    # Passwords that differ, no date, the terms unticked: each error heard on its control, the first
+    # in the form's order taking the keys, so that a screen reader says it at once.
+    s.tap(s.wait_still("push button", "Done", 30))
+    s.watch_presentations()
+    s.tap(s.wait_still("push button", "Create Account", 30))
+    s.wait_heard_presented("Confirm password", "Oops, your passwords don't match", 30)
+    confirm = s.wait_until(lambda tree: (lambda now: now if now and now.name == "Confirm password" else None)(
+        s.focused(tree)), "the keys on the first field in error, Confirm password", 30)
+    expect(confirm.description == "Oops, your passwords don't match",
+           f"the field in error is described as {confirm.description!r}")
+    date = _field(s.tree(), "Date of Birth")
+    expect(date is not None and date.description == "Field cannot be blank",
+           f"the empty date is described as {date and date.description!r}, not as needed")
+    s.check_screen("sign-up errors")
+    s.clear_field(confirm)
+    s.x.type(password)
     pick_an_adult_birth_date(s, fields["Date of Birth"])
     # The check box takes touches only around its box, at its left end; its title beside it does
     # not (its extents cover both).
@@ -60,12 +80,36 @@ def sign_up(s):
     s.x.click(x + 0.75 * height, y + height / 2)
     s.wait_until(lambda tree: "checked" in tree.find("check box", _accepting_terms).states,
                  "the terms to read as accepted")
-    s.tap(create)
+    # An address the service has: its answer, kept back until the member is in the e-mail field
+    # again, marks the field that holds the keys, which is presented again with its error.
+    address = _field(s.tree(), "Email")
+    _retyped(s, address, DEMO_EMAIL)
+    s.admin("POST", "/held-answers", {"method": "POST", "path": "/v3/users"})
+    s.tap(s.wait_still("push button", "Create Account", 30))
+    kept_back(s, "the sign-up")
+    s.tap(address)
+    wait_until(lambda: "focused" in address.current_states(), "the e-mail field to take the keys again", 30)
+    s.watch_presentations()
+    s.admin("POST", "/held-answers/release")
+    s.wait_heard_presented("Email", "This email address is already in use", 60)
+    _retyped(s, address, email)
+    s.tap(s.wait_still("push button", "Create Account", 30))
     answer_location_prompt(s, allow=True)
     wait_for_tiles(s, 2)
     s.check_screen("grid of a new member")
     expect(s.member_id(email), f"the sandbox has no member {email}")
     s.quit()
+
+
+def _retyped(s, field, text):
+    """The field's text replaced by the keys, then the keyboard down, as a person does before the
+    button it covers."""
+    s.tap(field)
+    wait_until(lambda: "focused" in field.current_states(), f"{field.label()} to take the keyboard", 30)
+    s.x.key("ctrl+a", "BackSpace")
+    s.x.type(text)
+    s.tap(s.wait_still("push button", "Done", 30))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
 
 
 def _accepting_terms(name):

@@ -13,7 +13,10 @@ def edit_profile(s):
     """The demo member signs in → the own tile → the own profile → Edit → the name and a two-line
     about-me replaced → Save: the service keeps the name, the own profile shows both → Edit → My
     Tribes' options list and back → the photo → Photo Library → a picture of the sandbox's folder →
-    crop → thumbnail: the banner says it is under moderation and the service holds it so."""
+    Escape on the picker's Photos: the editor → the picture again → Crop Image: its handle, reached by
+    Tab, a slider valued by the frame's size that the arrow keys resize → Escape: the editor → the
+    picture again → crop → thumbnail, the picture heard there: the banner says it is under moderation
+    and the service holds it so."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -50,16 +53,37 @@ def edit_profile(s):
     s.tap(s.wait_for("push button", "Back"))
     s.wait_for("push button", "Save", 60)
 
+    photo_steps_left_by_keys(s)
     send_new_photo(s)
     awaiting = s.admin("GET", "/members/" + demo_id)["photosAwaitingModeration"]
     expect(len(awaiting) == 1, f"the service holds {awaiting} for moderation, not the new photo")
     s.quit()
 
 
-def send_new_photo(s):
-    """From the editor: the photo → Photo Library → a picture of the sandbox's folder → crop →
-    thumbnail, until the banner says it is under moderation."""
-    # Whole below the navigation bar (64 points): a photo half under it takes no tap at its centre.
+def photo_steps_left_by_keys(s):
+    """The picker and the cropper are left by Escape as by their Cancel; the cropper's handle is
+    reached by Tab and resized by the arrow keys, heard by the frame's size."""
+    _photo_library(s)
+    s.wait_for(None, "1 Portrait", 60)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("push button", "Save") and not tree.find(None, "1 Portrait"),
+                 "Escape to leave the picker for the editor", 60)
+    _photo_library(s)
+    s.tap(s.wait_for(None, "1 Portrait", 60))
+    s.wait_for(None, "Crop Image", 120)
+    handle = s.tab_to("slider", "Crop Handle")
+    size = handle.description
+    s.press_key("Left")
+    s.wait_until(lambda tree: (lambda now: now and now.description != size)(tree.find("slider", "Crop Handle")),
+                 f"the Left key to make the crop frame of {size} smaller", 30)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("push button", "Save") and not tree.find(None, "Crop Image"),
+                 "Escape to leave the cropper for the editor", 60)
+
+
+def _photo_sources(s):
+    """The editor's photo, whole below the navigation bar (64 points: a photo half under it takes no
+    tap at its centre), tapped: its sheet's Photo Library."""
     def photo(tree):
         found = tree.find("push button", "Profile photo")
         if found is None or found.extents()[1] < 64:
@@ -68,7 +92,17 @@ def send_new_photo(s):
         return found
     s.wait_until(photo, "the photo", 60)
     s.tap(s.wait_still("push button", "Profile photo"))
-    library = s.wait_still("push button", "Photo Library")
+    return s.wait_still("push button", "Photo Library")
+
+
+def _photo_library(s):
+    s.tap(_photo_sources(s))
+
+
+def send_new_photo(s):
+    """From the editor: the photo → Photo Library → a picture of the sandbox's folder → crop →
+    thumbnail, until the banner says it is under moderation."""
+    library = _photo_sources(s)
     s.check_screen("photo source sheet")
     s.tap(library)
     picture = s.wait_for(None, "1 Portrait", 60)
@@ -78,6 +112,7 @@ def send_new_photo(s):
     s.check_screen("cropper")
     s.tap(s.wait_for("push button", "Done"))
     s.wait_for(None, "Select Thumbnail", 120)
+    s.wait_for("image", "Photo", 60)
     s.check_screen("thumbnail picker")
     s.listen()
     s.tap(s.wait_for("push button", "Done"))

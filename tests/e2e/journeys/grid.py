@@ -42,7 +42,8 @@ GOLD = (252, 179, 22)
 def grid_with_advertisements(s):
     """The service's advertisements on, as the narrowest, the middle and the widest phone each: a
     sign-in, then a relaunch of the remembered member. Each time the banner stands at the bottom,
-    and the grid's first row and the own tile's gold mark right below the status bar."""
+    and the grid's first row and the own tile's gold mark right below the status bar. As the
+    narrowest, a chat's Send Location pane, the banner gone while it is up, reaches the bottom."""
     s.start()
     s.admin("POST", "/ads", {"enabled": True})
     demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
@@ -55,11 +56,27 @@ def grid_with_advertisements(s):
         answer_location_prompt(program, allow=True)
         _first_row_below_the_status_bar(program, demo["displayName"])
         program.check_screen(f"grid with the banner, {phone} wide")
+        if phone == "320":
+            _location_pane_to_the_bottom(program)
         program.quit()
         program.launch()
         _first_row_below_the_status_bar(program, demo["displayName"])
         program.check_screen(f"grid with the banner after a relaunch, {phone} wide")
         program.quit()
+
+
+def _location_pane_to_the_bottom(p):
+    """A chat opened from a member's tile → Send Location: the pane's map reaches the window's
+    bottom, where the banner stood, which goes while the pane is up → Escape to the grid."""
+    p.double_tap(tiles(p.tree())[1])
+    p.wait_for("push button", "Options", 60)
+    p.tap(p.wait_still(None, "Send Location", 30))
+    height = PHONE_HEIGHTS[p.phone]
+    p.wait_until(lambda tree: (lambda shown: shown and _bottom(shown) == height)(tree.find("image", "Map")),
+                 "the Send Location pane to reach the window's bottom", 30)
+    p.check_screen(f"Send Location pane with the banner gone, {p.phone} wide")
+    p.press_key("Escape")
+    wait_for_tiles(p, 4, "the grid again")
 
 
 def _first_row_below_the_status_bar(p, own_name):
@@ -209,25 +226,41 @@ def _moved(before, after):
     return max(set(shifts), key=shifts.count) if shifts else 0
 
 
+# The filter bar is heard by its name, then whether filters are on (as its strip reads ON or OFF),
+# then what a tap on it does.
+FILTER_BAR = re.compile(r"^Filters (?P<filters>On|Off), (?P<tap>Show|Hide) options$")
+
+
+def filter_bar_says(tree, what):
+    """Whether the filter bar's description holds `what` ("filters" On or Off, "tap" Show or Hide)."""
+    bar = tree.find(None, "Filter Bar")
+    heard = bar and FILTER_BAR.match(bar.description)
+    if bar and not heard:
+        raise StepFailed(f"the filter bar is described as {bar.description!r}")
+    return heard and heard[what[0]] == what[1]
+
+
 def expand_filter_bar(s):
-    bar = s.wait_for(None, "Filter Bar")
-    if bar.description == "Show options":
-        s.tap(bar)
-        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Hide options",
-                     "the filter bar to open")
+    s.wait_for(None, "Filter Bar")
+    if filter_bar_says(s.tree(), ("tap", "Show")):
+        s.tap(s.wait_for(None, "Filter Bar"))
+        s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Hide")), "the filter bar to open")
 
 
 def close_filter_bar(s):
     """Closes the bar by a second tap on its top: until then its dimming covers the grid, whose tiles
     nobody hears."""
     bar = s.wait_still(None, "Filter Bar")
-    if bar.description == "Hide options":
+    if filter_bar_says(s.tree(), ("tap", "Hide")):
         s.tap(bar)
-        s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
-                     "the filter bar to close")
+        s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Show")), "the filter bar to close")
 
 
 def online_now(s):
+    """Online Now turned on in the filter bar: the bar, heard as "Filters Off" before, is heard as
+    "Filters On" as its strip reads ON, and the grid shows online members only."""
+    s.wait_for(None, "Filter Bar")
+    expect(filter_bar_says(s.tree(), ("filters", "Off")), "the filter bar is not heard as Filters Off before any filter")
     expand_filter_bar(s)
     switch = s.wait_for(None, "Online Now")
     expect(not is_on(switch), f"Online Now starts on: {sorted(switch.states)}")
@@ -235,6 +268,7 @@ def online_now(s):
     s.tap(switch)
     s.wait_until(lambda tree: is_on(tree.find(None, "Online Now")), "Online Now to read as checked")
     close_filter_bar(s)
+    s.wait_until(lambda tree: filter_bar_says(tree, ("filters", "On")), "the filter bar to be heard as Filters On", 30)
     s.wait_until(lambda tree: tiles(tree) and all(TILE.match(t.name)["status"] == "online" for t in tiles(tree)),
                  "a grid of online members only", 120)
 
@@ -314,10 +348,14 @@ def _starts(prefix):
 
 
 def favourites(s, demo):
-    """The favourites tab shows the member's favourites, each once, and nobody else."""
+    """The favourites tab shows the member's favourites, each once, and nobody else, each tile heard
+    with the distance and the time last seen that it shows."""
     expected = Counter(s.admin("GET", "/members/" + member)["displayName"] for member in demo["favorites"])
     expect(expected, "the sandbox gave the demo member no favourites")
     select_tab(s, "Favorites")
-    s.wait_until(lambda tree: Counter(display_name(node) for node in tiles(tree)) == expected,
-                 f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
+    shown = s.wait_until(lambda tree: (lambda shown: shown if Counter(display_name(node) for node in shown) == expected
+                                       else None)(tiles(tree)),
+                         f"the favourites tab to show exactly {sorted(expected.elements())}", 120)
+    unsaid = [node.name for node in shown if not TILE.match(node.name)["seen"]]
+    expect(not unsaid, f"favourites heard without the distance and the time last seen they show: {unsaid}")
     s.check_screen("favourites")

@@ -10,7 +10,8 @@ SAID_BY_TREE = "Written through the tree"
 def keyboard(s):
     """With no pointer at all: Tab to the e-mail field, the password, Return signs in → Tab to
     "Allow While Using App", Space → Tab to a member's tile, Space: the profile → Tab to Chat,
-    Space → Tab to the message field, a text typed, Ctrl+Tab to Send, Return → Escape back → Tab to the
+    Space → Tab to the message field, a text typed, Ctrl+Tab to Send, Return → Escape twice at once,
+    the second during the first one's slide: back on the grid → Tab to the
     Inbox tab, Space → the Cascade tab, the own tile, Settings. After every Tab the tree shows the
     focus on the next object, and each screen is audited. Then the same path's second half with
     the tree's actions alone, no key and no pointer: Press on tiles, buttons and tabs, the message
@@ -52,11 +53,11 @@ def keyboard(s):
     s.press_key("Return")
     s.wait_for("list item", re.compile(re.escape(SAID_BY_KEYS)), 60)
     s.check_screen("chat after sending")
-    # Escape goes back where a back button would: the profile the chat came from.
-    s.press_key("Escape")
-    s.wait_still("push button", "User is not a favorite", 60)
-    s.press_key("Escape")
-    s.wait_until(lambda tree: len(tiles(tree)) >= 4, "the grid again", 60)
+    # Escape goes back where a back button would: twice at once, the second while the chat still
+    # slides away, it goes back from the profile the chat came from too.
+    s.press_key("Escape", "Escape")
+    s.wait_until(lambda tree: len(tiles(tree)) >= 4 and not tree.find("push button", "User is not a favorite"),
+                 "the grid again after two quick Escapes", 60)
 
     s.tab_to("page tab", INBOX_TAB)
     s.press_key("space")

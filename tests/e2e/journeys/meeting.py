@@ -18,7 +18,7 @@ RECEIVED = "Received message"
 MARKS = {f"{MINE}, delivered, ": "Delivered", f"{MINE}, sent, ": "Sent", f"{MINE}, not sent, ": "failed",
          f"{MINE}, ": None}
 ORDER = [None, "Sent", "Delivered"]
-FAVOURITE = ", favourite"
+FAVOURITE = ", favorite"
 
 
 def meeting(s):

@@ -7,7 +7,7 @@ from types import SimpleNamespace
 from harness.waiting import StepFailed
 
 from .edit_profile import open_editor
-from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar
+from .grid import a_list_of_the_editor, close_filter_bar, expand_filter_bar, filter_bar_says
 from .steps import (DEMO_EMAIL, GRID_TAB, INBOX_TAB, PASSWORD, TILE, display_name, distance_switch_as_kept, expect,
                     inbox_rows, is_on, sign_in, tab, tiles, wait_for_tiles)
 
@@ -77,7 +77,7 @@ def location_prompt(s):
 
 
 def grid(s):
-    """The tiles heard as a member says them: "Leon, online", and ", favourite" for a favourite."""
+    """The tiles heard as a member says them: "Leon, online", and ", favorite" for a favourite."""
     wait_for_tiles(s, 4)
     tree = heard(s, "grid")
     read_in_order(tree, [("push button", "Filter Bar"), ("page tab", "Favorites"), ("page tab", GRID_TAB),
@@ -107,8 +107,7 @@ def filter_bar(s):
     expect(not onto, f"Tab goes from the filter bar onto what its dimming covers: {[n.label() for n in passed]}")
     s.tab_to(None, "Filter Bar")
     s.press_key("Escape")
-    s.wait_until(lambda tree: tree.find(None, "Filter Bar").description == "Show options",
-                 "Escape to close the filter bar", 30)
+    s.wait_until(lambda tree: filter_bar_says(tree, ("tap", "Show")), "Escape to close the filter bar", 30)
     wait_for_tiles(s, 4, "the grid's tiles, heard again once the bar closed")
 
 
@@ -125,7 +124,8 @@ def tab_round(s, presses):
 
 def my_type_editor(s):
     """Edit My Type, presented over the grid, and its Body Types list: nothing of the grid is heard
-    or pressed beneath them; the editor's bar and rows are read from the top. Done takes the grid back."""
+    or pressed beneath them; the editor's bar and rows are read from the top. Escape leaves it as its
+    Done does."""
     expand_filter_bar(s)
     s.tap(s.wait_for("push button", "Edit"))
     s.wait_still(None, re.compile(r"^Age Filter"), 60, settle=1.0)
@@ -135,8 +135,9 @@ def my_type_editor(s):
                          (None, re.compile(r"^Body Types Filter"))])
     a_list_of_the_editor(s, lambda: (heard(s, "My Type list"),
                                      nothing_beneath(s, "My Type list", grid_beneath, GRID_NAMES)))
-    s.tap(s.wait_still("push button", "Done", 60))
-    s.wait_until(lambda tree: not tree.find(None, re.compile(r"^Age Filter")), "the editor to close", 30)
+    s.wait_still("push button", "Done", 60)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find(None, re.compile(r"^Age Filter")), "Escape to close the editor", 30)
     # A bar left open dims the grid, which is heard once the bar closes.
     close_filter_bar(s)
     wait_for_tiles(s, 4, "the grid's tiles, heard again once the editor and the bar went")
@@ -376,8 +377,8 @@ def settings(s):
     expect(is_on(choice) and never is not None and not is_on(never),
            "the permission page does not say which choice is made")
     expect("press" in [action.lower() for action in never.actions()], "the choices offer no Press")
-    s.tap(s.wait_for("push button", "Done"))
-    s.wait_until(lambda tree: not tree.find("radio button", "Never"), "the permission page to go", 30)
+    s.press_key("Escape")
+    s.wait_until(lambda tree: not tree.find("radio button", "Never"), "Escape to close the permission page", 30)
 
     # A help page's text is read in the window's tree, where it stands. Not under the sanitizers: once
     # a page's tree was read, the web engine keeps 112 bytes at exit from a library it has unloaded by

@@ -24,8 +24,9 @@ PASSWORD_CHANGE = ("Change Password", "/v3/users/update-password", "Change Passw
 def settings(s):
     """An announcement posted on the admin interface shows over the grid → OK → a photo approval
     posted for the member: the own profile, opened from the own tile, shows it → Settings → the
-    distance switch (the service keeps it) and the unit sheet → Change Password, the service keeping
-    the change back to refuse it → Log Out → the sign-in screen → a favourite of the demo member
+    distance switch (the service keeps it) and the unit sheet → Change Password, first with a
+    confirmation that differs (the keys come back to it, presented with its error), then the service
+    keeping the change back to refuse it → Log Out → the sign-in screen → a favourite of the demo member
     signs in: the grid with that member's own tile and the announcement again (what was seen went
     with the sign-out), and the demo member's refused change, answered now, shows nothing → Email,
     the change kept back to be refused → Log Out → the demo member again, with the "trace=" prefix:
@@ -58,7 +59,7 @@ def settings(s):
     s.check_screen("settings")
     _switch_distance(s, demo_id, distance_switch_as_kept(s, demo_id))
     _choose_metric(s)
-    change_kept_back(s, PASSWORD_CHANGE)
+    change_kept_back(s, PASSWORD_CHANGE, differing="Oops, your passwords don't match")
 
     log_out(s)
     other_id = demo["favorites"][0]
@@ -151,24 +152,40 @@ def back_until_grid(s):
     s.tap(tab(s, GRID_TAB))
 
 
-def change_kept_back(s, change):
-    """From the settings: the change's row → its form filled and sent, as a person does, the service
-    keeping the change back to refuse it once released → Back to the settings."""
+def change_kept_back(s, change, differing=None):
+    """From the settings: the change's row → its form filled and sent, as a person does (with
+    `differing`, the error its last field says when typed differently: sent so first, the keys come
+    back to that field, presented with its error, and it is typed again), the service keeping the
+    change back to refuse it once released → Back to the settings."""
     row, path, button, fields, _ = change
     s.tap(scrolled_to(s, "list item", row))
     s.wait_still("push button", button, 60)
     for title, text, secret in fields:
-        s.type_into(s.wait_until(lambda tree: field_described(tree, title), f"the {title} field", 30), text,
-                    secret=secret)
-    # The keyboard down first, as a person does, so that it covers nothing.
-    s.tap(s.wait_for("push button", "Done"))
-    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
+        wrong = differing and title == fields[-1][0]
+        s.type_into(s.wait_until(lambda tree: field_described(tree, title), f"the {title} field", 30),
+                    text + "x" if wrong else text, secret=secret)
+    _keyboard_down(s)
+    if differing:
+        title, text, _ = fields[-1]
+        s.watch_presentations()
+        s.tap(s.wait_still("push button", button))
+        s.wait_heard_presented(title, differing, 30)
+        s.check_screen(f"{row} form in error")
+        s.x.key("ctrl+a", "BackSpace")
+        s.x.type(text)
+        _keyboard_down(s)
     s.admin("POST", "/held-answers", {"method": "POST", "path": path, "status": 500})
     s.tap(s.wait_still("push button", button))
     kept_back(s, f"the {row} change")
     s.check_screen(f"{row} change on its way")
     s.tap(s.wait_for("push button", "Back"))
     s.wait_for("list item", row, 60)
+
+
+def _keyboard_down(s):
+    """The keyboard down first, as a person does, so that it covers nothing."""
+    s.tap(s.wait_for("push button", "Done"))
+    s.wait_until(lambda tree: not tree.find("push button", "Done"), "the keyboard to go down", 30)
 
 
 def own_writes_kept_back(s, member_id, about):

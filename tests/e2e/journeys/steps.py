@@ -17,8 +17,10 @@ INBOX_ROW = re.compile(r"^User is (Online|Offline)")
 DROPPED = "StatusMessageQueue: a banner of an ended member session is dropped:"
 UNSENT_WRITE = "ProfileUpdateQueue: a write of an ended member session is not sent"
 ENDED_SESSION_REQUEST = "TovrinService: a request of an ended member session fails with 10:"
-# A tile is heard as a member says it: "Leon, online", and ", favourite" for a favourite.
-TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favourite)?$")
+# A tile is heard as a member says it: "Leon, online", and ", favorite" for a favourite; a tile of
+# the favourites tab then says the distance and when last seen that it shows: "…, 3 km away, Online Now".
+TILE = re.compile(r"^(?P<name>.*), (?P<status>online|offline)(?P<favourite>, favorite)?"
+                  r"(?:, (?P<distance>.+ away))?(?:, (?P<seen>[^,]+))?$")
 
 
 def expect(condition, message):

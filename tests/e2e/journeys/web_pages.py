@@ -16,7 +16,8 @@ def first_web_page(s):
     page screen, white with its turning indicator, is on the display before the web engine's
     libraries are loaded → "< Settings" tapped as the engine starts, on busy processors: the
     settings are back → Terms of Service again: no frame from the tap on is black, and the page
-    shows its title and its text → Back → Privacy Policy: a later page → the program quits cleanly
+    shows its title and its text → Tab to Back, Space (the window made anew for the engine keeps the
+    keys) → Privacy Policy: a later page → the program quits cleanly
     → a relaunch → Terms of Service, the launch's first page again → Escape as the engine starts:
     the settings are back → the program quits cleanly.
 
@@ -37,7 +38,8 @@ def first_web_page(s):
     _leave_as_the_engine_starts(s, "Terms of Service", "< Settings",
                                 lambda: s.x.click(left + width / 2, top + height / 2))
     _open_page(s, "Terms of Service")
-    s.tap(s.wait_for("push button", "Back"))
+    _tabbed_out_to_back(s)
+    s.press_key("space")
     s.wait_for("check box", "Show distance", 60)
     _open_page(s, "Privacy Policy")
     s.quit()
@@ -55,10 +57,13 @@ RESET_PAGE = "Reset your password"
 
 
 def forgot_password_page(s):
-    """The sign-in screen's "Forgot password?": the page screen is heard with a Back button and the
-    page's title, as the settings' pages are → the page's e-mail field, then Tab on and on: the keys
-    leave the page for Back → Escape: the sign-in screen → "Forgot password?" again, the page's field
-    typed in → Escape from inside the page: the sign-in screen again.
+    """The sign-in screen's "Forgot password?", the launch's first web page: the page screen is heard
+    with a Back button and the page's title, as the settings' pages are → by the keys alone: Tab to
+    Back, Tab into the page's e-mail field, an address typed, Tab to "Send reset link", Return: the
+    page's answer → Tab on until the keys leave the page for Back, Space there: the sign-in screen →
+    "Forgot password?" again, the page's field typed in after a tap, then Tab on and on: the keys
+    leave the page for Back → Tab into the field again → Escape from inside the page: the sign-in
+    screen again.
 
     Under the sanitizers the program's leak check is off, as for the first web page: the engine keeps
     blocks at exit once its page's tree was read, which no suppression can name."""
@@ -67,7 +72,7 @@ def forgot_password_page(s):
     s.start()
     s.launch()
     sign_in_screen(s)
-    field = _reset_page(s)
+    _reset_page(s)
     tree = s.tree()
     page = tree.find("document web", RESET_PAGE)
     inside = set(node.path for node in page.walk())
@@ -75,13 +80,22 @@ def forgot_password_page(s):
     expect(titles, f"the page screen's title is not heard as {RESET_PAGE!r}: "
                    f"{[node.label() for node in tree.find_all('label') if node.path not in inside]}")
     s.check_screen("forgot password page")
-    s.type_into(field, "demo")
+    # The window was made anew for the engine's first page: the keys reach every control still.
     _tabbed_out_to_back(s)
-    s.press_key("Escape")
-    s.wait_until(_on_sign_in, "Escape to go back to the sign-in screen", 60)
+    _tabbed_to(s, lambda node: node.role in ("entry", "text"), "the page's e-mail field")
+    s.x.type(DEMO_EMAIL)
+    _tabbed_to(s, lambda node: node.role == "push button" and node.name == "Send reset link",
+               "the page's Send reset link")
+    s.press_key("Return")
+    s.wait_for("document web", "Check your email", 60)
+    _tabbed_out_to_back(s)
+    s.press_key("space")
+    s.wait_until(_on_sign_in, "Space on Back to go back to the sign-in screen", 60)
 
     field = _reset_page(s)
     s.type_into(field, "demo")
+    _tabbed_out_to_back(s)
+    _tabbed_to(s, lambda node: node.role in ("entry", "text"), "the page's e-mail field")
     s.press_key("Escape")
     s.wait_until(_on_sign_in, "Escape from inside the page to go back to the sign-in screen", 60)
     s.check_screen("sign-in after the forgot password page")
@@ -104,12 +118,8 @@ def _tabbed_out_to_back(s, most=8):
     focus moved. The engine keeps its document marked focused while the keys are elsewhere: the
     focus is read as the document's control that holds it, or Back."""
     def focus(tree):
-        back = tree.find("push button", "Back")
-        if back is not None and back.focused:
-            return back
-        page = tree.find("document web", RESET_PAGE)
-        return next((node for node in page.walk() if node is not page and node.focused), page) if page else None
-    before = s.wait_until(focus, "the focus in the reset page", 30)
+        return _page_focus(s, tree)
+    before = s.wait_until(focus, "the focus in the page", 30)
     passed = []
     for _ in range(most):
         s.press_key("Tab")
@@ -120,6 +130,23 @@ def _tabbed_out_to_back(s, most=8):
             return
         before = now
     raise StepFailed(f"the keys never leave the reset page for Back in {most} presses of Tab: {passed}")
+
+
+def _page_focus(s, tree):
+    """Where the keys rest: Back, or the page's control that holds them. The engine keeps its
+    document marked focused while the keys are elsewhere."""
+    back = tree.find("push button", "Back")
+    if back is not None and back.focused:
+        return back
+    page = tree.find("document web")
+    return next((node for node in page.walk() if node is not page and node.focused), page) if page else None
+
+
+def _tabbed_to(s, wanted, what):
+    """One press of Tab, which must bring the keys to the page's control `wanted` accepts."""
+    s.press_key("Tab")
+    return s.wait_until(lambda tree: (lambda now: now if now is not None and wanted(now) else None)(
+        _page_focus(s, tree)), f"Tab to bring the keys to {what}", 30)
 
 
 def _on_sign_in(tree):

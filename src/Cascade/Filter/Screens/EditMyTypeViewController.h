@@ -63,6 +63,11 @@ public:
 
     void saveTapped();
     void cancelTapped();
+    // Escape (the escape gesture) is the member leaving without saving: Done is the bar's only way out.
+    bool accessibilityPerformEscape() override {
+        cancelTapped();
+        return true;
+    }
 
     // FilterCellDelegate
     void filterCellButtonWasTapped(FilterCell& cell) override;

@@ -232,6 +232,12 @@ bool accessibility::offersPress(View* view) {
     return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
 }
 
+bool accessibility::offersSteps(View* view) {
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleActionInterface* actions = interface ? interface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::increaseAction());
+}
+
 bool accessibility::press(View* view) {
     if (isCoveredByModalView(view)) return false;
     if (view->accessibilityActivate()) return true;
@@ -271,11 +277,14 @@ QString AccessibleView::ownText(QAccessible::Text t) const {
             return label.isEmpty() && view()->isWindow() ? view()->windowTitle() : label;
         }
         case QAccessible::Description: {
-            // A screen reader reads an element's value after its name, but the desktop bus carries a
-            // value only as a number: an element without a hint is described by its value (a list
-            // item by its summary, a profile's "Display Name" by the name, a form row by its choice).
+            // A screen reader reads an element's value after its name, then its hint, but the
+            // desktop bus carries a value only as a number: an element is described by its value (a
+            // list item by its summary, a profile's "Display Name" by the name, a form row by its
+            // choice, the filter bar by whether filters are on), then its hint.
             const QString hint = view()->accessibilityHint();
-            return hint.isEmpty() ? view()->accessibilityValue() : hint;
+            const QString value = view()->accessibilityValue();
+            if (hint.isEmpty() || value.isEmpty()) return hint.isEmpty() ? value : hint;
+            return value + QStringLiteral(", ") + hint;
         }
         case QAccessible::Value:
             return view()->accessibilityValue();
@@ -422,6 +431,12 @@ AccessibleSpinView::AccessibleSpinView(View* view) : AccessibleView(view) {}
 void* AccessibleSpinView::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return AccessibleView::interface_cast(type);
+}
+
+QString AccessibleSpinView::text(QAccessible::Text t) const {
+    if (t == QAccessible::Description && !view()->accessibilityHint().isEmpty())
+        return isolatedText(view()->accessibilityHint());
+    return AccessibleView::text(t);
 }
 
 QString AccessibleSpinView::shown() const {

@@ -55,6 +55,9 @@ QWidgetList leftToRight(QWidgetList widgets);
 // Whether assistive technology is offered "Press" on the view (what the hardware keyboard's focus
 // also stops at).
 bool offersPress(View* view);
+// Whether it is offered a step up and down (a slider, a wheel): the keyboard's focus stops at it too,
+// and the arrows step it.
+bool offersSteps(View* view);
 // What "Press" (and Space or Return on the focused view) does: the view's own activation, else the
 // single tap a hand would make; false when neither applies, or a modal view covers it.
 bool press(View* view);
@@ -123,7 +126,8 @@ public:
     explicit AccessibleSpinView(View* view);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
-    QString text(QAccessible::Text t) const override { return AccessibleView::text(t); }
+    // Its value is its text: described by its hint alone while it has one.
+    QString text(QAccessible::Text t) const override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
     int selectionCount() const override { return 0; }

@@ -244,19 +244,22 @@ bool ViewAnimation::areAnimationsEnabled() {
 
 void ViewAnimation::addTrack(QObject* target, int property, std::function<void(double)> stepper) {
     cancelTrack(target, property);
-    auto& tracks = capturing().back()->tracks;
-    std::erase_if(tracks,
-                  [&](const Track& track) { return track.target == target && track.property == property; });
-    tracks.push_back({target, property, std::move(stepper)});
+    capturing().back()->tracks.push_back({target, property, std::move(stepper)});
 }
 
+// A block still being made gives the property up too: a change made at once from inside it (a
+// layout that another's change of state runs without animation) is where the view rests, not where
+// the block meant it to go before.
 void ViewAnimation::cancelTrack(QObject* target, int property) {
+    const auto sameTrack = [&](const Track& track) {
+        return track.target == target && track.property == property;
+    };
+    for (const auto& group : capturing()) {
+        if (group) std::erase_if(group->tracks, sameTrack);
+    }
     const auto groups = running();
     for (const auto& group : groups) {
-        const auto removed = std::erase_if(group->tracks, [&](const Track& track) {
-            return track.target == target && track.property == property;
-        });
-        if (removed == 0) continue;
+        if (std::erase_if(group->tracks, sameTrack) == 0) continue;
         group->finished = false;
         if (group->tracks.empty()) end(group, false);
     }

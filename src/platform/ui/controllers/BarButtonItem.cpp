@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "platform/foundation/Localization.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
@@ -17,7 +18,13 @@ BarButtonItem::BarButtonItem(Image image, Style style, Action action)
 
 BarButtonItem::BarButtonItem(std::shared_ptr<View> customView) : customView_(std::move(customView)) {}
 
-BarButtonItem::BarButtonItem(SystemItem) : flexibleSpace_(true) {}
+BarButtonItem::BarButtonItem(SystemItem item, Action action) : action_(std::move(action)), systemItem_(item) {
+    if (item == SystemItem::Cancel) title_ = localizedString("Cancel");
+    if (item == SystemItem::Done) {
+        title_ = localizedString("Done");
+        style_ = Style::Done;
+    }
+}
 
 std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace() {
     return std::make_shared<BarButtonItem>(SystemItem::FlexibleSpace);

@@ -15,18 +15,19 @@ class Button;
 class View;
 
 // A button of a navigation bar or toolbar: a title or an image, or a custom view. A flexible space
-// is an empty item of a toolbar that takes an equal share of the width its buttons leave.
+// is an empty item of a toolbar that takes an equal share of the width its buttons leave; the
+// system Cancel and Done are the phone's own, titled by it, and a bar knows them for what they are.
 class BarButtonItem {
 public:
     enum class Style { Plain, Done };
-    enum class SystemItem { FlexibleSpace };
+    enum class SystemItem { FlexibleSpace, Cancel, Done };
     using Action = std::function<void()>;
 
     BarButtonItem(QString title, Style style, Action action);
     BarButtonItem(Image image, Style style, Action action);
     // Takes a shared widget handle (`sharedWidget`).
     explicit BarButtonItem(std::shared_ptr<View> customView);
-    explicit BarButtonItem(SystemItem item);
+    explicit BarButtonItem(SystemItem item, Action action = nullptr);
     static std::shared_ptr<BarButtonItem> flexibleSpace();
 
     const QString& title() const { return title_; }
@@ -34,7 +35,8 @@ public:
     const Image& image() const { return image_; }
     Style style() const { return style_; }
     const std::shared_ptr<View>& customView() const { return customView_; }
-    bool isFlexibleSpace() const { return flexibleSpace_; }
+    bool isFlexibleSpace() const { return systemItem_ == SystemItem::FlexibleSpace; }
+    const std::optional<SystemItem>& systemItem() const { return systemItem_; }
     const Action& action() const { return action_; }
     void setAction(Action action) { action_ = std::move(action); }
 
@@ -69,7 +71,7 @@ private:
     std::shared_ptr<View> customView_;
     Action action_;
     bool enabled_ = true;
-    bool flexibleSpace_ = false;
+    std::optional<SystemItem> systemItem_;
     QColor tintColor_;
     std::optional<QFont> titleFont_;
     QColor titleColor_;

@@ -37,10 +37,9 @@ ImagePickerController* pickerOf(const ViewController& screen) {
 }
 
 std::shared_ptr<BarButtonItem> cancelItem(const ViewController& screen) {
-    auto item =
-        std::make_shared<BarButtonItem>(localizedString("Cancel"), BarButtonItem::Style::Plain, [&screen] {
-            if (auto* picker = pickerOf(screen)) picker->cancel();
-        });
+    auto item = std::make_shared<BarButtonItem>(BarButtonItem::SystemItem::Cancel, [&screen] {
+        if (auto* picker = pickerOf(screen)) picker->cancel();
+    });
     item->setAccessibilityIdentifier(QStringLiteral("ImagePickerCancel"));
     return item;
 }

@@ -165,24 +165,26 @@ void NavigationBar::refresh() {
         left_.push_back(backButton_.data());
         backItem_ = item;
     }
-    for (const auto& item : top_->leftBarButtonItems()) {
-        if (item->customView()) {
-            addSubview(item->customView().get());
-            left_.push_back(item->customView().get());
-        } else {
+    // The way back, where the bar shows no back button: the item the screen marks as its back,
+    // else its system Cancel, else its system Done, as a hand leaves a picker shown on its own.
+    Button* cancel = nullptr;
+    Button* done = nullptr;
+    for (auto [items, list] :
+         {std::pair(&top_->leftBarButtonItems(), &left_), std::pair(&top_->rightBarButtonItems(), &right_)}) {
+        for (const auto& item : *items) {
+            if (item->customView()) {
+                addSubview(item->customView().get());
+                list->push_back(item->customView().get());
+                continue;
+            }
             Button* button = makeButton(item);
-            left_.push_back(button);
+            list->push_back(button);
             if (item->isBackItem() && !screenBackButton_) screenBackButton_ = button;
+            if (!cancel && item->systemItem() == BarButtonItem::SystemItem::Cancel) cancel = button;
+            if (!done && item->systemItem() == BarButtonItem::SystemItem::Done) done = button;
         }
     }
-    for (const auto& item : top_->rightBarButtonItems()) {
-        if (item->customView()) {
-            addSubview(item->customView().get());
-            right_.push_back(item->customView().get());
-        } else {
-            right_.push_back(makeButton(item));
-        }
-    }
+    if (!screenBackButton_) screenBackButton_ = cancel ? cancel : done;
     setNeedsLayout();
     layoutIfNeeded();
 }

@@ -50,8 +50,8 @@ public:
     Label* titleLabel() const { return titleLabel_; }
     // The buttons shown now, left to right, the back button first.
     std::vector<Button*> buttons() const;
-    // The back button shown now, the bar's own or a screen's back item in its place; none when
-    // neither shows.
+    // The way back shown now (what Escape presses): the bar's own back button, else the screen's
+    // back item, else its system Cancel, else its system Done; none when none of them shows.
     Button* backButton() const { return backButton_ ? backButton_.data() : screenBackButton_.data(); }
 
 protected:

@@ -38,6 +38,11 @@ public:
     static constexpr const char* Shortcut = "Ctrl+,";
 
     void close();
+    // Escape leaves the page as its Done does.
+    bool accessibilityPerformEscape() override {
+        close();
+        return true;
+    }
 
     // Read as drawn: the bar's title and Done, the section's header, its choices and footnote, the version.
     QWidgetList accessibilityOrder(QWidgetList shown) const override;

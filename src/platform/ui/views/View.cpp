@@ -817,6 +817,19 @@ void View::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // The arrows step the focused slider or wheel: Up and Right increase it.
+    const bool up = key == Qt::Key_Up || key == Qt::Key_Right;
+    if ((up || key == Qt::Key_Down || key == Qt::Key_Left) && hasFocus() &&
+        event->modifiers() == Qt::NoModifier && accessibility::offersSteps(this) &&
+        !accessibility::isCoveredByModalView(this)) {
+        if (up) {
+            accessibilityIncrement();
+        } else {
+            accessibilityDecrement();
+        }
+        event->accept();
+        return;
+    }
     if (key != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
         return;

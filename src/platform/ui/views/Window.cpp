@@ -17,6 +17,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controllers/PageViewController.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
@@ -210,7 +211,9 @@ bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window
         if (part == screen) break;
     }
     if (view->isTextInput()) return view->canBecomeFirstResponder();
-    return accessibility::offersPress(view);
+    // A web page is one stop: its own fields take Tab from there, and give it back past the last.
+    if (dynamic_cast<WebView*>(view)) return true;
+    return accessibility::offersPress(view) || accessibility::offersSteps(view);
 }
 
 // The scroll view a control moves with (none for one fixed on the screen).
@@ -450,7 +453,11 @@ bool Window::moveFocus(bool forward) {
     const auto count = std::ptrdiff_t(order.size());
     const std::ptrdiff_t next =
         index < 0 ? (forward ? 0 : count - 1) : ((index + (forward ? 1 : -1)) % count + count) % count;
-    View* view = order[size_t(next)];
+    focusControl(order[size_t(next)], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void Window::focusControl(View* view, Qt::FocusReason reason) {
     if (view->isTextInput()) {
         keyboardFocused_ = view;
         if (!view->becomeFirstResponder()) keyboardFocused_ = nullptr;
@@ -459,9 +466,9 @@ bool Window::moveFocus(bool forward) {
                firstResponder_->resignFirstResponder()) {
         // Typing a cover keeps beneath it stays there while the keys go round the cover.
         keyboardFocused_ = view;
-        view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        view->setFocus(reason);
     }
-    if (keyboardFocused_ != view) return true;
+    if (keyboardFocused_ != view) return;
     // A control partly scrolled away comes wholly into sight.
     for (QWidget* part = view->parentWidget(); part && part != this; part = part->parentWidget()) {
         if (auto* scrollView = qobject_cast<ScrollView*>(part)) {
@@ -471,7 +478,38 @@ bool Window::moveFocus(bool forward) {
         }
     }
     updateFocusRing();
-    return true;
+}
+
+void Window::focusFirstControlInError() {
+    if (focusErrorPosted_) return;
+    focusErrorPosted_ = true;
+    MainQueue::async([self = QPointer<Window>(this)] {
+        if (!self) return;
+        self->focusErrorPosted_ = false;
+        Window* window = self.data();
+        QWidget* screen = window->frontmostScreen();
+        if (!screen) return;
+        std::vector<View*> inError;
+        for (View* view : screen->findChildren<View*>()) {
+            if (view->accessibilityState().invalid && view->isVisibleTo(window) && view->isEnabled() &&
+                !accessibility::isCoveredByModalView(view))
+                inError.push_back(view);
+        }
+        if (inError.empty()) return;
+        sortInReadingOrder(inError, screen, window);
+        View* first = inError.front();
+        // A control that holds the keys already is presented again, as a screen reader presents
+        // the focus coming to it: with its error.
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && (focus == first || first->isAncestorOf(focus))) {
+            accessibility::announce(first->accessibilitySpeaker() ? first->accessibilitySpeaker() : first,
+                                    QAccessible::Focus);
+            return;
+        }
+        window->keysBroughtToError_ = first;
+        window->focusControl(first, Qt::OtherFocusReason);
+        window->keysBroughtToError_ = nullptr;
+    });
 }
 
 bool Window::focusNextPrevChild(bool next) {
@@ -572,14 +610,16 @@ void Window::updateFocusRing() {
 
 namespace {
 
-// Where Escape starts in a screen: its innermost child screen shown, or the screen itself.
+// Where Escape starts in a screen: its innermost child screen shown and not leaving (one sliding
+// away under a pop or a push has given the keys to the one coming), or the screen itself.
 Responder* innermostShownScreen(std::shared_ptr<ViewController> controller, const Window* window) {
     for (bool deeper = true; deeper;) {
         deeper = false;
         const auto& children = controller->childViewControllers();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             const View* view = (*child)->viewIfLoaded();
-            if (view && view->isVisibleTo(window)) {
+            if (view && view->isVisibleTo(window) &&
+                (*child)->appearance() != ViewController::Appearance::Disappearing) {
                 controller = *child;
                 deeper = true;
                 break;
@@ -614,7 +654,7 @@ void Window::offerEscapeInFront() {
 }
 
 Responder* Window::innermostEscapeStart() const {
-    if (firstResponder_) return firstResponder_;
+    if (firstResponder_ && !isOnLeavingScreen(firstResponder_, this)) return firstResponder_;
     auto controller = topViewController();
     return controller ? innermostShownScreen(controller, this) : nullptr;
 }
@@ -971,6 +1011,12 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget == this || !isAncestorOf(widget)) return false;
     if (accessibility::isCoveredByModalView(widget)) {
         takeKeysFromCovered();
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    // The focus still on a screen sliding away (a chat popped from its field): the key is the
+    // screen's coming in.
+    if (isOnLeavingScreen(widget, this)) {
         QCoreApplication::sendEvent(this, event);
         return true;
     }

@@ -64,6 +64,14 @@ public:
     // the end; false when the screen has none.
     std::vector<View*> keyboardFocusOrder() const;
     bool moveFocus(bool forward);
+    // The keyboard's focus to the control, as Tab brings it (a text input becomes first responder).
+    void focusControl(View* view, Qt::FocusReason reason);
+    // A form showed its errors: once the checks of this turn have marked theirs, the first control in
+    // error on the front screen (`accessibilityState().invalid`), in reading order, takes the
+    // keys, so that a screen reader says it with its error, and the hand can mend it at once.
+    void focusFirstControlInError();
+    // Whether the keys are coming to `view` for its error now: the editing they begin keeps it.
+    bool bringsKeysToError(const View* view) const { return view && keysBroughtToError_ == view; }
     // The control the keyboard moved the focus to and the ring outlines; none once the focus went
     // elsewhere by other means.
     View* keyboardFocusedView() const { return keyboardFocused_; }
@@ -158,6 +166,8 @@ private:
     bool giveBackPosted_ = false;
     std::vector<std::pair<QString, std::function<void()>>> contextMenuActions_;
     bool keyboardUpdatePosted_ = false;
+    bool focusErrorPosted_ = false;
+    QPointer<View> keysBroughtToError_;
     bool caretInSightPending_ = false;
     bool shown_ = false;
 };

@@ -118,6 +118,16 @@ void whenPluginOpen(QObject* receiver, std::function<void()> opened) {
     });
 }
 
+// The window made anew is another window to the window system, which gives it no focus: keys
+// still reach it, but Qt then takes no window as active and no control as focused (Tab rings a
+// button that Space and Return never reach). It takes back the focus the window had.
+void makeWindowAnew(QWidget* view) {
+    QWidget* top = view->window();
+    const bool active = top->isActiveWindow();
+    plugin().makeWindowOpenGL(view);
+    if (active) top->activateWindow();
+}
+
 EnginePage::Request engineRequest(const net::URLRequest& request) {
     EnginePage::Request result;
     result.url = request.URL();
@@ -305,7 +315,7 @@ void EngineWebView::makeWindowOpenGL() {
                 [this] {
                     afterFrames([] { return true; },
                                 [this] {
-                                    plugin().makeWindowOpenGL(this);
+                                    makeWindowAnew(this);
                                     afterFrames([this] { return d_->cover->uncoverOnceDrawn(); },
                                                 [this] { whenResting([this] { startEngine(); }); });
                                 });
@@ -335,6 +345,8 @@ void EngineWebView::makePage() {
         }
     });
     addSubview(d_->page->widget());
+    // The keyboard's focus given to the view goes into the page: Tab into its first field.
+    setFocusProxy(d_->page->widget());
     setNeedsLayout();
     layoutIfNeeded();
     d_->page->load(*std::exchange(d_->pending, std::nullopt));

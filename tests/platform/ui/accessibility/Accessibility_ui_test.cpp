@@ -321,15 +321,16 @@ TEST_F(Accessibility, ACellIsAListItemThatPressSelectsOnce) {
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {selected} [Press]"));
     EXPECT_EQ(eventsOf(QStringLiteral("cell")),
               std::vector<QString>{QStringLiteral("StateChanged:selected")});
-    // The bus carries no words as a value: an item's value is its description, unless it has a hint.
+    // The bus carries no words as a value: an item is described by its value, then by its hint, as
+    // a screen reader reads them after its name (a hint hides no value: the filter bar's "Filters On").
     cell->setAccessibilityValue(QStringLiteral("2 unread"));
     EXPECT_EQ(
         heard(cell),
         QStringLiteral("ListItem \"Member 1\" hint \"2 unread\" value \"2 unread\" {selected} [Press]"));
     cell->setAccessibilityHint(QStringLiteral("Opens the chat"));
     EXPECT_EQ(heard(cell),
-              QStringLiteral(
-                  "ListItem \"Member 1\" hint \"Opens the chat\" value \"2 unread\" {selected} [Press]"));
+              QStringLiteral("ListItem \"Member 1\" hint \"2 unread, Opens the chat\" value \"2 unread\" "
+                             "{selected} [Press]"));
 }
 
 TEST_F(Accessibility, TextFieldsSpeakThroughTheirEditorAndSecureOnesNeverShowTheirText) {

@@ -311,6 +311,58 @@ TEST_F(KeyboardFocusTest, EscapeOnAScreenSlidingInOverTheOneItLeavesGoesBack) {
     EXPECT_EQ(navigation->viewControllers(), NavigationController::Stack{first});
 }
 
+// A screen that hides the navigation bar and goes back by its own way (a profile's own Back).
+class OwnWayBackScreen : public ViewController {
+public:
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(true, animated);
+    }
+    bool accessibilityPerformEscape() override {
+        navigationController()->popViewControllerAnimated(true);
+        return true;
+    }
+};
+
+// Keys are the screen coming in from the moment it starts to come, on a pop too: a second Escape
+// while the first one's screen slides away goes back from the screen it uncovers, whether the
+// leaving screen's field still had the focus or nothing had, also where the uncovered screen hides
+// the bar and goes back its own way (a chat popped back to a profile).
+TEST_F(KeyboardFocusTest, ASecondEscapeDuringAPopGoesBackFromTheScreenComingBack) {
+    for (const bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing in the leaving screen's field" : "nothing focused");
+        auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        window.setRootViewController(navigation);
+        navigation->pushViewController(std::make_shared<OwnWayBackScreen>(), false);
+        auto top = std::make_shared<ViewController>();
+        top->view()->setBackgroundColor(Qt::white);
+        navigation->pushViewController(top, false);
+        navigation->setNavigationBarHidden(false, false);
+        test::drainAnimations();
+        if (typing) {
+            auto* field = new TextField();
+            field->setFrame(QRectF(20, 200, 200, 40));
+            top->view()->addSubview(field);
+            ASSERT_TRUE(field->becomeFirstResponder());
+            ASSERT_TRUE(test::runUntil([&] { return field->isFirstResponder(); }));
+        }
+        // As the window system hands them on, the animations left running.
+        const auto escape = [] {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+        };
+        ViewAnimation::setImmediate(false);
+        escape();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        ASSERT_EQ(navigation->viewControllers().back()->appearance(), ViewController::Appearance::Appearing);
+        escape();
+        ViewAnimation::setImmediate(true);
+        test::drainAnimations();
+        test::drainMainQueue();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+}
+
 // The contextual menu over a screen holds the keys as it holds a screen reader: the typing beneath
 // it keeps its place with the keyboard up, Tab goes round the menu's items alone, no key reaches what
 // it covers, and Escape closes the menu alone; the typing has its keys again, and the next Escape
@@ -677,6 +729,61 @@ TEST_F(KeyboardFocusTest, EscapeGoesBackWhereTheNavigationShowsABackButton) {
     test::drainAnimations();
     key(Qt::Key_Escape);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+// A screen whose bar shows no back button (a picker shown on its own, a step that put the system
+// Cancel in the back button's place) leaves by Escape as a hand would: by its marked back item, else
+// its system Cancel, else its system Done; where a back button shows, Escape goes back, never by
+// Done. A title alone says nothing: an item merely titled "Cancel" is not pressed.
+TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsSystemCancelElseItsSystemDone) {
+    // Items by what they are: "system Cancel", "system Done", "marked NAME" (a back item), else a title.
+    struct Case {
+        const char* name;
+        QStringList left, right;
+        bool pushed;
+        QString pressed;
+    };
+    const Case cases[] = {
+        {"Cancel on the left, Done on the right", {"system Cancel"}, {"system Done"}, false, "Cancel"},
+        {"Cancel alone on the right", {}, {"system Cancel"}, false, "Cancel"},
+        {"Done alone", {}, {"system Done"}, false, "Done"},
+        {"a marked back item on the right before Done", {}, {"marked Close", "system Done"}, false, "Close"},
+        {"pushed: the bar's Back, not Done", {}, {"system Done"}, true, ""},
+        {"items merely titled Cancel and Done", {"Cancel"}, {"Done"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_shared<ViewController>();
+        auto navigation = std::make_shared<NavigationController>(first);
+        window.setRootViewController(navigation);
+        auto screen = c.pushed ? std::make_shared<ViewController>() : first;
+        QString pressed;
+        const auto items = [&](const QStringList& kinds) {
+            NavigationItem::Items made;
+            for (const QString& kind : kinds) {
+                std::shared_ptr<BarButtonItem> item;
+                if (kind.startsWith("system ")) {
+                    item = std::make_shared<BarButtonItem>(kind == "system Cancel"
+                                                               ? BarButtonItem::SystemItem::Cancel
+                                                               : BarButtonItem::SystemItem::Done);
+                } else {
+                    item = std::make_shared<BarButtonItem>(kind.section(QLatin1Char(' '), -1),
+                                                           BarButtonItem::Style::Plain, nullptr);
+                    item->setBackItem(kind.startsWith("marked "));
+                }
+                item->setAction([&pressed, title = item->title()] { pressed = title; });
+                made.push_back(item);
+            }
+            return made;
+        };
+        screen->navigationItem().setLeftBarButtonItems(items(c.left));
+        screen->navigationItem().setRightBarButtonItems(items(c.right));
+        if (c.pushed) navigation->pushViewController(screen, false);
+        test::drainAnimations();
+        key(Qt::Key_Escape);
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
 }
 
 TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {

@@ -79,6 +79,25 @@ TEST_F(ViewTest, ANewChangeInterruptsAnAnimationWhichCompletesUnfinished) {
     EXPECT_EQ(view->presentationFrame(), QRectF(10, 10, 20, 20));
 }
 
+// A change made without animation while a block is still being made (a layout it sets off, run at
+// once by another's change: the chat's input bar laid out again as the banner goes) is where the
+// view rests; the block no longer takes the view where it first meant to.
+TEST_F(ViewTest, AChangeWithoutAnimationInsideABlockBeingMadeIsWhereTheViewRests) {
+    auto* view = new View();
+    view->setFrame(QRectF(0, 0, 50, 50));
+    window.addSubview(view);
+    ViewAnimation::animate(1.0, [&] {
+        view->setFrame(QRectF(0, 100, 50, 50));
+        view->setAlpha(0.5);
+        ViewAnimation::performWithoutAnimation([&] { view->setFrame(QRectF(0, 150, 50, 50)); });
+    });
+    EXPECT_EQ(view->presentationFrame(), QRectF(0, 150, 50, 50));
+    test::drainAnimations();
+    EXPECT_EQ(view->frame(), QRectF(0, 150, 50, 50));
+    EXPECT_EQ(view->presentationFrame(), QRectF(0, 150, 50, 50));
+    EXPECT_DOUBLE_EQ(view->alpha(), 0.5);
+}
+
 TEST_F(ViewTest, ImmediateModeCompletesAtOnceButStillLater) {
     ImmediateAnimations immediate;
     auto* view = new View();
