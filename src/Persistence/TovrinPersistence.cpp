@@ -82,8 +82,10 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getChatMessagePlacePS, "SELECT sentTimestamp, didReceiveFromXMPP FROM ChatMessages WHERE messageID = ?;"},
+    // A member's deletion is part of the id's state.
     {Statement::getChatMessageByIDPS,
-     "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE messageID = ? AND didReceiveFromXMPP = 1;"},
+     "SELECT " CHAT_MESSAGE_COLUMNS ", messageID IN (SELECT messageID FROM ChatMessageDeletions) FROM ChatMessages "
+     "WHERE messageID = ? AND didReceiveFromXMPP = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -488,15 +490,16 @@ Promise<QHash<QString, TovrinPersistence::StoredPlace>> TovrinPersistence::getPl
     });
 }
 
-Promise<QHash<QString, std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesWithIDs(
+Promise<QHash<QString, TovrinPersistence::StoredChatMessage>> TovrinPersistence::getChatMessagesWithIDs(
     QStringList messageIDs) {
-    using Messages = QHash<QString, std::shared_ptr<ChatMessage>>;
+    using Messages = QHash<QString, StoredChatMessage>;
     return executeWithDatabase<Messages>([this, messageIDs = std::move(messageIDs)] {
         Messages messages;
         for (const QString& messageID : messageIDs) {
             auto cursor = execute(Statement::getChatMessageByIDPS, {messageID});
             const auto row = cursor ? cursor->nextObject() : std::nullopt;
-            if (auto message = row ? chatMessageFromRow(*row) : nullptr) messages.insert(messageID, message);
+            if (auto message = row ? chatMessageFromRow(*row) : nullptr)
+                messages.insert(messageID, {std::move(message), row->boolForColumn(9)});
         }
         return messages;
     });

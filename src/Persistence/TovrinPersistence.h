@@ -147,8 +147,13 @@ public:
         bool placedByTheChat = false;
     };
     Promise<QHash<QString, StoredPlace>> getPlacesOfChatMessagesWithIDs(QStringList messageIDs);
-    // The messages the chat stored under those ids (not those the inbox list placed for now), by id.
-    Promise<QHash<QString, std::shared_ptr<ChatMessage>>> getChatMessagesWithIDs(QStringList messageIDs);
+    // The messages the chat stored under those ids (not those the inbox list placed for now), by id,
+    // each with whether the member deleted it.
+    struct StoredChatMessage {
+        std::shared_ptr<ChatMessage> message;
+        bool deleted = false;
+    };
+    Promise<QHash<QString, StoredChatMessage>> getChatMessagesWithIDs(QStringList messageIDs);
     // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
     // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(
