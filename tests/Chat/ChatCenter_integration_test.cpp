@@ -957,7 +957,7 @@ public:
 QString peersText(const QString& id, const QString& text, Date sentAt) {
     const QJsonObject body{{"messageId", id},        {"type", "text"},
                            {"body", text},           {"sourceProfileId", "8"},
-                           {"targetProfileId", "7"}, {"timestamp", qint64(sentAt.millisecondsSince1970())}};
+                           {"targetProfileId", "7"}, {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
     return QStringLiteral(
                "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/phone' "
                "to='7@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
@@ -1155,7 +1155,7 @@ TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAnd
 QString membersText(const QString& id, const QString& text, Date sentAt) {
     const QJsonObject body{{"messageId", id},        {"type", "text"},
                            {"body", text},           {"sourceProfileId", "7"},
-                           {"targetProfileId", "8"}, {"timestamp", qint64(sentAt.millisecondsSince1970())}};
+                           {"targetProfileId", "8"}, {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
     return QStringLiteral(
                "<message xmlns='jabber:client' type='chat' id='%1' from='7@tovrin.test/tablet' "
                "to='8@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
@@ -1180,7 +1180,9 @@ TEST_P(LateExchangeTest, KeepsTheServersOrderLiveFromTheArchiveAndStored) {
         history << id + " " + text;
         const QString stanza = fromPeer ? peersText(id, text, sentAt) : membersText(id, text, sentAt);
         archive.append({stanza, now()});
-        if (fromPeer) server.inject(stanza);
+        if (!fromPeer) return;
+        server.inject(stanza);
+        ASSERT_TRUE(runUntil([&] { return inboxRow().second == text; }));
     };
     if (greeted) take("h-0", "Hello", written, true);
     for (int k = 1; k <= 8; ++k) {
