@@ -1054,8 +1054,8 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
                 serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
             const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
             if (!interpreter) continue;
-            previous = placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()), stamped,
-                                          previous);
+            previous = placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()),
+                                          stamped, previous);
             if (stamped && message.elementID() == lookup->messageID) place = previous->place;
         }
         settlePlaceLookup(queryID, place);

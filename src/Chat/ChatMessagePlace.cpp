@@ -58,8 +58,10 @@ MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stam
 }
 
 Date placeAmongHeld(Date place, std::optional<Date> before, std::optional<Date> after) {
-    if (before && place < before->addingTimeInterval(-PlaceTolerance)) return before->addingTimeInterval(PlaceStep);
-    if (after && place > after->addingTimeInterval(PlaceTolerance)) return after->addingTimeInterval(-PlaceStep);
+    if (before && place < before->addingTimeInterval(-PlaceTolerance))
+        return before->addingTimeInterval(PlaceStep);
+    if (after && place > after->addingTimeInterval(PlaceTolerance))
+        return after->addingTimeInterval(-PlaceStep);
     return place;
 }
 

@@ -62,7 +62,7 @@ void KnownMessageSource::messageSourceDidReceivePersistedChatMessages(
     inTurn({}, [messages, conversation](KnownMessageSource& self, const Stored&) {
         for (const auto& message : messages) {
             if (const auto received = self.receivedChatMessage(message))
-                self.remember(received->messageID(), self.deletedByID_.value(received->messageID()));
+                self.remember(received->messageID(), false);
         }
         self.ChatMessageSourceStage::messageSourceDidReceivePersistedChatMessages(self, messages,
                                                                                   conversation);
@@ -106,7 +106,8 @@ std::shared_ptr<ChatMessage> KnownMessageSource::receivedChatMessage(
     return chat;
 }
 
-QStringList KnownMessageSource::receivedIDs(const std::vector<std::shared_ptr<DirectedMessage>>& messages) const {
+QStringList KnownMessageSource::receivedIDs(
+    const std::vector<std::shared_ptr<DirectedMessage>>& messages) const {
     QStringList ids;
     for (const auto& message : messages) {
         const auto received = receivedChatMessage(message);

@@ -1205,7 +1205,8 @@ TEST_P(LateExchangeTest, KeepsTheServersOrderLiveFromTheArchiveAndStored) {
                         "</forwarded></result></message>")
                         .arg(olderPage)
                         .arg(index)
-                        .arg(archive[index].second.toQDateTime().toString(Qt::ISODateWithMs), archive[index].first);
+                        .arg(archive[index].second.toQDateTime().toString(Qt::ISODateWithMs),
+                             archive[index].first);
         }
         server.inject(page + endOfPage(olderPage, int(archive.size())));
         ASSERT_TRUE(runUntil([&] { return screen.conversation->hasLoadedAllMessages(); }));
@@ -1216,7 +1217,8 @@ TEST_P(LateExchangeTest, KeepsTheServersOrderLiveFromTheArchiveAndStored) {
 
     relaunch();
     ChatScreenOverTheChatClient screen(world, session);
-    ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == std::size_t(history.size()); }));
+    ASSERT_TRUE(
+        runUntil([&] { return screen.conversation->numberOfMessages() == std::size_t(history.size()); }));
     EXPECT_EQ(rows(*screen.conversation), history);
 }
 

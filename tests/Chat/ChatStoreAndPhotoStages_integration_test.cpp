@@ -88,8 +88,8 @@ TEST(KnownMessageSourceTest, KeepsTheLatestIdsNotTheMessagesAndTheStoreTellsTheR
     const auto store = files.make(clock);
     TestMessageSource client;
     const auto stage = KnownMessageSource::create(client, store, "7");
-    const auto saving = LocalPersistenceMessageSource::create(*stage, clock, store,
-                                                              std::make_shared<UserImageHashManager>(store), "7");
+    const auto saving = LocalPersistenceMessageSource::create(
+        *stage, clock, store, std::make_shared<UserImageHashManager>(store), "7");
     const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
     saving->setMessageSourceDelegate(inbox);
 
