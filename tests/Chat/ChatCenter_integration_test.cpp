@@ -952,16 +952,27 @@ public:
     int lit = 0;
 };
 
+// A text under `id` from `sender` (a profile id and its phone) to `recipient`, dated `sentAt` by the
+// sender's program.
+QString textStanza(const QString& id, const QString& text, Date sentAt, const QString& sender,
+                   const QString& phone, const QString& recipient) {
+    const QJsonObject body{{"messageId", id},
+                           {"type", "text"},
+                           {"body", text},
+                           {"sourceProfileId", sender},
+                           {"targetProfileId", recipient},
+                           {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='%3@tovrin.test/%4' "
+               "to='%5@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
+        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped(),
+             sender, phone, recipient);
+}
+
 // The peer's text under `id` as the chat server hands it on, dated `sentAt` by the peer's program: a
 // Try Again sends the same id again, dated when it goes.
 QString peersText(const QString& id, const QString& text, Date sentAt) {
-    const QJsonObject body{{"messageId", id},        {"type", "text"},
-                           {"body", text},           {"sourceProfileId", "8"},
-                           {"targetProfileId", "7"}, {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
-    return QStringLiteral(
-               "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/phone' "
-               "to='7@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
-        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped());
+    return textStanza(id, text, sentAt, "8", "phone", "7");
 }
 
 // A member talking with "8" (a peer whose Try Again resends under the same id, or who sends another
@@ -1153,13 +1164,7 @@ TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAnd
 
 // The member's own text under `id`, sent from another phone, as the archive holds it.
 QString membersText(const QString& id, const QString& text, Date sentAt) {
-    const QJsonObject body{{"messageId", id},        {"type", "text"},
-                           {"body", text},           {"sourceProfileId", "7"},
-                           {"targetProfileId", "8"}, {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
-    return QStringLiteral(
-               "<message xmlns='jabber:client' type='chat' id='%1' from='7@tovrin.test/tablet' "
-               "to='8@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
-        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped());
+    return textStanza(id, text, sentAt, "7", "tablet", "8");
 }
 
 // A busy server takes an exchange late: each text 15 s after the one before, though their senders
