@@ -1,5 +1,7 @@
 #include "Chat/KnownMessageSource.h"
 
+#include <QSet>
+
 #include "Chat/ArchivableChatMessage.h"
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessagePlace.h"
@@ -109,9 +111,12 @@ std::shared_ptr<ChatMessage> KnownMessageSource::receivedChatMessage(
 QStringList KnownMessageSource::receivedIDs(
     const std::vector<std::shared_ptr<DirectedMessage>>& messages) const {
     QStringList ids;
+    QSet<QString> listed;
     for (const auto& message : messages) {
         const auto received = receivedChatMessage(message);
-        if (received && !ids.contains(received->messageID())) ids.append(received->messageID());
+        if (!received || listed.contains(received->messageID())) continue;
+        listed.insert(received->messageID());
+        ids.append(received->messageID());
     }
     return ids;
 }

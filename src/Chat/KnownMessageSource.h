@@ -23,7 +23,7 @@ class KnownMessageSource : public ChatMessageSourceStage {
 public:
     // How many of the session's ids the stage keeps in mind, with whether the member deleted each:
     // it forgets the oldest first, whose copies the store still tells.
-    static constexpr qsizetype KnownIDLimit = 4096;
+    static constexpr qsizetype KnownIDLimit = 1024;
 
     static std::shared_ptr<KnownMessageSource> create(ChatMessageSource& source,
                                                       std::shared_ptr<TovrinPersistence> persistence,
