@@ -1065,6 +1065,18 @@ public:
                 return query.attributeStringValueForName("queryid");
         }
     }
+    // Ten minutes on, the peer's texts `again` under m-1, then "Bye" (m-3): the conversation once "Bye"
+    // is in it.
+    std::shared_ptr<Conversation> againThenBye(const QStringList& again) {
+        world.clock->advance(600);
+        for (const QString& text : again) server.inject(peersText("m-1", text, now()));
+        world.clock->advance(5);
+        server.inject(peersText("m-3", "Bye", now()));
+        const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
+        EXPECT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
+            << rows(*conversation).join(", ").toStdString();
+        return conversation;
+    }
     // The archive's copy of the peer's text under `id` with `text`, as the one stanza of a page.
     void answerWithArchivedText(const QString& queryID, const QString& id, const QString& text) {
         server.inject(archived(queryID, "r-" + id, peersText(id, text, Date(1000))) + endOfPage(queryID, 1));
@@ -1134,14 +1146,8 @@ TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAnd
 
     relaunch();
     ASSERT_EQ(stored(), (QStringList{"m-1 Hello", "m-2 Are you there?"}));
-    world.clock->advance(600);
-    server.inject(peersText("m-1", "Hello", now()));
-    server.inject(peersText("m-1", "I never said hello", now()));
-    world.clock->advance(5);
-    server.inject(peersText("m-3", "Bye", now()));
-    const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
-    ASSERT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
-        << rows(*conversation).join(", ").toStdString();
+    const auto conversation = againThenBye({"Hello", "I never said hello"});
+    ASSERT_TRUE(rows(*conversation).contains("m-3 Bye"));
     EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
     EXPECT_EQ(indicator->lit, 1);
 
@@ -1248,13 +1254,7 @@ TEST_F(KnownMessageTest, ADeletedMessageComingAgainAfterARelaunchStaysDeleted) {
     sounds->log.clear();
 
     relaunch();
-    world.clock->advance(600);
-    server.inject(peersText("m-1", "Hello", now()));
-    world.clock->advance(5);
-    server.inject(peersText("m-3", "Bye", now()));
-    const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
-    ASSERT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
-        << rows(*conversation).join(", ").toStdString();
+    const auto conversation = againThenBye({"Hello"});
     EXPECT_EQ(rows(*conversation), QStringList{"m-3 Bye"});
     EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
     EXPECT_EQ(indicator->lit, 1);
