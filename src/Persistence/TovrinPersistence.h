@@ -161,7 +161,8 @@ public:
         std::optional<QString> olderThanMessageID = std::nullopt);
 
     // Conversations and archive positions. The edge as for the chat messages: the most recent
-    // message of the page's last row; without a date, the first page.
+    // message of the page's last row; without a date, the first page. Each row comes with its
+    // peer's stored record, when there is one.
     Promise<std::vector<std::shared_ptr<ConversationSummary>>> getConversationSummariesOlderThan(
         std::optional<Date> olderThan, quint64 limit,
         std::optional<QString> olderThanMessageID = std::nullopt);
@@ -258,6 +259,8 @@ private:
     bool saveDeletionMessage(const DirectedMessage& message);
     bool saveAcknowledgement(const DirectedMessage& message);
     std::shared_ptr<ChatMessage> chatMessageFromRow(const Row& row) const;
+    // The member record stored as JSON in that column; null for none or one that does not read.
+    std::shared_ptr<NearbyUser> storedNearbyUser(const Row& row, int column) const;
     std::optional<QJsonValue> readJSONObject(const QString& type);
 
     std::shared_ptr<Database> database_;
