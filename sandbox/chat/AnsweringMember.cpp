@@ -13,6 +13,8 @@ namespace {
 
 const QString answeringMemberErrorDomain = QStringLiteral("AnsweringMember");
 const QStringList answeredTypes = {"text", "image", "map"};
+constexpr int signInAttempts = 4;
+constexpr int signInRetryInterval = 500;
 
 }  // namespace
 
@@ -24,29 +26,58 @@ AnsweringMember::~AnsweringMember() {
 }
 
 Promise<void> AnsweringMember::start(const QString& host, const QString& domain, const QString& password,
-                                     const QByteArray& certificateAuthority) {
+                                     const QByteArray& certificateAuthority, quint16 port) {
+    host_ = host;
+    port_ = port;
     domain_ = domain;
     password_ = password;
-    stream_ = std::make_shared<xmpp::XMPPStream>();
-    stream_->addDelegate(weak_from_this(), nullptr);
-    stream_->setHostName(host);
-    stream_->setMyJID(xmpp::XMPPJID::jidWithUser(profileID_, domain, QStringLiteral("sandbox")));
-    stream_->setTrustedCertificateAuthorities(certificateAuthority);
+    certificateAuthority_ = certificateAuthority;
+    signInAttemptsLeft_ = signInAttempts;
     auto [promise, resolver] = Promise<void>::pending();
     starting_ = resolver;
-    Error error;
-    if (!stream_->connectWithTimeout(30, &error)) failStart(error.description());
+    signIn();
     return promise;
+}
+
+void AnsweringMember::signIn() {
+    --signInAttemptsLeft_;
+    stream_ = std::make_shared<xmpp::XMPPStream>();
+    stream_->addDelegate(weak_from_this(), nullptr);
+    stream_->setHostName(host_);
+    stream_->setHostPort(port_);
+    stream_->setMyJID(xmpp::XMPPJID::jidWithUser(profileID_, domain_, QStringLiteral("sandbox")));
+    stream_->setTrustedCertificateAuthorities(certificateAuthority_);
+    Error error;
+    if (!stream_->connectWithTimeout(30, &error)) signInFailed(error.description());
+}
+
+void AnsweringMember::signInFailed(const QString& reason) {
+    if (!starting_) return;
+    if (signInAttemptsLeft_ <= 0) {
+        failStart(reason);
+        return;
+    }
+    qWarning().noquote() << "AnsweringMember:" << profileID_ << "could not sign in, trying again:" << reason;
+    dropStream();
+    const std::weak_ptr<AnsweringMember> weakSelf = weak_from_this();
+    QTimer::singleShot(signInRetryInterval, [weakSelf] {
+        const std::shared_ptr<AnsweringMember> self = weakSelf.lock();
+        if (self && self->starting_) self->signIn();
+    });
 }
 
 void AnsweringMember::stop() {
     online_ = false;
-    if (stream_) {
-        stream_->removeDelegate(this);
-        stream_->disconnect();
-        stream_.reset();
-    }
+    dropStream();
     failStart(QStringLiteral("stopped"));
+}
+
+// Its last events are not heard: they belong to an attempt that is over.
+void AnsweringMember::dropStream() {
+    if (!stream_) return;
+    stream_->removeDelegate(this);
+    stream_->disconnect();
+    stream_.reset();
 }
 
 void AnsweringMember::failStart(const QString& reason) {
@@ -68,13 +99,15 @@ void AnsweringMember::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
 }
 
 void AnsweringMember::xmppStreamDidNotAuthenticate(xmpp::XMPPStream& sender, const xmpp::XMLElement& error) {
-    failStart(QStringLiteral("sign-in refused"));
+    if (&sender != stream_.get()) return;
+    signInFailed(QStringLiteral("sign-in refused"));
     sender.disconnect();
 }
 
 void AnsweringMember::xmppStreamDidDisconnect(xmpp::XMPPStream& sender, const std::optional<Error>& error) {
+    if (&sender != stream_.get()) return;
     online_ = false;
-    failStart(error ? error->description() : QStringLiteral("disconnected"));
+    signInFailed(error ? error->description() : QStringLiteral("disconnected"));
 }
 
 void AnsweringMember::xmppStreamDidReceiveMessage(xmpp::XMPPStream& sender,

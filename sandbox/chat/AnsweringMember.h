@@ -26,9 +26,11 @@ public:
     AnsweringMember(QString profileID, Composer composer, double answerDelay);
     ~AnsweringMember() override;
 
-    // Settles once the member is signed in and present, or fails.
+    // Settles once the member is signed in and present, or fails. A sign-in the server ends or
+    // refuses is tried again a few times, as a client does: on a busy machine the server gives up
+    // on a negotiation that outlasts its patience.
     Promise<void> start(const QString& host, const QString& domain, const QString& password,
-                        const QByteArray& certificateAuthority);
+                        const QByteArray& certificateAuthority, quint16 port = xmpp::XMPPStream::defaultPort);
     void stop();
     bool isOnline() const { return online_; }
     const QString& profileID() const { return profileID_; }
@@ -45,13 +47,21 @@ private:
 
     void mark(const QString& senderID, const QString& messageID);
     void answerLater(const QString& senderID, const ChatBody& received);
+    void signIn();
+    // Signs in again while attempts are left, else fails the start.
+    void signInFailed(const QString& reason);
+    void dropStream();
     void failStart(const QString& reason);
 
     const QString profileID_;
     const Composer composer_;
     const double answerDelay_;
+    QString host_;
+    quint16 port_ = xmpp::XMPPStream::defaultPort;
     QString domain_;
     QString password_;
+    QByteArray certificateAuthority_;
+    int signInAttemptsLeft_ = 0;
     std::shared_ptr<xmpp::XMPPStream> stream_;
     std::optional<Resolver<void>> starting_;
     bool online_ = false;

@@ -1046,14 +1046,17 @@ void ChatCenter::messageArchiveManagementDidReceiveMessages(
     quint32 queryFetchingDirection) {
     if (const auto lookup = placeLookups_.value(queryID)) {
         std::optional<Date> place;
+        // As the conversation's page will place it: each after the one before.
+        std::optional<MessagePlace> previous;
         for (const xmpp::XMPPMessage& message : messages) {
-            if (!message.isChatMessage() || message.elementID() != lookup->messageID) continue;
-            // As the conversation's page will place it.
+            if (!message.isChatMessage()) continue;
             const auto stamped =
                 serverDateOfStamp(xmpp::XMPPMessageArchiveManagement::archivedStamp(message));
             const auto interpreter = XMPPMessageInterpreter::interpreterWithXMPPMessage(message);
-            if (stamped && interpreter)
-                place = placeInServerOrder(interpreter->sentDate(), *stamped, stamped).place;
+            if (!interpreter) continue;
+            previous = placeInServerOrder(interpreter->sentDate(), stamped.value_or(latestServerDate()),
+                                          stamped, previous);
+            if (stamped && message.elementID() == lookup->messageID) place = previous->place;
         }
         settlePlaceLookup(queryID, place);
         return;

@@ -44,7 +44,9 @@ std::shared_ptr<ArchivableChatMessage> copyOf(const ChatMessage& message, Date p
 MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stamp,
                                 const std::optional<MessagePlace>& previous) {
     Date place = sent;
-    if (stamp && place < stamp->addingTimeInterval(-PlaceTolerance)) place = *stamp;
+    // However late the server took it, a date that fits what came before it stands, as it does live,
+    // where the server's time of a message is not known; the stamp bounds it only where nothing did.
+    if (!previous && stamp && place < stamp->addingTimeInterval(-PlaceTolerance)) place = *stamp;
     if (place > latest) place = latest;
     if (previous) {
         const Date after = previous->place.addingTimeInterval(PlaceStep);
@@ -53,6 +55,14 @@ MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stam
         if (place < earliest) place = after;
     }
     return {place, place != sent};
+}
+
+Date placeAmongHeld(Date place, std::optional<Date> before, std::optional<Date> after) {
+    if (before && place < before->addingTimeInterval(-PlaceTolerance))
+        return before->addingTimeInterval(PlaceStep);
+    if (after && place > after->addingTimeInterval(PlaceTolerance))
+        return after->addingTimeInterval(-PlaceStep);
+    return place;
 }
 
 std::shared_ptr<ChatMessage> chatMessagePlacedAt(const std::shared_ptr<ChatMessage>& message, Date place) {

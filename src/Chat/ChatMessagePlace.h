@@ -22,10 +22,18 @@ struct MessagePlace {
 // may be set anywhere. `latest` is the latest the server's time of it can be (its stamp, the server's
 // clock as it arrived); `stamp` the server's time of it when it carries one; `previous` the place of
 // what the server took just before it, when known. The sender's date stands where it lies within
-// that order, give or take `PlaceTolerance`; a date later goes to `latest`; one earlier than the
-// stamp's tolerance to the stamp, and one earlier than what came before right after that.
+// that order, give or take `PlaceTolerance`, however late the server took the message; a date later
+// goes to `latest`; one earlier than what came before right after it, and, with nothing known before
+// it, one earlier than the stamp's tolerance to the stamp.
 MessagePlace placeInServerOrder(Date sent, Date latest, std::optional<Date> stamp = std::nullopt,
                                 const std::optional<MessagePlace>& previous = std::nullopt);
+
+// Where a message new to the member goes among the messages the member holds around it in the server's
+// order (an archive page's, each placed when first had, live or from the store): its place, unless
+// that lies more than `PlaceTolerance` before the one held before it (then right after that one) or
+// after the one held after it (then right before that one), as it would have lain had it come among
+// them. `before` and `after` are their places, when any is held.
+Date placeAmongHeld(Date place, std::optional<Date> before, std::optional<Date> after);
 
 // The message at `place`, where the client first placed it: itself when it is there already, else a
 // copy of its kind (a text, a photo, a position) placed there. A message of another kind is left

@@ -33,7 +33,19 @@ std::shared_ptr<ConversationSummary> sameMessageInItsPlace(
     if (current.isPlacedForNow() && !summary->isPlacedForNow()) return summary;
     return std::make_shared<ConversationSummary>(
         summary->profileID(), summary->unread(), summary->unreadPhoto(),
-        chatMessagePlacedAt(message, shown->sentDate()), summary->listedDate(), current.isPlacedForNow());
+        chatMessagePlacedAt(message, shown->sentDate()), summary->listedDate(), current.isPlacedForNow(),
+        summary->peer());
+}
+
+// A summary that comes without the peer's record (a live message, the service's page) keeps the one
+// the row was read with, so the row shows its peer at once wherever it moves.
+std::shared_ptr<ConversationSummary> keepingPeerOf(const std::shared_ptr<ConversationSummary>& summary,
+                                                   const ConversationSummaryWrapper& row) {
+    const auto& peer = row.conversationSummary()->peer();
+    if (summary->peer() || !peer) return summary;
+    return std::make_shared<ConversationSummary>(summary->profileID(), summary->unread(),
+                                                 summary->unreadPhoto(), summary->mostRecentMessage(),
+                                                 summary->listedDate(), summary->isPlacedForNow(), peer);
 }
 
 }  // namespace
@@ -244,6 +256,7 @@ void ConversationSummaryPresenter::updateAndSortWithConversationSummaries(
                 // An older summary keeps neither the row nor the stored counters, which are newer.
                 continue;
             }
+            wrapper = ConversationSummaryWrapper(keepingPeerOf(wrapper.conversationSummary(), current));
             if (movedAt != movedByPeer.constEnd()) {
                 moved[*movedAt].wrapper = wrapper;
             } else {

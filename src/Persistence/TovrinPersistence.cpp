@@ -82,8 +82,10 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     {Statement::removeOldDirectedMessagesPS, "DELETE FROM ChatMessages WHERE sentTimestamp < ?;"},
     {Statement::removeFailedChatMessagePS, "DELETE FROM ChatMessages WHERE messageID = ? AND status = 1;"},
     {Statement::getChatMessagePlacePS, "SELECT sentTimestamp, didReceiveFromXMPP FROM ChatMessages WHERE messageID = ?;"},
+    // A member's deletion is part of the id's state.
     {Statement::getChatMessageByIDPS,
-     "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE messageID = ? AND didReceiveFromXMPP = 1;"},
+     "SELECT " CHAT_MESSAGE_COLUMNS ", messageID IN (SELECT messageID FROM ChatMessageDeletions) FROM ChatMessages "
+     "WHERE messageID = ? AND didReceiveFromXMPP = 1;"},
     {Statement::getMostRecentChatMessagePS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
@@ -100,13 +102,16 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     // The newest message of each peer that was not deleted, picked explicitly (ties by insertion
     // order); the index on (exchangedWithProfileID, sentTimestamp) finds it in one step per
     // conversation. Pages are keyed by (time, row) of that message, as the chat messages' pages.
+    // The peer's record comes along, so a row has what it shows in one reading.
     {Statement::getConversationSummariesPS,
      "SELECT c.messageID, c.senderProfileID, c.targetProfileID, c.sentTimestamp, c.status, c.text, c.imageHash, "
-     "c.locationString, c.didReceiveFromXMPP, Conversations.unreadMessages, Conversations.unreadPhoto "
+     "c.locationString, c.didReceiveFromXMPP, Conversations.unreadMessages, Conversations.unreadPhoto, "
+     "Profiles.JSONRepresentation "
      "FROM Conversations JOIN ChatMessages c ON c.rowid = (SELECT newest.rowid FROM ChatMessages newest "
      "WHERE newest.exchangedWithProfileID = Conversations.profileID "
      "AND newest.messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
      "ORDER BY newest.sentTimestamp DESC, newest.rowid DESC LIMIT 1) "
+     "LEFT JOIN Profiles ON Profiles.profileID = Conversations.profileID "
      "WHERE (c.sentTimestamp, c.rowid) < (?, COALESCE((SELECT rowid FROM ChatMessages WHERE messageID = ?), "
      "-1)) ORDER BY c.sentTimestamp DESC, c.rowid DESC LIMIT ?;"},
     {Statement::removeAllConversationSummariesPS, "DELETE FROM Conversations;"},
@@ -488,15 +493,16 @@ Promise<QHash<QString, TovrinPersistence::StoredPlace>> TovrinPersistence::getPl
     });
 }
 
-Promise<QHash<QString, std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesWithIDs(
+Promise<QHash<QString, TovrinPersistence::StoredChatMessage>> TovrinPersistence::getChatMessagesWithIDs(
     QStringList messageIDs) {
-    using Messages = QHash<QString, std::shared_ptr<ChatMessage>>;
+    using Messages = QHash<QString, StoredChatMessage>;
     return executeWithDatabase<Messages>([this, messageIDs = std::move(messageIDs)] {
         Messages messages;
         for (const QString& messageID : messageIDs) {
             auto cursor = execute(Statement::getChatMessageByIDPS, {messageID});
             const auto row = cursor ? cursor->nextObject() : std::nullopt;
-            if (auto message = row ? chatMessageFromRow(*row) : nullptr) messages.insert(messageID, message);
+            if (auto message = row ? chatMessageFromRow(*row) : nullptr)
+                messages.insert(messageID, {std::move(message), row->boolForColumn(9)});
         }
         return messages;
     });
@@ -538,7 +544,7 @@ TovrinPersistence::getConversationSummariesOlderThan(std::optional<Date> olderTh
             const bool placedForNow = !row->boolForColumn(8);
             summaries.push_back(std::make_shared<ConversationSummary>(
                 peer, quint32(row->unsignedIntegerForColumn(9)), row->boolForColumn(10), std::move(message),
-                std::nullopt, placedForNow));
+                std::nullopt, placedForNow, storedNearbyUser(*row, 11)));
         }
         return summaries;
     });
@@ -655,11 +661,15 @@ Promise<std::shared_ptr<NearbyUser>> TovrinPersistence::getNearbyUserForProfileI
         [this, profileID = std::move(profileID)]() -> std::shared_ptr<NearbyUser> {
             auto cursor = execute(Statement::getNearbyUserPS, {profileID});
             const auto row = cursor ? cursor->nextObject() : std::nullopt;
-            if (!row) return nullptr;
-            const auto json = parseStoredJSON(row->dataForColumn(0));
-            if (!json || !json->isObject()) return nullptr;
-            return nearbyUserJSONMapper_->nearbyUserWithJSONDictionary(json->toObject());
+            return row ? storedNearbyUser(*row, 0) : nullptr;
         });
+}
+
+// Its online flag computed afresh from its last-seen date.
+std::shared_ptr<NearbyUser> TovrinPersistence::storedNearbyUser(const Row& row, int column) const {
+    const auto json = parseStoredJSON(row.dataForColumn(column));
+    if (!json || !json->isObject()) return nullptr;
+    return nearbyUserJSONMapper_->nearbyUserWithJSONDictionary(json->toObject());
 }
 
 // Named JSON objects

@@ -147,8 +147,13 @@ public:
         bool placedByTheChat = false;
     };
     Promise<QHash<QString, StoredPlace>> getPlacesOfChatMessagesWithIDs(QStringList messageIDs);
-    // The messages the chat stored under those ids (not those the inbox list placed for now), by id.
-    Promise<QHash<QString, std::shared_ptr<ChatMessage>>> getChatMessagesWithIDs(QStringList messageIDs);
+    // The messages the chat stored under those ids (not those the inbox list placed for now), by id,
+    // each with whether the member deleted it.
+    struct StoredChatMessage {
+        std::shared_ptr<ChatMessage> message;
+        bool deleted = false;
+    };
+    Promise<QHash<QString, StoredChatMessage>> getChatMessagesWithIDs(QStringList messageIDs);
     // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
     // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(
@@ -156,7 +161,8 @@ public:
         std::optional<QString> olderThanMessageID = std::nullopt);
 
     // Conversations and archive positions. The edge as for the chat messages: the most recent
-    // message of the page's last row; without a date, the first page.
+    // message of the page's last row; without a date, the first page. Each row comes with its
+    // peer's stored record, when there is one.
     Promise<std::vector<std::shared_ptr<ConversationSummary>>> getConversationSummariesOlderThan(
         std::optional<Date> olderThan, quint64 limit,
         std::optional<QString> olderThanMessageID = std::nullopt);
@@ -253,6 +259,8 @@ private:
     bool saveDeletionMessage(const DirectedMessage& message);
     bool saveAcknowledgement(const DirectedMessage& message);
     std::shared_ptr<ChatMessage> chatMessageFromRow(const Row& row) const;
+    // The member record stored as JSON in that column; null for none or one that does not read.
+    std::shared_ptr<NearbyUser> storedNearbyUser(const Row& row, int column) const;
     std::optional<QJsonValue> readJSONObject(const QString& type);
 
     std::shared_ptr<Database> database_;

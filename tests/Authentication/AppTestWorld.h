@@ -156,11 +156,17 @@ public:
         return session;
     }
 
-    // `settle` until no answer starts another request (a load waiting for the bootstrap, say).
+    // `settle` until no answer starts another request (a load waiting for the bootstrap, say), nor
+    // a store's reading (a load waiting for what the store holds): on a busy machine a store answers
+    // long after the main loop fell idle.
     void settleAll() {
         int started = 0;
         do {
             started = urlSession->tasksStarted();
+            for (const auto& weak : stores_) {
+                if (const auto store = weak.lock())
+                    EXPECT_TRUE(waitFor(store->waitForQueuedWork(), patience_));
+            }
             settle();
         } while (started != urlSession->tasksStarted() || urlSession->tasksInFlight() > 0);
     }

@@ -952,16 +952,27 @@ public:
     int lit = 0;
 };
 
+// A text under `id` from `sender` (a profile id and its phone) to `recipient`, dated `sentAt` by the
+// sender's program.
+QString textStanza(const QString& id, const QString& text, Date sentAt, const QString& sender,
+                   const QString& phone, const QString& recipient) {
+    const QJsonObject body{{"messageId", id},
+                           {"type", "text"},
+                           {"body", text},
+                           {"sourceProfileId", sender},
+                           {"targetProfileId", recipient},
+                           {"timestamp", qRound64(sentAt.millisecondsSince1970())}};
+    return QStringLiteral(
+               "<message xmlns='jabber:client' type='chat' id='%1' from='%3@tovrin.test/%4' "
+               "to='%5@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
+        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped(),
+             sender, phone, recipient);
+}
+
 // The peer's text under `id` as the chat server hands it on, dated `sentAt` by the peer's program: a
 // Try Again sends the same id again, dated when it goes.
 QString peersText(const QString& id, const QString& text, Date sentAt) {
-    const QJsonObject body{{"messageId", id},        {"type", "text"},
-                           {"body", text},           {"sourceProfileId", "8"},
-                           {"targetProfileId", "7"}, {"timestamp", qint64(sentAt.millisecondsSince1970())}};
-    return QStringLiteral(
-               "<message xmlns='jabber:client' type='chat' id='%1' from='8@tovrin.test/phone' "
-               "to='7@tovrin.test'><body>%2</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>")
-        .arg(id, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)).toHtmlEscaped());
+    return textStanza(id, text, sentAt, "8", "phone", "7");
 }
 
 // A member talking with "8" (a peer whose Try Again resends under the same id, or who sends another
@@ -1054,6 +1065,18 @@ public:
                 return query.attributeStringValueForName("queryid");
         }
     }
+    // Ten minutes on, the peer's texts `again` under m-1, then "Bye" (m-3): the conversation once "Bye"
+    // is in it.
+    std::shared_ptr<Conversation> againThenBye(const QStringList& again) {
+        world.clock->advance(600);
+        for (const QString& text : again) server.inject(peersText("m-1", text, now()));
+        world.clock->advance(5);
+        server.inject(peersText("m-3", "Bye", now()));
+        const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
+        EXPECT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
+            << rows(*conversation).join(", ").toStdString();
+        return conversation;
+    }
     // The archive's copy of the peer's text under `id` with `text`, as the one stanza of a page.
     void answerWithArchivedText(const QString& queryID, const QString& id, const QString& text) {
         server.inject(archived(queryID, "r-" + id, peersText(id, text, Date(1000))) + endOfPage(queryID, 1));
@@ -1123,14 +1146,8 @@ TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAnd
 
     relaunch();
     ASSERT_EQ(stored(), (QStringList{"m-1 Hello", "m-2 Are you there?"}));
-    world.clock->advance(600);
-    server.inject(peersText("m-1", "Hello", now()));
-    server.inject(peersText("m-1", "I never said hello", now()));
-    world.clock->advance(5);
-    server.inject(peersText("m-3", "Bye", now()));
-    const auto conversation = session->inbox()->conversationWithTargetProfileID("8");
-    ASSERT_TRUE(runUntil([&] { return rows(*conversation).contains("m-3 Bye"); }))
-        << rows(*conversation).join(", ").toStdString();
+    const auto conversation = againThenBye({"Hello", "I never said hello"});
+    ASSERT_TRUE(rows(*conversation).contains("m-3 Bye"));
     EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
     EXPECT_EQ(indicator->lit, 1);
 
@@ -1148,6 +1165,109 @@ TEST_F(KnownMessageTest, AfterARelaunchAStoredMessageComingAgainKeepsItsPlaceAnd
     EXPECT_EQ(screen.conversation->messageAtIndex(0)->sentDate(), *firstPlace);
     EXPECT_EQ(stored(), read);
     EXPECT_EQ(storedPlace("m-1"), firstPlace);
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
+}
+
+// The member's own text under `id`, sent from another phone, as the archive holds it.
+QString membersText(const QString& id, const QString& text, Date sentAt) {
+    return textStanza(id, text, sentAt, "7", "tablet", "8");
+}
+
+// A busy server takes an exchange late: each text 15 s after the one before, though their senders
+// wrote them a millisecond apart, after a greeting it took at once or from the exchange's first text.
+// The peer's texts come live, the member's own (from another phone) only from the archive, stamped
+// when the server took them. Each shows once, in the order the server took them, on the chat screen,
+// in the store and after a relaunch.
+class LateExchangeTest : public KnownMessageTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LateExchangeTest, KeepsTheServersOrderLiveFromTheArchiveAndStored) {
+    const bool greeted = GetParam();
+    launchSignedIn();
+    const Date written = now();
+    QStringList history;
+    // The archived stanzas of the exchange, each with the server's time of it.
+    QList<std::pair<QString, Date>> archive;
+    const auto take = [&](const QString& id, const QString& text, Date sentAt, bool fromPeer) {
+        history << id + " " + text;
+        const QString stanza = fromPeer ? peersText(id, text, sentAt) : membersText(id, text, sentAt);
+        archive.append({stanza, now()});
+        if (!fromPeer) return;
+        server.inject(stanza);
+        ASSERT_TRUE(runUntil([&] { return inboxRow().second == text; }));
+    };
+    if (greeted) take("h-0", "Hello", written, true);
+    for (int k = 1; k <= 8; ++k) {
+        world.clock->advance(15);
+        take(QStringLiteral("h-%1").arg(k), QStringLiteral("Message %1").arg(k),
+             written.addingTimeInterval(0.001 * k), k % 2 == 0);
+    }
+    const qsizetype peers = greeted ? 5 : 4;
+    ASSERT_TRUE(runUntil([&] { return stored().size() == peers; })) << stored().join(", ").toStdString();
+
+    {
+        ChatScreenOverTheChatClient screen(world, session);
+        const QString olderPage = nextQuery("before");
+        ASSERT_FALSE(olderPage.isEmpty());
+        QString page;
+        for (qsizetype index = 0; index < archive.size(); ++index) {
+            page += QStringLiteral(
+                        "<message to='7@tovrin.test/r'><result xmlns='urn:xmpp:mam:0' queryid='%1' id='r-%2'>"
+                        "<forwarded xmlns='urn:xmpp:forward:0'><delay xmlns='urn:xmpp:delay' stamp='%3'/>%4"
+                        "</forwarded></result></message>")
+                        .arg(olderPage)
+                        .arg(index)
+                        .arg(archive[index].second.toQDateTime().toString(Qt::ISODateWithMs),
+                             archive[index].first);
+        }
+        server.inject(page + endOfPage(olderPage, int(archive.size())));
+        ASSERT_TRUE(runUntil([&] { return screen.conversation->hasLoadedAllMessages(); }));
+        EXPECT_EQ(rows(*screen.conversation), history);
+        ASSERT_TRUE(runUntil([&] { return stored().size() == history.size(); }));
+        EXPECT_EQ(stored(), history);
+    }
+
+    relaunch();
+    ChatScreenOverTheChatClient screen(world, session);
+    ASSERT_TRUE(
+        runUntil([&] { return screen.conversation->numberOfMessages() == std::size_t(history.size()); }));
+    EXPECT_EQ(rows(*screen.conversation), history);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterAGreetingOrFromItsFirstText, LateExchangeTest, testing::Bool());
+
+// A message the member deleted stays deleted after a relaunch: its id coming again live (the peer's
+// Try Again) or from the archive shows nothing, is heard and counted no more, and the store keeps it
+// deleted.
+TEST_F(KnownMessageTest, ADeletedMessageComingAgainAfterARelaunchStaysDeleted) {
+    launchSignedIn();
+    server.inject(peersText("m-1", "Hello", now()));
+    world.clock->advance(5);
+    server.inject(peersText("m-2", "Are you there?", now()));
+    ASSERT_TRUE(runUntil([&] { return stored().size() == 2; }));
+    {
+        ChatScreenOverTheChatClient screen(world, session);
+        ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 2; }));
+        screen.conversation->deleteMessageAtIndex(0);
+        ASSERT_TRUE(runUntil([&] { return screen.conversation->numberOfMessages() == 1; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return stored() == QStringList{"m-2 Are you there?"}; }));
+    sounds->log.clear();
+
+    relaunch();
+    const auto conversation = againThenBye({"Hello"});
+    EXPECT_EQ(rows(*conversation), QStringList{"m-3 Bye"});
+    EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
+    EXPECT_EQ(indicator->lit, 1);
+
+    // The chat reads its store, then the archive's older page, which holds the deleted one.
+    ChatScreenOverTheChatClient screen(world, session);
+    const QString olderPage = nextQuery("before");
+    ASSERT_FALSE(olderPage.isEmpty());
+    answerWithArchivedText(olderPage, "m-1", "Hello");
+    ASSERT_TRUE(runUntil([&] { return screen.conversation->hasLoadedAllMessages(); }));
+    const QStringList shown{"m-2 Are you there?", "m-3 Bye"};
+    EXPECT_EQ(rows(*screen.conversation), shown);
+    EXPECT_EQ(stored(), shown);
     EXPECT_EQ(sounds->log, (QStringList{"vibrate", "play NewMsg"}));
 }
 

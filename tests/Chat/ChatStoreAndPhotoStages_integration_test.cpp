@@ -79,6 +79,43 @@ TEST(KnownMessageSourceTest, ACopyUnderAKnownIdGoesOnAsFirstHadAndReportsKeepThe
     for (const auto& report : inbox->reports) EXPECT_EQ(report.source, stage.get());
 }
 
+// The stage keeps the session's ids in mind, not the messages that went on, and only the latest of
+// them: a copy under an id it forgot is told by the store, behind it in the chain, as the member first
+// had it.
+TEST(KnownMessageSourceTest, KeepsTheLatestIdsNotTheMessagesAndTheStoreTellsTheRest) {
+    TemporaryStore files;
+    const auto clock = std::make_shared<test::FakeClock>();
+    const auto store = files.make(clock);
+    TestMessageSource client;
+    const auto stage = KnownMessageSource::create(client, store, "7");
+    const auto saving = LocalPersistenceMessageSource::create(
+        *stage, clock, store, std::make_shared<UserImageHashManager>(store), "7");
+    const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    saving->setMessageSourceDelegate(inbox);
+
+    std::weak_ptr<TextMessage> first;
+    {
+        const auto hello = peersText("first", "hello");
+        first = hello;
+        client.report(hello);
+        std::vector<std::shared_ptr<DirectedMessage>> page;
+        for (qsizetype index = 0; index < KnownMessageSource::KnownIDLimit; ++index)
+            page.push_back(peersText(QStringLiteral("m-%1").arg(index), "later"));
+        client.reportPage(page);
+    }
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 2; }));
+    inbox->reports.clear();
+    // Read after the store saved them.
+    ASSERT_TRUE(await(store->getChatMessagesWithIDs({"first"})).contains("first"));
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(stage->knowsID("first"));
+    EXPECT_TRUE(stage->knowsID("m-0"));
+
+    client.report(peersText("first", "rewritten"));
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 1; }));
+    EXPECT_EQ(textOf(inbox->reports[0].messages[0]), "hello (again)");
+}
+
 class LocalPersistenceMessageSourceTest : public testing::Test {
 protected:
     std::shared_ptr<LocalPersistenceMessageSource> makeStage() {

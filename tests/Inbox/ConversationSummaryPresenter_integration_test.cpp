@@ -223,6 +223,54 @@ TEST_F(ConversationSummaryPresenterTest, TheSameMessageKeepsItsFirstPlaceUnlessT
     EXPECT_EQ(rows(), QStringList({"43 1 - m-43", "41 4 - m-41", "42 2 - m-42"}));
 }
 
+// A row read from the store keeps the peer's record it was read with while live messages, the
+// member's marker and the service's pages change it, until a later reading brings its own.
+TEST_F(ConversationSummaryPresenterTest, ARowKeepsThePeersRecordItWasReadWith) {
+    const auto readWith = [](Date sent, const QString& name) {
+        return std::make_shared<ConversationSummary>(
+            "41", 1, false, receivedText("m-41", "41", sent), std::nullopt, false,
+            std::make_shared<NearbyUser>("41", name, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         false, false));
+    };
+    const auto peerName = [&] {
+        const auto& peer = presenter->conversationSummaryForProfileID("41")->peer();
+        return peer ? peer->displayName() : QStringLiteral("none");
+    };
+    presenter->updateWithFetchedConversationSummaries({readWith(inboxDate(1), "Stored")});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString row;
+    };
+    const Step steps[] = {
+        {"a live message",
+         [&] { presenter->didReceiveNewChatMessage(receivedText("b", "41", inboxDate(2))); }, "41 2 - b"},
+        {"the member's marker",
+         [&] {
+             presenter->didReceiveAcknowledgement(
+                 ChatMessageAcknowledgement("b", "41", inboxMember, ChatMessageAcknowledgementTypeDisplayed));
+         },
+         "41 0 - b"},
+        {"the same message listed again",
+         [&] {
+             presenter->updateWithFetchedConversationSummaries({std::make_shared<ConversationSummary>(
+                 "41", 1, false, receivedText("b", "41", inboxDate(2)))});
+         },
+         "41 1 - b"},
+        {"the service's page",
+         [&] { presenter->updateWithFetchedConversationSummaries({summaryAt("41", inboxDate(3))}); },
+         "41 0 - m-41"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(rows(), QStringList{step.row});
+        EXPECT_EQ(peerName(), "Stored");
+    }
+    presenter->updateWithFetchedConversationSummaries({readWith(inboxDate(4), "Read again")});
+    EXPECT_EQ(peerName(), "Read again");
+}
+
 TEST_F(ConversationSummaryPresenterTest, FetchedPagesLeaveBlockedPeersOutAndPoolEveryMostRecentMessage) {
     blocked->blockedByUserWithProfileID("66");
     blocked->blockedByUserWithProfileID("67");

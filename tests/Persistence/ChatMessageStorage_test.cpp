@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <clocale>
 
+#include "API/NearbyUser.h"
 #include "Chat/BlockMessage.h"
 #include "Chat/ChatConversationDeletionMessage.h"
 #include "Chat/ChatMessageAcknowledgement.h"
@@ -395,6 +396,9 @@ TEST_F(ChatMessageStorageTest, SummariesListEachConversationByItsNewestMessage) 
     ASSERT_TRUE(save({text("d1", "dave", 400)}));
     ASSERT_TRUE(await(store->removeConversationForProfileID("dave")));
     ASSERT_TRUE(await(store->updateConversationForProfileID("erin", 1, false)));
+    // Alice's record is stored, bob's is not.
+    ASSERT_TRUE(await(store->saveNearbyUser(std::make_shared<NearbyUser>(
+        "alice", "Alice", "alice-photo", 30, std::nullopt, std::nullopt, true, false))));
 
     // The first page ends at no date: carol's newest message, dated ahead of this device's clock (her
     // phone's clock runs ahead), lists her first.
@@ -407,6 +411,12 @@ TEST_F(ChatMessageStorageTest, SummariesListEachConversationByItsNewestMessage) 
     EXPECT_EQ(summaries[1]->mostRecentMessage()->targetProfileID(), "alice");
     EXPECT_EQ(summaries[1]->unread(), 2u);
     EXPECT_TRUE(summaries[1]->unreadPhoto());
+    // Each row comes with its peer's stored record, when there is one.
+    ASSERT_TRUE(summaries[1]->peer());
+    EXPECT_EQ(summaries[1]->peer()->displayName(), "Alice");
+    EXPECT_EQ(summaries[1]->peer()->mediaHash(), "alice-photo");
+    EXPECT_TRUE(summaries[1]->peer()->isFavorite());
+    EXPECT_EQ(summaries[2]->peer(), nullptr);
     EXPECT_EQ(summaries[2]->profileID(), "bob");
     EXPECT_EQ(summaries[2]->mostRecentMessage()->messageID(), "b2");
     EXPECT_FALSE(

@@ -174,7 +174,8 @@ TEST_F(SandboxTest, AKilledChatServerStartsAgainWithItsAccountsAndArchives) {
     ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
     ASSERT_TRUE(test::runUntil([&] { return sandbox->chatServerProcessID() == 0; }, test::sandboxPatience));
 
-    ASSERT_EQ(admin("POST", "/admin/chat-server/start").first, 200);
+    const auto [status, answer] = admin("POST", "/admin/chat-server/start");
+    ASSERT_EQ(status, 200) << answer.value("message").toString().toStdString();
     const qint64 started =
         admin("GET", "/admin").second.value("chat").toObject().value("processId").toInteger();
     EXPECT_NE(started, 0);

@@ -56,6 +56,16 @@ private:
     ui::ActivityIndicatorView* indicator_;
 };
 
+void showPeer(InboxCell& cell, const NearbyUser& user, const std::shared_ptr<MediaService>& media) {
+    cell.setDisplayName(user.displayName());
+    cell.setOnline(user.isOnline());
+    cell.setFavorite(user.isFavorite());
+    const bool hasPhoto = user.mediaHash() && !user.mediaHash()->isEmpty();
+    cell.setThumbnailImagePromise(hasPhoto && media ? media->thumbnailImageForMediaHash(user.mediaHash())
+                                                    : Promise<QImage>());
+    cell.shouldHideUIElements(false);
+}
+
 }  // namespace
 
 InboxTableViewController::~InboxTableViewController() {
@@ -259,32 +269,31 @@ void InboxTableViewController::configureCell(InboxCell& cell, const ui::IndexPat
         conversationSummaryPresenter_->conversationSummaries();
     const std::shared_ptr<ConversationSummary>& summary = summaries.objectAtIndex(indexPath.item);
     const QString profileID = summary->profileID();
-    // A row taken over from another conversation shows nothing of that one while its peer's record
-    // is on its way.
-    if (cell.conversationProfileID() != profileID) {
-        cell.setConversationProfileID(profileID);
+    const bool takenOver = cell.conversationProfileID() != profileID;
+    cell.setConversationProfileID(profileID);
+    const auto record = nearbyUserManager_ ? nearbyUserManager_->retrieveNearbyUserForProfileID(profileID)
+                                           : Promise<std::shared_ptr<NearbyUser>>::resolved(nullptr);
+    // A record at hand (the session's, else the one the row was read with) shows at once: the row is
+    // never painted hiding what it has. A row taken over from another conversation shows nothing of
+    // that one while its peer's record is on its way.
+    std::shared_ptr<const NearbyUser> atHand = record.isFulfilled() ? *record.value() : nullptr;
+    if (!atHand) atHand = summary->peer();
+    if (atHand) {
+        showPeer(cell, *atHand, mediaService_);
+    } else if (takenOver) {
         cell.setDisplayName(QString());
         cell.setOnline(false);
         cell.setFavorite(false);
         cell.setThumbnailImagePromise({});
         cell.shouldHideUIElements(true);
     }
-    if (nearbyUserManager_) {
+    if (record.isPending()) {
         const QPointer<InboxCell> guard(&cell);
         const std::shared_ptr<MediaService> media = mediaService_;
-        nearbyUserManager_->retrieveNearbyUserForProfileID(profileID).then(
-            [guard, profileID, media](const std::shared_ptr<NearbyUser>& user) {
-                // Records come late and in any order: only the row still showing this peer takes it.
-                if (!guard || !user || guard->conversationProfileID() != profileID) return;
-                guard->setDisplayName(user->displayName());
-                guard->setOnline(user->isOnline());
-                guard->setFavorite(user->isFavorite());
-                const bool hasPhoto = user->mediaHash() && !user->mediaHash()->isEmpty();
-                guard->setThumbnailImagePromise(hasPhoto && media
-                                                    ? media->thumbnailImageForMediaHash(user->mediaHash())
-                                                    : Promise<QImage>());
-                guard->shouldHideUIElements(false);
-            });
+        record.then([guard, profileID, media](const std::shared_ptr<NearbyUser>& user) {
+            // Records come late and in any order: only the row still showing this peer takes it.
+            if (guard && user && guard->conversationProfileID() == profileID) showPeer(*guard, *user, media);
+        });
     }
 
     const std::shared_ptr<ChatMessage>& message = summary->mostRecentMessage();

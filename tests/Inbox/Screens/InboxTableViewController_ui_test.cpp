@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QUrlQuery>
 
 #include "Chat/LastSeenMessageInfo.h"
@@ -257,6 +260,57 @@ TEST(InboxListTest, APageTheStoreStoodInForOffersToLoadThatPageAgain) {
         EXPECT_EQ(inbox.pageRequests()[asked].query, failedPage);
         EXPECT_EQ(inbox.grids.statusMessages->texts.size(), 1);
     }
+}
+
+// What the rows showed of their peers the first time each was painted, by peer: the name, or
+// nothing while the row hid it.
+class FirstPaintings : public QObject {
+public:
+    FirstPaintings() { QCoreApplication::instance()->installEventFilter(this); }
+    ~FirstPaintings() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        for (QObject* at = object; at; at = at->parent()) {
+            const auto* cell = qobject_cast<InboxCell*>(at);
+            if (!cell) continue;
+            if (!shown.contains(cell->conversationProfileID()))
+                shown.insert(cell->conversationProfileID(),
+                             cell->displayNameLabel()->isHidden() ? QString() : cell->displayName());
+            break;
+        }
+        return false;
+    }
+    QHash<QString, QString> shown;
+};
+
+// A relaunch without the service: the rows the store kept show their peers, whose records it kept
+// too, from their first painting, however busy the store is once it has read the rows.
+TEST(InboxListTest, StoredRowsShowTheirPeersFromTheirFirstPainting) {
+    InboxScreenTestWorld inbox;
+    QHash<QString, QString> names;
+    for (int index = 1; index <= 4; ++index) {
+        const QString peer = "p" + QString::number(index);
+        inbox.storeConversation(peer, 1000 - index);
+        inbox.storeRecord(peer, "Stored " + peer);
+        names.insert(peer, "Stored " + peer);
+    }
+    inbox.world().reachability->setStatus(net::NetworkStatus::NotReachable);
+    inbox.world().route(test::conversationsRequest, ScriptedResponse::drop());
+    FirstPaintings paintings;
+
+    inbox.show(false);
+    // Other work takes the store's queue right after the rows' reading.
+    QSemaphore busy;
+    const Promise<bool> held = inbox.store()->executeOnSqlQueue<bool>([&busy] {
+        busy.acquire();
+        return true;
+    });
+    const auto release = qScopeGuard([&] {
+        busy.release();
+        test::waitFor(held);
+    });
+    ASSERT_TRUE(test::runUntil([&] { return paintings.shown.size() == names.size(); }));
+    EXPECT_EQ(paintings.shown, names);
 }
 
 TEST(InboxListTest, ARemovedConversationTakesExactlyItsRowAwayWhileOtherChangesReloadTheList) {

@@ -57,6 +57,9 @@ def service_faults(s):
     remembered_on_the_grid(s)
     s.tap(tab(s, INBOX_TAB))
     stored = s.wait_until(rows, "the stored conversations", 120)
+    # The store kept the peers' records with the rows: the first reading names each row by its peer.
+    unnamed = [row.description for row in stored if row.name in ("", "Conversation")]
+    expect(not unnamed, f"stored rows read without their peer: {unnamed}")
     # The banner hides 5 s after it shows, which a loaded machine's readings and audit can outlast:
     # its button and text are read in one reading, the service mended once the place where the
     # button rests is known, and the button tapped there at once; the screen is audited after.
