@@ -252,8 +252,17 @@ void HTTPHost::respond(quint64 answerID, const HTTPReply& reply, const HTTPReque
     if (pending == pendingAnswers_.end()) return;
     // A client that closed its connection meanwhile gets nothing.
     if (pending->second.socket) {
-        pending->second.responder->write(reply.body, {{QByteArrayLiteral("Content-Type"), reply.contentType}},
-                                         static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        QHttpServerResponder& responder = *pending->second.responder;
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+        if (reply.headers.isEmpty()) {
+            responder.write(reply.body, {{QByteArrayLiteral("Content-Type"), reply.contentType}}, status);
+        } else {
+            responder.writeStatusLine(status);
+            responder.writeHeader(QByteArrayLiteral("Content-Type"), reply.contentType);
+            for (const auto& [name, value] : reply.headers) responder.writeHeader(name, value);
+            responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(reply.body.size()));
+            responder.writeBody(reply.body);
+        }
     }
     pendingAnswers_.erase(pending);
     if (logging_) {

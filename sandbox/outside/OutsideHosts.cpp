@@ -32,6 +32,10 @@ Coordinate offset(const Coordinate& centre, double northMetres, double eastMetre
                 eastMetres / (gazetteerMetresPerDegree * std::cos(qDegreesToRadians(centre.latitude)))};
 }
 
+QString bannerText(int number) {
+    return QStringLiteral("Sandbox Coffee, House ad #%1").arg(number);
+}
+
 QImage bannerImage(int number) {
     QImage image(640, 100, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -160,8 +164,12 @@ void OutsideHosts::installOutside(HTTPHost& host, const std::shared_ptr<ServiceC
         context->collectorBatches.append(*batch);
         return HTTPReply::json(QJsonObject{{"accepted", batch->value("records").toArray().size()}});
     });
-    host.route("GET", "/ads/banner",
-               [context](const HTTPRequest&) { return png(bannerImage(++context->adsServed)); });
+    host.route("GET", "/ads/banner", [context](const HTTPRequest&) {
+        const int number = ++context->adsServed;
+        HTTPReply reply = png(bannerImage(number));
+        reply.headers.push_back({"X-Ad-Text", QUrl::toPercentEncoding(bannerText(number))});
+        return reply;
+    });
     host.route("GET", "/ads/interstitial", [context](const HTTPRequest&) {
         ++context->adsServed;
         return png(interstitialImage());

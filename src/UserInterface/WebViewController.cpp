@@ -127,14 +127,9 @@ void WebViewController::titleAnswered(const std::shared_ptr<FinishedLoad>& load)
     while (!finishedLoads_.empty()) {
         const std::shared_ptr<FinishedLoad> next = finishedLoads_.front();
         finishedLoads_.pop_front();
-        if (next == load && load->title) {
-            documentTitle_ = *load->title;
-            setTitle(documentTitle_);
-        }
+        if (next == load && load->title) setTitle(*load->title);
         updateButtonState();
         if (auto delegate = delegate_.lock()) delegate->webViewControllerDidFinishLoading(*this);
-        // A page its opener shows without a title is still heard by its own.
-        navigationItem().setAccessibilityLabel(title().isEmpty() ? documentTitle_ : QString());
         if (next == load) break;
     }
 }

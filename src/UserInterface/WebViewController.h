@@ -105,8 +105,6 @@ private:
     std::shared_ptr<Application> application_;
     QPointer<ui::ActivityIndicatorView> loadingIndicator_;
     bool loading_ = false;
-    // The last page's document title, heard as the screen's title while it shows none.
-    QString documentTitle_;
     // The web view holds its delegate weakly; this keeps that reference alive exactly as long as
     // the screen.
     std::shared_ptr<char> delegateLifetime_;

@@ -164,8 +164,9 @@ public:
         do {
             started = urlSession->tasksStarted();
             for (const auto& weak : stores_) {
-                if (const auto store = weak.lock())
+                if (const auto store = weak.lock()) {
                     EXPECT_TRUE(waitFor(store->waitForQueuedWork(), patience_));
+                }
             }
             settle();
         } while (started != urlSession->tasksStarted() || urlSession->tasksInFlight() > 0);

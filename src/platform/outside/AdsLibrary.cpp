@@ -90,7 +90,9 @@ Promise<HouseAd> HouseAdLoader::load(const QString& path, const QString& adUnitI
                     // Drawn for a 2x screen: the picture's points are half its pixels.
                     if (image.devicePixelRatio() == 1 && image.width() >= 640) image.setDevicePixelRatio(2);
                     const auto click = answer.response.valueForHTTPHeaderField(QStringLiteral("X-Click-URL"));
-                    return HouseAd{image, click ? QUrl(*click) : QUrl()};
+                    const auto text = answer.response.valueForHTTPHeaderField(QStringLiteral("X-Ad-Text"));
+                    return HouseAd{image, click ? QUrl(*click) : QUrl(),
+                                   text ? QUrl::fromPercentEncoding(text->toLatin1()).trimmed() : QString()};
                 })
         .then([](const HouseAd& ad) -> Promise<HouseAd> {
             if (ad.image.isNull()) {

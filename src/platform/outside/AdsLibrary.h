@@ -43,15 +43,17 @@ enum AdsErrorCode {
     AdsErrorNoFill = 3,     // it answered without an advertisement
 };
 
-// A house advertisement: a picture (at its scale) and where a tap leads (may be empty).
+// A house advertisement: a picture (at its scale), where a tap leads (may be empty) and its words,
+// for who cannot see the picture (may be empty).
 struct HouseAd {
     QImage image;
     QUrl clickURL;
+    QString text;
 };
 
 // Fetches house advertisements from the ads host ("TovrinAdsURL"): GET "/banner" with the ad unit
 // and the keywords, GET "/interstitial" with the ad unit; the answer is a PNG or JPEG picture, the
-// "X-Click-URL" header its target. Main thread.
+// "X-Click-URL" header its target, the "X-Ad-Text" header (UTF-8, percent-encoded) what it says. Main thread.
 class HouseAdLoader {
 public:
     HouseAdLoader(std::shared_ptr<net::URLSession> session, QUrl adsURL);

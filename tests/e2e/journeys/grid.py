@@ -84,10 +84,11 @@ def _first_row_below_the_status_bar(p, own_name):
     rest, then reads that row's place and the own tile's mark where a person sees them."""
     height = PHONE_HEIGHTS[p.phone]
 
+    # Heard as what it shows: the sandbox's house advertisement once it is in.
     def banner_at_the_bottom(tree):
-        banner = tree.find(None, "Advertisement")
+        banner = tree.find("image", re.compile(r"^Advertisement: Sandbox Coffee, House ad #\d+$"))
         return banner if banner and _bottom(banner) == height else None
-    p.wait_until(banner_at_the_bottom, "the advertisement at the window's bottom", 120)
+    p.wait_until(banner_at_the_bottom, "the advertisement at the window's bottom, heard as what it shows", 120)
     rows = {"last": None}
 
     def first_row_at_rest(tree):

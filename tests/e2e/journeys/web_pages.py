@@ -58,7 +58,8 @@ RESET_PAGE = "Reset your password"
 
 def forgot_password_page(s):
     """The sign-in screen's "Forgot password?", the launch's first web page: the page screen is heard
-    with a Back button and the page's title, as the settings' pages are → by the keys alone: Tab to
+    with a Back button and the page by its title, its bar saying no title it does not draw (the
+    sign-in screen leaves it without one) → by the keys alone: Tab to
     Back, Tab into the page's e-mail field, an address typed, Tab to "Send reset link", Return: the
     page's answer → Tab on until the keys leave the page for Back, Space there: the sign-in screen →
     "Forgot password?" again, the page's field typed in after a tap, then Tab on and on: the keys
@@ -77,8 +78,7 @@ def forgot_password_page(s):
     page = tree.find("document web", RESET_PAGE)
     inside = set(node.path for node in page.walk())
     titles = [node for node in tree.find_all("label", RESET_PAGE) if node.path not in inside]
-    expect(titles, f"the page screen's title is not heard as {RESET_PAGE!r}: "
-                   f"{[node.label() for node in tree.find_all('label') if node.path not in inside]}")
+    expect(not titles, f"the page screen's bar is heard titled {RESET_PAGE!r} but draws no title")
     s.check_screen("forgot password page")
     # The window was made anew for the engine's first page: the keys reach every control still.
     _tabbed_out_to_back(s)

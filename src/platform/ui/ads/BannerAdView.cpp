@@ -11,6 +11,13 @@
 
 namespace tovrin::ui {
 
+namespace {
+
+const QString panelName = QStringLiteral("Tovrin");
+const QString panelSlogan = QStringLiteral("Meet people near you");
+
+}  // namespace
+
 BannerAdView::BannerAdView(QString adUnitID, QWidget* parent) : View(parent), adUnitID_(std::move(adUnitID)) {
     setAccessibilityIdentifier(QStringLiteral("BannerAd"));
     setAccessibilityLabel(QStringLiteral("Advertisement"));
@@ -26,6 +33,7 @@ HouseBannerAdView::HouseBannerAdView(QString adUnitID, std::shared_ptr<outside::
                                      QWidget* parent)
     : BannerAdView(std::move(adUnitID), parent), loader_(std::move(loader)) {
     setBackgroundColor(QColor(24, 24, 24));
+    setIsAccessibilityElement(true);
 }
 
 HouseBannerAdView::~HouseBannerAdView() {
@@ -44,7 +52,9 @@ void HouseBannerAdView::loadAd() {
             everLoaded_ = true;
             advertisement_ = ad.image;
             clickURL_ = ad.clickURL;
+            text_ = ad.text;
             update();
+            accessibilityLabelDidChange();
             armRefresh();
             if (const auto delegate = this->delegate()) delegate->bannerAdViewDidReceiveAd(*this);
         })
@@ -94,11 +104,9 @@ void HouseBannerAdView::drawRect(QPainter& painter, const QRectF&) {
     painter.fillRect(bounds, gradient);
     painter.setPen(QColor(0x1C, 0x1C, 0x1C));
     painter.setFont(Font::boldSystemFont(20));
-    painter.drawText(bounds.adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Tovrin"));
+    painter.drawText(bounds.adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, panelName);
     painter.setFont(Font::systemFont(11));
-    painter.drawText(bounds.adjusted(100, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Meet people near you"));
+    painter.drawText(bounds.adjusted(100, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, panelSlogan);
     const QRectF mark(bounds.right() - 34, bounds.top() + 6, 26, 14);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 90));
@@ -108,10 +116,30 @@ void HouseBannerAdView::drawRect(QPainter& painter, const QRectF&) {
     painter.drawText(mark, Qt::AlignCenter, QStringLiteral("Ad"));
 }
 
+QString HouseBannerAdView::accessibilityLabel() const {
+    const QString words = advertisement_.isNull() ? panelName + QStringLiteral(", ") + panelSlogan : text_;
+    return words.isEmpty() ? BannerAdView::accessibilityLabel()
+                           : BannerAdView::accessibilityLabel() + QStringLiteral(": ") + words;
+}
+
+QAccessible::Role HouseBannerAdView::accessibilityRole() const {
+    return leadsSomewhere() ? QAccessible::Link : QAccessible::Graphic;
+}
+
+bool HouseBannerAdView::leadsSomewhere() const {
+    return !advertisement_.isNull() && clickURL_.isValid() &&
+           (clickURL_.scheme() == "http" || clickURL_.scheme() == "https");
+}
+
+bool HouseBannerAdView::accessibilityActivate() {
+    if (!leadsSomewhere()) return false;
+    Application::shared()->openURL(clickURL_);
+    return true;
+}
+
 void HouseBannerAdView::touchesEnded(const Touches& touches) {
     const bool inside = !touches.empty() && rect().contains(touches.front().locationInView(this).toPoint());
-    if (inside && clickURL_.isValid() && (clickURL_.scheme() == "http" || clickURL_.scheme() == "https"))
-        Application::shared()->openURL(clickURL_);
+    if (inside) accessibilityActivate();
 }
 
 }  // namespace tovrin::ui

@@ -72,6 +72,10 @@ public:
 
     // Whether a house advertisement shows (else the drawn panel).
     bool showsAdvertisement() const { return !advertisement_.isNull(); }
+    // Heard as what it shows, and as a link where a tap leads somewhere.
+    QString accessibilityLabel() const override;
+    QAccessible::Role accessibilityRole() const override;
+    bool accessibilityActivate() override;
     // The refresh timer while one is armed, for tests to fire.
     std::shared_ptr<Timer> refreshTimer() const { return refreshTimer_; }
 
@@ -81,6 +85,7 @@ protected:
 
 private:
     void armRefresh();
+    bool leadsSomewhere() const;
 
     std::shared_ptr<outside::HouseAdLoader> loader_;
     QString keywords_;
@@ -89,6 +94,7 @@ private:
     bool everLoaded_ = false;
     QImage advertisement_;
     QUrl clickURL_;
+    QString text_;
     std::shared_ptr<Timer> refreshTimer_;
     std::weak_ptr<ViewController> rootViewController_;
     // Answers to a banner that has gone are dropped.

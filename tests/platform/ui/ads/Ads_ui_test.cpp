@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include "fixtures/http/LoopbackHTTPServer.h"
@@ -9,6 +11,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/net/URLSession.h"
 #include "platform/outside/AdsLibrary.h"
+#include "platform/system/Application.h"
 #include "platform/ui/ads/BannerAdView.h"
 #include "platform/ui/ads/Interstitial.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -35,7 +38,9 @@ QByteArray advertisementPNG() {
 
 test::ScriptedResponse pictureAnswer() {
     test::ScriptedResponse response;
-    response.headers = {{"Content-Type", "image/png"}, {"X-Click-URL", "https://ads.example/house"}};
+    response.headers = {{"Content-Type", "image/png"},
+                        {"X-Click-URL", "https://ads.example/house"},
+                        {"X-Ad-Text", "Caf%C3%A9 Hour, two for one"}};
     response.body = advertisementPNG();
     return response;
 }
@@ -105,6 +110,34 @@ TEST_F(HouseAdsTest, TheBannerShowsTheHouseAdvertisementWithItsKeywordsAndRefres
     EXPECT_FALSE(view->refreshTimer());
     view->setAutomaticRefreshEnabled(true);
     EXPECT_TRUE(view->refreshTimer());
+}
+
+// A screen reader hears what the banner shows, and reaches where a tap leads as a link.
+TEST_F(HouseAdsTest, TheBannerIsHeardAsWhatItShowsAndActivatedWhereATapLeads) {
+    std::vector<QUrl> opened;
+    Application::shared()->setURLOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const auto forget = qScopeGuard([] { Application::shared()->setURLOpener({}); });
+    server.setHandler([](const test::RecordedRequest&) { return test::ScriptedResponse::empty(204); });
+    HouseBannerAdView* view = banner(server.url("/ads"));
+    view->loadAd();
+    ASSERT_TRUE(eventsReach(1));
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Advertisement: Tovrin, Meet people near you");
+    EXPECT_EQ(heard->role(), QAccessible::Graphic);
+    EXPECT_FALSE(view->accessibilityActivate());
+
+    server.setHandler([](const test::RecordedRequest&) { return pictureAnswer(); });
+    view->loadAd();
+    ASSERT_TRUE(eventsReach(2));
+    heard = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8("Advertisement: Café Hour, two for one"));
+    EXPECT_EQ(heard->role(), QAccessible::Link);
+    EXPECT_TRUE(view->accessibilityActivate());
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://ads.example/house")});
 }
 
 TEST_F(HouseAdsTest, WithoutAnAdvertisementTheBannerShowsItsDrawnPanel) {
