@@ -177,12 +177,6 @@ QAccessible::State selectedState() {
     return state;
 }
 
-QAccessible::State invisibleState() {
-    QAccessible::State state;
-    state.invisible = true;
-    return state;
-}
-
 QAccessible::State busyState() {
     QAccessible::State state;
     state.busy = true;

@@ -51,7 +51,6 @@ private:
 // The states that a change of one flag touches, for announceStates.
 QAccessible::State checkedState();
 QAccessible::State selectedState();
-QAccessible::State invisibleState();
 QAccessible::State busyState();
 
 }  // namespace tovrin::ui::accessibility

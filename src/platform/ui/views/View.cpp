@@ -275,10 +275,9 @@ void View::announceClippingChanges() {
         const bool clipped = accessibility::isClippedAway(view);
         if (clipped == view->clippedAway_) return;
         view->clippedAway_ = clipped;
-        accessibility::announceStates(view, accessibility::invisibleState());
-        // A banner sliding in is presented as it comes, as one shown.
-        if (accessibility::presentsItsAppearance(view))
-            accessibility::announce(view, clipped ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+        // Told as a show or a hide, weighed by the one rule for what is heard: a banner sliding in
+        // is presented as it comes, as one shown.
+        accessibility::announce(view, clipped ? QAccessible::ObjectHide : QAccessible::ObjectShow);
     };
     check(this);
     for (View* view : findChildren<View*>()) check(view);
@@ -286,15 +285,16 @@ void View::announceClippingChanges() {
 
 void View::announceFading(bool in) {
     if (!QAccessible::isActive()) return;
-    accessibility::announceStates(this, accessibility::invisibleState());
+    // A fade is told as a show or a hide, so the one rule for what is heard weighs it: a view faded
+    // in while hidden or out of sight is not heard, nor one faded out that was never heard showing.
+    const QAccessible::Event event = in ? QAccessible::ObjectShow : QAccessible::ObjectHide;
+    accessibility::announce(this, event);
     // What presents its appearance inside comes into sight with it (an alert's box as its dimming
     // fades in from 0), or goes with it.
-    const auto tell = [in](View* view) {
+    for (View* view : findChildren<View*>()) {
         if (view->isVisible() && accessibility::presentsItsAppearance(view))
-            accessibility::announce(view, in ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-    };
-    tell(this);
-    for (View* view : findChildren<View*>()) tell(view);
+            accessibility::announce(view, event);
+    }
 }
 
 void View::setAlpha(double alpha) {

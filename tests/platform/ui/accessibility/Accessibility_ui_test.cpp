@@ -200,7 +200,7 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
          [](View* view) { view->setAlpha(0); },
          QStringLiteral("Button \"Retry\" hint \"\" value \"\" {} [Press]"),
          QStringLiteral("Button \"Retry\" hint \"\" value \"\" {invisible} [Press]"),
-         {QStringLiteral("StateChanged:invisible")}},
+         {QStringLiteral("ObjectHide")}},
         {"a button selected, as a tab",
          [](QWidget*) {
              auto* button = new Button();
@@ -591,7 +591,8 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
         EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(dismiss)->state().invisible), place.hidden);
         const std::vector<QString> announced =
             place.hidden == wasHidden ? std::vector<QString>{}
-                                      : std::vector<QString>{QStringLiteral("StateChanged:invisible")};
+                                      : std::vector<QString>{place.hidden ? QStringLiteral("ObjectHide")
+                                                                          : QStringLiteral("ObjectShow")};
         if (&place != &places[0]) {
             EXPECT_EQ(eventsOf(QStringLiteral("banner")), announced);
             EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), announced);
@@ -729,10 +730,8 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
     banner->setAccessibilityRole(QAccessible::Notification);
     banner->setFrame(QRectF(0, -60, 300, 60));
     holder->addSubview(banner);
-    const QString invisible = QStringLiteral("StateChanged:invisible");
-    for (const auto& [frame, heard] :
-         {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{invisible, shown}},
-          std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{invisible, hidden}}}) {
+    for (const auto& [frame, heard] : {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{shown}},
+                                       std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{hidden}}}) {
         heardEvents().clear();
         banner->setFrame(frame);
         EXPECT_EQ(eventsOf(QStringLiteral("banner")), heard);
@@ -1039,6 +1038,8 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
         {"the sheet hidden out of sight", [&] { sheet->setHidden(true); }, "sheet", {}},
         {"a pane shown out of sight", [&] { pane->setHidden(false); }, "pane", {}},
         {"the pane hidden out of sight", [&] { pane->setHidden(true); }, "pane", {}},
+        {"the hidden pane moved into sight", [&] { pane->setFrame(QRectF(0, 150, 300, 100)); }, "pane", {}},
+        {"the hidden pane moved out of sight", [&] { pane->setFrame(QRectF(0, 400, 300, 100)); }, "pane", {}},
         {"a part of an element shown",
          [&] { element->setHidden(false), part->setHidden(false); },
          "part",
@@ -1049,13 +1050,22 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
         {"an alert shown in a dimming at alpha 0", [&] { dimming->setHidden(false); }, "alert", {}},
         {"the dimming fading in", [&] { dimming->setAlpha(1); }, "alert", {shown}},
         {"the dimming fading out", [&] { dimming->setAlpha(0); }, "alert", {hidden}},
+        // A list's new row fades in as it is placed, and may be put away before its fade ends.
+        {"a hidden view fading in", [&] { faded->setAlpha(1); }, "faded", {}},
+        {"the hidden view fading out", [&] { faded->setAlpha(0); }, "faded", {}},
+        {"a view in sight fading in", [&] { faded->setHidden(false), faded->setAlpha(1); }, "faded", {shown}},
+        {"the view fading out", [&] { faded->setAlpha(0); }, "faded", {hidden}},
+        {"the view at alpha 0 hidden again", [&] { faded->setHidden(true); }, "faded", {}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         heardEvents().clear();
         step.change();
         std::vector<QString> showsAndHides = eventsOf(QString::fromLatin1(step.object));
-        std::erase_if(showsAndHides, [&](const QString& event) { return event != shown && event != hidden; });
+        // A change of the invisible state reaches the bus as a showing too.
+        std::erase_if(showsAndHides, [&](const QString& event) {
+            return event != shown && event != hidden && event != QStringLiteral("StateChanged:invisible");
+        });
         EXPECT_EQ(showsAndHides, step.heard);
     }
 }
