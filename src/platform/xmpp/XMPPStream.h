@@ -92,7 +92,8 @@ public:
     void setKeepAliveInterval(double seconds) { keepAliveInterval_ = seconds; }
     // Certificate authorities (PEM) trusted besides the system's, for a local server.
     const QByteArray& trustedCertificateAuthorities() const { return trustedCertificateAuthorities_; }
-    void setTrustedCertificateAuthorities(const QByteArray& pem) { trustedCertificateAuthorities_ = pem; }
+    // The system's authorities are read ahead from then on, so that the encryption's start finds them.
+    void setTrustedCertificateAuthorities(const QByteArray& pem);
     // What new streams start with.
     static void setDefaultTrustedCertificateAuthorities(const QByteArray& pem);
     qsizetype maximumStanzaSize() const { return maximumStanzaSize_; }
