@@ -118,9 +118,16 @@ QStringList offeredMechanisms(const XMLElement& features) {
 // system has (some hundreds) takes a tenth of a second or more, which the main thread never waits
 // for. Main thread only.
 struct SystemCertificateAuthorities {
+    std::function<QList<QSslCertificate>()> reader = &QSslConfiguration::systemCaCertificates;
+    // A reader set anew reads anew; what an earlier one still reads is dropped.
+    int generation = 0;
     bool reading = false;
     std::optional<QList<QSslCertificate>> list;
     std::vector<std::function<void(const QList<QSslCertificate>&)>> waiting;
+    // The list with the last PEM given: parsing the PEM takes a noticeable part of a connection's
+    // start, so it is made once for each PEM in a row.
+    std::optional<QByteArray> listedPem;
+    QList<QSslCertificate> listWithPem;
 };
 
 SystemCertificateAuthorities& systemCertificateAuthorities() {
@@ -134,9 +141,11 @@ void readSystemCertificateAuthoritiesAhead(const QByteArray& extraAuthorities) {
     SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
     if (extraAuthorities.isEmpty() || authorities.reading || authorities.list) return;
     authorities.reading = true;
-    QThreadPool::globalInstance()->start([] {
-        MainQueue::async([read = QSslConfiguration::systemCaCertificates()] {
+    QThreadPool::globalInstance()->start([reader = authorities.reader, generation = authorities.generation] {
+        MainQueue::async([read = reader(), generation] {
             SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+            if (generation != authorities.generation) return;
+            authorities.reading = false;
             authorities.list = read;
             for (const auto& ready : std::exchange(authorities.waiting, {})) ready(read);
         });
@@ -155,16 +164,14 @@ void whenSystemCertificateAuthoritiesRead(const QByteArray& extraAuthorities,
     readSystemCertificateAuthoritiesAhead(extraAuthorities);
 }
 
-// The system's and the given authorities (not empty); parsing the PEM takes a noticeable part of a
-// connection's start, so the list is made once for each PEM in a row. Main thread only.
+// The system's and the given authorities (not empty).
 QList<QSslCertificate> certificateAuthoritiesWith(const QList<QSslCertificate>& system, const QByteArray& pem) {
-    static std::optional<QByteArray> listedPem;
-    static QList<QSslCertificate> authorities;
-    if (listedPem != pem) {
-        authorities = system + QSslCertificate::fromData(pem, QSsl::Pem);
-        listedPem = pem;
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    if (authorities.listedPem != pem) {
+        authorities.listWithPem = system + QSslCertificate::fromData(pem, QSsl::Pem);
+        authorities.listedPem = pem;
     }
-    return authorities;
+    return authorities.listWithPem;
 }
 
 }  // namespace
@@ -188,6 +195,15 @@ QStringList XMPPStream::defaultDiscoveryFeatures() {
 void XMPPStream::setDefaultTrustedCertificateAuthorities(const QByteArray& pem) {
     std::lock_guard lock(defaultsMutex);
     defaultTrustedCertificateAuthorities = pem;
+}
+
+void XMPPStream::setSystemCertificateAuthoritiesReader(std::function<QList<QSslCertificate>()> reader) {
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    authorities.reader = reader ? std::move(reader) : &QSslConfiguration::systemCaCertificates;
+    ++authorities.generation;
+    authorities.reading = false;
+    authorities.list.reset();
+    authorities.listedPem.reset();
 }
 
 void XMPPStream::setTrustedCertificateAuthorities(const QByteArray& pem) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +99,9 @@ public:
     void setTrustedCertificateAuthorities(const QByteArray& pem);
     // What new streams start with.
     static void setDefaultTrustedCertificateAuthorities(const QByteArray& pem);
+    // Where the system's authorities come from (by default the platform's list): tests hold their
+    // reading with it. The list read so far is forgotten. Main thread.
+    static void setSystemCertificateAuthoritiesReader(std::function<QList<QSslCertificate>()> reader);
     qsizetype maximumStanzaSize() const { return maximumStanzaSize_; }
     void setMaximumStanzaSize(qsizetype bytes) { maximumStanzaSize_ = bytes; }
     // The answer to a peer's disco#info query, unless a delegate handles the query itself.
