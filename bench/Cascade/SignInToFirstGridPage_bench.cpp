@@ -128,7 +128,8 @@ public:
         root_->setRootViewController(navigation_);
         window_.resize(375, 667);
         window_.setRootViewController(root_);
-        window_.show();
+        // As the program's: the key window, on which the location prompt shows.
+        window_.makeKeyAndVisible();
         router_ = injector.get<Router>();
         router_->setupWithNavigationController(navigation_);
         router_->showInitialScreen();
@@ -191,17 +192,22 @@ public:
         elapsed.start();
         firstTurns.start();
         bench::tapOn(window_, *login->loginButton());
-        const bool asked = runUntil([&] { return allowButton() != nullptr; });
+        const bool asked = runUntil([&] { return allowButton() != nullptr; }, 15000);
         if (asked) bench::tapOn(window_, *allowButton());
-        const bool shown = runUntil([&] {
+        const bool shown = asked && runUntil([&] { return showsFirstPage(); });
+        const bool connected = shown && runUntil([&] {
             const auto center = injector.get<ChatCenter>();
-            return showsFirstPage() && center && center->isConnected();
+            return center && center->isConnected();
         });
         bench::runFor(bench::SettleMilliseconds);
         const double seconds = elapsed.nsecsElapsed() / 1e9;
         firstTurns.stop();
+        firstSignInFailure = !asked      ? "no location prompt came"
+                             : !shown     ? "the grid's first page did not show"
+                             : !connected ? "the chat did not connect"
+                                          : "";
         signOut();
-        return asked && shown ? seconds : -1;
+        return firstSignInFailure.empty() ? seconds : -1;
     }
 
     std::shared_ptr<LoginViewController> filledLogin() {
@@ -242,6 +248,7 @@ public:
     // The untimed first sign-in's, with the work each process does once (plugins opened, caches
     // filled): what a member's first sign-in after a launch takes.
     double firstSignInSeconds = -1;
+    std::string firstSignInFailure;
     bench::StallRecorder firstTurns;
 
 private:
@@ -277,7 +284,7 @@ void SignInToFirstGridPage_ours(benchmark::State& state) {
     Rig& world = rig();
     const RigEnd end;
     if (world.firstSignInSeconds < 0) {
-        state.SkipWithError("the first sign-in did not reach the grid's first page and the chat");
+        state.SkipWithError(("the first sign-in failed: " + world.firstSignInFailure).c_str());
         return;
     }
     bench::StallRecorder turns;
