@@ -50,8 +50,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLSession.h"
-#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/system/SystemLocationManager.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
@@ -196,13 +196,13 @@ public:
         if (asked) bench::tapOn(window_, *allowButton());
         const bool shown = asked && runUntil([&] { return showsFirstPage(); });
         const bool connected = shown && runUntil([&] {
-            const auto center = injector.get<ChatCenter>();
-            return center && center->isConnected();
-        });
+                                   const auto center = injector.get<ChatCenter>();
+                                   return center && center->isConnected();
+                               });
         bench::runFor(bench::SettleMilliseconds);
         const double seconds = elapsed.nsecsElapsed() / 1e9;
         firstTurns.stop();
-        firstSignInFailure = !asked      ? "no location prompt came"
+        firstSignInFailure = !asked       ? "no location prompt came"
                              : !shown     ? "the grid's first page did not show"
                              : !connected ? "the chat did not connect"
                                           : "";
@@ -219,7 +219,8 @@ public:
     }
 
     bool showsFirstPage() const {
-        const auto tabs = std::dynamic_pointer_cast<RootTabBarViewController>(navigation_->topViewController());
+        const auto tabs =
+            std::dynamic_pointer_cast<RootTabBarViewController>(navigation_->topViewController());
         const auto grid =
             tabs ? std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController()) : nullptr;
         return grid && grid->currentPageNumber() == 1 && !grid->suppressLoadNextPage() &&

@@ -113,14 +113,15 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const qint64 onCPU = threadCPUNanoseconds();
         const Waits waits = Waits::now();
-        // TOVRIN_BENCH_TURNS_OVER_MS=N lists every turn longer than N ms on the standard error, to
+        // TOVRIN_BENCH_TURNS_OVER_MS=N lists every turn longer than N ms on the standard output, to
         // find the turns a longest one hides.
         static const int listedOver = qEnvironmentVariableIntValue("TOVRIN_BENCH_TURNS_OVER_MS");
         if (listedOver > 0 && now - last_ > qint64(listedOver) * 1'000'000) {
-            std::fprintf(stderr, "turn at %.1f ms: %.1f ms = CPU %.1f, without a core %.1f, %lld waits\n",
+            std::fprintf(stdout, "turn at %.1f ms: %.1f ms = CPU %.1f, without a core %.1f, %lld waits\n",
                          double(last_) / 1e6, double(now - last_) / 1e6, double(onCPU - lastOnCPU_) / 1e6,
                          double(waits.runnable - lastWaits_.runnable) / 1e6,
                          static_cast<long long>(waits.blocked - lastWaits_.blocked));
+            std::fflush(stdout);
         }
         if (now - last_ > longest_)
             longestTurn_ = {now - last_, onCPU - lastOnCPU_, waits.runnable - lastWaits_.runnable,

@@ -40,10 +40,13 @@ public:
         thread_.start();
         // Qt's clean-up of its instance, added as the instance is made, is called before this one.
         qAddPostRoutine([] { shared().stop(); });
-        QMetaObject::invokeMethod(context_, [this] { loadOnThread(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [this] { loadOnThread(); }, Qt::QueuedConnection);
     }
 
-    void listen(const void* monitor, std::function<void()> changed) { listeners_[monitor] = std::move(changed); }
+    void listen(const void* monitor, std::function<void()> changed) {
+        listeners_[monitor] = std::move(changed);
+    }
     void stopListening(const void* monitor) { listeners_.erase(monitor); }
 
 private:
@@ -52,7 +55,8 @@ private:
         QNetworkInformation* information = QNetworkInformation::instance();
         const auto report = [this, information] {
             const NetworkState state{information->reachability(), information->transportMedium()};
-            QMetaObject::invokeMethod(&receiver_, [this, state] { changed(state); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &receiver_, [this, state] { changed(state); }, Qt::QueuedConnection);
         };
         QObject::connect(information, &QNetworkInformation::reachabilityChanged, context_, report);
         QObject::connect(information, &QNetworkInformation::transportMediumChanged, context_, report);
@@ -67,7 +71,8 @@ private:
 
     void stop() {
         // Lets Qt's clean-up, just queued to the thread, delete its instance there first.
-        QMetaObject::invokeMethod(context_, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [] {}, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
         delete context_;
@@ -90,7 +95,8 @@ NetworkStatus NetworkInformationReachability::currentReachabilityStatus() const 
     if (isLoopbackHost()) return NetworkStatus::ReachableViaWiFi;
     const std::optional<NetworkState>& state = SystemNetwork::shared().state();
     if (!state) return NetworkStatus::ReachableViaWiFi;
-    if (state->reachability == QNetworkInformation::Reachability::Disconnected) return NetworkStatus::NotReachable;
+    if (state->reachability == QNetworkInformation::Reachability::Disconnected)
+        return NetworkStatus::NotReachable;
     return state->transportMedium == QNetworkInformation::TransportMedium::Cellular
                ? NetworkStatus::ReachableViaWWAN
                : NetworkStatus::ReachableViaWiFi;

@@ -165,7 +165,8 @@ void whenSystemCertificateAuthoritiesRead(const QByteArray& extraAuthorities,
 }
 
 // The system's and the given authorities (not empty).
-QList<QSslCertificate> certificateAuthoritiesWith(const QList<QSslCertificate>& system, const QByteArray& pem) {
+QList<QSslCertificate> certificateAuthoritiesWith(const QList<QSslCertificate>& system,
+                                                  const QByteArray& pem) {
     SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
     if (authorities.listedPem != pem) {
         authorities.listWithPem = system + QSslCertificate::fromData(pem, QSsl::Pem);

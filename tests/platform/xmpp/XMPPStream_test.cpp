@@ -111,7 +111,8 @@ TEST_F(XMPPStreamTest, TheMainLoopTurnsWhileTheSystemsAuthoritiesAreRead) {
     XMPPStream::setSystemCertificateAuthoritiesReader([&] {
         std::unique_lock lock(mutex);
         const int before = turns;
-        turnedWhileRead = turned.wait_for(lock, std::chrono::seconds(10), [&] { return turns >= before + 3; });
+        turnedWhileRead =
+            turned.wait_for(lock, std::chrono::seconds(10), [&] { return turns >= before + 3; });
         return QSslConfiguration::systemCaCertificates();
     });
     connectSecurely();
