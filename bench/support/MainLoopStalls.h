@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -117,8 +118,13 @@ private:
         // find the turns a longest one hides.
         static const int listedOver = qEnvironmentVariableIntValue("TOVRIN_BENCH_TURNS_OVER_MS");
         if (listedOver > 0 && now - last_ > qint64(listedOver) * 1'000'000) {
-            std::fprintf(stdout, "turn at %.1f ms: %.1f ms = CPU %.1f, without a core %.1f, %lld waits\n",
-                         double(last_) / 1e6, double(now - last_) / 1e6, double(onCPU - lastOnCPU_) / 1e6,
+            timespec monotonic{};
+            clock_gettime(CLOCK_MONOTONIC, &monotonic);
+            std::fprintf(stdout,
+                         "turn at %.1f ms (monotonic %.6f s at its end): %.1f ms = CPU %.1f, without a core "
+                         "%.1f, %lld waits\n",
+                         double(last_) / 1e6, double(monotonic.tv_sec) + monotonic.tv_nsec / 1e9,
+                         double(now - last_) / 1e6, double(onCPU - lastOnCPU_) / 1e6,
                          double(waits.runnable - lastWaits_.runnable) / 1e6,
                          static_cast<long long>(waits.blocked - lastWaits_.blocked));
             std::fflush(stdout);
