@@ -15,7 +15,10 @@
 // longest turn's parts (the thread's own CPU, its waits on other threads or the window system, its
 // wait for a core), and
 // the stalls over 50 ms a pass, for the whole run (no prefix), the first round (`first_`) and each
-// tab shown (`favorites_`, `inbox_`, `nearby_`). The baseline makes its window anew at each pass.
+// tab shown (`favorites_`, `inbox_`, `nearby_`); ours also for the untimed taps that show the
+// favourites and the inbox the first time in the process (`process_first_favorites_`,
+// `process_first_inbox_`), as a member's first visit to each tab meets them. The baseline makes its
+// window anew at each pass.
 //
 // Built a second time as `TabBarSwitchScreenReader` (support/ScreenReaderMain.cpp): both sides on an
 // X server beside a screen reader's listener on the desktop's accessibility bus, as a member with a
@@ -173,6 +176,13 @@ public:
 
     bool signedIn() const { return signedIn_; }
 
+    // The turns from the taps that showed the favourites and the inbox the first time in the process
+    // until their first pages and thumbnails had come.
+    void reportFirstShowings(benchmark::State& state) const {
+        firstShowing_[Favorites].report(state, "process_first_favorites_");
+        firstShowing_[Inbox].report(state, "process_first_inbox_");
+    }
+
     // The router's way into the main screens, as at every sign-in: a fresh tab bar and tab screens.
     bool enter() override {
         bench::runSteps({[this] { router_->showCascadeScreen(); }});
@@ -255,6 +265,7 @@ private:
     // Each tab once, until its first page has come, and a second for its thumbnails: what the
     // process does once (its fonts, icons and code paged in) is no main screen's.
     bool showEachTab() {
+        firstShowing_[Favorites].start();
         tapOn(window_, button(Favorites));
         const bool favoritesCame = runUntil([&] {
             const auto grid = favorites();
@@ -262,9 +273,12 @@ private:
                    !grid->favoritesCascadeDataSource()->nearbyUsers().empty();
         });
         runFor(1000);
+        firstShowing_[Favorites].stop();
+        firstShowing_[Inbox].start();
         tapOn(window_, button(Inbox));
         const bool inboxCame = runUntil([&] { return inboxRows() > 0; });
         runFor(1000);
+        firstShowing_[Inbox].stop();
         tapOn(window_, button(Nearby));
         runFor(1000);
         return favoritesCame && inboxCame && shows(Nearby);
@@ -291,6 +305,7 @@ private:
     std::shared_ptr<RootContainerViewController> root_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<RootTabBarViewController> tabs_;
+    bench::StallRecorder firstShowing_[TabCount];
     bool signedIn_ = false;
 };
 
@@ -317,6 +332,7 @@ void TabBarSwitch_ours(benchmark::State& state) {
         return;
     }
     tapRounds(state, client);
+    client.reportFirstShowings(state);
     keepShown(client);
 }
 
