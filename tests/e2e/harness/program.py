@@ -7,6 +7,7 @@ import sqlite3
 import time
 
 from . import audit as accessibility_audit
+from . import showing as showing_rule
 from .tree import Announcements, Appearances, find_application, matches, read_tree
 from .waiting import StepFailed, wait_until
 
@@ -31,6 +32,7 @@ class Program:
         self.application = None
         self.announcements = None
         self.appearances = None
+        self.showings = None
         self.launches = 0
 
     @property
@@ -52,6 +54,9 @@ class Program:
         self.client = self.session.spawn([self.session.client_program, "--info", self.session.client_info(),
                                           "--profile", self.profile, "--phone", self.phone], self.client_log, environment)
         self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
+        if self.showings:
+            self.showings.close()
+        self.showings = showing_rule.Announcements(self.application)
 
     def _whose(self):
         return f"{self.name}'s " if len(self.session.programs) > 1 else "the program's "
@@ -110,8 +115,23 @@ class Program:
     # Reading the screen.
 
     def tree(self):
+        """A reading of the tree, checked against the rule of what is showing (harness/showing.py):
+        every step reads it, so every step checks it. A fault counts when the next reading, taken at
+        once, finds it too with everything where it stood: a reading is not one instant, and what
+        moves while it is taken can seem out of place."""
         self._check_client()
-        return read_tree(self.application)
+        tree = read_tree(self.application)
+        announced = self.showings.check()
+        if announced:
+            raise StepFailed(f"{self._prefix()}the program's announcements of what shows:\n  " +
+                             "\n  ".join(announced))
+        found = showing_rule.faults(tree)
+        if found:
+            again = showing_rule.faults(read_tree(self.application))
+            lasting = [words for key, words in found.items() if key in again]
+            if lasting:
+                raise StepFailed(f"{self._prefix()}what the tree says is showing:\n  " + "\n  ".join(lasting))
+        return tree
 
     def listen(self):
         """From now on, names the program's objects take are heard (`heard`), also those of a banner
@@ -302,7 +322,7 @@ class Program:
 
     def _save_tree(self, folder):
         if self.running:
-            tree = self.tree()
+            tree = read_tree(self.application)
             with open(os.path.join(folder, f"tree{self.tag}.txt"), "w") as file:
                 file.write(tree.dump() + "\n")
             shown = [node.label() for node in tree.walk() if node.showing and node.name]

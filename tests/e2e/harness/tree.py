@@ -21,9 +21,11 @@ ROOT = "/org/a11y/atspi/accessible/root"
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 SCREEN_COORDS = 0
+COMPONENT = "org.a11y.atspi.Component"
 # The questions every object is asked, made once.
 _NAME = GLib.Variant("(ss)", (ACCESSIBLE, "Name"))
 _DESCRIPTION = GLib.Variant("(ss)", (ACCESSIBLE, "Description"))
+_EXTENTS = GLib.Variant("(u)", (SCREEN_COORDS,))
 _STATE_NAMES = [Atspi.StateType(i).value_nick.replace("-", " ")
                 for i in range(int(Atspi.StateType.LAST_DEFINED))]
 
@@ -76,6 +78,8 @@ class Node:
         self.states = states
         self.path = path
         self.children = []
+        # Where it stood when the reading took it (x, y, width, height), for a showing object.
+        self.box = None
 
     def _call(self, interface, method, arguments=None):
         return self.application.call(self.object_path, interface, method, arguments)
@@ -254,8 +258,14 @@ class _Reading:
             parent.children[index] = node
         if parent is not None and not node.showing:
             return
+        if parent is not None:
+            self._send(object_path, COMPONENT, "GetExtents", _EXTENTS, lambda value: self._placed(node, value))
         self._send(object_path, ACCESSIBLE, "GetChildren", None,
                    lambda value: self._children(node, value))
+
+    def _placed(self, node, value):
+        if not isinstance(value, GLib.Error):
+            node.box = tuple(value[0])
 
     def _children(self, node, value):
         if isinstance(value, GLib.Error):
@@ -288,6 +298,18 @@ def _prune(node):
         _prune(child)
 
 
+def subscribe(application, member, detail, event, handler):
+    """Hears the application's signals of that member and detail, registered for the event with the
+    registry: a program sends only the events some listener registered for. Answers the
+    subscription, for `connection.signal_unsubscribe`."""
+    connection = application.connection
+    subscription = connection.signal_subscribe(application.bus_name, "org.a11y.atspi.Event.Object", member, None,
+                                               detail, Gio.DBusSignalFlags.NONE, handler)
+    connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                         "RegisterEvent", GLib.Variant("(s)", (event,)), None, Gio.DBusCallFlags.NONE, -1, None)
+    return subscription
+
+
 class Announcements:
     """The names an application's objects took since this began, as a screen reader hears them when
     an object's name changes: a status banner of a few seconds is heard even when no reading of the
@@ -298,15 +320,8 @@ class Announcements:
     def __init__(self, application):
         self.names = []
         self._context = GLib.MainContext.default()
-        connection = application.connection
-        self._subscription = connection.signal_subscribe(
-            application.bus_name, "org.a11y.atspi.Event.Object", "PropertyChange", None,
-            "accessible-name", Gio.DBusSignalFlags.NONE, self._changed)
-        # A program sends only the events some listener registered for.
-        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
-                             None, Gio.DBusCallFlags.NONE, -1, None)
-        self._connection = connection
+        self._connection = application.connection
+        self._subscription = subscribe(application, "PropertyChange", "accessible-name", self.EVENT, self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         value = parameters.unpack()[3]
@@ -344,14 +359,8 @@ class Appearances:
     def __init__(self, application):
         self.heard_objects = []
         self._context = GLib.MainContext.default()
-        connection = application.connection
-        self._subscription = connection.signal_subscribe(
-            application.bus_name, "org.a11y.atspi.Event.Object", "StateChanged", None,
-            "showing", Gio.DBusSignalFlags.NONE, self._changed)
-        connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                             "org.a11y.atspi.Registry", "RegisterEvent", GLib.Variant("(s)", (self.EVENT,)),
-                             None, Gio.DBusCallFlags.NONE, -1, None)
-        self._connection = connection
+        self._connection = application.connection
+        self._subscription = subscribe(application, "StateChanged", "showing", self.EVENT, self._changed)
 
     def _changed(self, connection, sender, path, interface, member, parameters):
         if parameters.unpack()[1] != 1:

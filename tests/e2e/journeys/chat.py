@@ -109,7 +109,7 @@ def chat(s):
     s.wait_until(lambda tree: tree.find("push button", "Cancel") is None, "the edit screen to close", 60)
     s.wait_until(lambda tree: gone not in [p["text"] for p in s.admin("GET", f"/members/{demo_id}")["phrases"]],
                  "the phrase deleted on the service", 60)
-    s.tap(s.wait_for(None, "Keyboard"))
+    s.tap(s.wait_for("push button", "Keyboard"))
     _lower_the_keyboard(s)
 
     # Blocking them, at once, goes back to the grid.

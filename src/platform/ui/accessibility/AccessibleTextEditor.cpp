@@ -91,9 +91,7 @@ QAccessible::State AccessibleTextEditor::state() const {
     View* owner = field();
     if (owner && !owner->isEnabled()) state.disabled = true;
     if (owner) state.invalid = owner->accessibilityState().invalid;
-    if (accessibility::isClippedAway(widget()) || accessibility::isCoveredByModalView(widget()) ||
-        accessibility::isUnderTheKeyboard(widget()))
-        state.invisible = true;
+    if (!accessibility::isOnScreen(widget())) state.invisible = true;
     return state;
 }
 

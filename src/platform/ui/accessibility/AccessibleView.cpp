@@ -1,5 +1,6 @@
 #include "platform/ui/accessibility/AccessibleView.h"
 
+#include <QRegion>
 #include <algorithm>
 
 #include "platform/ui/input/Keyboard.h"
@@ -51,19 +52,52 @@ bool isPressRole(QAccessible::Role role) {
 
 }  // namespace
 
-bool accessibility::isClippedAway(const QWidget* widget) {
+QRect accessibility::shownRect(const QWidget* widget) {
     QRect shown = widget->rect();
     for (const QWidget* part = widget; !part->isWindow() && part->parentWidget();
          part = part->parentWidget()) {
         shown = shown.translated(part->pos()) & part->parentWidget()->rect();
-        if (shown.isEmpty()) return true;
+        if (shown.isEmpty()) return {};
     }
-    return shown.isEmpty();
+    return shown;
 }
+
+bool accessibility::isClippedAway(const QWidget* widget) {
+    return shownRect(widget).isEmpty();
+}
+
+namespace {
+
+// What opaque views (a bar's background, `View::fillsBounds`) paint over the widget within the area,
+// in the window's coordinates: Qt paints a view over its earlier siblings and all they hold.
+QRegion paintedOver(const QWidget* widget, const QRect& area) {
+    QRegion over;
+    const QWidget* window = widget->window();
+    for (const QWidget* part = widget; !part->isWindow() && part->parentWidget();
+         part = part->parentWidget()) {
+        const QObjectList& siblings = part->parentWidget()->children();
+        for (qsizetype index = siblings.indexOf(part) + 1; index < siblings.size(); ++index) {
+            const auto* view = qobject_cast<const View*>(siblings.at(index));
+            if (!view || view->isHidden() || view->isWindow() || view->alpha() < 1 ||
+                !view->testAttribute(Qt::WA_OpaquePaintEvent))
+                continue;
+            over += QRect(view->mapTo(window, QPoint(0, 0)), view->size()) & area;
+        }
+    }
+    return over;
+}
+
+bool isTransparent(const QWidget* widget) {
+    for (const QWidget* part = widget; part; part = part->isWindow() ? nullptr : part->parentWidget())
+        if (const auto* view = qobject_cast<const View*>(part); view && view->alpha() <= 0) return true;
+    return false;
+}
+
+}  // namespace
 
 bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
     auto* window = qobject_cast<Window*>(widget->window());
-    if (!window || !window->keyboard().isVisible()) return false;
+    if (!window || !window->hasKeyboard()) return false;
     const View* keyboard = window->keyboard().hostView();
     if (!keyboard || !keyboard->isVisible() || keyboard == widget || keyboard->isAncestorOf(widget))
         return false;
@@ -73,9 +107,24 @@ bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
     const QObjectList& layers = window->children();
     if (layers.indexOf(const_cast<QWidget*>(layer)) > layers.indexOf(const_cast<View*>(keyboard)))
         return false;
-    const QRectF keys = window->keyboard().opaqueFrame();
-    const QRectF shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    return !shown.isEmpty() && keys.contains(shown);
+    const QRect shown = shownRect(widget);
+    if (shown.isEmpty()) return false;
+    // Where the keyboard stands now, also while it slides (its frame is already where it goes).
+    const QRect host = keyboard->geometry();
+    const int bandHeight = qRound(window->keyboard().opaqueFrame().top() - window->keyboard().frame().top());
+    const QRect keys = host.adjusted(0, bandHeight, 0, 0);
+    const QRegion seen = QRegion(shown).subtracted(keys);
+    if (seen.isEmpty()) return true;
+    // The band of an accessory that lets touches through shows the screen's own bar: what that bar
+    // lies over is out of sight, the bar itself and what it holds are not.
+    const QRect band = host.adjusted(0, 0, 0, bandHeight - host.height());
+    if (band.isEmpty() || !seen.intersects(band)) return false;
+    return seen.subtracted(paintedOver(widget, band)).isEmpty();
+}
+
+bool accessibility::isOnScreen(const QWidget* widget) {
+    return !isTransparent(widget) && !isClippedAway(widget) && !isCoveredByModalView(widget) &&
+           !isUnderTheKeyboard(widget);
 }
 
 View* accessibility::coverOver(const QWidget* widget) {
@@ -237,9 +286,9 @@ QString AccessibleView::ownText(QAccessible::Text t) const {
 
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    if (view()->alpha() <= 0 || accessibility::isClippedAway(view()) ||
-        accessibility::isCoveredByModalView(view()) || accessibility::isUnderTheKeyboard(view()))
-        state.invisible = true;
+    if (!accessibility::isOnScreen(view())) state.invisible = true;
+    // What covers the views beneath it is modal for them, and says so for a check from outside.
+    if (view()->coversWhatLiesBeneath()) state.modal = true;
     // The hardware keyboard's focus rests on views whatever their focus policy.
     if (view()->hasFocus()) state.focused = true;
     addStates(state, view()->accessibilityState());

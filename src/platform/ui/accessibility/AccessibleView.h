@@ -11,11 +11,22 @@ class View;
 
 namespace accessibility {
 
+// What the tree says is showing, the widget's own visibility aside: a view some part of which the
+// member can see in the window. Nothing holding it is at alpha 0, it is not clipped away, nor wholly
+// under the keyboard and its input bar, nor covered. The one rule for the showing state and for
+// what is announced as appearing.
+bool isOnScreen(const QWidget* widget);
+
+// The part of the widget the window shows, in the window's coordinates: clipped by the window and by
+// every view holding it (a scroll view's visible area among them).
+QRect shownRect(const QWidget* widget);
 // Whether the widget lies wholly outside its ancestors (a banner waiting above the window, a cell
 // scrolled away): nothing of it shows, so assistive technology must not take it as showing.
 bool isClippedAway(const QWidget* widget);
-// Whether the shown keyboard (its keys, or the input view in their place: a date wheel) lies in
-// front of the whole widget: what it lies over is out of sight, as for the eye.
+// Whether the shown keyboard lies in front of all the window shows of the widget: its keys (or the
+// input view in their place: a date wheel), and over the band of an accessory that lets touches
+// through, the bar the screen draws there (the chat's input bar). What lies beneath them is out of
+// sight, as for the eye.
 bool isUnderTheKeyboard(const QWidget* widget);
 
 // Whether a covering view (`View::coversWhatLiesBeneath`: a dimming, an overlay, a sheet, a

@@ -28,6 +28,12 @@ void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
 // announced also within its holder's, and as it slides into sight.
 bool presentsItsAppearance(const QWidget* widget);
 
+// The view, reused, now shows something else (a list's cell taken for another item): what assistive
+// technology holds of it and of what it holds is dropped, so that a reader asking about it later
+// finds it gone rather than another item under its place in the list; new objects are made for
+// them when next asked.
+void becomesAnotherObject(QWidget* view);
+
 // While it lives, `view`, shown by itself inside a shown superview, is announced by itself although
 // the toolkit marks the superview as showing (`View::setVisible`), unless a view holding it is being
 // shown indeed, whose announcement covers it.

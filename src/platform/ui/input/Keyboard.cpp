@@ -49,6 +49,8 @@ Keyboard::Keyboard(View* window, std::shared_ptr<NotificationCenter> notificatio
     : window_(window), notificationCenter_(std::move(notificationCenter)) {
     host_ = new KeyboardHost(window);
     host_->setAccessibilityIdentifier(QStringLiteral("Keyboard"));
+    // Heard as what it is, so that what lies beneath it can be told from outside.
+    host_->setAccessibilityLabel(QStringLiteral("Keyboard"));
     host_->hide();
     connect(host_, &View::geometryChanged, this, [this] { hostMoved(); });
 }

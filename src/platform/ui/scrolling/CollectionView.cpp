@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/Error.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/input/LongPressGestureRecognizer.h"
@@ -106,6 +107,9 @@ CollectionReusableView* CollectionView::take(const QString& poolKey, const Index
     CollectionReusableView* view = *chosen;
     pool.erase(std::next(chosen).base());
     std::erase(unclaimed_, view);
+    // Taken for another item, it is another row: a reader holding it must not hear that item where
+    // it listed this one.
+    if (view->lastIndexPath_ != indexPath) accessibility::becomesAnotherObject(view);
     // Shown again before the data source configures it: a view it hides stays hidden.
     view->show();
     view->prepareForReuse();

@@ -290,13 +290,26 @@ void View::announceClippingChanges() {
     for (View* view : findChildren<View*>()) check(view);
 }
 
+void View::announceFading(bool in) {
+    if (!QAccessible::isActive()) return;
+    accessibility::announceStates(this, accessibility::invisibleState());
+    // What presents its appearance inside comes into sight with it (an alert's box as its dimming
+    // fades in from 0), or goes with it.
+    const auto tell = [in](View* view) {
+        if (view->isVisible() && accessibility::presentsItsAppearance(view))
+            accessibility::announce(view, in ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    };
+    tell(this);
+    for (View* view : findChildren<View*>()) tell(view);
+}
+
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     // A transparent view is as hidden to a screen reader as to the eye.
     const bool shownChanged = (alpha_ <= 0) != (alpha <= 0);
     const bool touchableChanged = (alpha_ < MinimumTouchableAlpha) != (alpha < MinimumTouchableAlpha);
     alpha_ = alpha;
-    if (shownChanged) accessibility::announceStates(this, accessibility::invisibleState());
+    if (shownChanged) announceFading(alpha > 0);
     if (touchableChanged) coveringMayHaveChanged(alpha >= MinimumTouchableAlpha);
     if (ViewAnimation::isCapturing()) {
         const double from = presentedAlpha_;

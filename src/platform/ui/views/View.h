@@ -237,6 +237,8 @@ private:
     bool isShowingModelGeometry() const;
     // Tells assistive technology of this view and its subviews moving off or onto the screen.
     void announceClippingChanges();
+    // Tells assistive technology of this view turning from alpha 0 or to it.
+    void announceFading(bool in);
     // The view came or went as a cover: the window moves the keys off what it covers, or gives them
     // back.
     void coveringMayHaveChanged(bool came);

@@ -50,6 +50,8 @@ public:
     // The first responder is going away; no callbacks to it.
     void forgetFirstResponder();
     Keyboard& keyboard() const { return *keyboard_; }
+    // None once the window has begun to go (its screens still leave after the keyboard).
+    bool hasKeyboard() const { return keyboard_ != nullptr; }
     // Before a presentation: the first responder resigns and the keyboard goes down beneath what is
     // presented, as on a phone, so that no sheet or screen shows under it.
     void lowerKeyboardForPresentation();

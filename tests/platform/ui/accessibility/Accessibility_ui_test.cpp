@@ -19,6 +19,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/Switch.h"
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
@@ -89,6 +90,12 @@ std::vector<QString> eventsOf(const QString& objectName) {
             mine.push_back(event.section(QLatin1Char(' '), 0, 0));
     return mine;
 }
+
+// While it lives, what reaches the bus through the toolkit's announcements is recorded.
+struct ThroughTheToolkit {
+    ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
+    ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
+};
 
 class Accessibility : public ::testing::Test {
 protected:
@@ -631,11 +638,7 @@ protected:
 // message on the desktop's bus), nor one per tile a grid in it makes as it shows; a view shown or
 // hidden alone in a shown screen is still announced, and what the root holds is read as shown.
 TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
-    // What reaches the bus, through the toolkit's announcements, is recorded.
-    struct ThroughTheToolkit {
-        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
-        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
-    } throughTheToolkit;
+    const ThroughTheToolkit throughTheToolkit;
     auto* screen = new View();
     screen->setObjectName(QStringLiteral("screen"));
     screen->setFrame(QRectF(0, 0, 300, 400));
@@ -666,7 +669,8 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
         {"the screen added to the shown window", [&] { window_.addSubview(screen); }, shown, {}, true},
         {"a tile hidden alone", [&] { tiles[0]->setHidden(true); }, {}, hidden, false},
         {"the tile shown alone", [&] { tiles[0]->setHidden(false); }, {}, shown, true},
-        {"the screen hidden", [&] { screen->setHidden(true); }, hidden, {}, false},
+        // The tile was heard showing alone: it is heard going, also with the screen.
+        {"the screen hidden", [&] { screen->setHidden(true); }, hidden, hidden, false},
         {"the screen shown", [&] { screen->setHidden(false); }, shown, {}, true},
         {"the screen taken out of the window", [&] { screen->removeFromSuperview(); }, hidden, {}, false},
     };
@@ -688,13 +692,10 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
 
 // A screen reader presents an alert, a dialog, a popup menu or a notification on that object's own
 // show, never on a pane's: each is announced also when shown within its holder's show (an alert's
-// box within its dimming) and as it slides into sight, what else it holds is not, and its hiding
-// goes with its holder's.
+// box within its dimming) and as it slides into sight, what else it holds is not, and its hiding,
+// heard as its show was, with its holder's.
 TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnShow) {
-    struct ThroughTheToolkit {
-        ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(&recordEvent); }
-        ~ThroughTheToolkit() { accessibility::announceSubtreesByTheirRoot(); }
-    } throughTheToolkit;
+    const ThroughTheToolkit throughTheToolkit;
     const QString shown = QStringLiteral("ObjectShow");
     const QString hidden = QStringLiteral("ObjectHide");
     const struct {
@@ -730,7 +731,8 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
         heardEvents().clear();
         dimming->removeFromSuperview();
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{hidden});
-        EXPECT_EQ(eventsOf(QStringLiteral("box")), std::vector<QString>{});
+        EXPECT_EQ(eventsOf(QStringLiteral("box")),
+                  box.boxHeard.empty() ? std::vector<QString>{} : std::vector<QString>{hidden});
         delete dimming;
     }
     // A notification sliding into sight (the status banner) appears so too, and goes as it leaves.
@@ -857,15 +859,23 @@ public:
     }
 };
 
-TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScrolling) {
-    auto rows = std::make_shared<ManyRows>();
+// A list of 60 tiles, three a row, four rows seen.
+CollectionView* manyRows(const std::shared_ptr<ManyRows>& rows, Window& window) {
     auto layout = std::make_shared<CollectionViewFlowLayout>();
     layout->setItemSize(QSizeF(90, 90));
-    auto* list = place(new CollectionView(layout), QRectF(0, 0, 300, 300));
+    auto* list = new CollectionView(layout);
+    list->setFrame(QRectF(0, 0, 300, 300));
+    window.addSubview(list);
     list->registerCell(QStringLiteral("cell"), [] { return new CollectionViewCell(); });
     list->setDataSource(rows);
     list->reloadData();
     list->layoutIfNeeded();
+    return list;
+}
+
+TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScrolling) {
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
     // Down and back up: the cells that come back are reused ones, made in another order.
     for (double y : {900.0, 450.0, 120.0}) {
         list->setContentOffset(QPointF(0, y));
@@ -886,6 +896,181 @@ TEST_F(Accessibility, AListsCellsAreItsChildrenInTheOrderOfTheirItemsAfterScroll
     }
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(names, expected);
+}
+
+// A reading of the tree is not one instant: a screen reader lists a list's children, then asks each
+// for its name. A cell the list takes for another item in between (a scroll, a page landing above)
+// is another object: the one listed is gone, never heard as the other item in the listed one's place.
+TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt) {
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
+    double before = 0;
+    for (const double step : {30.0, 200.0, 900.0, 700.0}) {
+        SCOPED_TRACE(step);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        std::vector<std::pair<QAccessible::Id, QString>> listed;
+        for (int index = 0; index < face->childCount(); ++index)
+            listed.emplace_back(QAccessible::uniqueId(face->child(index)),
+                                face->child(index)->text(QAccessible::Name));
+        list->setContentOffset(QPointF(0, step));
+        list->layoutIfNeeded();
+        int kept = 0;
+        for (const auto& [id, name] : listed) {
+            QAccessibleInterface* held = QAccessible::accessibleInterface(id);
+            if (!held) continue;
+            ++kept;
+            EXPECT_EQ(held->text(QAccessible::Name), name);
+        }
+        // Rows seen before and after the scroll keep their cells: the same objects.
+        if (std::abs(step - before) < 200) EXPECT_GT(kept, 0);
+        before = step;
+    }
+}
+
+// What the member sees of a list's row decides whether it shows, clipped by the window and the list:
+// nothing wholly behind the shown keys, nor behind the bar a screen draws over the band of an
+// accessory that lets touches through (the chat's input bar), nor what shows only beyond the window.
+// The rows heard are those seen, one run in order.
+TEST_F(Accessibility, ARowWhollyBehindTheKeyboardOrTheBarOverItsBandIsNotShowing) {
+    const QRectF area = window_.bounds();
+    auto* screen = place(new View(), area);
+    auto* list = new ScrollView();
+    list->setObjectName(QStringLiteral("list"));
+    list->setFrame(QRectF(QPointF(0, 0), area.size()));
+    list->setContentSize(QSizeF(area.width(), 2 * area.height()));
+    screen->addSubview(list);
+    auto* bar = new View();
+    bar->setBackgroundColor(Qt::darkGray);
+    screen->addSubview(bar);
+    auto* field = new TextField();
+    field->setAccessibilityLabel(QStringLiteral("Message"));
+    bar->addSubview(field);
+    constexpr double BandHeight = 84;
+    const double keysTop = area.height() - Keyboard::KeysHeight;
+    const double bandTop = keysTop - BandHeight;
+    bar->setFrame(QRectF(0, bandTop, area.width(), BandHeight));
+    field->setFrame(QRectF(10, 10, area.width() - 20, 40));
+    auto* band = new View();
+    band->setFrame(QRectF(0, 0, area.width(), BandHeight));
+    band->setUserInteractionEnabled(false);
+    field->setInputAccessoryView(sharedWidget<View>(band));
+    ASSERT_TRUE(test::showKeyboard(field));
+    ASSERT_EQ(window_.keyboard().frame().top(), bandTop);
+    ASSERT_EQ(window_.keyboard().opaqueFrame().top(), keysTop);
+    const struct {
+        const char* name;
+        double top;
+        bool showsOverTheBar;
+        bool showsWithoutTheBar;
+    } rows[] = {
+        {"above the band", bandTop - 60, true, true},
+        {"partly above the band", bandTop - 20, true, true},
+        {"wholly behind the bar", bandTop + 10, false, true},
+        {"behind the bar and the keys", keysTop - 30, false, true},
+        {"behind the keys", keysTop + 10, false, false},
+        {"behind the keys and beyond the window", area.height() - 20, false, false},
+    };
+    std::vector<Label*> labels;
+    for (const auto& row : rows) {
+        auto* label = new Label();
+        label->setText(QString::fromLatin1(row.name));
+        label->setFrame(QRectF(0, row.top, area.width(), 60));
+        list->addSubview(label);
+        labels.push_back(label);
+    }
+    const auto showing = [](QObject* object) {
+        return !QAccessible::queryAccessibleInterface(object)->state().invisible;
+    };
+    for (const bool barShown : {true, false}) {
+        SCOPED_TRACE(barShown ? "the bar over the band" : "nothing over the band");
+        bar->setHidden(!barShown);
+        QStringList heardRows;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        for (int index = 0; index < face->childCount(); ++index)
+            if (!face->child(index)->state().invisible)
+                heardRows << face->child(index)->text(QAccessible::Name);
+        QStringList seenRows;
+        for (std::size_t index = 0; index < std::size(rows); ++index) {
+            SCOPED_TRACE(rows[index].name);
+            const bool shows = barShown ? rows[index].showsOverTheBar : rows[index].showsWithoutTheBar;
+            EXPECT_EQ(showing(labels[index]), shows);
+            if (shows) seenRows << QString::fromLatin1(rows[index].name);
+        }
+        EXPECT_EQ(heardRows, seenRows);
+        if (barShown) {
+            EXPECT_TRUE(showing(bar));
+            EXPECT_TRUE(showing(field));
+        }
+    }
+    EXPECT_TRUE(test::hideKeyboard(&window_));
+    for (Label* label : labels) EXPECT_EQ(showing(label), label->frame().top() < area.height());
+}
+
+// A show reaches the bus once, as the object comes to show by the tree's rule, and never again before
+// it went: not while it shows nothing (clipped away, at alpha 0, under the keys), not inside an
+// element or a part kept out of the tree, and not twice. A hide goes with it.
+TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) {
+    const ThroughTheToolkit throughTheToolkit;
+    const QString shown = QStringLiteral("ObjectShow");
+    const QString hidden = QStringLiteral("ObjectHide");
+    auto* holder = place(new View(), QRectF(0, 100, 300, 300));
+    const auto make = [](const char* name, QAccessible::Role role, const QRectF& frame, View* in) {
+        auto* view = new View();
+        view->setObjectName(QString::fromLatin1(name));
+        view->setAccessibilityRole(role);
+        view->setAccessibilityLabel(QString::fromLatin1(name));
+        view->setFrame(frame);
+        view->setHidden(true);
+        in->addSubview(view);
+        return view;
+    };
+    auto* sheet = make("sheet", QAccessible::Dialog, QRectF(0, 300, 300, 200), holder);
+    auto* pane = make("pane", QAccessible::NoRole, QRectF(0, 400, 300, 100), holder);
+    auto* element = make("element", QAccessible::ListItem, QRectF(0, 0, 300, 50), holder);
+    element->setIsAccessibilityElement(true);
+    auto* part = make("part", QAccessible::NoRole, QRectF(0, 0, 50, 50), element);
+    auto* faded = make("faded", QAccessible::NoRole, QRectF(0, 60, 300, 50), holder);
+    faded->setAlpha(0);
+    auto* dimming = make("dimming", QAccessible::NoRole, QRectF(0, 0, 300, 300), holder);
+    dimming->setAlpha(0);
+    auto* alert = make("alert", QAccessible::AlertMessage, QRectF(20, 100, 260, 100), dimming);
+    alert->setHidden(false);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* object;
+        std::vector<QString> heard;
+    } steps[] = {
+        {"a sheet shown below what holds it", [&] { sheet->setHidden(false); }, "sheet", {}},
+        {"the sheet sliding in", [&] { sheet->setFrame(QRectF(0, 100, 300, 200)); }, "sheet", {shown}},
+        {"the sheet moving within sight", [&] { sheet->setFrame(QRectF(0, 90, 300, 200)); }, "sheet", {}},
+        {"the sheet shown again by its holder",
+         [&] { holder->setHidden(true), holder->setHidden(false); },
+         "sheet",
+         {hidden, shown}},
+        {"the sheet sliding out", [&] { sheet->setFrame(QRectF(0, 300, 300, 200)); }, "sheet", {hidden}},
+        {"the sheet hidden out of sight", [&] { sheet->setHidden(true); }, "sheet", {}},
+        {"a pane shown out of sight", [&] { pane->setHidden(false); }, "pane", {}},
+        {"the pane hidden out of sight", [&] { pane->setHidden(true); }, "pane", {}},
+        {"a part of an element shown",
+         [&] { element->setHidden(false), part->setHidden(false); },
+         "part",
+         {}},
+        {"the part hidden", [&] { part->setHidden(true); }, "part", {}},
+        {"a view at alpha 0 shown", [&] { faded->setHidden(false); }, "faded", {}},
+        {"the view at alpha 0 hidden", [&] { faded->setHidden(true); }, "faded", {}},
+        {"an alert shown in a dimming at alpha 0", [&] { dimming->setHidden(false); }, "alert", {}},
+        {"the dimming fading in", [&] { dimming->setAlpha(1); }, "alert", {shown}},
+        {"the dimming fading out", [&] { dimming->setAlpha(0); }, "alert", {hidden}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        heardEvents().clear();
+        step.change();
+        std::vector<QString> showsAndHides = eventsOf(QString::fromLatin1(step.object));
+        std::erase_if(showsAndHides, [&](const QString& event) { return event != shown && event != hidden; });
+        EXPECT_EQ(showsAndHides, step.heard);
+    }
 }
 
 // A name is said on one line, whatever made it: a title set on two lines for the eye, a banner's two
