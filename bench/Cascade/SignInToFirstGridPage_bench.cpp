@@ -11,6 +11,9 @@
 // Beside the time, each side's longest turn of the main loop in it (`turn_` counters,
 // support/MainLoopStalls.h), and in the untimed first one of the process (`first_turn_`), which
 // pays for what the process does once (the main screen's images, faces and keys made the first time).
+// That first sign-in goes as a member meets it: Log In and the location prompt's Allow tapped through
+// the window as the window system delivers taps, every animation running, from the tap until the
+// grid's first page is painted and the chat connection is up.
 // Built a second time as `SignInToFirstGridPageScreenReader` (support/ScreenReaderMain.cpp): on an X
 // server beside a screen reader's listener, as the program runs.
 
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,13 +50,16 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLSession.h"
+#include "platform/system/SystemLocationManager.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/views/Window.h"
 #include "sandbox/world/WorldSeed.h"
 #include "support/MainLoopStalls.h"
 #include "support/RunUntil.h"
 #include "support/SandboxProgram.h"
+#include "support/WindowTaps.h"
 
 namespace tovrin {
 namespace {
@@ -103,7 +110,9 @@ LoggedRun& loggedRun() {
 class Rig {
 public:
     Rig() : sandbox_({"--test-world"}), webURL_(sandbox_.webURL()) {
-        const QVariantMap info = sandbox_.clientInfo();
+        QVariantMap info = sandbox_.clientInfo();
+        // Asked at the first sign-in, as a new member is.
+        info.remove(SystemLocationManager::AuthorizationInfoKey);
         AppModule().configure(injector);
         injector.bindInstance(std::make_shared<Bundle>(info));
         injector.bindInstance<Keychain>(std::make_shared<test::InMemoryKeychain>());
@@ -119,7 +128,8 @@ public:
         root_->setRootViewController(navigation_);
         window_.resize(375, 667);
         window_.setRootViewController(root_);
-        window_.show();
+        // As the program's: the key window, on which the location prompt shows.
+        window_.makeKeyAndVisible();
         router_ = injector.get<Router>();
         router_->setupWithNavigationController(navigation_);
         router_->showInitialScreen();
@@ -128,7 +138,8 @@ public:
         // client's first-use work would otherwise be most of the first measured sign-in. A second
         // one, as the chat server loads the code for a member's new password while a chat session
         // of theirs ends (a quarter of a second, once per chat server).
-        firstSignInSeconds = signInToFirstPage(&firstTurns);
+        firstSignInSeconds = firstSignIn();
+        immediate_.emplace();
         webSession->start();
         signInToFirstPage();
         webSession->recording = false;
@@ -157,34 +168,80 @@ public:
     // The sign-in tap on the screen the router shows, until the grid's first page is painted; then
     // the member signs out again, outside the measured time. Seconds, or a negative number on failure.
     double signInToFirstPage(bench::StallRecorder* turns = nullptr) {
-        auto login = std::dynamic_pointer_cast<LoginViewController>(navigation_->topViewController());
+        const auto login = filledLogin();
         if (!login) return -1;
-        login->emailTextField()->setText(sandbox::WorldSeed::demoEmail);
-        login->passwordTextField()->setText(sandbox::WorldSeed::memberPassword);
         QElapsedTimer elapsed;
         elapsed.start();
         if (turns) turns->start();
         login->didShowIntentToLogin();
-        std::shared_ptr<CascadeViewController> grid;
-        const bool shown = runUntil([&] {
-            const auto tabs =
-                std::dynamic_pointer_cast<RootTabBarViewController>(navigation_->topViewController());
-            grid = tabs ? std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController())
-                        : nullptr;
-            return grid && grid->currentPageNumber() == 1 && !grid->suppressLoadNextPage() &&
-                   grid->cascadeDataSource()->nearbyUsers().size() > 1;
-        });
+        const bool shown = runUntil([&] { return showsFirstPage(); });
         window_.grab();
         const double seconds = elapsed.nsecsElapsed() / 1e9;
         if (turns) turns->stop();
-        grid.reset();
+        signOut();
+        return shown ? seconds : -1;
+    }
+
+    // The process's first sign-in as a member meets it, its turns recorded in `firstTurns`: Log In
+    // tapped, then the location prompt's Allow as it shows, until the grid's first page and the chat
+    // connection. Seconds, or a negative number on failure.
+    double firstSignIn() {
+        const auto login = filledLogin();
+        if (!login) return -1;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        firstTurns.start();
+        bench::tapOn(window_, *login->loginButton());
+        const bool asked = runUntil([&] { return allowButton() != nullptr; }, 15000);
+        if (asked) bench::tapOn(window_, *allowButton());
+        const bool shown = asked && runUntil([&] { return showsFirstPage(); });
+        const bool connected = shown && runUntil([&] {
+                                   const auto center = injector.get<ChatCenter>();
+                                   return center && center->isConnected();
+                               });
+        bench::runFor(bench::SettleMilliseconds);
+        const double seconds = elapsed.nsecsElapsed() / 1e9;
+        firstTurns.stop();
+        firstSignInFailure = !asked       ? "no location prompt came"
+                             : !shown     ? "the grid's first page did not show"
+                             : !connected ? "the chat did not connect"
+                                          : "";
+        signOut();
+        return firstSignInFailure.empty() ? seconds : -1;
+    }
+
+    std::shared_ptr<LoginViewController> filledLogin() {
+        auto login = std::dynamic_pointer_cast<LoginViewController>(navigation_->topViewController());
+        if (!login) return nullptr;
+        login->emailTextField()->setText(sandbox::WorldSeed::demoEmail);
+        login->passwordTextField()->setText(sandbox::WorldSeed::memberPassword);
+        return login;
+    }
+
+    bool showsFirstPage() const {
+        const auto tabs =
+            std::dynamic_pointer_cast<RootTabBarViewController>(navigation_->topViewController());
+        const auto grid =
+            tabs ? std::dynamic_pointer_cast<CascadeViewController>(tabs->currentViewController()) : nullptr;
+        return grid && grid->currentPageNumber() == 1 && !grid->suppressLoadNextPage() &&
+               grid->cascadeDataSource()->nearbyUsers().size() > 1;
+    }
+
+    ui::Button* allowButton() {
+        for (ui::Button* button : window_.findChildren<ui::Button*>()) {
+            if (button->isVisible() && button->currentTitle() == QLatin1String("Allow While Using App"))
+                return button;
+        }
+        return nullptr;
+    }
+
+    void signOut() {
         UserSession::sharedSession()->logout();
         runUntil([&] {
             return std::dynamic_pointer_cast<LoginViewController>(navigation_->topViewController()) !=
                    nullptr;
         });
         settle();
-        return shown ? seconds : -1;
     }
 
     Injector injector;
@@ -192,13 +249,15 @@ public:
     // The untimed first sign-in's, with the work each process does once (plugins opened, caches
     // filled): what a member's first sign-in after a launch takes.
     double firstSignInSeconds = -1;
+    std::string firstSignInFailure;
     bench::StallRecorder firstTurns;
 
 private:
     // Ends last: the sandbox stops its chat server on the way out.
     bench::SandboxProgram sandbox_;
     QUrl webURL_;
-    ui::ImmediateAnimations immediate_;
+    // After the first sign-in, which animates as the program does.
+    std::optional<ui::ImmediateAnimations> immediate_;
     ui::Window window_;
     std::shared_ptr<ui::NavigationController> navigation_;
     std::shared_ptr<RootContainerViewController> root_;
@@ -225,6 +284,10 @@ struct RigEnd {
 void SignInToFirstGridPage_ours(benchmark::State& state) {
     Rig& world = rig();
     const RigEnd end;
+    if (world.firstSignInSeconds < 0) {
+        state.SkipWithError(("the first sign-in failed: " + world.firstSignInFailure).c_str());
+        return;
+    }
     bench::StallRecorder turns;
     for (auto _ : state) {
         world.webSession->start();

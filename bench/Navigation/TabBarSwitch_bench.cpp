@@ -15,7 +15,10 @@
 // longest turn's parts (the thread's own CPU, its waits on other threads or the window system, its
 // wait for a core), and
 // the stalls over 50 ms a pass, for the whole run (no prefix), the first round (`first_`) and each
-// tab shown (`favorites_`, `inbox_`, `nearby_`). The baseline makes its window anew at each pass.
+// tab shown (`favorites_`, `inbox_`, `nearby_`); ours also for the untimed taps that show the
+// favourites and the inbox the first time in the process (`process_first_favorites_`,
+// `process_first_inbox_`), as a member's first visit to each tab meets them. The baseline makes its
+// window anew at each pass.
 //
 // Built a second time as `TabBarSwitchScreenReader` (support/ScreenReaderMain.cpp): both sides on an
 // X server beside a screen reader's listener on the desktop's accessibility bus, as a member with a
@@ -23,7 +26,6 @@
 // shows, hides and changes.
 #include <benchmark/benchmark.h>
 
-#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,6 +76,7 @@
 #include "support/MainLoopStalls.h"
 #include "support/RunUntil.h"
 #include "support/SandboxProgram.h"
+#include "support/WindowTaps.h"
 
 namespace tovrin {
 namespace {
@@ -81,46 +84,13 @@ namespace {
 constexpr int Rounds = 6;
 constexpr int ScreenWidth = 375;
 constexpr int ScreenHeight = 667;
-// A finger rests this long on the button; the tap's work is left the rest of the settling time.
-constexpr int PressMilliseconds = 80;
-constexpr int SettleMilliseconds = 320;
 constexpr int TabBarHeight = 49;
 constexpr int FilterBarHeight = 40;
 constexpr double TileSpacing = 2;
 
+using bench::runFor;
 using bench::runUntil;
-
-// Runs the main loop for that long, deleting what it let go as the program's own loop does.
-void runFor(int milliseconds) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    runUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return elapsed.elapsed() >= milliseconds;
-    });
-}
-
-// A press or release as the window system hands it over: queued for the main loop, which delivers it
-// in a turn of its own and paints what it changed in a later one, as with the X server's events.
-// (QTest's helpers deliver it at once and then run the loop from inside that turn, painting there.)
-void sendMouse(QWindow* handle, const QPoint& at, QEvent::Type type) {
-    static ulong timestamp = 0;
-    timestamp += 100;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        handle, timestamp, QPointF(at), QPointF(handle->mapToGlobal(at)), held, Qt::LeftButton, type);
-}
-
-// A press on the button's centre, as the window system gives it (to the window, which finds the
-// widget beneath and remembers it as the one the mouse is over), and its release a moment later.
-void tapOn(QWidget& window, const QWidget& button) {
-    const QPoint centre = button.mapTo(&window, button.rect().center());
-    QWindow* handle = window.windowHandle();
-    sendMouse(handle, centre, QEvent::MouseButtonPress);
-    runFor(PressMilliseconds);
-    sendMouse(handle, centre, QEvent::MouseButtonRelease);
-    runFor(SettleMilliseconds);
-}
+using bench::tapOn;
 
 // The tabs in the order they are tapped round, each with its part's counters.
 enum Tab { Favorites, Inbox, Nearby, TabCount };
@@ -206,6 +176,13 @@ public:
 
     bool signedIn() const { return signedIn_; }
 
+    // The turns from the taps that showed the favourites and the inbox the first time in the process
+    // until their first pages and thumbnails had come.
+    void reportFirstShowings(benchmark::State& state) const {
+        firstShowing_[Favorites].report(state, "process_first_favorites_");
+        firstShowing_[Inbox].report(state, "process_first_inbox_");
+    }
+
     // The router's way into the main screens, as at every sign-in: a fresh tab bar and tab screens.
     bool enter() override {
         bench::runSteps({[this] { router_->showCascadeScreen(); }});
@@ -288,6 +265,7 @@ private:
     // Each tab once, until its first page has come, and a second for its thumbnails: what the
     // process does once (its fonts, icons and code paged in) is no main screen's.
     bool showEachTab() {
+        firstShowing_[Favorites].start();
         tapOn(window_, button(Favorites));
         const bool favoritesCame = runUntil([&] {
             const auto grid = favorites();
@@ -295,9 +273,12 @@ private:
                    !grid->favoritesCascadeDataSource()->nearbyUsers().empty();
         });
         runFor(1000);
+        firstShowing_[Favorites].stop();
+        firstShowing_[Inbox].start();
         tapOn(window_, button(Inbox));
         const bool inboxCame = runUntil([&] { return inboxRows() > 0; });
         runFor(1000);
+        firstShowing_[Inbox].stop();
         tapOn(window_, button(Nearby));
         runFor(1000);
         return favoritesCame && inboxCame && shows(Nearby);
@@ -324,6 +305,7 @@ private:
     std::shared_ptr<RootContainerViewController> root_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<RootTabBarViewController> tabs_;
+    bench::StallRecorder firstShowing_[TabCount];
     bool signedIn_ = false;
 };
 
@@ -350,6 +332,7 @@ void TabBarSwitch_ours(benchmark::State& state) {
         return;
     }
     tapRounds(state, client);
+    client.reportFirstShowings(state);
     keepShown(client);
 }
 

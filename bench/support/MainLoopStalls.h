@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -112,6 +114,21 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const qint64 onCPU = threadCPUNanoseconds();
         const Waits waits = Waits::now();
+        // TOVRIN_BENCH_TURNS_OVER_MS=N lists every turn longer than N ms on the standard output, to
+        // find the turns a longest one hides.
+        static const int listedOver = qEnvironmentVariableIntValue("TOVRIN_BENCH_TURNS_OVER_MS");
+        if (listedOver > 0 && now - last_ > qint64(listedOver) * 1'000'000) {
+            timespec monotonic{};
+            clock_gettime(CLOCK_MONOTONIC, &monotonic);
+            std::fprintf(stdout,
+                         "turn at %.1f ms (monotonic %.6f s at its end): %.1f ms = CPU %.1f, without a core "
+                         "%.1f, %lld waits\n",
+                         double(last_) / 1e6, double(monotonic.tv_sec) + monotonic.tv_nsec / 1e9,
+                         double(now - last_) / 1e6, double(onCPU - lastOnCPU_) / 1e6,
+                         double(waits.runnable - lastWaits_.runnable) / 1e6,
+                         static_cast<long long>(waits.blocked - lastWaits_.blocked));
+            std::fflush(stdout);
+        }
         if (now - last_ > longest_)
             longestTurn_ = {now - last_, onCPU - lastOnCPU_, waits.runnable - lastWaits_.runnable,
                             waits.blocked - lastWaits_.blocked};

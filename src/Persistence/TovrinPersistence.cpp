@@ -57,16 +57,21 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
     // A message is its id: the chat's copy of a message it stored changes its state alone
     // (`knownMessageWithStateOf`): text, photo, position, place and sender stay as first stored, the
     // member's own takes the copy's state. The row goes among messages of its moment in the order of
-    // the chat's latest report (an archive page's, the server's). One the inbox list or a held report
-    // placed for now gives way to the chat's copy whole.
+    // the chat's latest report (an archive page's, the server's): it takes the next row number. One
+    // the inbox list or a held report placed for now gives way to the chat's copy whole. A new id, the
+    // usual case, is a plain insert: no read of the table before it.
     {Statement::saveChatMessagePS,
-     "INSERT OR REPLACE INTO ChatMessages SELECT ?1, COALESCE(known.exchangedWithProfileID, ?2), "
-     "COALESCE(known.senderProfileID, ?3), COALESCE(known.targetProfileID, ?4), COALESCE(known.sentTimestamp, ?5), "
-     "CASE WHEN known.messageID IS NULL OR (known.status != 2 AND ?6 != 2 AND known.senderProfileID = ?3) "
-     "THEN ?6 ELSE known.status END, CASE WHEN known.messageID IS NULL THEN ?7 ELSE known.text END, "
-     "CASE WHEN known.messageID IS NULL THEN ?8 ELSE known.imageHash END, "
-     "CASE WHEN known.messageID IS NULL THEN ?9 ELSE known.locationString END, ?10 "
-     "FROM (SELECT 1) LEFT JOIN ChatMessages known ON known.messageID = ?1 AND known.didReceiveFromXMPP = 1;"},
+     "INSERT INTO ChatMessages VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT (messageID) DO UPDATE "
+     "SET rowid = (SELECT max(rowid) FROM ChatMessages) + 1, "
+     "exchangedWithProfileID = iif(didReceiveFromXMPP, exchangedWithProfileID, excluded.exchangedWithProfileID), "
+     "senderProfileID = iif(didReceiveFromXMPP, senderProfileID, excluded.senderProfileID), "
+     "targetProfileID = iif(didReceiveFromXMPP, targetProfileID, excluded.targetProfileID), "
+     "sentTimestamp = iif(didReceiveFromXMPP, sentTimestamp, excluded.sentTimestamp), "
+     "status = iif(didReceiveFromXMPP AND (status = 2 OR excluded.status = 2 OR senderProfileID != "
+     "excluded.senderProfileID), status, excluded.status), "
+     "text = iif(didReceiveFromXMPP, text, excluded.text), imageHash = iif(didReceiveFromXMPP, imageHash, excluded.imageHash), "
+     "locationString = iif(didReceiveFromXMPP, locationString, excluded.locationString), "
+     "didReceiveFromXMPP = excluded.didReceiveFromXMPP;"},
     {Statement::saveChatMessageFromConversationPS, "INSERT OR IGNORE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {Statement::saveDeletionMessagePS, "INSERT OR REPLACE INTO ChatMessageDeletions VALUES (?, ?);"},
     // The other member's marker (its recipient is the conversation's partner) is kept only for a stored

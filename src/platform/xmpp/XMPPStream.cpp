@@ -1,12 +1,14 @@
 #include "platform/xmpp/XMPPStream.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
 #include <QTimer>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UUID.h"
@@ -112,36 +114,65 @@ QStringList offeredMechanisms(const XMLElement& features) {
     return names;
 }
 
-// Reading the system's authorities parses every certificate file it has, some hundreds: once per
-// process, not at every sign-in.
-const QList<QSslCertificate>& systemCertificateAuthorities() {
-    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+// The system's authorities, read once per process on a worker: parsing every certificate file the
+// system has (some hundreds) takes a tenth of a second or more, which the main thread never waits
+// for. Main thread only.
+struct SystemCertificateAuthorities {
+    std::function<QList<QSslCertificate>()> reader = &QSslConfiguration::systemCaCertificates;
+    // A reader set anew reads anew; what an earlier one still reads is dropped.
+    int generation = 0;
+    bool reading = false;
+    std::optional<QList<QSslCertificate>> list;
+    std::vector<std::function<void(const QList<QSslCertificate>&)>> waiting;
+    // The list with the last PEM given: parsing the PEM takes a noticeable part of a connection's
+    // start, so it is made once for each PEM in a row.
+    std::optional<QByteArray> listedPem;
+    QList<QSslCertificate> listWithPem;
+};
+
+SystemCertificateAuthorities& systemCertificateAuthorities() {
+    static SystemCertificateAuthorities authorities;
     return authorities;
 }
 
-// Read on a worker while the connection opens, so that the encryption's start finds them ready
-// instead of holding the main thread. Only a stream trusting authorities of its own needs the whole
-// list: otherwise the platform looks the system's up as a handshake needs them.
+// Only a stream trusting authorities of its own needs the whole list: otherwise the platform looks
+// the system's up as a handshake needs them.
 void readSystemCertificateAuthoritiesAhead(const QByteArray& extraAuthorities) {
-    if (extraAuthorities.isEmpty()) return;
-    static bool started = false;
-    if (started) return;
-    started = true;
-    QThreadPool::globalInstance()->start([] { systemCertificateAuthorities(); });
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    if (extraAuthorities.isEmpty() || authorities.reading || authorities.list) return;
+    authorities.reading = true;
+    QThreadPool::globalInstance()->start([reader = authorities.reader, generation = authorities.generation] {
+        MainQueue::async([read = reader(), generation] {
+            SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+            if (generation != authorities.generation) return;
+            authorities.reading = false;
+            authorities.list = read;
+            for (const auto& ready : std::exchange(authorities.waiting, {})) ready(read);
+        });
+    });
 }
 
-// The system's and the given authorities (not empty); parsing the PEM takes a noticeable part of a
-// connection's start, so the list is made once for each PEM in a row.
-QList<QSslCertificate> certificateAuthoritiesWith(const QByteArray& pem) {
-    static std::mutex mutex;
-    static std::optional<QByteArray> listedPem;
-    static QList<QSslCertificate> authorities;
-    const std::lock_guard lock(mutex);
-    if (listedPem != pem) {
-        authorities = systemCertificateAuthorities() + QSslCertificate::fromData(pem, QSsl::Pem);
-        listedPem = pem;
+// Runs `ready` with the system's authorities: at once when they are read, else once they are.
+void whenSystemCertificateAuthoritiesRead(const QByteArray& extraAuthorities,
+                                          std::function<void(const QList<QSslCertificate>&)> ready) {
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    if (authorities.list) {
+        ready(*authorities.list);
+        return;
     }
-    return authorities;
+    authorities.waiting.push_back(std::move(ready));
+    readSystemCertificateAuthoritiesAhead(extraAuthorities);
+}
+
+// The system's and the given authorities (not empty).
+QList<QSslCertificate> certificateAuthoritiesWith(const QList<QSslCertificate>& system,
+                                                  const QByteArray& pem) {
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    if (authorities.listedPem != pem) {
+        authorities.listWithPem = system + QSslCertificate::fromData(pem, QSsl::Pem);
+        authorities.listedPem = pem;
+    }
+    return authorities.listWithPem;
 }
 
 }  // namespace
@@ -165,6 +196,20 @@ QStringList XMPPStream::defaultDiscoveryFeatures() {
 void XMPPStream::setDefaultTrustedCertificateAuthorities(const QByteArray& pem) {
     std::lock_guard lock(defaultsMutex);
     defaultTrustedCertificateAuthorities = pem;
+}
+
+void XMPPStream::setSystemCertificateAuthoritiesReader(std::function<QList<QSslCertificate>()> reader) {
+    SystemCertificateAuthorities& authorities = systemCertificateAuthorities();
+    authorities.reader = reader ? std::move(reader) : &QSslConfiguration::systemCaCertificates;
+    ++authorities.generation;
+    authorities.reading = false;
+    authorities.list.reset();
+    authorities.listedPem.reset();
+}
+
+void XMPPStream::setTrustedCertificateAuthorities(const QByteArray& pem) {
+    trustedCertificateAuthorities_ = pem;
+    readSystemCertificateAuthoritiesAhead(pem);
 }
 
 void XMPPStream::addDelegate(const std::weak_ptr<XMPPStreamDelegate>& delegate,
@@ -378,16 +423,28 @@ void XMPPStream::handleStartTLSAnswer(const XMLElement& element) {
 }
 
 void XMPPStream::startTLS() {
-    if (!trustedCertificateAuthorities_.isEmpty()) {
-        QSslConfiguration configuration = socket_->sslConfiguration();
-        configuration.setCaCertificates(certificateAuthoritiesWith(trustedCertificateAuthorities_));
-        socket_->setSslConfiguration(configuration);
-    }
     // The certificate must name the service's domain, whatever host serves it.
     socket_->setPeerVerifyName(myJID_->domain());
     // Data after <proceed/> belongs to TLS; the old parser reads nothing more.
     parser_.reset();
-    socket_->startClientEncryption();
+    if (trustedCertificateAuthorities_.isEmpty()) {
+        socket_->startClientEncryption();
+        return;
+    }
+    // The handshake begins once the system's authorities are read; the server waits for it meanwhile.
+    QPointer<QSslSocket> socket(socket_.get());
+    whenSystemCertificateAuthoritiesRead(
+        trustedCertificateAuthorities_,
+        [weak = weak_from_this(), socket](const QList<QSslCertificate>& systemAuthorities) {
+            auto self = weak.lock();
+            // Closed, or connecting anew, meanwhile.
+            if (!self || !socket || socket != self->socket_.get() || self->state_ != State::StartTLS) return;
+            QSslConfiguration configuration = socket->sslConfiguration();
+            configuration.setCaCertificates(
+                certificateAuthoritiesWith(systemAuthorities, self->trustedCertificateAuthorities_));
+            socket->setSslConfiguration(configuration);
+            socket->startClientEncryption();
+        });
 }
 
 bool XMPPStream::authenticateWithPassword(const QString& password, Error* error) {

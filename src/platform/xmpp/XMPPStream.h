@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,9 +95,13 @@ public:
     void setKeepAliveInterval(double seconds) { keepAliveInterval_ = seconds; }
     // Certificate authorities (PEM) trusted besides the system's, for a local server.
     const QByteArray& trustedCertificateAuthorities() const { return trustedCertificateAuthorities_; }
-    void setTrustedCertificateAuthorities(const QByteArray& pem) { trustedCertificateAuthorities_ = pem; }
+    // The system's authorities are read ahead from then on, so that the encryption's start finds them.
+    void setTrustedCertificateAuthorities(const QByteArray& pem);
     // What new streams start with.
     static void setDefaultTrustedCertificateAuthorities(const QByteArray& pem);
+    // Where the system's authorities come from (by default the platform's list): tests hold their
+    // reading with it. The list read so far is forgotten. Main thread.
+    static void setSystemCertificateAuthoritiesReader(std::function<QList<QSslCertificate>()> reader);
     qsizetype maximumStanzaSize() const { return maximumStanzaSize_; }
     void setMaximumStanzaSize(qsizetype bytes) { maximumStanzaSize_ = bytes; }
     // The answer to a peer's disco#info query, unless a delegate handles the query itself.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSslConfiguration>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
+
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/SASL/XMPPSCRAMSHA1Authentication.h"
@@ -87,6 +92,33 @@ TEST_F(XMPPStreamTest, EndsTheStreamWhenTheServerRefusesSTARTTLS) {
     ASSERT_TRUE(recorder->waitFor("disconnected"));
     EXPECT_EQ(recorder->count("connected"), 0);
     EXPECT_TRUE(isXMPPStreamTLSFailure(recorder->disconnectError));
+}
+
+// The system's authorities, which a stream trusting its own needs too, take a while to read: the main
+// loop goes on turning while they are read, and the encryption starts once they are.
+TEST_F(XMPPStreamTest, TheMainLoopTurnsWhileTheSystemsAuthoritiesAreRead) {
+    std::mutex mutex;
+    std::condition_variable turned;
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const std::lock_guard lock(mutex);
+        ++turns;
+        turned.notify_all();
+    });
+    ticker.start(1);
+    bool turnedWhileRead = false;
+    XMPPStream::setSystemCertificateAuthoritiesReader([&] {
+        std::unique_lock lock(mutex);
+        const int before = turns;
+        turnedWhileRead =
+            turned.wait_for(lock, std::chrono::seconds(10), [&] { return turns >= before + 3; });
+        return QSslConfiguration::systemCaCertificates();
+    });
+    connectSecurely();
+    XMPPStream::setSystemCertificateAuthoritiesReader(nullptr);
+    EXPECT_TRUE(turnedWhileRead);
+    EXPECT_TRUE(stream->isSecure());
 }
 
 TEST_F(XMPPStreamTest, EndsTheStreamWhenTheCertificateIsNotTrusted) {

@@ -9,7 +9,8 @@ namespace tovrin::ui {
 
 class ViewController;
 
-// Asks for the location permission in the window, as the phone's system alert does.
+// Asks for the location permission in the window, as the phone's system alert does: on a later turn
+// than the question, as the system puts its alert up on its own time.
 class LocationAuthorizationAlert : public LocationAuthorizationPrompter {
 public:
     using PresenterSource = std::function<std::shared_ptr<ViewController>()>;

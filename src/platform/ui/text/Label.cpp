@@ -56,9 +56,8 @@ Label::Label(const QString& text, QWidget* parent) : Label(parent) {
 
 void Label::setText(const QString& text) {
     if (text_ == text && !attributed_ && text_.isNull() == text.isNull()) return;
-    text_ = text;
     attributed_.reset();
-    textChanged();
+    replaceText(text);
 }
 
 AttributedString Label::attributedText() const {
@@ -73,8 +72,7 @@ AttributedString Label::attributedText() const {
 void Label::setAttributedText(const AttributedString& text) {
     if (attributed_ && *attributed_ == text) return;
     attributed_ = text;
-    text_ = text.string();
-    textChanged();
+    replaceText(text.string());
 }
 
 void Label::setFont(const QFont& font) {
@@ -125,9 +123,17 @@ QString Label::accessibilityLabel() const {
     return label.isEmpty() ? text_ : label;
 }
 
+void Label::replaceText(const QString& text) {
+    // What a screen reader says of the label changes with its words (a new error caption), not with
+    // their font, colour or lines: a tile's labels styled as it is made tell the bus nothing.
+    const bool reworded = text != text_;
+    text_ = text;
+    if (reworded && View::accessibilityLabel().isEmpty())
+        accessibility::announce(this, QAccessible::NameChanged);
+    textChanged();
+}
+
 void Label::textChanged() {
-    // What a screen reader says of the label changes with its text (a new error caption).
-    if (View::accessibilityLabel().isEmpty()) accessibility::announce(this, QAccessible::NameChanged);
     forgetLayout();
     invalidateIntrinsicContentSize();
     update();

@@ -84,6 +84,7 @@ private:
                           const TextShadow& shadow);
     // Drops the laid-out text and the shadow drawn from it.
     void forgetLayout();
+    void replaceText(const QString& text);
 
     QString text_;
     std::optional<AttributedString> attributed_;

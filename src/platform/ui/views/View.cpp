@@ -90,6 +90,11 @@ View* enclosingView(const QWidget* widget) {
     return nullptr;
 }
 
+namespace {
+// Views drawn with an alpha of their own below 1; while there are none, nothing is multiplied.
+int translucentViews = 0;
+}  // namespace
+
 View::View(QWidget* parent) : QWidget(parent) {
     setGeometry(0, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
@@ -100,6 +105,7 @@ View::View(QWidget* parent) : QWidget(parent) {
 }
 
 View::~View() {
+    if (presentedAlpha_ < 1 && !graphicsEffect()) --translucentViews;
     auto* owner = window();
     if (!owner || owner == this) return;
     if (owner->firstResponder() == this) owner->forgetFirstResponder();
@@ -306,8 +312,7 @@ void View::setAlpha(double alpha) {
     if (shownChanged) announceFading(alpha > 0);
     if (touchableChanged) coveringMayHaveChanged(alpha >= MinimumTouchableAlpha);
     if (ViewAnimation::isCapturing()) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-        const double from = effect ? effect->opacity() : 1.0;
+        const double from = presentedAlpha_;
         QPointer<View> self(this);
         ViewAnimation::addTrack(this, AlphaProperty, [self, from, alpha](double progress) {
             if (self) self->applyAlpha(from + (alpha - from) * progress);
@@ -318,17 +323,51 @@ void View::setAlpha(double alpha) {
     }
 }
 
+// A view and its subviews paint with their alpha as they paint: an opacity effect would draw the
+// subtree into a picture at every frame of a fade (a window-sized one for an alert's dimming). Only
+// a view holding widgets of Qt's (an editor, a web page), which paint without the view's opacity, is
+// drawn through an effect.
 void View::applyAlpha(double alpha) {
+    if (alpha == presentedAlpha_) return;
+    const bool wasTranslucent = presentedAlpha_ < 1;
+    presentedAlpha_ = alpha;
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (alpha >= 1) {
-        if (effect) setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
+    if (!wasTranslucent && alpha < 1 && holdsWidgetsOfQt()) {
         effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->setOpacity(alpha);
+    if (effect) {
+        if (alpha < 1) {
+            effect->setOpacity(alpha);
+        } else {
+            setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (wasTranslucent != (alpha < 1)) {
+        translucentViews += alpha < 1 ? 1 : -1;
+        // Drawn translucent, the subtree's opaque views let what lies beneath show.
+        updateOpaqueness();
+        for (View* view : findChildren<View*>()) view->updateOpaqueness();
+    }
+    update();
+}
+
+bool View::holdsWidgetsOfQt() const {
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(), [this](QWidget* widget) {
+        return qobject_cast<View*>(widget) == nullptr && widget->isVisibleTo(this);
+    });
+}
+
+double View::paintedOpacity() const {
+    if (translucentViews == 0) return 1;
+    double opacity = 1;
+    for (const QWidget* widget = this; widget; widget = widget->parentWidget()) {
+        const auto* view = qobject_cast<const View*>(widget);
+        if (view && !view->graphicsEffect()) opacity *= view->presentedAlpha_;
+    }
+    return opacity;
 }
 
 void View::setPresentedFrame(const QRectF& frame) {
@@ -379,9 +418,9 @@ void View::setBackgroundColor(const QColor& color) {
 
 void View::updateOpaqueness() {
     // A view that fills its whole rectangle says so: Qt then paints nothing that lies wholly under
-    // it, and repaints none of its superviews for its own changes. (A faded view, drawn through its
-    // opacity effect, never counts as opaque to Qt.)
-    const bool opaque = fillsBounds();
+    // it, and repaints none of its superviews for its own changes. A faded one, or one in a faded
+    // superview, does not.
+    const bool opaque = fillsBounds() && paintedOpacity() >= 1;
     if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
@@ -606,6 +645,9 @@ void View::reloadInputViews() {
 
 void View::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const double opacity = paintedOpacity();
+    if (opacity <= 0) return;
+    painter.setOpacity(opacity);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     if (cornerRadius_ > 0) {
@@ -651,9 +693,13 @@ void fillInBands(QPainter& painter, const QRectF& area, const QColor& color) {
 
 void View::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() != QEvent::ParentChange) return;
     // Moved under another view, whatever it waits for is laid out by the new superviews' passes.
-    if (event->type() == QEvent::ParentChange && (needsLayout_ || subviewNeedsLayout_))
-        markSuperviewsForLayout();
+    if (needsLayout_ || subviewNeedsLayout_) markSuperviewsForLayout();
+    if (translucentViews > 0) {
+        updateOpaqueness();
+        for (View* view : findChildren<View*>()) view->updateOpaqueness();
+    }
 }
 
 void View::resizeEvent(QResizeEvent* event) {

@@ -63,6 +63,10 @@ public:
 
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
+    // The alpha shown now (an animation's frame), and the one this view is painted with: its own
+    // and its superviews', each drawn as the view paints, not through a picture of its subtree.
+    double presentedAlpha() const { return presentedAlpha_; }
+    double paintedOpacity() const;
     // Below it a view takes no touch (and covers nothing), as a phone's does.
     static constexpr double MinimumTouchableAlpha = 0.01;
     const QColor& backgroundColor() const { return backgroundColor_; }
@@ -224,6 +228,7 @@ private:
     QRect shownGeometry() const;
     QRectF externalFrame() const;
     void applyAlpha(double alpha);
+    bool holdsWidgetsOfQt() const;
     void setPresentedFrame(const QRectF& frame);
     void setPresentedTransform(const Transform& transform);
     void runLayout();
@@ -244,6 +249,7 @@ private:
     Transform transform_;
     Transform presentedTransform_;
     double alpha_ = 1;
+    double presentedAlpha_ = 1;
     QColor backgroundColor_;
     QColor tintColor_;
     double cornerRadius_ = 0;

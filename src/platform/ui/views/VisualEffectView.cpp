@@ -38,45 +38,51 @@ QImage composedBackdrop(const QImage& backdrop, const QSize& pixels, const QColo
     const QImage source = backdrop.format() == QImage::Format_ARGB32_Premultiplied
                               ? backdrop
                               : backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int keep = 255 - qAlpha(over);
+    const uint keep = 255 - qAlpha(over);
     // Each target pixel's centre sampled between the four source pixels around it, weights of 256.
     struct Sample {
-        int first, second, weight;
+        int first, second;
+        uint weight;
     };
     const auto samples = [](int from, int to) {
         std::vector<Sample> along(static_cast<std::size_t>(to));
         for (int i = 0; i < to; ++i) {
             const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, double(from - 1));
             const int first = int(at);
-            along[std::size_t(i)] = {first, std::min(first + 1, from - 1), int((at - first) * 256)};
+            along[std::size_t(i)] = {first, std::min(first + 1, from - 1), uint((at - first) * 256)};
         }
         return along;
     };
+    // Two channels at a time, each in 16 bits of its own.
+    const auto mix = [](QRgb a, QRgb b, uint weight) {
+        const uint low = ((a & 0x00ff00ff) * (256 - weight) + (b & 0x00ff00ff) * weight) >> 8;
+        const uint high = (((a >> 8) & 0x00ff00ff) * (256 - weight) + ((b >> 8) & 0x00ff00ff) * weight) >> 8;
+        return (low & 0x00ff00ff) | ((high & 0x00ff00ff) << 8);
+    };
+    // Two channels times keep / 255, rounded.
+    const auto kept = [keep](uint pair) {
+        const uint scaled = pair * keep + 0x007f007f;
+        return ((scaled + ((scaled >> 8) & 0x00ff00ff) + 0x00010001) >> 8) & 0x00ff00ff;
+    };
     const std::vector<Sample> across = samples(source.width(), pixels.width());
     const std::vector<Sample> down = samples(source.height(), pixels.height());
-    const auto mix = [](QRgb a, QRgb b, int weight) {
-        const auto channel = [&](int shift) {
-            const int from = int((a >> shift) & 0xff);
-            const int to = int((b >> shift) & 0xff);
-            return uint(from + (((to - from) * weight) >> 8)) << shift;
-        };
-        return channel(24) | channel(16) | channel(8) | channel(0);
-    };
+    // Each source row stretched across once, not again for every target row that samples it.
+    const auto width = std::size_t(pixels.width());
+    std::vector<QRgb> stretched(std::size_t(source.height()) * width);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        QRgb* into = stretched.data() + std::size_t(y) * width;
+        for (std::size_t x = 0; x < width; ++x)
+            into[x] = mix(line[across[x].first], line[across[x].second], across[x].weight);
+    }
     for (int y = 0; y < pixels.height(); ++y) {
         const Sample& row = down[std::size_t(y)];
-        const auto* upper = reinterpret_cast<const QRgb*>(source.constScanLine(row.first));
-        const auto* lower = reinterpret_cast<const QRgb*>(source.constScanLine(row.second));
+        const QRgb* upper = stretched.data() + std::size_t(row.first) * width;
+        const QRgb* lower = stretched.data() + std::size_t(row.second) * width;
         auto* line = reinterpret_cast<QRgb*>(composed.scanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            const Sample& column = across[std::size_t(x)];
-            const QRgb beneath =
-                mix(mix(upper[column.first], upper[column.second], column.weight),
-                    mix(lower[column.first], lower[column.second], column.weight), row.weight);
-            const auto channel = [&](int shift) {
-                return uint(((over >> shift) & 0xff) + ((((beneath >> shift) & 0xff) * keep + 127) / 255))
-                       << shift;
-            };
-            line[x] = channel(24) | channel(16) | channel(8) | channel(0);
+        for (std::size_t x = 0; x < width; ++x) {
+            const QRgb beneath = mix(upper[x], lower[x], row.weight);
+            line[x] = over + (kept(beneath & 0x00ff00ff) | (kept((beneath >> 8) & 0x00ff00ff) << 8));
         }
     }
     return composed;

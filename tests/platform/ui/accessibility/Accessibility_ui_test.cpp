@@ -25,6 +25,8 @@
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/text/AttributedString.h"
+#include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
@@ -228,6 +230,18 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
          QStringLiteral("StaticText \"Password\" hint \"\" value \"\" {} []"),
          QStringLiteral("StaticText \"Wrong password\" hint \"\" value \"\" {} []"),
          {QStringLiteral("NameChanged")}},
+        {"a label's words restyled, heard alike and not told again",
+         [](QWidget*) { return new Label(QStringLiteral("Nearby")); },
+         [](View* view) {
+             auto* label = static_cast<Label*>(view);
+             label->setFont(Font::boldSystemFont(21));
+             label->setNumberOfLines(2);
+             label->setTextColor(Qt::red);
+             label->setAttributedText(AttributedString(QStringLiteral("Nearby")));
+         },
+         QStringLiteral("StaticText \"Nearby\" hint \"\" value \"\" {} []"),
+         QStringLiteral("StaticText \"Nearby\" hint \"\" value \"\" {} []"),
+         {}},
         {"a spinner turning",
          [](QWidget*) {
              auto* spinner = new ActivityIndicatorView();

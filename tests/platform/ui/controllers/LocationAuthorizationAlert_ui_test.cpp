@@ -53,6 +53,8 @@ TEST_F(LocationAuthorizationAlertTest, ATapOnTheAlertAnswersAndTheAnswerIsKept) 
         *delegate = test::RecordingLocationDelegate();
         auto manager = makeManager();
         manager->requestWhenInUseAuthorization();
+        // Put up on a turn of its own, as the system's, not within the asking screen's showing.
+        EXPECT_EQ(root->presentedViewController(), nullptr);
         test::drainAnimations();
         auto alert = std::dynamic_pointer_cast<AlertController>(root->presentedViewController());
         ASSERT_NE(alert, nullptr);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGraphicsOpacityEffect>
-
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/Button.h"
@@ -212,8 +210,7 @@ public:
 };
 
 double shownMenuOpacity(const View* view) {
-    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(view->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return view->presentedAlpha();
 }
 
 TEST(CollectionViewAppearingItems, AnAnimatedInsertStartsWhereTheLayoutSaysAndFadesInByDefaultInPlace) {

@@ -346,6 +346,15 @@ TEST_F(ViewTest, OnlyAViewWhollyUnderAnOpaqueOneGoesUnpainted) {
         {"translucent", [](View* cover) { cover->setBackgroundColor(QColor(255, 255, 255, 128)); }, true},
         {"rounded", [](View* cover) { cover->setCornerRadius(8); }, true},
         {"faded", [](View* cover) { cover->setAlpha(0.5); }, true},
+        {"in a faded superview",
+         [&](View* cover) {
+             auto* holder = new View();
+             holder->setFrame(whole);
+             window.addSubview(holder);
+             holder->addSubview(cover);
+             holder->setAlpha(0.5);
+         },
+         true},
         {"without a background", [](View* cover) { cover->setBackgroundColor(QColor()); }, true},
         {"scaled down", [](View* cover) { cover->setTransform(Transform::scale(0.3, 0.3)); }, true},
         {"sliding in",
