@@ -1,6 +1,7 @@
 """The inbox of a member with a long list of conversations, from the chat's catch-up after sign-in."""
 import re
 import time
+from types import SimpleNamespace
 
 from harness.waiting import StepFailed, wait_until
 
@@ -233,10 +234,12 @@ def menu_leaves_with_its_chat(s):
     s.wait_for("list item", f"Received message, {text}", 60)
     s.type_into(s.wait_for("text", "Message"), REPLY)
     s.tap(s.wait_for("push button", "Send"))
-    mine = s.wait_for("list item", re.compile(r"^Your message(, \w+)?, " + REPLY + "$"), 60)
+    # Its name follows its state (sent, then delivered): held by what stays.
+    mine = re.compile(r"^Your message(, \w+)?, " + re.escape(REPLY) + "$")
+    s.wait_for("list item", mine, 60)
     s.wait_until(lambda tree: _field_text(tree) == "", "the field to be emptied by the send", 30)
 
-    _held_until_menu(s, mine)
+    _held_until_menu(s, SimpleNamespace(name=mine))
     _menu_alone(s, "message's menu")
     s.check_screen("a message's menu")
     # Round the menu's two items and on, never onto the chat beneath.
