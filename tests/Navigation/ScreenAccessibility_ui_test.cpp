@@ -300,7 +300,7 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
-    EXPECT_TRUE(heardEvents().contains(QStringLiteral("StateChanged StatusBanner")))
+    EXPECT_TRUE(heardEvents().contains(QStringLiteral("ObjectShow StatusBanner")))
         << heardEvents().join(", ").toStdString();
 }
 
