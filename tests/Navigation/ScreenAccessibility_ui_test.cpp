@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 
 #include "Authentication/Screens/BannedAccountViewController.h"
 #include "Authentication/Screens/CreateAccountViewController.h"
@@ -35,6 +36,8 @@
 #include "fixtures/navigation/NavigationTestDoubles.h"
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "fixtures/ui/LoadRecordingWebView.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -302,6 +305,34 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
     EXPECT_TRUE(heardEvents().contains(QStringLiteral("ObjectShow StatusBanner")))
         << heardEvents().join(", ").toStdString();
+}
+
+// A Retry the service's backoff refuses fails on the next turn of the loop, and its message comes
+// back while the tapped banner has only begun to leave: it is heard again, as the banner is seen
+// coming again.
+TEST_F(ScreenAccessibilityTest, AMessageThatComesBackAsItsBannerLeavesIsHeardAgain) {
+    const auto root = showRootContainer();
+    const QString text = QStringLiteral("Unable to load more messages");
+    std::function<void()> retry;
+    retry = [&] {
+        MainQueue::async([&] { root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry)); });
+    };
+    root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry));
+    grids.settle();
+    ASSERT_TRUE(heardEvents().contains(QStringLiteral("ObjectShow StatusBanner")));
+
+    heardEvents().clear();
+    // Over real time, as on the phone: the message comes back while the leaving banner has barely moved.
+    ui::ViewAnimation::setImmediate(false);
+    test::tap(root->actionStatusMessageButton());
+    const bool settled = test::runUntil([&] {
+        return ui::ViewAnimation::runningCount() == 0 && root->statusBannerViewContainer()->frame().top() == 0;
+    });
+    ui::ViewAnimation::setImmediate(true);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(heardEvents().filter(QRegularExpression(QStringLiteral("^Object(Show|Hide) StatusBanner$"))),
+              QStringList({QStringLiteral("ObjectHide StatusBanner"), QStringLiteral("ObjectShow StatusBanner")}));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(root->statusBannerViewContainer())->state().invisible);
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {

@@ -67,25 +67,24 @@ def service_faults(s):
     mended = {}
 
     def mend():
-        s.admin("DELETE", "/server-errors")
+        # Counted first: whatever is answered after the count was asked of the mended service.
         mended["requests"] = len(_requests(s, CONVERSATIONS))
+        s.admin("DELETE", "/server-errors")
+    s.watch_appearances()
     s.tap_while_shown(retry, first=mend)
     seen = mended["requests"]
     expect(any(line.endswith("→ 503") for line in _requests(s, CONVERSATIONS)[:seen]),
            "no conversation list was refused")
 
-    # A Retry tapped while an earlier load of the refused list still settled joins that load, whose
-    # failure brings the banner back once the tapped one has gone: the member taps it again.
-    banner = {"gone": False}
-
+    # From the third refused call the service backs off for up to ten seconds, refusing at once
+    # without a request: a Retry tapped then fails again, and the banner shows again, heard as it
+    # comes. The member taps it again.
     def answered(tree):
         if any(line.endswith("→ 200") for line in _requests(s, CONVERSATIONS)[seen:]):
             return True
-        again = _retry_banner(tree)
-        if not again:
-            banner["gone"] = True
-        elif banner["gone"]:
-            banner["gone"] = False
+        again = _retry_banner(tree) if s.appeared("notification", _is_retry_text) else None
+        if again:
+            s.watch_appearances()
             s.tap_while_shown(again)
         return False
     s.wait_until(answered, "the conversation list asked again and answered", 60)
@@ -94,6 +93,10 @@ def service_faults(s):
     expect(len(rows(s.tree())) >= len(stored), "conversations went from the inbox")
     s.check_screen("inbox after the retry")
     s.quit()
+
+
+def _is_retry_text(name):
+    return name.startswith(RETRY_TEXT)
 
 
 def _retry_banner(tree):
