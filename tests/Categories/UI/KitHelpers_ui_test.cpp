@@ -12,6 +12,7 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin {
 namespace {
@@ -81,10 +82,12 @@ TEST(CascadeMaskImage, ThreadsRacingToTheFirstCallAllGetTheOneMask) {
 
 TEST(ConstrainViewToBoundsWithNibName, FillsTheViewWithTheNibsFirstViewAndFollowsItsSize) {
     ui::ImmediateAnimations immediate;
+    ui::Window window(nullptr);
+    window.show();
     ui::View container;
     container.setBackgroundColor(Qt::red);
     container.setFrame(QRectF(0, 0, 200, 44));
-    container.show();
+    window.addSubview(&container);
     ui::View* loaded = constrainViewToBoundsWithNibName(&container, QStringLiteral("KeyboardAccessoryView"));
     ASSERT_NE(qobject_cast<KeyboardAccessoryView*>(loaded), nullptr);
     EXPECT_EQ(loaded->superview(), &container);

@@ -726,6 +726,12 @@ void View::moveEvent(QMoveEvent* event) {
 }
 
 void View::setVisible(bool visible) {
+    if (visible && !parentWidget() && !qobject_cast<Window*>(this)) {
+        // Outside any window a view is drawn nowhere, and never a window of its own: it only stops
+        // being hidden, and shows once a view holds it.
+        setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        return;
+    }
     if (visible) {
         showInSuperview(this, [this] { QWidget::setVisible(true); });
     } else {

@@ -461,5 +461,25 @@ TEST_F(ViewTest, AViewShownByItselfAsksNotWhereThePointerIs) {
     EXPECT_TRUE(added->isVisible());
 }
 
+// A phone's view outside any window is drawn nowhere: unhidden there (a bar item's spinner started
+// before its bar holds it), it is no window of its own, and shows once a view holds it. Hidden there,
+// it stays hidden when added.
+TEST_F(ViewTest, AViewOutsideAnyWindowIsNoWindowOfItsOwnAndShowsOnceAdded) {
+    auto* spinner = new View();
+    spinner->setFrame(QRectF(0, 0, 20, 20));
+    spinner->setHidden(true);
+    spinner->setHidden(false);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->windowHandle()) << "a window of its own";
+    window.addSubview(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(spinner->window(), &window);
+
+    auto* kept = new View();
+    kept->setHidden(true);
+    window.addSubview(kept);
+    EXPECT_FALSE(kept->isVisible());
+}
+
 }  // namespace
 }  // namespace tovrin::ui

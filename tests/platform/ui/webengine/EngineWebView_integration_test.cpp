@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "fixtures/http/LoopbackHTTPServer.h"
+#include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -87,12 +88,16 @@ bool mapsLibrary(const QByteArray& part) {
 
 class EngineWebViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { showView(QString()); }
+    void SetUp() override {
+        window.resize(320, 480);
+        window.show();
+        showView(QString());
+    }
 
     void showView(const QString& extraTrustedCAFile) {
         view = std::make_unique<EngineWebView>(extraTrustedCAFile);
         view->setFrame(QRectF(0, 0, 320, 480));
-        view->show();
+        window.addSubview(view.get());
         delegate = std::make_shared<RecordingWebViewDelegate>();
         view->setDelegate(delegate);
     }
@@ -117,6 +122,8 @@ protected:
         return answer.value().value_or(QVariant());
     }
 
+    Window window{nullptr};
+    // Goes before the window that holds it.
     std::unique_ptr<EngineWebView> view;
     std::shared_ptr<RecordingWebViewDelegate> delegate;
 };
