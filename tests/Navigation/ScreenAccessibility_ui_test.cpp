@@ -315,7 +315,8 @@ TEST_F(ScreenAccessibilityTest, AMessageThatComesBackAsItsBannerLeavesIsHeardAga
     const QString text = QStringLiteral("Unable to load more messages");
     std::function<void()> retry;
     retry = [&] {
-        MainQueue::async([&] { root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry)); });
+        MainQueue::async(
+            [&] { root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry)); });
     };
     root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry));
     grids.settle();
@@ -326,12 +327,14 @@ TEST_F(ScreenAccessibilityTest, AMessageThatComesBackAsItsBannerLeavesIsHeardAga
     ui::ViewAnimation::setImmediate(false);
     test::tap(root->actionStatusMessageButton());
     const bool settled = test::runUntil([&] {
-        return ui::ViewAnimation::runningCount() == 0 && root->statusBannerViewContainer()->frame().top() == 0;
+        return ui::ViewAnimation::runningCount() == 0 &&
+               root->statusBannerViewContainer()->frame().top() == 0;
     });
     ui::ViewAnimation::setImmediate(true);
     ASSERT_TRUE(settled);
-    EXPECT_EQ(heardEvents().filter(QRegularExpression(QStringLiteral("^Object(Show|Hide) StatusBanner$"))),
-              QStringList({QStringLiteral("ObjectHide StatusBanner"), QStringLiteral("ObjectShow StatusBanner")}));
+    EXPECT_EQ(
+        heardEvents().filter(QRegularExpression(QStringLiteral("^Object(Show|Hide) StatusBanner$"))),
+        QStringList({QStringLiteral("ObjectHide StatusBanner"), QStringLiteral("ObjectShow StatusBanner")}));
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(root->statusBannerViewContainer())->state().invisible);
 }
 
