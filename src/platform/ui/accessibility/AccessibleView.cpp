@@ -296,8 +296,8 @@ QString AccessibleView::ownText(QAccessible::Text t) const {
 QAccessible::State AccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     if (!accessibility::isOnScreen(view())) state.invisible = true;
-    // What covers the views beneath it is modal for them, and says so for a check from outside.
-    if (view()->coversWhatLiesBeneath()) state.modal = true;
+    // What covers the views beneath it and keeps a reader within it says so, for a check from outside.
+    if (view()->isModalCover()) state.modal = true;
     // The hardware keyboard's focus rests on views whatever their focus policy.
     if (view()->hasFocus()) state.focused = true;
     addStates(state, view()->accessibilityState());

@@ -821,13 +821,6 @@ bool View::coversWhatLiesBeneath() const {
     return (presentations || drawsOverTheWhole(*this)) && liesOverSomething(*this, *superview);
 }
 
-void View::coveringMayHaveChanged(bool came) {
-    Window* owner = window();
-    if (!owner || owner == this) return;
-    if (came && coversWhatLiesBeneath()) owner->takeKeysFromCovered();
-    if (!came) owner->giveKeysBackLater();
-}
-
 namespace {
 
 // Whether Escape going on from the cover could take back the screen it covers: a sheet or an
@@ -840,7 +833,24 @@ bool coversItsOwnScreen(const View& cover) {
     return !navigation || navigation->topViewController().get() != screen;
 }
 
+// A navigation's screen, which slides over another of its screens as it comes or goes.
+bool isNavigationScreen(const View& view) {
+    const ViewController* screen = view.viewController();
+    return screen && std::dynamic_pointer_cast<NavigationController>(screen->parentViewController());
+}
+
 }  // namespace
+
+bool View::isModalCover() const {
+    return coversWhatLiesBeneath() && !isNavigationScreen(*this);
+}
+
+void View::coveringMayHaveChanged(bool came) {
+    Window* owner = window();
+    if (!owner || owner == this) return;
+    if (came && coversWhatLiesBeneath()) owner->takeKeysFromCovered();
+    if (!came) owner->giveKeysBackLater();
+}
 
 bool View::offerEscape(Responder* start) {
     for (Responder* responder = start; responder; responder = responder->nextResponder()) {

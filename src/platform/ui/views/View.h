@@ -174,6 +174,10 @@ public:
     // marks a view so: it is read from where the view stands, what it takes and what it shows, so
     // that a covering view cannot be left out (`accessibility::isCoveredByModalView` reads it).
     bool coversWhatLiesBeneath() const;
+    // A cover that keeps a screen reader within it (its modal state). A navigation's screen sliding
+    // over another of its screens hides that one all the same, but is no such cover: the bar stands
+    // over it, read before it, and stays within reach.
+    bool isModalCover() const;
     // The view and its subviews stay out of the accessibility tree: what they show is said by another
     // element (a message's time by its bubble).
     bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }

@@ -421,6 +421,35 @@ TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
     EXPECT_EQ(join->view()->frame(), navigation->contentFrame());
 }
 
+// Sliding over the screen it leaves, a pushed screen hides that one from a screen reader as a sheet
+// hides its screen. Unlike a sheet it keeps no reader within it: the bar stands over it, read before
+// it, and stays within reach however long the slide takes on a busy machine.
+TEST(NavigationSlideTest, AScreenSlidingOverAnotherHidesItButKeepsNoReaderWithinIt) {
+    Window window{nullptr};
+    auto crop = screen(QStringLiteral("Crop Image"));
+    auto navigation = std::make_shared<NavigationController>(crop);
+    window.setRootViewController(navigation);
+    window.show();
+    auto thumbnail = screen(QStringLiteral("Select Thumbnail"));
+    for (const auto& each : {crop, thumbnail}) each->view()->setBackgroundColor(Qt::black);
+    auto* photo = new Label(QStringLiteral("Photo"), crop->view());
+    photo->setFrame(QRectF(40, 200, 200, 40));
+    test::drainAnimations();
+
+    navigation->pushViewController(thumbnail, true);
+    QAccessibleInterface* coming = QAccessible::queryAccessibleInterface(thumbnail->view());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(photo)->state().invisible);
+    EXPECT_FALSE(coming->state().modal);
+    test::drainAnimations();
+
+    auto* sheet = new View();
+    sheet->setBackgroundColor(Qt::black);
+    thumbnail->view()->addSubview(new Label(QStringLiteral("Beneath")));
+    thumbnail->view()->addSubview(sheet);
+    sheet->setFrame(thumbnail->view()->bounds());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet)->state().modal);
+}
+
 // A message row that offers Delete in its menu.
 class RowWithAMenu : public View {
 public:
