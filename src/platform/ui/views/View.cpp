@@ -821,6 +821,13 @@ bool View::coversWhatLiesBeneath() const {
     return (presentations || drawsOverTheWhole(*this)) && liesOverSomething(*this, *superview);
 }
 
+void View::coveringMayHaveChanged(bool came) {
+    Window* owner = window();
+    if (!owner || owner == this) return;
+    if (came && coversWhatLiesBeneath()) owner->takeKeysFromCovered();
+    if (!came) owner->giveKeysBackLater();
+}
+
 namespace {
 
 // Whether Escape going on from the cover could take back the screen it covers: a sheet or an
@@ -843,13 +850,6 @@ bool isNavigationScreen(const View& view) {
 
 bool View::isModalCover() const {
     return coversWhatLiesBeneath() && !isNavigationScreen(*this);
-}
-
-void View::coveringMayHaveChanged(bool came) {
-    Window* owner = window();
-    if (!owner || owner == this) return;
-    if (came && coversWhatLiesBeneath()) owner->takeKeysFromCovered();
-    if (!came) owner->giveKeysBackLater();
 }
 
 bool View::offerEscape(Responder* start) {
