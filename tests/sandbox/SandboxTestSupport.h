@@ -114,9 +114,11 @@ protected:
     // end it: a deletion. A request of the session's start refused once the member is gone, or the
     // chat server's dropping the account, has the renewal sign the member out, and the call's answer
     // coming after that is of an ended session (10).
+    // The chat goes first: on a busy machine it can connect after the web calls settled, and its
+    // connection starts the inbox's request.
     void onlyTheNextCallOnItsWay() {
-        world->settleAll();
         if (const auto center = world->injector.get<ChatCenter>()) center->disconnect();
+        world->settleAll();
     }
 
     // A raw request on the admin interface: its status and JSON answer.

@@ -174,22 +174,23 @@ class Announcements:
         self._last[path] = shown
 
     def _placed(self, connection, sender, path):
-        """Asked at once: the program answers after whatever it sent before, a hide among them."""
+        """Asked at once: the program answers after whatever it sent before, a hide among them. An
+        object gone by the time it is asked is not weighed: a screen reader asking then finds it gone
+        too, and from outside nothing tells whether its holder listed it as it was announced (on a
+        busy machine the question comes long after the announcement)."""
+        def asked(interface, method, arguments):
+            return connection.call_sync(sender, path, interface, method, arguments, None,
+                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
         try:
-            index = connection.call_sync(sender, path, ACCESSIBLE, "GetIndexInParent", None, None,
-                                         Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
+            if asked(ACCESSIBLE, "GetIndexInParent", None) >= 0:
+                return
+            holder = asked(PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "Parent")))[1]
+            role, name = asked(ACCESSIBLE, "GetRole", None), asked(PROPERTIES, "Get", _NAME)
         except GLib.Error:
-            return  # gone already
-        if index < 0:
-            try:
-                holder = connection.call_sync(sender, path, PROPERTIES, "Get",
-                                              GLib.Variant("(ss)", (ACCESSIBLE, "Parent")), None,
-                                              Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0][1]
-                held_by = f"{_said(connection, sender, holder)} ({holder})"
-            except GLib.Error:
-                held_by = "what holds it"
-            self._suspects[path] = f"{_said(connection, sender, path)} ({path}) was announced showing, but is " \
-                                   f"no object of the tree: {held_by} does not list it"
+            return  # gone
+        said = f"{_role_name(role)} {name!r}" if name else _role_name(role)
+        self._suspects[path] = f"{said} ({path}) was announced showing, but is no object of the tree: " \
+                               f"{_said(connection, sender, holder)} ({holder}) does not list it"
 
     def check(self):
         """The faults heard so far."""

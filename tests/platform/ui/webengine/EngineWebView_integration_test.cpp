@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include "fixtures/http/LoopbackHTTPServer.h"
-#include "platform/ui/views/Window.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -89,15 +88,16 @@ bool mapsLibrary(const QByteArray& part) {
 class EngineWebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.resize(320, 480);
-        window.show();
+        host.resize(320, 480);
+        host.show();
         showView(QString());
     }
 
     void showView(const QString& extraTrustedCAFile) {
         view = std::make_unique<EngineWebView>(extraTrustedCAFile);
         view->setFrame(QRectF(0, 0, 320, 480));
-        window.addSubview(view.get());
+        view->setParent(&host);
+        view->show();
         delegate = std::make_shared<RecordingWebViewDelegate>();
         view->setDelegate(delegate);
     }
@@ -122,7 +122,8 @@ protected:
         return answer.value().value_or(QVariant());
     }
 
-    Window window{nullptr};
+    // A plain widget for a window: the page alone, without the toolkit's window and its key handling.
+    QWidget host;
     // Goes before the window that holds it.
     std::unique_ptr<EngineWebView> view;
     std::shared_ptr<RecordingWebViewDelegate> delegate;
