@@ -318,6 +318,7 @@ TEST_F(ScreenAccessibilityTest, AMessageThatComesBackAsItsBannerLeavesIsHeardAga
         MainQueue::async(
             [&] { root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry)); });
     };
+    heardEvents().clear();
     root->showStatusMessage(StatusMessage(text, StatusMessageStyleRetry, retry));
     grids.settle();
     ASSERT_TRUE(heardEvents().contains(QStringLiteral("ObjectShow StatusBanner")));
