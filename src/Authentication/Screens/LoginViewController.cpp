@@ -176,6 +176,8 @@ void LoginViewController::viewWillLayoutSubviews() {
 
 void LoginViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // While the member types: what a sign-in shows next then shows sooner.
+    prepareFontsForTheScreensAfterSignIn();
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
     keyboardObservers_.push_back(notificationCenter_->addObserver(ui::Keyboard::WillShowNotification, nullptr,
                                                                   [weak](const Notification& n) {

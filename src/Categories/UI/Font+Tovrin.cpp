@@ -3,8 +3,10 @@
 #include <QHash>
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/IconFont.h"
 
 namespace tovrin {
 
@@ -47,6 +49,25 @@ void registerTovrinTypefaces() {
 QFont tovrinFont(const QString& faceName, double size) {
     registerTovrinTypefaces();
     return ui::Font::named(faceName, size);
+}
+
+void prepareFontsForTheScreensAfterSignIn() {
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        ui::Font::prepare({
+            ui::Font::boldSystemFont(17),
+            ui::Font::systemFont(17),
+            ui::Font::systemFont(15),
+            ui::Font::systemFont(13),
+            tovrinFont(QStringLiteral("DINOT"), 10),
+            tovrinFont(QStringLiteral("DINOT-Bold"), 10),
+            tovrinFont(QStringLiteral("DINOT"), 11),
+            tovrinFont(QStringLiteral("DINOT"), 12),
+            tovrinFont(QStringLiteral("DINOT-Bold"), 12),
+            tovrinFont(QStringLiteral("DINOT-Bold"), 13),
+            ui::IconFont::fontOfSize(16),
+        });
+    });
 }
 
 }  // namespace tovrin

@@ -4,8 +4,13 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QResource>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "platform/foundation/FirstFrame.h"
+#include "platform/foundation/MainQueue.h"
 
 namespace tovrin::ui {
 namespace {
@@ -20,7 +25,24 @@ QHash<QString, Face>& faces() {
     return registered;
 }
 
+// Lays a line out in each font from `next` on, a font a turn, as a label would: the face matched, its
+// size opened, its shaping set up.
+void prepareFrom(std::shared_ptr<const QList<QFont>> fonts, qsizetype next) {
+    if (next >= fonts->size()) return;
+    QTextLayout line(QStringLiteral("Ag"), fonts->at(next));
+    line.beginLayout();
+    line.createLine();
+    line.endLayout();
+    MainQueue::async([fonts = std::move(fonts), next] { prepareFrom(fonts, next + 1); });
+}
+
 }  // namespace
+
+void Font::prepare(QList<QFont> fonts) {
+    FirstFrame::performAfter([fonts = std::make_shared<const QList<QFont>>(std::move(fonts))] {
+        prepareFrom(fonts, 0);
+    });
+}
 
 QFont Font::systemFont(double size) {
     return withSize(QApplication::font(), size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 namespace tovrin::ui {
@@ -19,6 +20,11 @@ public:
     static QString loadFontFile(const QString& path);
     // Whether the machine's fonts hold an upright face of the family in that weight.
     static bool isInstalled(const QString& family, int weight);
+
+    // Qt finds a font's face and opens it at its size the first time text is laid out in it on the
+    // main thread, a millisecond or so each: this does it ahead for fonts a coming screen will show,
+    // a font a turn of the main loop once the launch's frame is out.
+    static void prepare(QList<QFont> fonts);
 
     static QFont withSize(const QFont& font, double size);
     static double pointSize(const QFont& font);

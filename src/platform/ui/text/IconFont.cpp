@@ -3,7 +3,10 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QHash>
+#include <atomic>
+#include <mutex>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/text/Font.h"
 
 namespace tovrin::ui {
@@ -70,11 +73,24 @@ QHash<QString, QString> readGlyphs() {
     return glyphs;
 }
 
+// Read once per process, ahead on a background queue (`prepare`); a caller that comes first reads it
+// itself rather than wait, and the first copy published is the one kept.
+const QHash<QString, QString>& glyphs() {
+    static std::atomic<const QHash<QString, QString>*> published = nullptr;
+    if (const auto* read = published.load(std::memory_order_acquire)) return *read;
+    auto* made = new QHash<QString, QString>(readGlyphs());
+    const QHash<QString, QString>* expected = nullptr;
+    if (!published.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        delete made;
+        return *expected;
+    }
+    return *made;
+}
+
 }  // namespace
 
 QString IconFont::stringForIconName(const QString& name) {
-    static const QHash<QString, QString> glyphs = readGlyphs();
-    return glyphs.value(name);
+    return glyphs().value(name);
 }
 
 QString IconFont::familyName() {
@@ -87,6 +103,8 @@ QString IconFont::familyName() {
 
 void IconFont::prepare() {
     familyName();
+    static std::once_flag started;
+    std::call_once(started, [] { OperationQueue().addOperation([] { glyphs(); }); });
 }
 
 QFont IconFont::fontOfSize(double size) {

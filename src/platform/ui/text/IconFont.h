@@ -15,7 +15,7 @@ public:
     static QString familyName();
     // Finds the face now, adding the bundled one where the machine has none. A face added once text
     // has been laid out empties every font cache of the process: the next screen finds all its
-    // fonts again.
+    // fonts again. Reads the icon names ahead on a background queue.
     static void prepare();
 };
 

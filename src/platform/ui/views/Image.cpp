@@ -1,25 +1,45 @@
 #include "platform/ui/views/Image.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
+#include <optional>
+
+#include "platform/foundation/OperationQueue.h"
 
 namespace tovrin::ui {
 
 Image::Image(QImage image, double scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1) {}
 
+namespace {
+
+// Never destroyed: a background decode may still insert while the process's statics go.
+QBasicMutex decodedMutex;
+QHash<QString, Image>& decodedImages() {
+    static auto* const decoded = new QHash<QString, Image>();
+    return *decoded;
+}
+
+std::optional<Image> alreadyDecoded(const QString& name) {
+    const QMutexLocker lock(&decodedMutex);
+    const auto& decoded = decodedImages();
+    if (const auto found = decoded.constFind(name); found != decoded.cend()) return *found;
+    return std::nullopt;
+}
+
+}  // namespace
+
 // The same few icons are asked for by every screen and every cell: each is decoded once per process
-// (the pixels are shared until a copy is changed).
+// (the pixels are shared until a copy is changed). The lock is held for the lookup and the insertion
+// only: a thread that finds an image missing decodes it itself instead of waiting for another's.
 Image Image::named(const QString& name) {
-    static QMutex mutex;
-    static QHash<QString, Image> decoded;
-    {
-        const QMutexLocker lock(&mutex);
-        if (const auto found = decoded.constFind(name); found != decoded.cend()) return *found;
-    }
+    if (auto found = alreadyDecoded(name)) return *found;
     for (const auto& [suffix, scale] :
          {std::pair{QStringLiteral("@2x.png"), 2.0}, {QStringLiteral(".png"), 1.0}}) {
         const QString path = QStringLiteral(":/images/") + name + suffix;
@@ -29,11 +49,29 @@ Image Image::named(const QString& name) {
         reader.setAutoDetectImageFormat(false);
         Image image(reader.read(), scale);
         image.name_ = name;
-        const QMutexLocker lock(&mutex);
-        decoded.insert(name, image);
-        return image;
+        // Another thread's copy, where it came first, stays the one shared.
+        const QMutexLocker lock(&decodedMutex);
+        auto& decoded = decodedImages();
+        if (!decoded.contains(name)) decoded.insert(name, image);
+        return decoded.value(name);
     }
     return {};
+}
+
+void Image::prepareNamed() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        OperationQueue().addOperation([] {
+            QStringList names;
+            for (QDirIterator files(QStringLiteral(":/images"), {QStringLiteral("*.png")}, QDir::Files);
+                 files.hasNext();) {
+                QString name = QFileInfo(files.next()).completeBaseName();
+                if (name.endsWith(QLatin1String("@2x"))) name.chop(3);
+                if (!names.contains(name)) names.append(name);
+            }
+            for (const QString& name : names) named(name);
+        });
+    });
 }
 
 Image Image::fromColor(const QColor& color) {

@@ -1,0 +1,147 @@
+// A process's first sign-in as a member meets it, through the window against the sandbox: what its
+// first screens need the process to do once (a face matched for each font, each bundled picture
+// decoded) is done while the sign-in screen stands, so that the main thread does none of it between
+// the Log In tap and each tab's first showing.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Authentication/Screens/LoginViewController.h"
+#include "Navigation/RootTabBarViewController.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "sandbox/WindowSandboxTest.h"
+#include "sandbox/world/WorldSeed.h"
+#include "support/UITestSupport.h"
+
+namespace {
+
+// What the main thread asks of fontconfig and libpng while counting: Qt matches a face the first
+// time text is laid out in a font, and decodes a PNG through libpng.
+std::atomic<bool> counting{false};
+std::atomic<int> facesMatched{0};
+std::atomic<int> picturesDecoded{0};
+
+bool countedHere() {
+    return counting && QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// Qt's own calls reach these before the libraries' (the program's symbols come first); each passes
+// the call on. FcMatchPattern (0) is the substitution of a font asked for.
+extern "C" __attribute__((visibility("default"))) int FcConfigSubstitute(void* config, void* pattern, int kind) {
+    if (kind == 0 && countedHere()) ++facesMatched;
+    static const auto passOn = next<int (*)(void*, void*, int)>("FcConfigSubstitute");
+    return passOn(config, pattern, kind);
+}
+
+extern "C" __attribute__((visibility("default"))) void png_read_info(void* png, void* info) {
+    if (countedHere()) ++picturesDecoded;
+    static const auto passOn = next<void (*)(void*, void*)>("png_read_info");
+    passOn(png, info);
+}
+
+namespace tovrin {
+namespace {
+
+using test::sandboxPatience;
+
+// The world of the tests with the demo member's favourites and conversations; the phone's position
+// not yet allowed, so that the first sign-in asks for it as it asks a new member.
+class FirstSignIn : public test::WindowSandboxTest {
+public:
+    FirstSignIn() { locationAuthorization = 0; }
+    void TestBody() override {}
+
+    // In a process of its own (nothing shown before): the sign-in screen stands until it is idle, then
+    // the member signs in, allows the position and opens the favourites and the inbox. The faces
+    // matched and pictures decoded on the main thread from the Log In tap on, or -1 where a screen
+    // did not come.
+    int firstUsesAfterLogIn() {
+        SetUp();
+        if (HasFatalFailure()) return -1;
+        const auto router = showWindow();
+        // The key window, as the program's: the position's prompt shows on it.
+        window->makeKeyAndVisible();
+        router->showInitialScreen();
+        settle();
+        auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+        if (!login) return -1;
+        QApplication::setActiveWindow(window.get());
+        test::tap(login->emailTextField());
+        test::typeText(sandbox::WorldSeed::demoEmail);
+        test::tap(login->passwordTextField());
+        test::typeText(sandbox::WorldSeed::memberPassword);
+        // The member reads what was typed: the window is idle.
+        OperationQueue::waitForBackgroundWork();
+        settle();
+
+        counting = true;
+        test::tap(login->loginButton());
+        const bool came = shows() && allowsThePosition() && shows() && pageArrives(nearby, 1) &&
+                          opens(mainScreen()->favoritesButton()) && opens(mainScreen()->inboxButton());
+        counting = false;
+        const int firstUses = facesMatched + picturesDecoded;
+        std::fprintf(stderr, "faces matched %d, pictures decoded %d\n", int(facesMatched), int(picturesDecoded));
+        TearDown();
+        return came && !HasFailure() ? firstUses : -1;
+    }
+
+private:
+    bool shows() {
+        if (!test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience)) return false;
+        settle();
+        nearby = std::dynamic_pointer_cast<CascadeViewController>(mainScreen()->currentViewController());
+        return nearby != nullptr;
+    }
+    bool allowsThePosition() {
+        ui::Button* allow = nullptr;
+        const bool asked = test::runUntil(
+            [&] {
+                for (auto* button : window->findChildren<ui::Button*>())
+                    if (button->isVisible() && button->titleLabel()->text() == "Allow While Using App")
+                        allow = button;
+                return allow != nullptr;
+            },
+            sandboxPatience);
+        if (!asked) return false;
+        test::tap(allow);
+        settle();
+        return true;
+    }
+    bool opens(ui::Button* tab) {
+        test::tap(tab);
+        settle();
+        return mainScreen()->currentViewController()->isViewLoaded();
+    }
+};
+
+TEST(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOnTheMainThread) {
+    EXPECT_EXIT(
+        {
+            const int firstUses = FirstSignIn().firstUsesAfterLogIn();
+            std::fflush(nullptr);
+            // Not the process's own end: the test's work is over and its servers stopped.
+            _exit(firstUses);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tovrin
