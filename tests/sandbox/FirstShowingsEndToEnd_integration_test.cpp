@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 #include "Authentication/Screens/LoginViewController.h"
 #include "Navigation/RootTabBarViewController.h"
@@ -63,47 +60,12 @@ namespace {
 using test::sandboxPatience;
 
 // The world of the tests with the demo member's favourites and conversations; the phone's position
-// not yet allowed, so that the first sign-in asks for it as it asks a new member.
-class FirstSignIn : public test::WindowSandboxTest {
-public:
-    FirstSignIn() { locationAuthorization = 0; }
-    void TestBody() override {}
+// not yet allowed, so that the first sign-in asks for it as it asks a new member. Its suite runs in a
+// process of its own: nothing was shown there before.
+class FirstShowingsEndToEndTest : public test::WindowSandboxTest {
+protected:
+    FirstShowingsEndToEndTest() { locationAuthorization = 0; }
 
-    // In a process of its own (nothing shown before): the sign-in screen stands until it is idle, then
-    // the member signs in, allows the position and opens the favourites and the inbox. The faces
-    // matched and pictures decoded on the main thread from the Log In tap on, or -1 where a screen
-    // did not come.
-    int firstUsesAfterLogIn() {
-        SetUp();
-        if (HasFatalFailure()) return -1;
-        const auto router = showWindow();
-        // The key window, as the program's: the position's prompt shows on it.
-        window->makeKeyAndVisible();
-        router->showInitialScreen();
-        settle();
-        auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
-        if (!login) return -1;
-        QApplication::setActiveWindow(window.get());
-        test::tap(login->emailTextField());
-        test::typeText(sandbox::WorldSeed::demoEmail);
-        test::tap(login->passwordTextField());
-        test::typeText(sandbox::WorldSeed::memberPassword);
-        // The member reads what was typed: the window is idle.
-        OperationQueue::waitForBackgroundWork();
-        settle();
-
-        counting = true;
-        test::tap(login->loginButton());
-        const bool came = shows() && allowsThePosition() && shows() && pageArrives(nearby, 1) &&
-                          opens(mainScreen()->favoritesButton()) && opens(mainScreen()->inboxButton());
-        counting = false;
-        const int firstUses = facesMatched + picturesDecoded;
-        std::fprintf(stderr, "faces matched %d, pictures decoded %d\n", int(facesMatched), int(picturesDecoded));
-        TearDown();
-        return came && !HasFailure() ? firstUses : -1;
-    }
-
-private:
     bool shows() {
         if (!test::runUntil([&] { return mainScreen() != nullptr; }, sandboxPatience)) return false;
         settle();
@@ -132,15 +94,35 @@ private:
     }
 };
 
-TEST(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOnTheMainThread) {
-    EXPECT_EXIT(
-        {
-            const int firstUses = FirstSignIn().firstUsesAfterLogIn();
-            std::fflush(nullptr);
-            // Not the process's own end: the test's work is over and its servers stopped.
-            _exit(firstUses);
-        },
-        testing::ExitedWithCode(0), "");
+// The sign-in screen stands until it is idle, as while a member types; then the member signs in,
+// allows the position, and opens the favourites and the inbox.
+TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOnTheMainThread) {
+    const auto router = showWindow();
+    // The key window, as the program's: the position's prompt shows on it.
+    window->makeKeyAndVisible();
+    router->showInitialScreen();
+    settle();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    QApplication::setActiveWindow(window.get());
+    test::tap(login->emailTextField());
+    test::typeText(sandbox::WorldSeed::demoEmail);
+    test::tap(login->passwordTextField());
+    test::typeText(sandbox::WorldSeed::memberPassword);
+    ASSERT_TRUE(OperationQueue::waitForBackgroundWork(sandboxPatience));
+    settle();
+
+    counting = true;
+    test::tap(login->loginButton());
+    ASSERT_TRUE(shows());
+    ASSERT_TRUE(allowsThePosition());
+    ASSERT_TRUE(shows());
+    ASSERT_TRUE(pageArrives(nearby, 1));
+    ASSERT_TRUE(opens(mainScreen()->favoritesButton()));
+    ASSERT_TRUE(opens(mainScreen()->inboxButton()));
+    counting = false;
+    EXPECT_EQ(facesMatched.load(), 0);
+    EXPECT_EQ(picturesDecoded.load(), 0);
 }
 
 }  // namespace
