@@ -42,7 +42,8 @@ Function next(const char* name) {
 
 // Qt's own calls reach these before the libraries' (the program's symbols come first); each passes
 // the call on. FcMatchPattern (0) is the substitution of a font asked for.
-extern "C" __attribute__((visibility("default"))) int FcConfigSubstitute(void* config, void* pattern, int kind) {
+extern "C" __attribute__((visibility("default"))) int FcConfigSubstitute(void* config, void* pattern,
+                                                                         int kind) {
     if (kind == 0 && countedHere()) ++facesMatched;
     static const auto passOn = next<int (*)(void*, void*, int)>("FcConfigSubstitute");
     return passOn(config, pattern, kind);

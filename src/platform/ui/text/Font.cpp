@@ -39,9 +39,8 @@ void prepareFrom(std::shared_ptr<const QList<QFont>> fonts, qsizetype next) {
 }  // namespace
 
 void Font::prepare(QList<QFont> fonts) {
-    FirstFrame::performAfter([fonts = std::make_shared<const QList<QFont>>(std::move(fonts))] {
-        prepareFrom(fonts, 0);
-    });
+    FirstFrame::performAfter(
+        [fonts = std::make_shared<const QList<QFont>>(std::move(fonts))] { prepareFrom(fonts, 0); });
 }
 
 QFont Font::systemFont(double size) {

@@ -73,8 +73,8 @@ QHash<QString, QString> readGlyphs() {
     return glyphs;
 }
 
-// Read once per process, ahead on a background queue (`prepare`); a caller that comes first reads it
-// itself rather than wait, and the first copy published is the one kept.
+// Read once per process, ahead on a background queue (`readNamesAhead`); a caller that comes first
+// reads it itself rather than wait, and the first copy published is the one kept.
 const QHash<QString, QString>& glyphs() {
     static std::atomic<const QHash<QString, QString>*> published = nullptr;
     if (const auto* read = published.load(std::memory_order_acquire)) return *read;
@@ -103,6 +103,9 @@ QString IconFont::familyName() {
 
 void IconFont::prepare() {
     familyName();
+}
+
+void IconFont::readNamesAhead() {
     static std::once_flag started;
     std::call_once(started, [] { OperationQueue().addOperation([] { glyphs(); }); });
 }

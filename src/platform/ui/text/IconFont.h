@@ -15,8 +15,10 @@ public:
     static QString familyName();
     // Finds the face now, adding the bundled one where the machine has none. A face added once text
     // has been laid out empties every font cache of the process: the next screen finds all its
-    // fonts again. Reads the icon names ahead on a background queue.
+    // fonts again.
     static void prepare();
+    // Reads the icon names on a background queue, once per process.
+    static void readNamesAhead();
 };
 
 }  // namespace tovrin::ui
