@@ -111,7 +111,7 @@ TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOn
     test::tap(login->passwordTextField());
     test::typeText(sandbox::WorldSeed::memberPassword);
     ASSERT_TRUE(OperationQueue::waitForBackgroundWork(sandboxPatience));
-    settle();
+    test::drainMainQueueUntilIdle();
 
     counting = true;
     test::tap(login->loginButton());

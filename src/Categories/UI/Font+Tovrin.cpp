@@ -65,6 +65,8 @@ void prepareFontsForTheScreensAfterSignIn() {
             tovrinFont(QStringLiteral("DINOT"), 12),
             tovrinFont(QStringLiteral("DINOT-Bold"), 12),
             tovrinFont(QStringLiteral("DINOT-Bold"), 13),
+            tovrinFont(QStringLiteral("DINOT-Medium"), 16),
+            ui::IconFont::fontOfSize(11),
             ui::IconFont::fontOfSize(16),
         });
     });
