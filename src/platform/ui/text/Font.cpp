@@ -39,8 +39,10 @@ void prepareFrom(std::shared_ptr<const QList<QFont>> fonts, qsizetype next) {
 }  // namespace
 
 void Font::prepare(QList<QFont> fonts) {
-    FirstFrame::performAfter(
-        [fonts = std::make_shared<const QList<QFont>>(std::move(fonts))] { prepareFrom(fonts, 0); });
+    // Never inside the caller's turn, which may be a screen's own showing.
+    FirstFrame::performAfter([fonts = std::make_shared<const QList<QFont>>(std::move(fonts))] {
+        MainQueue::async([fonts] { prepareFrom(fonts, 0); });
+    });
 }
 
 QFont Font::systemFont(double size) {
