@@ -33,10 +33,13 @@ def remembered_on_the_grid(s):
     s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
 
 
+TERMS_NEEDED = "You must accept the Terms of Service to join Tovrin"
+
+
 def sign_up(s):
     """A new member joins from the sign-in screen, first with passwords that differ, no date and the
-    terms unticked: the errors are heard, the keys on the first field in error, presented with its
-    error as they come; mended, but with a taken address: the service's answer, kept back while the
+    terms unticked: the errors are heard (the terms box by what its red means), the keys on the first
+    field in error, presented with its error as they come; mended, but with a taken address: the service's answer, kept back while the
     member is in the e-mail field again, is heard there too; with the member's own address, the
     member lands on the grid."""
     email = f"newcomer{os.getpid()}@tovrin.test"
@@ -69,6 +72,10 @@ def sign_up(s):
     date = _field(s.tree(), "Date of Birth")
     expect(date is not None and date.description == "Field cannot be blank",
            f"the empty date is described as {date and date.description!r}, not as needed")
+    # The red box says what it means, as the fields do.
+    unticked = s.tree().find("check box", _accepting_terms)
+    expect(unticked is not None and unticked.description == TERMS_NEEDED,
+           f"the terms box in error is described as {unticked and unticked.description!r}")
     s.check_screen("sign-up errors")
     s.clear_field(confirm)
     s.x.type(password)

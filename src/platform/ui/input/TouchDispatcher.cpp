@@ -11,6 +11,7 @@
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -164,6 +165,7 @@ void TouchDispatcher::begin(Window* window, QWidget* receiver, const Target& tar
             sequence_->passToWidget = true;
         }
     }
+    if (hit && window) window->takeKeysForPress(hit);
     sequence_->recognizers = recognizersFor(hit);
     // Recognizers still waiting from a previous sequence (a tap waiting for its second tap) but not
     // on this touch's way fail now.
