@@ -37,7 +37,9 @@ public:
           socialNetworks_(handles(std::move(socialNetworks))) {}
 
     const std::optional<QString>& displayName() const { return displayName_; }
-    void setDisplayName(const std::optional<QString>& value) { displayName_ = text(value, LineBreaks::AsSpaces); }
+    void setDisplayName(const std::optional<QString>& value) {
+        displayName_ = text(value, LineBreaks::AsSpaces);
+    }
     const std::optional<QString>& aboutMe() const { return aboutMe_; }
     void setAboutMe(const std::optional<QString>& value) { aboutMe_ = text(value, LineBreaks::Kept); }
     qint64 age() const { return age_; }
@@ -68,7 +70,8 @@ private:
         return value ? std::optional(withoutControlCharacters(*value, lineBreaks)) : std::nullopt;
     }
     static std::vector<SocialNetwork> handles(std::vector<SocialNetwork> networks) {
-        for (SocialNetwork& network : networks) network.setUserID(text(network.userID(), LineBreaks::AsSpaces));
+        for (SocialNetwork& network : networks)
+            network.setUserID(text(network.userID(), LineBreaks::AsSpaces));
         return networks;
     }
 

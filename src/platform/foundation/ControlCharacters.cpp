@@ -22,6 +22,11 @@ bool isLineBreak(QChar character) {
     }
 }
 
+// What the eye reads as room between words: a line break or a tab.
+bool isSpacing(QChar character) {
+    return character == QLatin1Char('\t') || isLineBreak(character);
+}
+
 }  // namespace
 
 QString withoutControlCharacters(const QString& text, LineBreaks lineBreaks) {
@@ -30,23 +35,22 @@ QString withoutControlCharacters(const QString& text, LineBreaks lineBreaks) {
     kept.reserve(text.size());
     for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar character = text.at(at);
+        const auto followedBy = [&](auto test) { return at + 1 < text.size() && test(text.at(at + 1)); };
         if (!isControl(character)) {
             kept.append(character);
-            continue;
-        }
-        const bool breaks = isLineBreak(character);
-        if (!breaks && character != QLatin1Char('\t')) continue;
-        if (lineBreaks == LineBreaks::AsSpaces) {
-            while (at + 1 < text.size() && (isLineBreak(text.at(at + 1)) || text.at(at + 1) == QLatin1Char('\t')))
-                ++at;
+        } else if (lineBreaks == LineBreaks::AsSpaces && isSpacing(character)) {
+            while (followedBy(isSpacing)) ++at;
             kept.append(QLatin1Char(' '));
-        } else if (breaks) {
+        } else if (character == QLatin1Char('\t')) {
+            kept.append(QLatin1Char(' '));
+        } else if (isLineBreak(character)) {
             // CR LF is one break.
-            if (character == QLatin1Char('\r') && at + 1 < text.size() && text.at(at + 1) == QLatin1Char('\n')) ++at;
+            if (character == QLatin1Char('\r') &&
+                followedBy([](QChar after) { return after == QLatin1Char('\n'); }))
+                ++at;
             kept.append(QLatin1Char('\n'));
-        } else {
-            kept.append(QLatin1Char(' '));
         }
+        // Any other control character goes.
     }
     return kept;
 }

@@ -478,15 +478,15 @@ TEST_F(SignUpScreenTest, TheDateFieldShowsOnlyTheDateOfTheWheelsWhichTheKeysTurn
     for (int page = 0; page < 10; ++page) test::pressKey(Qt::Key_PageUp);
     const QDate picked = screen->dateOfBirth().toQDateTime().toLocalTime().date();
     EXPECT_EQ(picked.year(), 1950);
-    EXPECT_EQ(screen->dateOfBirthTextField()->text(),
-              QLocale().toString(picked, QStringLiteral("M/d/yyyy")));
+    EXPECT_EQ(screen->dateOfBirthTextField()->text(), QLocale().toString(picked, QStringLiteral("M/d/yyyy")));
     world.route("POST /v3/users", SessionTestWorld::sessionResponse("9", "token-1"));
     tapCheckBox(screen->termsOfServiceCheckmarkButton());
     tapCreate();
     EXPECT_EQ(errorOf(screen->dateOfBirthTextField()), QString());
     ASSERT_TRUE(world.waitForRequests(1));
     world.settle();
-    EXPECT_DOUBLE_EQ(sentBody().value("birthday").toDouble(), screen->dateOfBirth().timeIntervalSince1970() * 1000);
+    EXPECT_DOUBLE_EQ(sentBody().value("birthday").toDouble(),
+                     screen->dateOfBirth().timeIntervalSince1970() * 1000);
 }
 
 }  // namespace

@@ -453,8 +453,8 @@ TEST_F(LoginScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeForm) {
     const std::vector<ui::View*> forward{password, screen->loginButton(), screen->forgotPasswordButton(),
                                          screen->joinButton(), email};
     EXPECT_EQ(test::tabThrough(&window, int(forward.size())), forward);
-    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{screen->joinButton(),
-                                                                          screen->forgotPasswordButton()}));
+    EXPECT_EQ(test::tabThrough(&window, 2, true),
+              (std::vector<ui::View*>{screen->joinButton(), screen->forgotPasswordButton()}));
     EXPECT_EQ(window.firstResponder(), nullptr);
     EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{screen->joinButton(), email, password}));
     EXPECT_EQ(test::tabThrough(&window, 1, true), (std::vector<ui::View*>{email}));

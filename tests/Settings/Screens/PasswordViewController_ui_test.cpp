@@ -303,7 +303,8 @@ TEST_F(PasswordScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeForm) {
     ASSERT_NE(back, nullptr);
     ui::View* change = screen->changePasswordButton();
     EXPECT_EQ(test::tabThrough(&window, 5), (std::vector<ui::View*>{fresh, confirmation, change, back, old}));
-    EXPECT_EQ(test::tabThrough(&window, 5, true), (std::vector<ui::View*>{back, change, confirmation, fresh, old}));
+    EXPECT_EQ(test::tabThrough(&window, 5, true),
+              (std::vector<ui::View*>{back, change, confirmation, fresh, old}));
 }
 
 }  // namespace

@@ -45,18 +45,7 @@ def keyboard(s):
 
     s.wait_still("push button", "User is not a favorite", 60)
     s.check_screen("a member's profile")
-    s.tab_to("push button", "Chat")
-    s.press_key("space")
-
-    s.wait_still("push button", "Options", 60)
-    s.check_screen("chat")
-    s.tab_to(None, "Message")
-    s.x.type(SAID_BY_KEYS)
-    # Tab leaves the message field as any field, typing nothing into it, for the bar's buttons below.
-    s.tab_to("push button", "Send", most=5)
-    s.press_key("Return")
-    s.wait_for("list item", re.compile(re.escape(SAID_BY_KEYS) + "$"), 60)
-    s.check_screen("chat after sending")
+    _send_by_keys(s, SAID_BY_KEYS, "Return", "chat")
     # Escape goes back where a back button would: twice at once, the second while the chat still
     # slides away, it goes back from the profile the chat came from too.
     s.press_key("Escape", "Escape")
@@ -226,20 +215,27 @@ def keys_alone(s):
     s.wait_for("push button", "User is a favorite", 60)
     favourites = s.wait_until(lambda tree: s.admin("GET", "/members/" + member_id)["favorites"],
                               "the favourite on the service", 60)
-    s.tab_to("push button", "Chat")
-    s.press_key("space")
-    s.wait_still("push button", "Options", 60)
-    s.check_screen("chat by the keys")
-    s.tab_to(None, "Message")
-    s.x.type(KEYS_MESSAGE)
-    s.tab_to("push button", "Send", most=5)
-    s.press_key("space")
-    s.wait_for("list item", re.compile(re.escape(KEYS_MESSAGE) + "$"), 60)
+    _send_by_keys(s, KEYS_MESSAGE, "space", "chat by the keys")
     s.wait_until(lambda tree: any(message["body"] == KEYS_MESSAGE for message in s.admin(
         "GET", f"/members/{member_id}/messages?with={favourites[0]}")["messages"]),
         "the text on the service as typed, without a tab", 60)
-    s.check_screen("chat after sending by the keys")
     s.quit()
+
+
+def _send_by_keys(s, text, press, screen):
+    """From a member's profile: Tab to Chat, Space → Tab to the message field, the text typed, Tab out
+    of it (typing nothing into it) past the bar's buttons below to Send, pressed by `press`: the row
+    says the text alone."""
+    s.tab_to("push button", "Chat")
+    s.press_key("space")
+    s.wait_still("push button", "Options", 60)
+    s.check_screen(screen)
+    s.tab_to(None, "Message")
+    s.x.type(text)
+    s.tab_to("push button", "Send", most=5)
+    s.press_key(press)
+    s.wait_for("list item", re.compile(re.escape(text) + "$"), 60)
+    s.check_screen(screen + " after sending")
 
 
 def _described(s, description):

@@ -11,7 +11,6 @@
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
-#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 namespace {

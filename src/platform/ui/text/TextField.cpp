@@ -263,9 +263,8 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (TextEdit::movesFocus(*this, *key)) return true;
-            auto edit =
-                TextEdit::forKey(*key, editor_->text(), editor_->cursorPosition(), editor_->selectionStart(),
-                                 int(editor_->selectedText().size()));
+            auto edit = TextEdit::forKey(*key, editor_->text(), editor_->cursorPosition(),
+                                         editor_->selectionStart(), int(editor_->selectedText().size()));
             if (!edit) return false;
             if (inputView_ || !allows(edit->withoutControlCharacters(LineBreaks::AsSpaces))) return true;
             preApproved_ = true;

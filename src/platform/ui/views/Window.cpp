@@ -199,7 +199,8 @@ private:
 // Whether the hardware keyboard's focus stops at the view: shown, enabled, taking touches, heard on
 // its own (not inside an element read as one), and either a text input or something assistive
 // technology can press or step; in sight unless `evenOutOfSight` (a keyboard's view sliding in).
-bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window, bool evenOutOfSight = false) {
+bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window,
+                         bool evenOutOfSight = false) {
     if (!view->isVisibleTo(window) || !view->isEnabled() ||
         (!evenOutOfSight && accessibility::isClippedAway(view)) || accessibility::isCoveredByModalView(view))
         return false;
@@ -475,7 +476,8 @@ void Window::focusControl(View* view, Qt::FocusReason reason) {
 
 void Window::takeKeysForPress(View* pressed) {
     View* stepped = pressed;
-    while (stepped && !accessibility::offersSteps(stepped)) stepped = qobject_cast<View*>(stepped->parentWidget());
+    while (stepped && !accessibility::offersSteps(stepped))
+        stepped = qobject_cast<View*>(stepped->parentWidget());
     if (!stepped || stepped->hasFocus()) return;
     if (firstResponder_ && firstResponder_ != stepped && !isInKeyboard(stepped)) return;
     const std::vector<View*> order = keyboardFocusOrder();

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibleView.h"
@@ -38,6 +38,20 @@ void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(focus ? focus : QApplication::activeWindow(), pressed, modifiers);
     test::drainAnimations();
 }
+
+// A screen that counts the Escapes offered to it, taking them or not.
+class Escaping : public ViewController {
+public:
+    explicit Escaping(bool takes = true) : takes_(takes) {}
+    bool accessibilityPerformEscape() override {
+        ++escapes;
+        return takes_;
+    }
+    int escapes = 0;
+
+private:
+    bool takes_;
+};
 
 class KeyboardFocusTest : public testing::Test {
 protected:
@@ -230,19 +244,7 @@ TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers
 // Escape under a modal view added over a screen goes no further than the modal view's own screen:
 // the screen it covers (one whose Escape goes back) keeps its place.
 TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
-    class Escaping : public ViewController {
-    public:
-        explicit Escaping(bool takes) : takes_(takes) {}
-        bool accessibilityPerformEscape() override {
-            ++escapes;
-            return takes_;
-        }
-        int escapes = 0;
-
-    private:
-        bool takes_;
-    };
-    auto covered = std::make_shared<Escaping>(true);
+    auto covered = std::make_shared<Escaping>();
     window.setRootViewController(covered);
     button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44), covered->view());
 
@@ -373,14 +375,6 @@ TEST_F(KeyboardFocusTest, ASecondEscapeDuringAPopGoesBackFromTheScreenComingBack
 // it covers, and Escape closes the menu alone; the typing has its keys again, and the next Escape
 // goes back.
 TEST_F(KeyboardFocusTest, TheContextualMenuHoldsTheKeysAndEscapeClosesItAlone) {
-    class Chat : public ViewController {
-    public:
-        bool accessibilityPerformEscape() override {
-            ++escapes;
-            return true;
-        }
-        int escapes = 0;
-    };
     class Row : public View {
     public:
         bool canPerformAction(const QString& action, const QObject* sender) const override {
@@ -388,7 +382,7 @@ TEST_F(KeyboardFocusTest, TheContextualMenuHoldsTheKeysAndEscapeClosesItAlone) {
                    View::canPerformAction(action, sender);
         }
     };
-    auto chat = std::make_shared<Chat>();
+    auto chat = std::make_shared<Escaping>();
     window.setRootViewController(chat);
     int backs = 0;
     button(QStringLiteral("Back"), QRectF(0, 20, 60, 44), chat->view())
@@ -836,14 +830,6 @@ TEST_F(KeyboardFocusTest, TabLeavesFieldsAndTextViewsAndTypesNoTab) {
 // the wheel the keys are on, also a wheel pressed, and Escape there is the field's; the field takes no
 // text but what the wheels give.
 TEST_F(KeyboardFocusTest, AnInputViewsWheelsFollowItsFieldAndTurnByTheKeys) {
-    class Escaping : public ViewController {
-    public:
-        bool accessibilityPerformEscape() override {
-            ++escapes;
-            return true;
-        }
-        int escapes = 0;
-    };
     auto screen = std::make_shared<Escaping>();
     window.setRootViewController(screen);
     root = screen;
@@ -943,7 +929,8 @@ TEST_F(KeyboardFocusTest, NoControlCharacterComesInWithPastedOrInsertedText) {
          }},
         {"the tree's editable text",
          [&](View*) {
-             QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+             QAccessibleInterface* editor =
+                 QAccessible::queryAccessibleInterface(QApplication::focusWidget());
              editor->editableTextInterface()->insertText(0, given);
          }},
     };
