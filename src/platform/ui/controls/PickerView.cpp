@@ -112,8 +112,8 @@ public:
     void accessibilityDecrement() override { step(-1); }
 
 protected:
-    // Focused, beside the arrows' one row: Page Up and Down turn it by the rows in sight, Home and End
-    // to its first and last, as a slider's keys do.
+    // Focused, beside the arrows' one row: Page Up and Down turn it by the rows in sight but one, Home
+    // and End to its first and last, as a slider's keys do.
     void keyPressEvent(QKeyEvent* event) override {
         const int page = std::max(1, int(bounds().height() / rowHeight_) - 1);
         std::optional<int> delta;
