@@ -67,4 +67,5 @@ SECONDS = {
     "chat_server_stopped": 57,
     "screen_reader": 120,
     "first_web_page": 80,
+    "keys_alone": 75,
 }
