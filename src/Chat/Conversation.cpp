@@ -340,8 +340,8 @@ void Conversation::deleteMessageAtIndex(std::size_t index) {
     if (const auto inbox = inbox_.lock()) inbox->deleteMessages({nonDeletedMessages_[index]}, sharedSelf());
 }
 
-// What the member sends holds no control character but its line breaks (a tab loaded into the
-// field with a draft, say); a text of nothing else is nothing to send.
+// What the member sends holds no control character but its line breaks, however the text came to
+// the field; a text of nothing else is nothing to send.
 std::optional<xmpp::XMPPMessage> Conversation::addMessageFromCurrentUserWithText(const QString& text) {
     const auto inbox = inbox_.lock();
     const QString sent = withoutControlCharacters(text, LineBreaks::Kept);
