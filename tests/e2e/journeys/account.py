@@ -72,10 +72,6 @@ def sign_up(s):
     date = _field(s.tree(), "Date of Birth")
     expect(date is not None and date.description == "Field cannot be blank",
            f"the empty date is described as {date and date.description!r}, not as needed")
-    # The red box says what it means, as the fields do.
-    unticked = s.tree().find("check box", _accepting_terms)
-    expect(unticked is not None and unticked.description == TERMS_NEEDED,
-           f"the terms box in error is described as {unticked and unticked.description!r}")
     s.check_screen("sign-up errors")
     s.clear_field(confirm)
     s.x.type(password)
@@ -83,6 +79,8 @@ def sign_up(s):
     # The check box takes touches only around its box, at its left end; its title beside it does
     # not (its extents cover both).
     terms = s.wait_for("check box", _accepting_terms)
+    # Still red, the box says what it means, as the fields do.
+    expect(terms.description == TERMS_NEEDED, f"the terms box in error is described as {terms.description!r}")
     x, y, width, height = terms.extents()
     s.x.click(x + 0.75 * height, y + height / 2)
     s.wait_until(lambda tree: "checked" in tree.find("check box", _accepting_terms).states,
