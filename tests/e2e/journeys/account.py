@@ -38,10 +38,10 @@ TERMS_NEEDED = "You must accept the Terms of Service to join Tovrin"
 
 def sign_up(s):
     """A new member joins from the sign-in screen, first with passwords that differ, no date and the
-    terms unticked: the errors are heard (the terms box by what its red means), the keys on the first
-    field in error, presented with its error as they come; mended, but with a taken address: the service's answer, kept back while the
-    member is in the e-mail field again, is heard there too; with the member's own address, the
-    member lands on the grid."""
+    terms unticked: the errors are heard (the terms box by what its red means), the keys on the
+    first field in error, presented with its error as they come; mended, but with a taken address:
+    the service's answer, kept back while the member is in the e-mail field again, is heard there
+    too; with the member's own address, the member lands on the grid."""
     email = f"newcomer{os.getpid()}@tovrin.test"
     password = "newcomer-password"
     s.start()

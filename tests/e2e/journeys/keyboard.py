@@ -14,12 +14,11 @@ def keyboard(s):
     """With no pointer at all: Tab to the e-mail field, the password, Return signs in → Tab to
     "Allow While Using App", Space → Tab to a member's tile, Space: the profile → Tab to Chat,
     Space → Tab to the message field, a text typed, Tab out of it to Send, Return: the text sent
-    without a tab → Escape twice at once,
-    the second during the first one's slide: back on the grid → Tab to the
-    Inbox tab, Space → the Cascade tab, the own tile, Settings. After every Tab the tree shows the
-    focus on the next object, and each screen is audited. Then the same path's second half with
-    the tree's actions alone, no key and no pointer: Press on tiles, buttons and tabs, the message
-    set through the editable text."""
+    without a tab → Escape twice at once, the second during the first one's slide: back on the
+    grid → Tab to the Inbox tab, Space → the Cascade tab, the own tile, Settings. After every Tab
+    the tree shows the focus on the next object, and each screen is audited. Then the same path's
+    second half with the tree's actions alone, no key and no pointer: Press on tiles, buttons and
+    tabs, the message set through the editable text."""
     s.start()
     s.launch()
     s.wait_for("push button", "Log In", 120)
@@ -110,13 +109,14 @@ BIRTH_YEAR = "1990"
 def keys_alone(s):
     """A new member, by the keys alone, no pointer at all: Tab to "New here? Join", Space → the
     sign-up form: each field typed and left by Tab for the next; a date typed into Date of Birth
-    does not enter it; Tab onto the Month wheel, an arrow turns it, Tab to Day and Year, Home and Page Up
-    turn the year to 1990, which the field then says; Tab to the offers and the terms, Space ticks
-    the terms, Tab to Create Account, Return → Tab to "Allow While Using App", Space → the grid: Tab
-    to the own tile, Return → Edit Profile, Space → My Name typed and left by Tab for About Me, two
-    lines typed (Return between), Tab out, Shift+Tab back to Save, Space: the service keeps both
-    without a tab → Escape: the grid → a member's tile, Space → favourite, Space → Chat, Space →
-    the message field, a text, Tab to Send, Space: the service took the text without a tab."""
+    does not enter it; Tab onto the Month wheel, an arrow turns it, Tab to Day and Year, Home and
+    Page Up turn the year to 1990, which the field then says; Tab to the offers and the terms, Space
+    ticks the terms, Tab to Create Account, Return → Tab to "Allow While Using App", Space → the
+    grid: Tab to the own tile, Return → Edit Profile, Space → My Name typed and left by Tab for
+    About Me, two lines typed (Return between), Tab out, Shift+Tab back to Save, Space: the service
+    keeps both without a tab → Escape: the grid → a member's tile, Space → favourite, Space → Chat,
+    Space → the message field, a text, Tab to Send, Space: the service took the text without a
+    tab."""
     email = f"keys{os.getpid()}@tovrin.test"
     password = "keys-password"
     s.start()
