@@ -29,14 +29,7 @@ def keyboard(s):
     s.tab_to("password text", None, most=1)
     s.x.type(PASSWORD)
     s.press_key("Return")
-
-    allow = s.wait_for("push button", "Allow While Using App", 120)
-    s.check_screen("location prompt")
-    s.tab_to("push button", allow.name, most=3)
-    s.press_key("space")
-
-    s.wait_until(lambda tree: len(tiles(tree)) >= 4 and tiles(tree), "the grid's tiles", 120)
-    s.check_screen("grid")
+    _location_allowed_by_keys(s, "grid")
     # The own tile comes first; the third is another member's.
     member = tiles(s.tree())[2]
     s.tab_to(member.role, member.name)
@@ -166,13 +159,7 @@ def keys_alone(s):
                  "Space to accept the terms", 30)
     s.tab_to("push button", "Create Account", most=1)
     s.press_key("Return")
-
-    allow = s.wait_for("push button", "Allow While Using App", 120)
-    s.check_screen("location prompt")
-    s.tab_to("push button", allow.name, most=3)
-    s.press_key("space")
-    s.wait_until(lambda tree: len(tiles(tree)) >= 3 and tiles(tree), "the grid's tiles", 120)
-    s.check_screen("grid of a member joined by the keys")
+    _location_allowed_by_keys(s, "grid of a member joined by the keys")
     member_id = s.member_id(email)
     expect(member_id, f"the sandbox has no member {email}")
 
@@ -220,6 +207,16 @@ def keys_alone(s):
         "GET", f"/members/{member_id}/messages?with={favourites[0]}")["messages"]),
         "the text on the service as typed, without a tab", 60)
     s.quit()
+
+
+def _location_allowed_by_keys(s, grid):
+    """The location prompt: Tab to "Allow While Using App", Space → the grid's tiles."""
+    allow = s.wait_for("push button", "Allow While Using App", 120)
+    s.check_screen("location prompt")
+    s.tab_to("push button", allow.name, most=3)
+    s.press_key("space")
+    s.wait_until(lambda tree: len(tiles(tree)) >= 4 and tiles(tree), "the grid's tiles", 120)
+    s.check_screen(grid)
 
 
 def _send_by_keys(s, text, press, screen):
