@@ -1005,29 +1005,22 @@ void ChatCenter::settlePlaceLookup(const QString& queryID, std::optional<Date> p
 Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     const std::shared_ptr<Conversation>& conversation) {
     const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
-    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
     // Signed out: no store and no peer to read for.
-    if (!tovrinPersistence || !peer) return Promise<quint64>::resolved(0);
-    const auto oldest = conversation->oldestMessage();
-    // With no row yet, the newest stored, however late they are dated: a peer's clock ahead of ours,
-    // or our measure of the server's time trailing by its answer's delay, must not hide the message
-    // the inbox lists for the conversation.
-    const Date olderThan = oldest ? oldest->sentDate() : Date::distantFuture();
+    if (!tovrinPersistence || !conversation || !conversation->targetProfileID())
+        return Promise<quint64>::resolved(0);
     std::weak_ptr<Conversation> weakConversation = conversation;
-    return tovrinPersistence
-        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize,
-                                                oldest ? std::optional(oldest->messageID()) : std::nullopt)
-        .then([weakSelf = weakSelf(), weakConversation](std::vector<std::shared_ptr<ChatMessage>> messages) {
+    return conversation->readNextStoredPage(tovrinPersistence, PersistedMessagesPageSize)
+        .then([weakSelf = weakSelf(), weakConversation](StoredMessagesPage page) {
             const auto self = weakSelf.lock();
             const auto conversation = weakConversation.lock();
             const auto delegate = self ? self->messageSourceDelegate_.lock() : nullptr;
             if (delegate && conversation) {
                 // Oldest first, as live messages and archive pages come: messages of the same
                 // millisecond keep the order they arrived in.
-                std::reverse(messages.begin(), messages.end());
-                delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
+                std::reverse(page.unheld.begin(), page.unheld.end());
+                delegate->messageSourceDidReceivePersistedChatMessages(*self, page.unheld, conversation);
             }
-            return static_cast<quint64>(messages.size());
+            return page.count;
         });
 }
 

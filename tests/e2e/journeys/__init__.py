@@ -31,6 +31,7 @@ JOURNEYS = {
     "idle_chat": idle.idle_chat,
     "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
+    "old_message_again": conversations.old_message_again,
     "stranger_message": conversations.stranger_message,
     "peer_clocks": conversations.peer_clocks,
     "service_restart": faults.service_restart,
@@ -51,6 +52,7 @@ JOURNEYS = {
 # A journey not named here counts as a short one.
 SECONDS = {
     "long_conversation": 300,
+    "old_message_again": 150,
     "settings": 137,
     "editing": 129,
     "chat": 91,

@@ -28,6 +28,12 @@ def members(s):
     return demo, s.admin("GET", "/members/" + demo["favorites"][0])
 
 
+def quiet_favourite(s, demo):
+    """A favourite of A's the sandbox does not answer for: what is written to it stays as written."""
+    return next(member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+                if not member["isAnswering"])
+
+
 def signed_in(program, email, first=True):
     """Signs in and lands on the grid; the location is asked for at the program's first sign-in only
     (the phone's permission stays with the application, whoever signs in)."""
