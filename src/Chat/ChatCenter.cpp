@@ -33,6 +33,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/xmpp/TovrinDeletion/XMPPMessage+TovrinDeletion.h"
+#include "platform/xmpp/XEP-0280/XMPPMessage+Carbons.h"
 #include "platform/xmpp/XEP-0333/XMPPChatMarkerMessage.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPPresence.h"
@@ -344,6 +345,8 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
         (!lastLivePlace_ || lastLivePlace_->place < currentDateProvider_->currentServerDate()))
         lastLivePlace_ = MessagePlace{currentDateProvider_->currentServerDate()};
     sender.sendElement(xmpp::XMPPPresence());
+    // What the member sends from another phone is copied here, so it shows here as it goes.
+    sender.sendElement(xmpp::enableMessageCarbonsIQ(xmpp::XMPPStream::generateUUID()));
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
     if (injector_) blockedUserManager_ = injector_->get<BlockedUserManager>();
@@ -631,16 +634,33 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
     }
     if (ChatMarkers::carriesChatMarker(message) && mayDeleteConversation(message))
         informDelegateOfChatMarker(message);
-    if (xmpp::isDeletionMessage(message)) {
-        // Only the member's own addresses speak for the member.
-        const auto from = message.from();
-        if (from && currentUserProfileID_ && jidForProfileID(*currentUserProfileID_) &&
-            from->bare() == jidForProfileID(*currentUserProfileID_)->bare()) {
-            informDelegateOfDeletionMessage(message);
-        }
-    }
+    // Only the member's own addresses speak for the member.
+    if (xmpp::isDeletionMessage(message) && isMembersOwnAddress(message.from()))
+        informDelegateOfDeletionMessage(message);
     // The latest a live message may be placed, read as it comes off the stream.
     if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, latestServerDate());
+    informDelegateOfMessageSentElsewhere(message);
+}
+
+bool ChatCenter::isMembersOwnAddress(const std::optional<xmpp::XMPPJID>& address) const {
+    const auto own = currentUserProfileID_ ? jidForProfileID(*currentUserProfileID_) : std::nullopt;
+    return address && own && address->bare() == own->bare();
+}
+
+// Only the server copies, from the member's bare address, and only what the member sent. It goes on
+// as a message this program sent would: placed as it comes, and held by the server.
+void ChatCenter::informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& carbon) {
+    const auto sent = xmpp::sentCarbonForwardedMessage(carbon);
+    const auto from = carbon.from();
+    if (!sent || !sent->isChatMessage() || !from || !from->isBare() || !isMembersOwnAddress(from) ||
+        !isMembersOwnAddress(sent->from()))
+        return;
+    informDelegateOfMessageWithBody(*sent, StatusSent, latestServerDate());
+    const auto to = sent->to();
+    if (to && !to->user().isEmpty() && !sent->elementID().isEmpty() &&
+        !isToBlockedMember(from->user(), to->user()))
+        informDelegate(std::make_shared<ChatMessageAcknowledgement>(sent->elementID(), to->user(), to->user(),
+                                                                    AcknowledgedByServer));
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,

@@ -21,6 +21,7 @@ JOURNEYS = {
     "editing": members.editing,
     "switching_members": members.switching_members,
     "coming_back": members.coming_back,
+    "another_phone": members.another_phone,
     "service_faults": faults.service_faults,
     "killed_mid_burst": faults.killed_mid_burst,
     "meeting": meeting.meeting,
