@@ -62,5 +62,44 @@ TEST(InboxSessionTest, TheMemberSessionChainsItsStagesAndInboxToTheChatClientAnd
     EXPECT_EQ(second->conversationWithTargetProfileID("41")->numberOfMessages(), 0u);
 }
 
+// A's conversation list, asked for as A's chat connected, answered only once B signed in, "client
+// deprecated": it is A's, settled as of an ended session, and sets nothing off, whichever comes
+// after it. The list that goes out under B's session is B's own: B's inbox asks for it when B's chat
+// connects (however soon after A's answer that is), with B's token, and its "deprecated" is told.
+TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMembersListIsItsOwn) {
+    SessionTestWorld world;
+    const QString list = QStringLiteral("GET /v3/me/conversations");
+    const ScriptedResponse deprecated = SessionTestWorld::errorResponse(400, 8);
+    world.route(list, std::vector<ScriptedResponse>{ScriptedResponse::held(deprecated), deprecated});
+    world.launchSignedIn(test::inboxMember, "token-a");
+    const auto chatCenter = world.injector.get<ChatCenter>();
+    world.injector.get<Inbox>()->chatConnectorDidConnect(*chatCenter);
+    ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+    world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
+                              SessionCredentials("token-b", "x"));
+    // B's start has nothing left on its way (its favourites wait for its bootstrap); A's list alone waits.
+    ASSERT_TRUE(test::runUntil([&] {
+        return world.requestsTo("GET /v3/me/favorites").size() == 2 && world.urlSession->tasksInFlight() == 1;
+    }));
+    test::drainMainQueue();
+    const qsizetype before = world.server.requests().size();
+    world.server.releaseHeldResponses();
+    world.settleAll();
+    QStringList afterTheAnswer;
+    for (qsizetype index = before; index < world.server.requests().size(); ++index)
+        afterTheAnswer << SessionTestWorld::nameOf(world.server.requests()[index]);
+    EXPECT_EQ(afterTheAnswer, QStringList());
+    EXPECT_TRUE(world.listeners->calls.empty());
+
+    world.injector.get<Inbox>()->chatConnectorDidConnect(*chatCenter);
+    ASSERT_TRUE(test::runUntil([&] { return world.listeners->calls.size() == 1; }));
+    EXPECT_EQ(world.listeners->calls.front().name, "clientIsDeprecated");
+    const QList<RecordedRequest> lists = world.requestsTo(list);
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists.front().header("Authorization"), "Tovrin3 token-a");
+    EXPECT_EQ(lists.back().header("Authorization"), "Tovrin3 token-b");
+}
+
 }  // namespace
 }  // namespace tovrin
