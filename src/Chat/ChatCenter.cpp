@@ -655,12 +655,7 @@ void ChatCenter::informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& c
     if (!sent || !sent->isChatMessage() || !from || !from->isBare() || !isMembersOwnAddress(from) ||
         !isMembersOwnAddress(sent->from()))
         return;
-    informDelegateOfMessageWithBody(*sent, StatusSent, latestServerDate());
-    const auto to = sent->to();
-    if (to && !to->user().isEmpty() && !sent->elementID().isEmpty() &&
-        !isToBlockedMember(from->user(), to->user()))
-        informDelegate(std::make_shared<ChatMessageAcknowledgement>(sent->elementID(), to->user(), to->user(),
-                                                                    AcknowledgedByServer));
+    informDelegateOfMessageWithBody(*sent, StatusSent, latestServerDate(), true);
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
@@ -857,7 +852,7 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
 // member may reach its recipient are taken as the client hears it, and its place is given as it
 // reaches the delegate, in the order the client heard it.
 void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
-                                                 std::optional<Date> arrivedAt) {
+                                                 std::optional<Date> arrivedAt, bool heldByServer) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
@@ -875,10 +870,17 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         false};
     heard.toBlockedMember =
         status == StatusSent && isToBlockedMember(heard.stanza.senderProfileID, heard.stanza.targetProfileID);
-    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status](
+    const bool acknowledged = heldByServer && !heard.toBlockedMember;
+    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status, acknowledged](
                              ChatCenter& self, const std::shared_ptr<ChatMessage>& chatMessage) {
         const auto placed = self.placeHeardMessage(chatMessage, stamped, arrivedAt, status);
-        if (self.shouldInformDelegateOfChatMessage(placed)) self.tellDelegate(placed);
+        if (!self.shouldInformDelegateOfChatMessage(placed)) return;
+        self.tellDelegate(placed);
+        if (acknowledged) {
+            const QString& peer = placed->targetProfileID();
+            self.tellDelegate(std::make_shared<ChatMessageAcknowledgement>(placed->messageID(), peer, peer,
+                                                                           AcknowledgedByServer));
+        }
     };
     if (heard.stanza.body.utf8().size() <= LongestBodyReadOnMainThread) {
         deliverInOrder([deliver, chatMessage = readHeardChatStanza(heard)](ChatCenter& self) {
@@ -944,7 +946,9 @@ Date ChatCenter::latestServerDate() const {
 // The member's own messages always show; what is blocked is the other side's.
 bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const {
     if (!message) return false;
-    if (DirectedMessageCategorizer::isBlockMessage(message.get())) return true;
+    // A block tells the one blocked; the service sends it for the blocker, whose other phones hear
+    // nothing of it.
+    if (DirectedMessageCategorizer::isBlockMessage(message.get())) return !isMembersOwn(*message);
     if (isMembersOwn(*message)) return true;
     return !blockedUserManager_ ||
            !blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());

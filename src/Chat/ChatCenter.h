@@ -233,8 +233,10 @@ private:
     void informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& carbon);
     // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
     // came off the stream; the member's own stanza keeps the date this program wrote in its body.
+    // `heldByServer`: the member's message comes as the server's copy, and so is acknowledged.
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
-                                         std::optional<Date> arrivedAt = std::nullopt);
+                                         std::optional<Date> arrivedAt = std::nullopt,
+                                         bool heldByServer = false);
     // A chat or error stanza with a body as the client heard it, for reading on any thread.
     struct HeardChatStanza {
         XMPPMessageInterpreter::Stanza stanza;

@@ -1324,14 +1324,16 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
 
 // What the member sends from another phone comes as the server's copy, from the member's bare
 // address: the member's message, sent, which the server holds. A copy anyone else wraps, from one
-// of the member's connections, or of what another member sent, is nothing.
+// of the member's connections, or of what another member sent, is nothing; so is the copy of a block
+// the service sent for the member, which tells only the one blocked.
 TEST_F(ChatCenterTest, TheServersCopyOfATextTheMemberSentElsewhereIsTheMembersSentText) {
     signInMember();
-    const auto carbon = [](const QString& from, const QString& sender, const QString& id) {
+    const auto carbon = [](const QString& from, const QString& sender, const QString& id,
+                           const QString& type = QStringLiteral("text")) {
         const QString body =
-            QStringLiteral(R"({"messageId":"%1","type":"text","body":"hi",)"
+            QStringLiteral(R"({"messageId":"%1","type":"%2","body":"hi",)"
                            R"("sourceProfileId":"7","targetProfileId":"8","timestamp":1000})")
-                .arg(id);
+                .arg(id, type);
         return QStringLiteral(
                    "<message type='chat' from='%1' to='7@tovrin.test/r'>"
                    "<sent xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>"
@@ -1342,6 +1344,7 @@ TEST_F(ChatCenterTest, TheServersCopyOfATextTheMemberSentElsewhereIsTheMembersSe
     server.inject(carbon("8@tovrin.test/phone", "7@tovrin.test/tablet", "wrapped-by-the-peer"));
     server.inject(carbon("7@tovrin.test/tablet", "7@tovrin.test/tablet", "from-a-connection"));
     server.inject(carbon("7@tovrin.test", "8@tovrin.test/phone", "the-peers"));
+    server.inject(carbon("7@tovrin.test", "7@tovrin.test", "the-members-block", "block"));
     server.inject(carbon("7@tovrin.test", "7@tovrin.test/tablet", "elsewhere"));
     ASSERT_TRUE(waitForReports(2));
     test::drainMainQueue();

@@ -589,8 +589,14 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
                                              before.addingTimeInterval(second), ChatMessageStatusFailed,
                                              true);
     };
+    // The server sends them for the member here, which copies them to the member's connections: the
+    // program's own is down meanwhile, as no copy comes to the connection that sent a text.
+    world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience));
     const auto known = sentByTheMember("Known to the server", 0);
     const auto unknown = sentByTheMember("Sent again", 1);
+    ASSERT_TRUE(renewedAndChatConnected());
     ASSERT_TRUE(test::waitFor(store->saveDirectedMessages({known, unknown}), sandboxPatience));
     ASSERT_TRUE(test::waitFor(conversation->retrievePersistedMessages(), sandboxPatience));
     ASSERT_TRUE(
