@@ -64,8 +64,9 @@ TEST(InboxSessionTest, TheMemberSessionChainsItsStagesAndInboxToTheChatClientAnd
 
 // A's conversation list, asked for as A's chat connected, answered only once B signed in, "client
 // deprecated": it is A's, settled as of an ended session, and sets nothing off, whichever comes
-// after it. The list that goes out under B's session is B's own: B's inbox asks for it when B's chat
-// connects (however soon after A's answer that is), with B's token, and its "deprecated" is told.
+// after it. The list that goes out under B's session is B's own: the chat client tells B's inbox alone
+// that it connected, which asks for it (however soon after A's answer that is) with B's token, and
+// its "deprecated" is told.
 TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMembersListIsItsOwn) {
     SessionTestWorld world;
     const QString list = QStringLiteral("GET /v3/me/conversations");
@@ -73,7 +74,7 @@ TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMe
     world.route(list, std::vector<ScriptedResponse>{ScriptedResponse::held(deprecated), deprecated});
     world.launchSignedIn(test::inboxMember, "token-a");
     const auto chatCenter = world.injector.get<ChatCenter>();
-    world.injector.get<Inbox>()->chatConnectorDidConnect(*chatCenter);
+    chatCenter->connectorDelegate()->chatConnectorDidConnect(*chatCenter);
     ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
 
     world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
@@ -92,7 +93,7 @@ TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMe
     EXPECT_EQ(afterTheAnswer, QStringList());
     EXPECT_TRUE(world.listeners->calls.empty());
 
-    world.injector.get<Inbox>()->chatConnectorDidConnect(*chatCenter);
+    chatCenter->connectorDelegate()->chatConnectorDidConnect(*chatCenter);
     ASSERT_TRUE(test::runUntil([&] { return world.listeners->calls.size() == 1; }));
     EXPECT_EQ(world.listeners->calls.front().name, "clientIsDeprecated");
     const QList<RecordedRequest> lists = world.requestsTo(list);
