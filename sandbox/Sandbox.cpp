@@ -507,23 +507,23 @@ bool Sandbox::writeClientConfiguration(const QString& path) const {
 
 std::optional<QString> Sandbox::sendMessage(const QString& senderID, const QString& targetID,
                                             const QString& type, const QString& text, bool withPosition,
-                                            std::optional<qint64> timestamp) {
+                                            std::optional<qint64> timestamp,
+                                            std::optional<QString> messageID) {
     if (!context_->world->member(targetID)) return std::nullopt;
     std::optional<ChatBody> content = composer_->compose(senderID, type, text, withPosition);
     if (!content) return std::nullopt;
     if (timestamp) content->timestamp = *timestamp;
     for (const auto& answering : answeringMembers_) {
         if (answering->profileID() == senderID && answering->isOnline())
-            return answering->send(targetID, *content);
+            return answering->send(targetID, *content, messageID);
     }
     ChatBody stamped = *content;
     if (!timestamp) stamped.timestamp = qint64(Date::now().millisecondsSince1970());
-    const QString messageID = makeUUIDString();
-    const xmpp::XMPPMessage message =
-        ChatStanzas::chatMessage(messageID, senderID, targetID, chatDomain(), stamped);
+    const QString id = messageID.value_or(makeUUIDString());
+    const xmpp::XMPPMessage message = ChatStanzas::chatMessage(id, senderID, targetID, chatDomain(), stamped);
     context_->chat->sendAs(senderID, message);
     context_->conversations->record(message);
-    return messageID;
+    return id;
 }
 
 void Sandbox::presentMatchingCertificate(bool matching) {

@@ -78,11 +78,13 @@ public:
     // Sends a chat message as the member ("text" with the text, "image" with a drawn photo, "map"
     // with the member's position, or none with `withPosition` off): through the member's own
     // connection when the sandbox runs the member, otherwise through the chat server. Dated
-    // `timestamp` (milliseconds since 1970, the sender's clock) when given, else now. The message
-    // id; nothing for an unknown member or kind.
+    // `timestamp` (milliseconds since 1970, the sender's clock) when given, else now; under
+    // `messageID` when given (a copy under an id sent before), else a new one. The message id;
+    // nothing for an unknown member or kind.
     std::optional<QString> sendMessage(const QString& senderID, const QString& targetID, const QString& type,
                                        const QString& text, bool withPosition = true,
-                                       std::optional<qint64> timestamp = std::nullopt);
+                                       std::optional<qint64> timestamp = std::nullopt,
+                                       std::optional<QString> messageID = std::nullopt);
     // The two members exchange `count` text messages, taking turns from `memberID`, a millisecond
     // apart and ending now; settles once both members' archives hold all of them. Fails for an
     // unknown member.

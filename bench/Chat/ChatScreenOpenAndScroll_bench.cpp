@@ -111,14 +111,11 @@ public:
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override {
         ++reading;
-        const auto oldest = conversation->oldestMessage();
-        return store_
-            ->getChatMessagesExchangedWithProfileID(Peer, oldest ? oldest->sentDate() : Date::distantFuture(),
-                                                    PageSize)
-            .then([this](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+        return conversation->readNextStoredPage(store_, PageSize)
+            .then([this](const StoredMessagesPage& page) {
                 --reading;
-                pending = messages;
-                return quint64(messages.size());
+                pending = page.unheld;
+                return page.count;
             });
     }
     // Hands the page read last to the conversation, as the chat client's chain would.

@@ -90,6 +90,17 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                 return HTTPReply::json(QJsonObject{{"code", 0}, {"message", error.description()}}, 500);
             });
     });
+    host.routeDeferred("GET", "/admin/members/{}/chat-sessions", [context](const HTTPRequest& request) {
+        const Member* member = context->world->member(request.arguments[0]);
+        if (!member) return Promise<HTTPReply>::resolved(errorReply(ServiceError::NotFound));
+        return context->chat->sessionCount(member->profileID)
+            .then([](int sessions) {
+                return HTTPReply::json(QJsonObject{{"sessions", sessions}});
+            })
+            .catchError([](const Error& error) {
+                return HTTPReply::json(QJsonObject{{"code", 0}, {"message", error.description()}}, 500);
+            });
+    });
     host.route("POST", "/admin/members/{}/system-messages",
                forMember(context, [](Member& member, const HTTPRequest& request) {
                    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
@@ -323,10 +334,12 @@ HTTPReply AdminEndpoints::ban(ServiceContext& context, Member& member, bool bann
 HTTPReply AdminEndpoints::sendMessage(Sandbox& sandbox, Member& member, const HTTPRequest& request) {
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QJsonValue timestamp = body.value("timestamp");
+    const QJsonValue givenID = body.value("messageId");
     const std::optional<QString> messageID = sandbox.sendMessage(
         member.profileID, body.value("to").toString(), body.value("type").toString("text"),
         body.value("text").toString(QStringLiteral("Hello!")), body.value("position").toBool(true),
-        timestamp.isDouble() ? std::optional(timestamp.toInteger()) : std::nullopt);
+        timestamp.isDouble() ? std::optional(timestamp.toInteger()) : std::nullopt,
+        givenID.isString() ? std::optional(givenID.toString()) : std::nullopt);
     if (!messageID) return errorReply(ServiceError::InvalidRequest);
     return HTTPReply::json(QJsonObject{{"messageId", *messageID}});
 }

@@ -23,11 +23,14 @@ struct ServiceContext;
 //   POST   /admin/members/ID/expire-sessions       the member's session tokens stop working
 //   POST   /admin/members/ID/about-me              {"aboutMe"}: the member's about-me, of any length
 //   POST   /admin/members/ID/chat-disconnect       the chat server ends the member's chat sessions
+//   GET    /admin/members/ID/chat-sessions         {"sessions"}: how many the chat server holds now
 //   POST   /admin/members/ID/system-messages       {"type", "message", "mediaHash"}
 //   POST   /admin/members/ID/messages              {"to", "type": "text"|"image"|"map", "text",
 //                                                   "position": false (a "map" without a readable
 //                                                   position), "timestamp" (the body's date in
-//                                                   milliseconds, as a sender's clock set it; now)}
+//                                                   milliseconds, as a sender's clock set it; now),
+//                                                   "messageId" (a copy under an id sent before; a
+//                                                   new one)}
 //   GET    /admin/members/ID/messages?with=PEER    {"source": "log", "messages": [{"messageId", "from",
 //                                                   "to", "type", "body"}]}: the chat messages the chat
 //                                                   server took between the two, in order of arrival,

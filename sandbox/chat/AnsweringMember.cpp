@@ -140,8 +140,9 @@ void AnsweringMember::answerLater(const QString& senderID, const ChatBody& recei
     });
 }
 
-QString AnsweringMember::send(const QString& targetID, const ChatBody& content) {
-    const QString messageID = makeUUIDString();
+QString AnsweringMember::send(const QString& targetID, const ChatBody& content,
+                              const std::optional<QString>& givenID) {
+    const QString messageID = givenID.value_or(makeUUIDString());
     ChatBody stamped = content;
     if (stamped.timestamp == 0) stamped.timestamp = qint64(Date::now().millisecondsSince1970());
     if (stream_)

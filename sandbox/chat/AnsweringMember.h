@@ -36,7 +36,8 @@ public:
     const QString& profileID() const { return profileID_; }
 
     // Sends a chat message as this member; its message id.
-    QString send(const QString& targetID, const ChatBody& content);
+    QString send(const QString& targetID, const ChatBody& content,
+                 const std::optional<QString>& messageID = std::nullopt);
 
 private:
     void xmppStreamDidConnect(xmpp::XMPPStream& sender) override;

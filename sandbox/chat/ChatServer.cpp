@@ -128,6 +128,12 @@ Promise<void> ChatServer::closeSessions(const QString& profileID) {
     return unlessStopped([&] { return server_->kickUser(profileID); });
 }
 
+Promise<int> ChatServer::sessionCount(const QString& profileID) {
+    if (stopped_) return Promise<int>::rejected(Error(QStringLiteral("ChatServer"), 1));
+    return server_->command(QStringLiteral("num_resources"), {{"user", profileID}, {"host", domain()}})
+        .then([](const QJsonValue& answer) { return answer.toObject().value("resources").toInt(); });
+}
+
 Promise<void> ChatServer::askUntil(std::function<Promise<bool>(ChatServer&)> check,
                                    const QString& description) {
     auto [settled, resolver] = Promise<void>::pending();

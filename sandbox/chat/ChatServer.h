@@ -52,6 +52,8 @@ public:
     // New accounts wait until `release` is fulfilled, as they would behind a slow admin step.
     void holdAccountCreation(Promise<void> release) { accountCreationHold_ = std::move(release); }
     Promise<void> closeSessions(const QString& profileID);
+    // How many chat sessions of the member's the server holds now (its connected clients).
+    Promise<int> sessionCount(const QString& profileID);
     // Delivers the message as if the member `senderID` had sent it (its "from" is set to that
     // member's address), once the recipient has an account.
     Promise<void> sendAs(const QString& senderID, xmpp::XMPPMessage message);

@@ -33,6 +33,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/system/Application.h"
 #include "platform/xmpp/TovrinDeletion/XMPPMessage+TovrinDeletion.h"
+#include "platform/xmpp/XEP-0280/XMPPMessage+Carbons.h"
 #include "platform/xmpp/XEP-0333/XMPPChatMarkerMessage.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XMPPPresence.h"
@@ -344,6 +345,8 @@ void ChatCenter::xmppStreamDidAuthenticate(xmpp::XMPPStream& sender) {
         (!lastLivePlace_ || lastLivePlace_->place < currentDateProvider_->currentServerDate()))
         lastLivePlace_ = MessagePlace{currentDateProvider_->currentServerDate()};
     sender.sendElement(xmpp::XMPPPresence());
+    // What the member sends from another phone is copied here, so it shows here as it goes.
+    sender.sendElement(xmpp::enableMessageCarbonsIQ(xmpp::XMPPStream::generateUUID()));
     streamManagement_->enableStreamManagementWithResumption(false, 0);
     if (auto delegate = connectorDelegate_.lock()) delegate->chatConnectorDidConnect(*this);
     if (injector_) blockedUserManager_ = injector_->get<BlockedUserManager>();
@@ -631,16 +634,28 @@ void ChatCenter::xmppStreamDidReceiveMessage(xmpp::XMPPStream&, const xmpp::XMPP
     }
     if (ChatMarkers::carriesChatMarker(message) && mayDeleteConversation(message))
         informDelegateOfChatMarker(message);
-    if (xmpp::isDeletionMessage(message)) {
-        // Only the member's own addresses speak for the member.
-        const auto from = message.from();
-        if (from && currentUserProfileID_ && jidForProfileID(*currentUserProfileID_) &&
-            from->bare() == jidForProfileID(*currentUserProfileID_)->bare()) {
-            informDelegateOfDeletionMessage(message);
-        }
-    }
+    // Only the member's own addresses speak for the member.
+    if (xmpp::isDeletionMessage(message) && isMembersOwnAddress(message.from()))
+        informDelegateOfDeletionMessage(message);
     // The latest a live message may be placed, read as it comes off the stream.
     if (message.isChatMessage()) informDelegateOfMessageWithBody(message, StatusReceived, latestServerDate());
+    informDelegateOfMessageSentElsewhere(message);
+}
+
+bool ChatCenter::isMembersOwnAddress(const std::optional<xmpp::XMPPJID>& address) const {
+    const auto own = currentUserProfileID_ ? jidForProfileID(*currentUserProfileID_) : std::nullopt;
+    return address && own && address->bare() == own->bare();
+}
+
+// Only the server copies, from the member's bare address, and only what the member sent. It goes on
+// as a message this program sent would: placed as it comes, and held by the server.
+void ChatCenter::informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& carbon) {
+    const auto sent = xmpp::sentCarbonForwardedMessage(carbon);
+    const auto from = carbon.from();
+    if (!sent || !sent->isChatMessage() || !from || !from->isBare() || !isMembersOwnAddress(from) ||
+        !isMembersOwnAddress(sent->from()))
+        return;
+    informDelegateOfMessageWithBody(*sent, StatusSent, latestServerDate(), true);
 }
 
 void ChatCenter::xmppStreamManagementDidReceiveAckForStanzaIds(xmpp::XMPPStreamManagement&,
@@ -837,7 +852,7 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
 // member may reach its recipient are taken as the client hears it, and its place is given as it
 // reaches the delegate, in the order the client heard it.
 void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
-                                                 std::optional<Date> arrivedAt) {
+                                                 std::optional<Date> arrivedAt, bool heldByServer) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
@@ -855,10 +870,17 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         false};
     heard.toBlockedMember =
         status == StatusSent && isToBlockedMember(heard.stanza.senderProfileID, heard.stanza.targetProfileID);
-    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status](
+    const bool acknowledged = heldByServer && !heard.toBlockedMember;
+    const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status, acknowledged](
                              ChatCenter& self, const std::shared_ptr<ChatMessage>& chatMessage) {
         const auto placed = self.placeHeardMessage(chatMessage, stamped, arrivedAt, status);
-        if (self.shouldInformDelegateOfChatMessage(placed)) self.tellDelegate(placed);
+        if (!self.shouldInformDelegateOfChatMessage(placed)) return;
+        self.tellDelegate(placed);
+        if (acknowledged) {
+            const QString& peer = placed->targetProfileID();
+            self.tellDelegate(std::make_shared<ChatMessageAcknowledgement>(placed->messageID(), peer, peer,
+                                                                           AcknowledgedByServer));
+        }
     };
     if (heard.stanza.body.utf8().size() <= LongestBodyReadOnMainThread) {
         deliverInOrder([deliver, chatMessage = readHeardChatStanza(heard)](ChatCenter& self) {
@@ -924,7 +946,9 @@ Date ChatCenter::latestServerDate() const {
 // The member's own messages always show; what is blocked is the other side's.
 bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const {
     if (!message) return false;
-    if (DirectedMessageCategorizer::isBlockMessage(message.get())) return true;
+    // A block tells the one blocked; the service sends it for the blocker, whose other phones hear
+    // nothing of it.
+    if (DirectedMessageCategorizer::isBlockMessage(message.get())) return !isMembersOwn(*message);
     if (isMembersOwn(*message)) return true;
     return !blockedUserManager_ ||
            !blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
@@ -1005,29 +1029,22 @@ void ChatCenter::settlePlaceLookup(const QString& queryID, std::optional<Date> p
 Promise<quint64> ChatCenter::retrievePersistedMessagesForConversation(
     const std::shared_ptr<Conversation>& conversation) {
     const auto tovrinPersistence = injector_ ? injector_->get<TovrinPersistence>() : nullptr;
-    const auto peer = conversation ? conversation->targetProfileID() : std::nullopt;
     // Signed out: no store and no peer to read for.
-    if (!tovrinPersistence || !peer) return Promise<quint64>::resolved(0);
-    const auto oldest = conversation->oldestMessage();
-    // With no row yet, the newest stored, however late they are dated: a peer's clock ahead of ours,
-    // or our measure of the server's time trailing by its answer's delay, must not hide the message
-    // the inbox lists for the conversation.
-    const Date olderThan = oldest ? oldest->sentDate() : Date::distantFuture();
+    if (!tovrinPersistence || !conversation || !conversation->targetProfileID())
+        return Promise<quint64>::resolved(0);
     std::weak_ptr<Conversation> weakConversation = conversation;
-    return tovrinPersistence
-        ->getChatMessagesExchangedWithProfileID(*peer, olderThan, PersistedMessagesPageSize,
-                                                oldest ? std::optional(oldest->messageID()) : std::nullopt)
-        .then([weakSelf = weakSelf(), weakConversation](std::vector<std::shared_ptr<ChatMessage>> messages) {
+    return conversation->readNextStoredPage(tovrinPersistence, PersistedMessagesPageSize)
+        .then([weakSelf = weakSelf(), weakConversation](StoredMessagesPage page) {
             const auto self = weakSelf.lock();
             const auto conversation = weakConversation.lock();
             const auto delegate = self ? self->messageSourceDelegate_.lock() : nullptr;
             if (delegate && conversation) {
                 // Oldest first, as live messages and archive pages come: messages of the same
                 // millisecond keep the order they arrived in.
-                std::reverse(messages.begin(), messages.end());
-                delegate->messageSourceDidReceivePersistedChatMessages(*self, messages, conversation);
+                std::reverse(page.unheld.begin(), page.unheld.end());
+                delegate->messageSourceDidReceivePersistedChatMessages(*self, page.unheld, conversation);
             }
-            return static_cast<quint64>(messages.size());
+            return page.count;
         });
 }
 

@@ -227,10 +227,16 @@ private:
     // side, the recipient's.
     bool mayDeleteConversation(const xmpp::XMPPMessage& message) const;
     void informDelegateOfDeletionMessage(const xmpp::XMPPMessage& message);
+    // One of the member's addresses: the member's bare address, or one of the member's connections.
+    bool isMembersOwnAddress(const std::optional<xmpp::XMPPJID>& address) const;
+    // The member's chat message from another connection, as the server copies it to this one.
+    void informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& carbon);
     // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
     // came off the stream; the member's own stanza keeps the date this program wrote in its body.
+    // `heldByServer`: the member's message comes as the server's copy, and so is acknowledged.
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
-                                         std::optional<Date> arrivedAt = std::nullopt);
+                                         std::optional<Date> arrivedAt = std::nullopt,
+                                         bool heldByServer = false);
     // A chat or error stanza with a body as the client heard it, for reading on any thread.
     struct HeardChatStanza {
         XMPPMessageInterpreter::Stanza stanza;

@@ -371,6 +371,38 @@ std::optional<xmpp::XMPPMessage> Conversation::addMessageAgain(const std::shared
 
 // MARK: - History
 
+Promise<StoredMessagesPage> Conversation::readNextStoredPage(const std::shared_ptr<TovrinPersistence>& store,
+                                                             quint64 pageSize) {
+    const auto peer = targetProfileID();
+    if (!store || !peer || pageSize == 0) return Promise<StoredMessagesPage>::resolved({});
+    return readStoredPageAfterRun(store, *peer, pageSize);
+}
+
+// The first page ends at no date: a peer's clock ahead of ours, or our measure of the server's time
+// trailing by its answer's delay, must not hide the newest stored message.
+Promise<StoredMessagesPage> Conversation::readStoredPageAfterRun(
+    const std::shared_ptr<TovrinPersistence>& store, const QString& peer, quint64 pageSize) {
+    const std::optional<StoredRunEdge> edge = storedRunEdge_;
+    const std::weak_ptr<Conversation> weak = weakSelf();
+    return store
+        ->getChatMessagesExchangedWithProfileID(peer, edge ? edge->place : Date::distantFuture(), pageSize,
+                                                edge ? std::optional(edge->messageID) : std::nullopt)
+        .then([weak, store, peer, pageSize](const std::vector<std::shared_ptr<ChatMessage>>& read) {
+            StoredMessagesPage page{read.size(), {}};
+            const auto self = weak.lock();
+            if (!self || read.empty()) return Promise<StoredMessagesPage>::resolved(page);
+            self->storedRunEdge_ = StoredRunEdge{read.back()->sentDate(), read.back()->messageID()};
+            // A held row is as the session last had it; given again it would only move the screen.
+            std::copy_if(
+                read.begin(), read.end(), std::back_inserter(page.unheld),
+                [&self](const auto& message) { return !self->messagesByID_.contains(message->messageID()); });
+            // A full page of rows held already shows nothing new: the store may have more behind it.
+            if (page.count == pageSize && page.unheld.empty())
+                return self->readStoredPageAfterRun(store, peer, pageSize);
+            return Promise<StoredMessagesPage>::resolved(page);
+        });
+}
+
 Promise<quint64> Conversation::retrievePersistedMessages() {
     const auto inbox = inbox_.lock();
     if (!inbox) return Promise<quint64>::resolved(0);

@@ -11,6 +11,7 @@
 
 #include "Chat/ArchiveMessageResultIDs.h"
 #include "platform/foundation/Coordinate.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/SharedSelf.h"
 #include "platform/promise/Promise.h"
 #include "platform/xmpp/XMPPMessage.h"
@@ -24,6 +25,14 @@ class DirectedMessage;
 class TovrinPersistence;
 
 using ConversationRowIndices = std::vector<std::size_t>;
+
+// A page of the member's store as a conversation reads it.
+struct StoredMessagesPage {
+    // How many stored messages the page holds: fewer than asked for, the store has no more.
+    quint64 count = 0;
+    // Those the conversation does not hold yet, newest first.
+    std::vector<std::shared_ptr<ChatMessage>> unheld;
+};
 
 // The chat screen showing a conversation. Indices are row positions, in the order of the messages
 // concerned (not sorted); removals count in the rows as they were before, the rest in the new rows.
@@ -189,6 +198,13 @@ public:
     }
     quint32 numberOfChatMessagesRetrieved() const { return numberOfChatMessagesRetrieved_; }
 
+    // The chat client's read of the store: the next page of at most `pageSize` stored messages after
+    // the stretch of the store this conversation has read (from the newest stored the first time),
+    // going on past full pages of rows it holds. Rows it holds from elsewhere (live, the archive, a
+    // copy placed among older rows) never move where the reading is, and are not read again.
+    Promise<StoredMessagesPage> readNextStoredPage(const std::shared_ptr<TovrinPersistence>& store,
+                                                   quint64 pageSize);
+
     // ConversationMessageAccess
     std::shared_ptr<ChatMessage> messageAtIndex(std::size_t index) const override;
     bool isLastServerAcknowledgedMessage(const ChatMessage& message) const override;
@@ -247,6 +263,8 @@ private:
     void saveArchiveMessageResultIDsIfKnown();
     void showListedMessageIfMissing();
     void didStopLoadingMessages();
+    Promise<StoredMessagesPage> readStoredPageAfterRun(const std::shared_ptr<TovrinPersistence>& store,
+                                                       const QString& peer, quint64 pageSize);
 
     bool loadedAllMessages_ = false;
     std::weak_ptr<ConversationInbox> inbox_;
@@ -270,6 +288,12 @@ private:
     std::optional<QString> olderQueryStartResultID_;
     // Every held message by id, deleted ones included.
     QHash<QString, std::shared_ptr<ChatMessage>> messagesByID_;
+    // The oldest row the store's pages read: the run of stored rows read ends there.
+    struct StoredRunEdge {
+        Date place;
+        QString messageID;
+    };
+    std::optional<StoredRunEdge> storedRunEdge_;
 };
 
 }  // namespace tovrin

@@ -148,6 +148,22 @@ void ConversationSummaryPresenter::didReceiveNewChatMessage(const std::shared_pt
     tellDelegateOfChange();
 }
 
+void ConversationSummaryPresenter::didFetchChatMessage(const std::shared_ptr<ChatMessage>& message) {
+    if (!message) return;
+    const std::shared_ptr<ConversationSummary> held =
+        conversationSummaryForProfileID(message->exchangedInConversationWithProfileID());
+    if (!held) return;
+    const auto& shown = held->mostRecentMessage();
+    if (shown && (shown->messageID() == message->messageID() || shown->sentDate() >= message->sentDate()))
+        return;
+    // The chat stored it already.
+    updateAndSortWithConversationSummaries(
+        {std::make_shared<ConversationSummary>(held->profileID(), held->unread(), held->unreadPhoto(),
+                                               message)},
+        false);
+    tellDelegateOfChange();
+}
+
 void ConversationSummaryPresenter::didReceiveAcknowledgement(
     const ChatMessageAcknowledgement& acknowledgement) {
     if (acknowledgement.type() != ChatMessageAcknowledgementTypeDisplayed) return;

@@ -47,6 +47,10 @@ public:
     // received one counts as unread unless the member is chatting with the peer or the row already
     // shows it (a page fetched as the chat connected brought it first).
     void didReceiveNewChatMessage(const std::shared_ptr<ChatMessage>& message);
+    // The last message of a conversation the chat fetched (an archive page): the peer's row takes it
+    // when it is newer than the row's own, counters as they are, as it takes a live one. A peer
+    // without a row waits for the list's next reading.
+    void didFetchChatMessage(const std::shared_ptr<ChatMessage>& message);
     // The member's own displayed marker clears the peer's counters; the peer's marker on the
     // member's messages and other kinds change nothing.
     void didReceiveAcknowledgement(const ChatMessageAcknowledgement& acknowledgement);

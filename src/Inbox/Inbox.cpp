@@ -306,6 +306,10 @@ void Inbox::updateConversationsWithArchivedMessages(
                                                        queryFetchingDirection);
         conversation->addArchivedMessages(profileIDsToMessages.value(peer), hasExhaustedHistory,
                                           queryFetchingDirection);
+        // The row names the conversation's last message whichever way it came: live, or from here
+        // (a message the member sent from another phone while this one was away).
+        if (conversation->numberOfMessages() > 0)
+            conversationSummaryPresenter_->didFetchChatMessage(conversation->messages().back());
     }
 }
 

@@ -5,9 +5,11 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/Conversation.h"
 #include "Chat/IdleConversationInbox.h"
+#include "Chat/KnownMessageSource.h"
 #include "Chat/TextMessage.h"
 #include "Helpers/DeferredBlockExecutor.h"
 #include "Helpers/TimerFactory.h"
+#include "Inbox/Inbox.h"
 #include "Persistence/TemporaryStore.h"
 #include "Persistence/TovrinPersistence.h"
 #include "support/FakeTimerFactory.h"
@@ -120,6 +122,64 @@ TEST_F(ChatCenterStoredMessagesTest, TheFirstPageHoldsTheNewestStoredMessagesHow
 
     EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 2u);
     EXPECT_EQ(rowIDs(), (QStringList{"earlier", "ahead"}));
+}
+
+// Rows the conversation holds from elsewhere before the chat reads its store: a copy under a stored
+// id (a peer's retry, a server delivering an old message again), which the member's stages hand on as
+// first stored, at its old place among the stored rows; and more than a page of live messages, all
+// stored too. Paged back, the chat reads the store on from where its reading stands, each read bringing
+// rows the conversation did not hold: every stored message, in order, once.
+TEST_F(ChatCenterStoredMessagesTest, RowsHeldFromElsewhereLeaveNoStoredMessageUnread) {
+    struct Case {
+        const char* name;
+        int live;
+        std::optional<int> copyOf;
+    };
+    for (const Case& c :
+         {Case{"a copy of the 30th of 60 stored", 0, 30}, Case{"70 live after 60 stored", 70, std::nullopt},
+          Case{"70 live, then a copy of the 30th", 70, 30}}) {
+        SCOPED_TRACE(c.name);
+        const QString peer = QString("p-%1").arg(c.live + c.copyOf.value_or(0));
+        const auto message = [&peer](int second, const QString& text = QStringLiteral("hi")) {
+            return std::make_shared<TextMessage>(QString("%1-%2").arg(peer).arg(second), peer, Member, text,
+                                                 Date(1'600'000'000 + second), ChatMessageStatusReceived,
+                                                 true);
+        };
+        QStringList ids;
+        std::vector<std::shared_ptr<DirectedMessage>> stored;
+        for (int second = 1; second <= 60; ++second) {
+            stored.push_back(message(second));
+            ids << message(second)->messageID();
+        }
+        ASSERT_TRUE(test::await(store->saveDirectedMessages(stored)));
+
+        // The session's own chain, from its first stage to the inbox's conversation.
+        center->setMessageSourceDelegate(world.injector.get<KnownMessageSource>());
+        const auto held = world.injector.get<Inbox>()->conversationWithTargetProfileID(peer);
+        const auto report = [&](const std::shared_ptr<ChatMessage>& arriving) {
+            center->messageSourceDelegate()->messageSourceDidReceiveDirectedMessage(*center, arriving);
+        };
+        for (int second = 61; second <= 60 + c.live; ++second) {
+            report(message(second));
+            ids << message(second)->messageID();
+        }
+        if (c.copyOf) report(message(*c.copyOf, QStringLiteral("again")));
+        const std::size_t heldBefore = std::size_t(c.live + (c.copyOf ? 1 : 0));
+        ASSERT_TRUE(test::runUntil([&] { return held->numberOfMessages() == heldBefore; }));
+
+        const auto rows = [&] {
+            QStringList shown;
+            for (const auto& row : held->messages()) shown << row->messageID();
+            return shown;
+        };
+        for (std::size_t before = heldBefore;;) {
+            if (test::await(center->retrievePersistedMessagesForConversation(held)) == 0) break;
+            EXPECT_TRUE(test::runUntil([&] { return held->numberOfMessages() > before; }))
+                << "a read brought nothing new after " << before << " rows";
+            before = held->numberOfMessages();
+        }
+        EXPECT_TRUE(test::runUntil([&] { return rows() == ids; })) << rows().join(' ').toStdString();
+    }
 }
 
 TEST_F(ChatCenterStoredMessagesTest, AConversationWhoseInboxIsGoneReadsNothing) {

@@ -245,6 +245,10 @@ public:
             QStringLiteral("<iq type='result' id='{id}'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
                            "<jid>7@tovrin.test/r</jid></bind></iq>"));
         if (auto result = server.expect(QStringLiteral("<presence/>")); !result) return result;
+        if (auto result = server.expect(
+                QStringLiteral("<iq type='set' id='*'><enable xmlns='urn:xmpp:carbons:2'/></iq>"));
+            !result)
+            return result;
         if (auto result = server.expect(QStringLiteral("<enable xmlns='urn:xmpp:sm:3'/>")); !result)
             return result;
         server.inject(QStringLiteral("<enabled xmlns='urn:xmpp:sm:3'/>"));
@@ -1316,6 +1320,35 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
     test::drainMainQueue();
     EXPECT_EQ(sourceDelegate->reports, (QStringList{"message in-1 2", "ack out-1 8 8 1",
                                                     "conversation-deletion out-2 8", "deletion 8 a,b"}));
+}
+
+// What the member sends from another phone comes as the server's copy, from the member's bare
+// address: the member's message, sent, which the server holds. A copy anyone else wraps, from one
+// of the member's connections, or of what another member sent, is nothing; so is the copy of a block
+// the service sent for the member, which tells only the one blocked.
+TEST_F(ChatCenterTest, TheServersCopyOfATextTheMemberSentElsewhereIsTheMembersSentText) {
+    signInMember();
+    const auto carbon = [](const QString& from, const QString& sender, const QString& id,
+                           const QString& type = QStringLiteral("text")) {
+        const QString body =
+            QStringLiteral(R"({"messageId":"%1","type":"%2","body":"hi",)"
+                           R"("sourceProfileId":"7","targetProfileId":"8","timestamp":1000})")
+                .arg(id, type);
+        return QStringLiteral(
+                   "<message type='chat' from='%1' to='7@tovrin.test/r'>"
+                   "<sent xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>"
+                   "<message xmlns='jabber:client' type='chat' id='%3' from='%2' to='8@tovrin.test'>"
+                   "<body>%4</body></message></forwarded></sent></message>")
+            .arg(from, sender, id, body.toHtmlEscaped());
+    };
+    server.inject(carbon("8@tovrin.test/phone", "7@tovrin.test/tablet", "wrapped-by-the-peer"));
+    server.inject(carbon("7@tovrin.test/tablet", "7@tovrin.test/tablet", "from-a-connection"));
+    server.inject(carbon("7@tovrin.test", "8@tovrin.test/phone", "the-peers"));
+    server.inject(carbon("7@tovrin.test", "7@tovrin.test", "the-members-block", "block"));
+    server.inject(carbon("7@tovrin.test", "7@tovrin.test/tablet", "elsewhere"));
+    ASSERT_TRUE(waitForReports(2));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, (QStringList{"message elsewhere 0", "ack elsewhere 8 8 0"}));
 }
 
 TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered) {

@@ -62,5 +62,56 @@ TEST(InboxSessionTest, TheMemberSessionChainsItsStagesAndInboxToTheChatClientAnd
     EXPECT_EQ(second->conversationWithTargetProfileID("41")->numberOfMessages(), 0u);
 }
 
+// A's conversation list, asked for as A's chat connected, answered only once B signed in, "client
+// deprecated": it is A's, settled as of an ended session, and sets nothing off, whether B's chat
+// connects before it or after it. The list that goes out under B's session is B's own: the chat
+// client tells B's inbox alone that it connected, which asks for it (however close to A's answer that
+// is) with B's token, and its "deprecated" is told once.
+TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMembersListIsItsOwn) {
+    for (const bool answerFirst : {true, false}) {
+        SCOPED_TRACE(answerFirst ? "A's answer, then B's chat" : "B's chat, then A's answer");
+        SessionTestWorld world;
+        const QString list = QStringLiteral("GET /v3/me/conversations");
+        const ScriptedResponse deprecated = SessionTestWorld::errorResponse(400, 8);
+        world.route(list, std::vector<ScriptedResponse>{ScriptedResponse::held(deprecated), deprecated});
+        world.launchSignedIn(test::inboxMember, "token-a");
+        const auto chatCenter = world.injector.get<ChatCenter>();
+        chatCenter->connectorDelegate()->chatConnectorDidConnect(*chatCenter);
+        ASSERT_TRUE(test::runUntil([&] { return world.server.heldResponseCount() == 1; }));
+
+        world.signInAnotherMember("8", LoginCredentials("bob@example.com", "pw"),
+                                  SessionCredentials("token-b", "x"));
+        // B's start has nothing left on its way (its favourites wait for its bootstrap); A's list
+        // alone waits.
+        ASSERT_TRUE(test::runUntil([&] {
+            return world.requestsTo("GET /v3/me/favorites").size() == 2 &&
+                   world.urlSession->tasksInFlight() == 1;
+        }));
+        const auto bsChatConnects = [&] {
+            chatCenter->connectorDelegate()->chatConnectorDidConnect(*chatCenter);
+            return test::runUntil([&] { return world.listeners->calls.size() == 1; });
+        };
+        if (!answerFirst) ASSERT_TRUE(bsChatConnects());
+        test::drainMainQueue();
+        const qsizetype before = world.server.requests().size();
+        world.server.releaseHeldResponses();
+        world.settleAll();
+        QStringList afterTheAnswer;
+        for (qsizetype index = before; index < world.server.requests().size(); ++index)
+            afterTheAnswer << SessionTestWorld::nameOf(world.server.requests()[index]);
+        EXPECT_EQ(afterTheAnswer, QStringList());
+        EXPECT_EQ(world.listeners->calls.size(), answerFirst ? 0u : 1u);
+
+        if (answerFirst) ASSERT_TRUE(bsChatConnects());
+        test::drainMainQueue();
+        ASSERT_EQ(world.listeners->calls.size(), 1u);
+        EXPECT_EQ(world.listeners->calls.front().name, "clientIsDeprecated");
+        const QList<RecordedRequest> lists = world.requestsTo(list);
+        ASSERT_EQ(lists.size(), 2);
+        EXPECT_EQ(lists.front().header("Authorization"), "Tovrin3 token-a");
+        EXPECT_EQ(lists.back().header("Authorization"), "Tovrin3 token-b");
+    }
+}
+
 }  // namespace
 }  // namespace tovrin

@@ -584,7 +584,7 @@ void ChatViewController::conversationDidInsertArchivedMessagesAtIndices(
 
 // A page may land above the rows on screen (history), among them or below them (a catch-up): the
 // first row on screen stays where it is. Rows that end the list below those on screen show, as live
-// ones do.
+// ones do, and a list at its end stays there (the store's page among rows held from elsewhere).
 void ChatViewController::insertArchivedRowsKeepingRowsOnScreen(const ConversationRowIndices& unique) {
     ui::CollectionView* list = messagesCollectionView_;
     const bool wasAtEnd =
@@ -605,8 +605,8 @@ void ChatViewController::insertArchivedRowsKeepingRowsOnScreen(const Conversatio
         list->insertItems(indexPathsForIndices(unique));
         const bool insertedBelowAll = last && !unique.empty() && int(unique.front()) > last->item;
         const bool endsTheList = !unique.empty() && unique.back() + 1 == conversation_->numberOfMessages();
-        if (conversation_->numberOfMessages() == unique.size() ||
-            (endsTheList && (wasAtEnd || insertedBelowAll))) {
+        if (conversation_->numberOfMessages() == unique.size() || wasAtEnd ||
+            (endsTheList && insertedBelowAll)) {
             scrollToLatestMessageAnimated(false);
             return;
         }

@@ -124,23 +124,20 @@ public:
     void displayMessage(const std::shared_ptr<ChatMessage>& message) override {
         requests << "displayed " + message->messageID();
     }
-    // The store's page older than the oldest row, at most 50, its rows a moment after the count, as
+    // The conversation's next page of the store, at most 50, its rows a moment after the count, as
     // the chat client's chain brings them.
     Promise<quint64> retrievePersistedMessagesForConversation(
         const std::shared_ptr<Conversation>& conversation) override {
         requests << QStringLiteral("stored");
-        const auto oldest = conversation->oldestMessage();
         const std::weak_ptr<Conversation> weak = conversation;
-        return store_
-            ->getChatMessagesExchangedWithProfileID(ChatPeer,
-                                                    oldest ? oldest->sentDate() : Date::distantFuture(), 50)
-            .then([weak, delivered = storedPagesDelivered_](const ChatMessages& messages) {
-                MainQueue::async([weak, messages, delivered] {
+        return conversation->readNextStoredPage(store_, 50)
+            .then([weak, delivered = storedPagesDelivered_](const StoredMessagesPage& page) {
+                MainQueue::async([weak, messages = page.unheld, delivered] {
                     if (const auto held = weak.lock(); held && !messages.empty())
                         held->addMessages(messages, true);
                     ++*delivered;
                 });
-                return quint64(messages.size());
+                return page.count;
             });
     }
     bool retrieveOlderMessagesForConversation(const std::shared_ptr<Conversation>&,

@@ -335,6 +335,26 @@ TEST_F(ChatScreenTest, ACatchUpPageBelowTheRowsOnScreenLeavesThemStillAndAListAt
     EXPECT_TRUE(scrolledToEnd());
 }
 
+// Opened on rows held from elsewhere, a copy of the thirtieth of sixty stored messages at its place
+// and a newer message, the chat reads the store from its newest: the page lands among the rows on
+// screen, every stored message of it once and in order, and the list stays at its end.
+TEST_F(ChatScreenTest, AStorePageAmongRowsHeldFromElsewhereShowsEachStoredRowAndLeavesTheListAtItsEnd) {
+    const ChatMessages stored = history(60, localDate(14, 11));
+    w.storeMessages(stored);
+    const auto after = theirs("after", localDate(14, 11, 30), QStringLiteral("After the copy"));
+    w.conversation->addMessages({stored[29], after}, false);
+    w.open();
+    QStringList expected;
+    for (std::size_t index = 10; index < stored.size(); ++index) expected << stored[index]->messageID();
+    expected << after->messageID();
+    QStringList shown;
+    for (const auto& message : w.conversation->messages()) shown << message->messageID();
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(scrolledToEnd());
+    ASSERT_TRUE(w.cellAt<ReceivedMessageCell>(w.rows() - 1));
+    EXPECT_EQ(w.cellAt<ReceivedMessageCell>(w.rows() - 1)->text(), "After the copy");
+}
+
 TEST_F(ChatScreenTest, ALiveMessageIsInsertedScrolledToAndMarkedDisplayed) {
     w.storeMessages(history(30, localDate(14, 11)));
     w.open();

@@ -21,6 +21,7 @@ JOURNEYS = {
     "editing": members.editing,
     "switching_members": members.switching_members,
     "coming_back": members.coming_back,
+    "another_phone": members.another_phone,
     "service_faults": faults.service_faults,
     "killed_mid_burst": faults.killed_mid_burst,
     "meeting": meeting.meeting,
@@ -32,6 +33,7 @@ JOURNEYS = {
     "idle_chat": idle.idle_chat,
     "long_about_me": long_message.long_about_me,
     "long_conversation": conversations.long_conversation,
+    "old_message_again": conversations.old_message_again,
     "stranger_message": conversations.stranger_message,
     "peer_clocks": conversations.peer_clocks,
     "service_restart": faults.service_restart,
@@ -52,6 +54,7 @@ JOURNEYS = {
 # A journey not named here counts as a short one.
 SECONDS = {
     "long_conversation": 300,
+    "old_message_again": 150,
     "settings": 137,
     "editing": 129,
     "chat": 91,

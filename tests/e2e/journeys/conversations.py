@@ -7,7 +7,7 @@ from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
 from .inbox import rows
-from .members import chat_rows, chat_texts, members, open_chat, signed_in
+from .members import chat_rows, chat_texts, members, open_chat, quiet_favourite, signed_in
 from .settings import log_out, open_settings
 from .steps import DEMO_EMAIL, GRID_TAB, INBOX_TAB, expect, select_tab
 
@@ -20,16 +20,7 @@ def long_conversation(s):
     server) → sign-in → B's chat right away: its first rows show both members' texts, the newest at
     the bottom → scrolled back with the wheel to the first text: at every step the rows on screen
     are consecutive texts of both, in order, each once, and the list never jumps back down."""
-    s.start(["--empty-inbox"])
-    demo, _ = members(s)
-    # A favourite the sandbox does not answer for: the history stays the three hundred.
-    peer = next(member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
-                if not member["isAnswering"])
-    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": LONG},
-            seconds=300)
-    s.launch()
-    signed_in(s, DEMO_EMAIL)
-    open_chat(s, peer)
+    _history_in_the_chat(s, LONG, 300)
 
     # The first reading that shows texts: both members' already, each once and none between them
     # missing (where the rows stand is read only once they rest: they may still be moving). A reading
@@ -57,6 +48,77 @@ def long_conversation(s):
     _scroll_back_to_the_first(s)
     s.check_screen("long chat, its first texts")
     s.quit()
+
+
+COPIED = 60
+AFTER_THE_COPY = "After the copy"
+
+
+def old_message_again(s):
+    """A and B exchange sixty texts while A's program is away → sign-in, B's chat scrolled back to the
+    first text: A's program holds all sixty → quit and relaunch → B's thirtieth text comes again under
+    its id, with another text (a retry, a server delivering it again), then a new text, both while
+    A is on the grid → B's chat from the inbox: the new text last, the sixtieth just above it, the
+    thirtieth once with its first text → scrolled back to the first: every text of the sixty once,
+    in order."""
+    demo, peer = _history_in_the_chat(s, COPIED, 120)
+    s.wait_still("list item", re.compile(rf"Message {COPIED} of {COPIED}$"), 120)
+    _scroll_back_to_the_first(s)
+    s.quit()
+
+    sent = s.admin("GET", f"/members/{demo['profileId']}/messages?with={peer['profileId']}")["messages"]
+    thirtieth = next(message for message in sent if message["body"] == f"Message 30 of {COPIED}")
+    expect(thirtieth["from"] == peer["profileId"], "the thirtieth text is not B's")
+    s.launch()
+    remembered_on_the_grid(s)
+    # Live, not kept for A's return: the chat server has A's program signed in.
+    s.wait_until(lambda tree: s.admin("GET", f"/members/{demo['profileId']}/chat-sessions")["sessions"] > 0,
+                 "A's program on the chat server", 120)
+    s.admin("POST", f"/members/{peer['profileId']}/messages",
+            {"to": demo["profileId"], "text": "The thirtieth again", "messageId": thirtieth["messageId"]})
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": AFTER_THE_COPY})
+    # The new text came through the chat, after the copy: stored as the chat's, not the list's.
+    s.wait_until(lambda tree: _stored_from_the_chat(s, peer, AFTER_THE_COPY), "the new text in A's store", 120)
+
+    select_tab(s, INBOX_TAB)
+    s.tap(s.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
+                                          row.description.endswith(f"Message: {AFTER_THE_COPY}")), None),
+                       "B's row with the new text", 120))
+    s.wait_for("push button", "Options", 60)
+    s.wait_still("list item", re.compile(rf", {AFTER_THE_COPY}$"), 120)
+    last = chat_texts(s.tree())[-2:]
+    expect(last == [f"Message {COPIED} of {COPIED}", AFTER_THE_COPY],
+           f"the chat ends with {last}, not the sixtieth text and the new one")
+    s.check_screen("chat after an old message came again")
+    # Every step's texts run on by their numbers: the thirtieth with its first text, once.
+    _scroll_back_to_the_first(s)
+    s.quit()
+
+
+def _stored_from_the_chat(s, peer, text):
+    store = s.store()
+    if store is None:
+        return False
+    try:
+        with store:
+            return store.execute("SELECT COUNT(*) FROM ChatMessages WHERE exchangedWithProfileID = ? AND text = ? "
+                                 "AND didReceiveFromXMPP = 1", (peer["profileId"], text)).fetchone()[0] > 0
+    finally:
+        store.close()
+
+
+def _history_in_the_chat(s, count, seconds):
+    """A and B (a quiet favourite) exchange `count` texts while A's program is away → A signs in and
+    opens B's chat. A and B."""
+    s.start(["--empty-inbox"])
+    demo, _ = members(s)
+    peer = quiet_favourite(s, demo)
+    s.admin("POST", f"/members/{demo['profileId']}/history", {"with": peer["profileId"], "count": count},
+            seconds=seconds)
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+    return demo, peer
 
 
 def _numbers(tree):

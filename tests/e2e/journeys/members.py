@@ -28,6 +28,12 @@ def members(s):
     return demo, s.admin("GET", "/members/" + demo["favorites"][0])
 
 
+def quiet_favourite(s, demo):
+    """A favourite of A's the sandbox does not answer for: what is written to it stays as written."""
+    return next(member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+                if not member["isAnswering"])
+
+
 def signed_in(program, email, first=True):
     """Signs in and lands on the grid; the location is asked for at the program's first sign-in only
     (the phone's permission stays with the application, whoever signs in)."""
@@ -272,6 +278,39 @@ def coming_back(s):
             (peer["profileId"],))]
     store.close()
     expect(stored == earlier + later, f"the store holds {stored}")
+
+
+def another_phone(s):
+    """A signed in on two phones (two programs), each with the chat of B (a favourite the sandbox
+    does not answer for) open → the second phone sends a text → the first phone's open chat ends
+    with it, as A's own and sent → Back twice, the first phone's inbox: B's row names it."""
+    s.start()
+    first, second = s.programs[0], s.add_program("A on another phone")
+    demo, _ = members(s)
+    peer = quiet_favourite(s, demo)
+    first.launch()
+    second.launch()
+    signed_in(first, DEMO_EMAIL)
+    signed_in(second, DEMO_EMAIL)
+    open_chat(first, peer)
+    open_chat(second, peer)
+    text = "From my other phone"
+    send_text(second, text)
+    first.wait_until(lambda tree: chat_rows(tree)[-1:] == [f"Your message, sent, {text}"],
+                     "the other phone's text at the end of the open chat, sent", 60)
+    first.check_screen("chat with a text from the other phone")
+
+    # Back to B's profile, then to the favourites.
+    first.tap(first.wait_still("push button", "Back"))
+    first.wait_for("push button", "User actions", 60)
+    back_to_grid(first)
+    select_tab(first, INBOX_TAB)
+    first.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
+                                        row.description.endswith(f"Message: {text}")), None),
+                     "B's row naming the other phone's text", 60)
+    first.check_screen("inbox with the other phone's text")
+    first.quit()
+    second.quit()
 
 
 def chat_rows(tree):

@@ -3,6 +3,7 @@
 #include "fixtures/xmpp/ScriptedXMPPServer.h"
 #include "fixtures/xmpp/XMPPTestDoubles.h"
 #include "platform/xmpp/TovrinDeletion/XMPPMessage+TovrinDeletion.h"
+#include "platform/xmpp/XEP-0280/XMPPMessage+Carbons.h"
 #include "platform/xmpp/XEP-0333/XMPPChatMarkerMessage.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
 #include "platform/xmpp/XEP-0334/XMPPMessage+ProcessingHints.h"
@@ -85,6 +86,46 @@ TEST(DeletionMarker, ReadsTheFirstElementInItsNamespaceWhateverItsName) {
         EXPECT_EQ(deletionMarkerElement(message).isNull(), !testCase.isDeletion);
         EXPECT_EQ(deletedMessageIDs(message), testCase.ids);
         EXPECT_EQ(deletedMessageTargetUserJID(message), testCase.target);
+    }
+}
+
+TEST(MessageCarbons, AsksForTheCopiesAndReadsOnlyASentCopysForwardedMessage) {
+    EXPECT_EQ(enableMessageCarbonsIQ("c1").compactXMLString(),
+              "<iq type=\"set\" id=\"c1\"><enable xmlns=\"urn:xmpp:carbons:2\"/></iq>");
+    const QString inner =
+        "<message xmlns='jabber:client' type='chat' id='m1' from='7@tovrin.test/tablet' "
+        "to='42@tovrin.test'><body>hi</body></message>";
+    struct Case {
+        const char* name;
+        QString wrapper;
+        bool read;
+    };
+    for (const Case& c : {
+             Case{"sent",
+                  "<sent xmlns='urn:xmpp:carbons:2'><forwarded "
+                  "xmlns='urn:xmpp:forward:0'>%1</forwarded></sent>",
+                  true},
+             Case{"received",
+                  "<received xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>%1"
+                  "</forwarded></received>",
+                  false},
+             Case{"sent in another namespace",
+                  "<sent xmlns='urn:xmpp:carbons:1'><forwarded "
+                  "xmlns='urn:xmpp:forward:0'>%1</forwarded></sent>",
+                  false},
+             Case{"sent without a forwarding", "<sent xmlns='urn:xmpp:carbons:2'>%1</sent>", false},
+             Case{"the message itself", "%1", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const XMPPMessage carbon = messageFromXML("<message from='7@tovrin.test' to='7@tovrin.test/phone'>" +
+                                                  c.wrapper.arg(inner) + "</message>");
+        const std::optional<XMPPMessage> sent = sentCarbonForwardedMessage(carbon);
+        ASSERT_EQ(sent.has_value(), c.read);
+        if (!sent) continue;
+        EXPECT_TRUE(sent->isChatMessage());
+        EXPECT_EQ(sent->elementID(), "m1");
+        EXPECT_EQ(sent->from()->full(), "7@tovrin.test/tablet");
+        EXPECT_EQ(sent->to()->full(), "42@tovrin.test");
     }
 }
 

@@ -145,8 +145,8 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     const QString member = world->session()->profileID().value_or(QString());
 
     // The history is exchanged with a member who does not answer while the member's chat is
-    // connected: the peer's texts come live, the member's own, from another phone, only from the
-    // archive, which the chat then pages back.
+    // connected: the peer's texts come live, and the member's own as the server's copies of what
+    // another phone sent; the chat then pages back to the archive's start.
     const auto quiet = [](const sandbox::Member& candidate) { return !candidate.isAnswering; };
     const int quietIndex = nearbyIndexOf(quiet);
     ASSERT_GE(quietIndex, 0);
@@ -177,8 +177,7 @@ TEST_F(ChatScreenEndToEndTest, AHistoryPagesBackThenTheBarsTextPhotoPositionAndP
     }
     EXPECT_EQ(shown, 120u);
     EXPECT_TRUE(chat->conversation()->hasLoadedAllMessages());
-    // Every one of the history, once, in the order the server took them: the peer's texts came
-    // live and the member's from the archive, a millisecond apart.
+    // Every one of the history, once, in the order the server took them, a millisecond apart.
     QStringList texts;
     for (const auto& message : chat->conversation()->messages()) {
         const auto* text = dynamic_cast<const TextMessage*>(message.get());

@@ -263,6 +263,19 @@ TEST_F(ChatServerTest, TheAdminInterfaceMakesAnyMemberSendAMessage) {
     ASSERT_FALSE(text.isNull());
     EXPECT_EQ(test::chatBodyOf(text).value("body"), "Ping");
     EXPECT_EQ(xmpp::XMPPMessage(text).elementID(), fromAnswering.second.value("messageId").toString());
+    // Again under that id, as a sender's retry would, from a member the sandbox runs and one it does not.
+    for (const QString sender : {"100003", "100015"}) {
+        const QString again = "again-" + sender;
+        const auto copy =
+            admin("POST", "/admin/members/" + sender + "/messages",
+                  QJsonObject{{"to", demo.profileID}, {"text", "Ping again"}, {"messageId", again}});
+        EXPECT_EQ(copy.second.value("messageId").toString(), again);
+        EXPECT_FALSE(connection
+                         .waitForMessage([&](const xmpp::XMPPMessage& message) {
+                             return message.isChatMessage() && message.elementID() == again;
+                         })
+                         .isNull());
+    }
 
     EXPECT_EQ(admin("POST", "/admin/members/100015/messages",
                     QJsonObject{{"to", demo.profileID}, {"type", "image"}})
@@ -300,6 +313,10 @@ TEST_F(ChatServerTest, ChatDisconnectEndsTheMembersChatSessionsAsTheServerWould)
     const test::SignedInMember demo = signInAsDemoMember();
     ChatConnection phone(*sandbox, demo.profileID);
     ASSERT_TRUE(phone.signIn(demo.xmppToken));
+    const auto [status, sessions] = admin("GET", "/admin/members/" + demo.profileID + "/chat-sessions");
+    EXPECT_EQ(status, 200);
+    EXPECT_GE(sessions.value("sessions").toInt(), 1);
+    EXPECT_EQ(admin("GET", "/admin/members/999999/chat-sessions").first, 404);
     EXPECT_EQ(admin("POST", "/admin/members/" + demo.profileID + "/chat-disconnect").first, 200);
     ASSERT_TRUE(phone.events->waitFor("disconnected", 1, test::sandboxPatience));
     // Forced, not asked for: the stream reports why.

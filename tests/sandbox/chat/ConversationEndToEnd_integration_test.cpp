@@ -200,6 +200,16 @@ protected:
         return runUntil([&] { return center->hasConnectedAndAuthenticatedSuccessfully(); }, sandboxPatience);
     }
 
+    // The demo member's web session renewed, which connects the chat again as a launch does.
+    testing::AssertionResult renewedAndChatConnected() {
+        if (!test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
+                               sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
+                           sandboxPatience))
+            return testing::AssertionFailure() << "no renewal";
+        if (!chatConnected()) return testing::AssertionFailure() << "the chat did not connect";
+        return testing::AssertionSuccess();
+    }
+
     // The conversation's message ids, oldest first.
     static QStringList rowIDs(const Conversation& conversation) {
         QStringList ids;
@@ -287,10 +297,7 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     // Connecting catches up: the conversation list, unread, tells the tab bar; the server hands
     // over what the peer sent meanwhile (the second and fourth messages): they light the indicator
     // but are no rows of their own, without the member's messages between them.
-    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
-                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
-                              sandboxPatience));
-    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(renewedAndChatConnected());
     const auto inbox = session->inbox();
     const auto conversation = inbox->conversationWithTargetProfileID(peerID);
     ASSERT_TRUE(runUntil([&] { return unvisitedPosts > 0 && indicator->lit == 2; }, sandboxPatience));
@@ -354,10 +361,7 @@ TEST_F(ConversationEndToEndTest, AChatWithAPeerReachesEveryPartAndARelaunchPages
     world->injector.get<ChatCenter>()->disconnect();
     UserSession::clearSession();
     session = world->launch();
-    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
-                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
-                              sandboxPatience));
-    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(renewedAndChatConnected());
     const auto relaunched = session->inbox()->conversationWithTargetProfileID(peerID);
     ASSERT_NE(relaunched, conversation);
     const auto pager = std::make_shared<WatchingChatScreen>();
@@ -425,10 +429,7 @@ TEST_F(ConversationEndToEndTest, ARelaunchWithoutArchivePositionsCatchesUpOnEver
 
     UserSession::clearSession();
     const auto session = world->launch();
-    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
-                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
-                              sandboxPatience));
-    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(renewedAndChatConnected());
     const auto relaunched = session->inbox()->conversationWithTargetProfileID(peerID);
     const auto pager = std::make_shared<WatchingChatScreen>();
     relaunched->setDelegate(pager);
@@ -452,6 +453,64 @@ TEST_F(ConversationEndToEndTest, ARelaunchWithoutArchivePositionsCatchesUpOnEver
     EXPECT_TRUE(runUntil([&] { return storedIDs() == everything; }, sandboxPatience))
         << storedIDs().size() << " of " << everything.size() << " messages in the store";
     EXPECT_EQ(pager->failures, 0);
+}
+
+// The member on another phone: a text sent there to the peer comes here as the server takes it, in
+// the open chat as the member's own, sent, and on the inbox row and in the store, as a text sent here
+// would; the peer's row counts nothing more unread.
+TEST_F(ConversationEndToEndTest, ATextTheMemberSendsFromAnotherPhoneComesIntoTheOpenChatTheRowAndTheStore) {
+    startConversationFromThePeer();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    const auto screen = std::make_shared<WatchingChatScreen>();
+    conversation->setDelegate(screen);
+    ASSERT_TRUE(runUntil([&] { return conversation->numberOfMessages() == 1; }, sandboxPatience));
+    const quint32 unread = inboxRowOfPeer()->unread();
+
+    ChatConnection otherPhone(*sandbox, demo.profileID);
+    ASSERT_TRUE(otherPhone.signIn(demo.xmppToken));
+    const QString elsewhere = otherPhone.send(peerID, "text", "From my other phone");
+    screen->watchedID = elsewhere;
+    ASSERT_TRUE(runUntil([&] { return screen->looks.contains("Sent"); }, sandboxPatience))
+        << rowIDs(*conversation).join(' ').toStdString();
+    const auto shown = std::dynamic_pointer_cast<TextMessage>(row(*conversation, elsewhere));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "From my other phone");
+    EXPECT_EQ(shown->status(), quint32(ChatMessageStatusSent));
+    EXPECT_EQ(rowIDs(*conversation).last(), elsewhere);
+    ASSERT_TRUE(runUntil([&] { return inboxRowOfPeer()->mostRecentMessage()->messageID() == elsewhere; },
+                         sandboxPatience));
+    EXPECT_EQ(inboxRowOfPeer()->unread(), unread);
+    ASSERT_TRUE(runUntil([&] { return stored(elsewhere) != nullptr; }, sandboxPatience));
+    EXPECT_EQ(stored(elsewhere)->status(), quint32(ChatMessageStatusSent));
+}
+
+// Sent from another phone while this one was off the chat, and the conversation list not to be had:
+// the chat's catch-up brings the text from the archive, and the row names it as it would a live one.
+TEST_F(ConversationEndToEndTest, ATextTheArchiveBringsIsTheInboxRowsLastMessageAsALiveOneWouldBe) {
+    startConversationFromThePeer();
+    const auto center = world->injector.get<ChatCenter>();
+    const auto conversation = world->session()->inbox()->conversationWithTargetProfileID(peerID);
+    conversation->retrieveNewerMessages();
+    ASSERT_TRUE(runUntil([&] { return conversation->numberOfMessages() == 1; }, sandboxPatience));
+    center->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience));
+
+    ChatConnection otherPhone(*sandbox, demo.profileID);
+    ASSERT_TRUE(otherPhone.signIn(demo.xmppToken));
+    const QString elsewhere = otherPhone.send(peerID, "text", "While you were away");
+    ASSERT_FALSE(peer->waitForChatMessage(demo.profileID, "text").isNull());
+    ASSERT_EQ(admin("POST", "/admin/server-errors",
+                    QJsonObject{
+                        {"method", "GET"}, {"path", "/v3/me/conversations"}, {"status", 503}, {"count", 100}})
+                  .first,
+              200);
+    ASSERT_TRUE(renewedAndChatConnected());
+    conversation->retrieveNewerMessages();
+    ASSERT_TRUE(runUntil([&] { return row(*conversation, elsewhere) != nullptr; }, sandboxPatience));
+    EXPECT_TRUE(runUntil([&] { return inboxRowOfPeer()->mostRecentMessage()->messageID() == elsewhere; },
+                         sandboxPatience))
+        << "the row names " << inboxRowOfPeer()->mostRecentMessage()->messageID().toStdString();
 }
 
 // The service clears a deleted member's conversations with a marker from that member: the row
@@ -530,8 +589,14 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
                                              before.addingTimeInterval(second), ChatMessageStatusFailed,
                                              true);
     };
+    // The server sends them for the member here, which copies them to the member's connections: the
+    // program's own is down meanwhile, as no copy comes to the connection that sent a text.
+    world->injector.get<ChatCenter>()->disconnect();
+    ASSERT_TRUE(runUntil([&] { return chatServerNumber("num_resources", demo.profileID, "resources") == 0; },
+                         sandboxPatience));
     const auto known = sentByTheMember("Known to the server", 0);
     const auto unknown = sentByTheMember("Sent again", 1);
+    ASSERT_TRUE(renewedAndChatConnected());
     ASSERT_TRUE(test::waitFor(store->saveDirectedMessages({known, unknown}), sandboxPatience));
     ASSERT_TRUE(test::waitFor(conversation->retrievePersistedMessages(), sandboxPatience));
     ASSERT_TRUE(
@@ -649,10 +714,7 @@ TEST_F(ConversationEndToEndTest, ALongConversationHeldWhileAwayOpensWithBothSide
                   .first,
               200);
 
-    ASSERT_TRUE(test::waitFor(world->injector.get<SessionService>()->renewSessionCredentialsWithEmail(
-                                  sandbox::WorldSeed::demoEmail, sandbox::WorldSeed::memberPassword),
-                              sandboxPatience));
-    ASSERT_TRUE(chatConnected());
+    ASSERT_TRUE(renewedAndChatConnected());
     ASSERT_TRUE(runUntil([&] { return indicator->lit == count / 2; }, sandboxPatience))
         << indicator->lit << " of the peer's " << count / 2 << " messages came";
     const auto conversation = session->inbox()->conversationWithTargetProfileID(peerID);
