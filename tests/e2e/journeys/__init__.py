@@ -11,6 +11,7 @@ JOURNEYS = {
     "deprecated_client": service.deprecated_client,
     "banned_member": service.banned_member,
     "chat": chat.chat,
+    "keys_before_the_tap": chat.keys_before_the_tap,
     "photo_viewer_by_keys": chat.photo_viewer_by_keys,
     "inbox": inbox.inbox,
     "menu_leaves_with_its_chat": inbox.menu_leaves_with_its_chat,
