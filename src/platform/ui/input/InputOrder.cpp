@@ -16,14 +16,20 @@ namespace {
 using WindowSystem = QWindowSystemInterfacePrivate;
 using HeldKeys = QQueue<QPair<QPointer<QObject>, QKeyEvent*>>;
 
-// The bridge keeps the keys it holds in a queue of its own, which it does not show: reached through
-// the explicit instantiation below, which may name a private member.
-HeldKeys& keysHeldBy(QSpiApplicationAdaptor& bridge);
+// The bridge keeps the keys it holds in a queue of its own, which it does not show: its place is
+// named through the explicit instantiation below, which may name a private member.
+HeldKeys QSpiApplicationAdaptor::*heldKeysMember();
 template <HeldKeys QSpiApplicationAdaptor::*Keys>
 struct HeldKeysOf {
-    friend HeldKeys& keysHeldBy(QSpiApplicationAdaptor& bridge) { return bridge.*Keys; }
+    friend HeldKeys QSpiApplicationAdaptor::*heldKeysMember() { return Keys; }
 };
 template struct HeldKeysOf<&QSpiApplicationAdaptor::keyEvents>;
+
+// The bridge's class is not exported, so the sanitizer's check of dynamic types, which would name
+// it, cannot run here.
+__attribute__((no_sanitize("vptr"))) qsizetype keysHeldBy(QObject* holder) {
+    return (reinterpret_cast<QSpiApplicationAdaptor*>(holder)->*heldKeysMember()).size();
+}
 
 // The part of the platform's accessibility bridge that holds keys, once the bridge has made it.
 QObject* findKeyHolder() {
@@ -121,7 +127,7 @@ private:
 
     qsizetype heldKeys() {
         if (!keyHolder_) keyHolder_ = findKeyHolder();
-        return keyHolder_ ? keysHeldBy(*static_cast<QSpiApplicationAdaptor*>(keyHolder_.data())).size() : 0;
+        return keyHolder_ ? keysHeldBy(keyHolder_) : 0;
     }
 
     // Qt reads it now; a key the bridge takes for the registry's answer is counted.
