@@ -1,7 +1,10 @@
 """The first web page of a launch, watched frame by frame from the tap."""
+import os
+import signal
 import subprocess
 import threading
 
+from harness.tree import process_of
 from harness.waiting import StepFailed, wait_until
 
 from .settings import open_settings, scrolled_to
@@ -19,7 +22,8 @@ def first_web_page(s):
     shows its title and its text → Tab to Back, Space (the window made anew for the engine keeps the
     keys) → Privacy Policy: a later page → the program quits cleanly
     → a relaunch → Terms of Service, the launch's first page again → Escape as the engine starts:
-    the settings are back → the program quits cleanly.
+    the settings are back → the program quits cleanly → another relaunch → Terms of Service →
+    Escape as the window is made anew for the engine: the settings are back.
 
     Under the sanitizers the program's leak check is off for this journey alone: the engine leaves
     two blocks of 56 bytes at exit, allocated from code no module names (its generated code), which
@@ -50,6 +54,8 @@ def first_web_page(s):
     expect(not _engine_loaded(s), "the web engine was loaded before any web page of the relaunch")
     _leave_as_the_engine_starts(s, "Terms of Service", "Escape", lambda: s.press_key("Escape"))
     s.quit()
+
+    _escape_as_the_window_is_made_anew(s)
 
 
 
@@ -179,6 +185,49 @@ def _leave_as_the_engine_starts(s, row_name, how, leave):
                         f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
     _expect_no_black(watch, row_name)
     s.check_screen(f"settings after {how} on the first page")
+
+
+def _escape_as_the_window_is_made_anew(s, attempts=5):
+    """A relaunch → Terms of Service, the launch's first page → the moment the picture that covers
+    the window while it is made anew for the engine is on the display, the program and the registry
+    of the accessibility bus (whose answer a key waits for before it reaches the window) stopped →
+    Escape, the program going on: the key is addressed to the window as it is made anew, or waits
+    for the registry as it is: the settings come back. A program that made its window anew before
+    it was stopped shows nothing, and is launched again."""
+    registry = process_of("org.a11y.atspi.Registry")
+    for _ in range(attempts):
+        s.launch()
+        wait_for_tiles(s, 2)
+        open_settings(s)
+        row = scrolled_to(s, "list item", "Terms of Service")
+        window = _windows(s)
+        s.tap(row)
+        cover = wait_until(lambda: _windows(s) - window, "the picture covering the window", 60, interval=0.002,
+                           longest=0.002)
+        os.kill(s.client.pid, signal.SIGSTOP)
+        os.kill(registry, signal.SIGSTOP)
+        try:
+            try:
+                caught = _windows(s) - window == cover and window <= _windows(s)
+                if caught:
+                    s.press_key("Escape")
+            finally:
+                os.kill(s.client.pid, signal.SIGCONT)
+            if caught:
+                s.wait_until(_in_settings, "the settings after Escape as the window was made anew", 60)
+        finally:
+            os.kill(registry, signal.SIGCONT)
+        s.quit()
+        if caught:
+            return
+    raise StepFailed(f"the window was made anew before the program could be stopped, {attempts} times")
+
+
+def _windows(s):
+    """The program's windows on the display (its X window ids)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(s.client.pid)], env=s.x.environment,
+                           capture_output=True, text=True).stdout
+    return set(found.split())
 
 
 def _in_settings(tree):

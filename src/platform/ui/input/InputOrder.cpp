@@ -46,17 +46,23 @@ QObject* findKeyHolder() {
 std::unique_ptr<WindowSystem::WindowSystemEvent> copyOfInput(const WindowSystem::WindowSystemEvent& event) {
     switch (event.type) {
         case WindowSystem::Mouse:
-            return std::make_unique<WindowSystem::MouseEvent>(static_cast<const WindowSystem::MouseEvent&>(event));
+            return std::make_unique<WindowSystem::MouseEvent>(
+                static_cast<const WindowSystem::MouseEvent&>(event));
         case WindowSystem::Wheel:
-            return std::make_unique<WindowSystem::WheelEvent>(static_cast<const WindowSystem::WheelEvent&>(event));
+            return std::make_unique<WindowSystem::WheelEvent>(
+                static_cast<const WindowSystem::WheelEvent&>(event));
         case WindowSystem::Key:
-            return std::make_unique<WindowSystem::KeyEvent>(static_cast<const WindowSystem::KeyEvent&>(event));
+            return std::make_unique<WindowSystem::KeyEvent>(
+                static_cast<const WindowSystem::KeyEvent&>(event));
         case WindowSystem::Touch:
-            return std::make_unique<WindowSystem::TouchEvent>(static_cast<const WindowSystem::TouchEvent&>(event));
+            return std::make_unique<WindowSystem::TouchEvent>(
+                static_cast<const WindowSystem::TouchEvent&>(event));
         case WindowSystem::Enter:
-            return std::make_unique<WindowSystem::EnterEvent>(static_cast<const WindowSystem::EnterEvent&>(event));
+            return std::make_unique<WindowSystem::EnterEvent>(
+                static_cast<const WindowSystem::EnterEvent&>(event));
         case WindowSystem::Leave:
-            return std::make_unique<WindowSystem::LeaveEvent>(static_cast<const WindowSystem::LeaveEvent&>(event));
+            return std::make_unique<WindowSystem::LeaveEvent>(
+                static_cast<const WindowSystem::LeaveEvent&>(event));
         default:
             return nullptr;
     }
@@ -75,6 +81,8 @@ public:
         WindowSystem::removeWindowSystemEventhandler(this);
         if (previous_) WindowSystem::installWindowSystemEventHandler(previous_);
     }
+
+    bool holdsInput() { return !waiting_.empty() || heldKeys() > 0; }
 
     bool sendEvent(WindowSystem::WindowSystemEvent* event) override {
         if (waiting_.empty() && heldKeys() == 0) return read(event);
@@ -133,7 +141,8 @@ private:
     // Qt reads it now; a key the bridge takes for the registry's answer is counted.
     bool read(WindowSystem::WindowSystemEvent* event) {
         const qsizetype before = heldKeys();
-        const bool handled = previous_ ? previous_->sendEvent(event) : QWindowSystemEventHandler::sendEvent(event);
+        const bool handled =
+            previous_ ? previous_->sendEvent(event) : QWindowSystemEventHandler::sendEvent(event);
         const qsizetype after = heldKeys();
         if (after > before) taken_ += quint64(after - before);
         return handled;
@@ -175,12 +184,26 @@ private:
     bool releasing_ = false;
 };
 
+namespace {
+
+// The application's one keeper; it goes with the application.
+QPointer<QObject>& installedKeeper() {
+    static QPointer<QObject> keeper;
+    return keeper;
+}
+
+}  // namespace
+
 void InputOrder::install() {
-    static QPointer<QObject> installed;
-    if (installed) return;
+    if (installedKeeper()) return;
     auto* keeper = new Keeper();
     keeper->setParent(qApp);
-    installed = keeper;
+    installedKeeper() = keeper;
+}
+
+bool InputOrder::holdsInput() {
+    QObject* keeper = installedKeeper();
+    return keeper && static_cast<Keeper*>(keeper)->holdsInput();
 }
 
 }  // namespace tovrin::ui

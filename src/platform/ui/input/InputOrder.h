@@ -14,6 +14,9 @@ class InputOrder {
 public:
     // Once per application; what the window system delivers goes through it from then on.
     static void install();
+    // Whether input the window system delivered has not reached its window yet: keys the bridge
+    // holds, or input waiting behind them. A window made anew meanwhile would lose it.
+    static bool holdsInput();
 
 private:
     class Keeper;
