@@ -23,7 +23,8 @@ std::unique_ptr<sandbox::EjabberdServer> startedServer(const QString& logFile = 
     server->setLogFile(logFile);
     const Promise<void> started = server->start();
     EXPECT_TRUE(waitFor(started, test::sandboxPatience));
-    EXPECT_TRUE(started.isFulfilled()) << (started.isRejected() ? started.error()->description().toStdString() : "");
+    EXPECT_TRUE(started.isFulfilled())
+        << (started.isRejected() ? started.error()->description().toStdString() : "");
     return started.isFulfilled() ? std::move(server) : nullptr;
 }
 
@@ -36,7 +37,8 @@ TEST(EjabberdServerTest, AServerSaidToBeReadyHasMadeItsStore) {
     ASSERT_TRUE(server);
     ASSERT_TRUE(QFile::exists(server->databasePath()));
     Database store(server->databasePath());
-    EXPECT_EQ(store.integerForSQL("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'users'"), 1);
+    EXPECT_EQ(
+        store.integerForSQL("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'users'"), 1);
 }
 
 // The server that ends, or stops listening while its process runs (restarting), is said to, with

@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -163,8 +162,8 @@ void prepareWebEngineProcess() {
 
 // Keys the window system addressed to a native window that was made anew go to the new one: Qt
 // drops an event for a native window it no longer has. Only keys can be on their way there: a
-// pointer aims at the picture over the window. The window system tells the old window's end after
-// the last of them.
+// pointer aims at the picture over the window. Its events come in order, so the last of them came
+// before the new window showed.
 class KeysFollowTheWindow : public QAbstractNativeEventFilter {
 public:
     KeysFollowTheWindow(WId old, WId now) : old_(xcb_window_t(old)), now_(xcb_window_t(now)) {
@@ -226,14 +225,13 @@ public:
         const WId old = before ? before->winId() : 0;
         remake();
         const QWindow* after = top_ ? top_->windowHandle() : nullptr;
-        if (old && after && after->winId() != old && QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (old && after && after->winId() != old)
             keysFollow_ = std::make_unique<KeysFollowTheWindow>(old, after->winId());
     }
 
     // Once the window beneath, made anew, has been drawn, the picture goes from the display. What
-    // reached it before is still handed on while this object lasts, and the window system has told
-    // everything it addressed to the old window (its events come in order, the new window's
-    // showing after them).
+    // reached it before, and the keys addressed to the old window, are still handed on while this
+    // object lasts.
     bool uncoverOnceDrawn() {
         const QWindow* handle = top_ ? top_->windowHandle() : nullptr;
         if (top_ && (!handle || !handle->isExposed())) return false;
