@@ -14,17 +14,7 @@ def chat(s):
     pictures folder and the own position through the input bar and its panes, each answered; a
     place of theirs opens its map, their profile's chat button comes back to the chat; a saved phrase
     is deleted in the edit screen; blocking them, at once, goes back to the grid."""
-    s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    demo_id = s.member_id(DEMO_EMAIL)
-    wait_for_tiles(s, 4)
-    peer, tile = s.wait_until(lambda tree: _answering_member_on_the_grid(s, tree, demo_id),
-                              "the tile of a member who answers chats", 60)
-
-    s.double_tap(tile)
-    s.wait_for("push button", "Options", 60)
+    demo_id, peer = _in_a_chat_with_a_member_who_answers(s)
     s.wait_for(None, f"Online - {peer['displayName']}", 60)
     s.check_screen("chat")
 
@@ -130,16 +120,7 @@ def keys_before_the_tap(s):
     starved main thread is): the window system holds the last keys and the tap in the order they
     were made, and the message sent holds every key, leaving the field empty → a second text the
     same way holds its own keys alone."""
-    s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    demo_id = s.member_id(DEMO_EMAIL)
-    wait_for_tiles(s, 4)
-    _, tile = s.wait_until(lambda tree: _answering_member_on_the_grid(s, tree, demo_id),
-                           "the tile of a member who answers chats", 60)
-    s.double_tap(tile)
-    s.wait_for("push button", "Options", 60)
+    _in_a_chat_with_a_member_who_answers(s)
     for said in ("A says 007", "A says 008"):
         typed, late = said[:-3], said[-3:]
         field = s.wait_for(None, "Message", 60)
@@ -157,6 +138,22 @@ def keys_before_the_tap(s):
         s.wait_until(lambda tree: field.text() == "", f"the field empty after {said!r} went", 30)
     s.check_screen("chat after texts typed while the program was busy")
     s.quit()
+
+
+def _in_a_chat_with_a_member_who_answers(s):
+    """Signs the demo member in and opens, by a double tap on the grid, the chat with a member who
+    answers chats; the demo member's id and that member."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    wait_for_tiles(s, 4)
+    peer, tile = s.wait_until(lambda tree: _answering_member_on_the_grid(s, tree, demo_id),
+                              "the tile of a member who answers chats", 60)
+    s.double_tap(tile)
+    s.wait_for("push button", "Options", 60)
+    return demo_id, peer
 
 
 # What the sandbox's answering members say to a text.

@@ -42,27 +42,26 @@ QObject* findKeyHolder() {
     return nullptr;
 }
 
+template <typename Event>
+std::unique_ptr<WindowSystem::WindowSystemEvent> copiedInput(const WindowSystem::WindowSystemEvent& event) {
+    return std::make_unique<Event>(static_cast<const Event&>(event));
+}
+
 // What the member does, in the order it must be read. A kind not copied here is read at once.
 std::unique_ptr<WindowSystem::WindowSystemEvent> copyOfInput(const WindowSystem::WindowSystemEvent& event) {
     switch (event.type) {
         case WindowSystem::Mouse:
-            return std::make_unique<WindowSystem::MouseEvent>(
-                static_cast<const WindowSystem::MouseEvent&>(event));
+            return copiedInput<WindowSystem::MouseEvent>(event);
         case WindowSystem::Wheel:
-            return std::make_unique<WindowSystem::WheelEvent>(
-                static_cast<const WindowSystem::WheelEvent&>(event));
+            return copiedInput<WindowSystem::WheelEvent>(event);
         case WindowSystem::Key:
-            return std::make_unique<WindowSystem::KeyEvent>(
-                static_cast<const WindowSystem::KeyEvent&>(event));
+            return copiedInput<WindowSystem::KeyEvent>(event);
         case WindowSystem::Touch:
-            return std::make_unique<WindowSystem::TouchEvent>(
-                static_cast<const WindowSystem::TouchEvent&>(event));
+            return copiedInput<WindowSystem::TouchEvent>(event);
         case WindowSystem::Enter:
-            return std::make_unique<WindowSystem::EnterEvent>(
-                static_cast<const WindowSystem::EnterEvent&>(event));
+            return copiedInput<WindowSystem::EnterEvent>(event);
         case WindowSystem::Leave:
-            return std::make_unique<WindowSystem::LeaveEvent>(
-                static_cast<const WindowSystem::LeaveEvent&>(event));
+            return copiedInput<WindowSystem::LeaveEvent>(event);
         default:
             return nullptr;
     }
