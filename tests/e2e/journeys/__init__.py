@@ -66,5 +66,6 @@ SECONDS = {
     "switching_members": 69,
     "chat_server_stopped": 57,
     "screen_reader": 120,
-    "first_web_page": 80,
+    "first_web_page": 110,
+    "keys_before_the_tap": 45,
 }

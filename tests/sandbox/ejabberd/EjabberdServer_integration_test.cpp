@@ -1,6 +1,7 @@
 #include "sandbox/ejabberd/EjabberdServer.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +40,18 @@ TEST(EjabberdServerTest, AServerSaidToBeReadyHasMadeItsStore) {
     Database store(server->databasePath());
     EXPECT_EQ(
         store.integerForSQL("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'users'"), 1);
+}
+
+// The kernel shares the processors between process sessions first, then between the threads of a
+// session. In the session of a busy journey (a sanitized program and its threads) the server got a
+// thread's share, and its own calls, which give up after 5 s, failed (sign-ins refused,
+// registrations answered 500, archived messages lost): it runs in a session of its own.
+TEST(EjabberdServerTest, TheServerRunsInAProcessSessionOfItsOwn) {
+    const std::unique_ptr<sandbox::EjabberdServer> server = startedServer();
+    ASSERT_TRUE(server);
+    const pid_t process = pid_t(server->processID());
+    EXPECT_EQ(::getsid(process), process);
+    EXPECT_NE(::getsid(process), ::getsid(0));
 }
 
 // The server that ends, or stops listening while its process runs (restarting), is said to, with
