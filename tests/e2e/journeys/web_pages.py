@@ -1,11 +1,13 @@
 """The first web page of a launch, watched frame by frame from the tap."""
 import os
+import select
 import signal
 import subprocess
 import threading
+import time
 
 from harness.tree import process_of
-from harness.waiting import StepFailed, wait_until
+from harness.waiting import StepFailed, deadline, wait_until
 
 from .settings import open_settings, scrolled_to
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, sign_in_screen, wait_for_tiles
@@ -201,14 +203,15 @@ def _escape_as_the_window_is_made_anew(s, attempts=5):
         open_settings(s)
         row = scrolled_to(s, "list item", "Terms of Service")
         window = _windows(s)
-        s.tap(row)
-        cover = wait_until(lambda: _windows(s) - window, "the picture covering the window", 60, interval=0.002,
-                           longest=0.002)
-        os.kill(s.client.pid, signal.SIGSTOP)
+        with _Maps(s) as maps:
+            s.tap(row)
+            maps.next_map("the picture covering the window")
+            os.kill(s.client.pid, signal.SIGSTOP)
         os.kill(registry, signal.SIGSTOP)
         try:
             try:
-                caught = _windows(s) - window == cover and window <= _windows(s)
+                now = _windows(s)
+                caught = bool(now - window) and window <= now
                 if caught:
                     s.press_key("Escape")
             finally:
@@ -221,6 +224,58 @@ def _escape_as_the_window_is_made_anew(s, attempts=5):
         if caught:
             return
     raise StepFailed(f"the window was made anew before the program could be stopped, {attempts} times")
+
+
+class _Maps:
+    """The windows mapped on the display, as the X server tells them (xev on the root window): a
+    step stops the program the moment one shows, where asking for the program's windows again and
+    again took longer than a frame on busy processors."""
+
+    def __init__(self, s):
+        self.s = s
+        self.read = b""
+
+    def __enter__(self):
+        self.watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+                                         "property"], env=self.s.x.environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        # Listening once a property set on the root window is told.
+        wait_until(lambda: self._told(b"PropertyNotify", 0) or _set_root_property(self.s),
+                   "xev listening to the root window", 30)
+        return self
+
+    def __exit__(self, *failure):
+        self.watcher.kill()
+        self.watcher.wait()
+
+    def next_map(self, what, seconds=60):
+        """Waits, blocked on the X server's word, for the next window mapped."""
+        end = time.monotonic() + deadline(seconds)
+        while not self._told(b"MapNotify", max(0.0, end - time.monotonic())):
+            if time.monotonic() >= end:
+                raise StepFailed(f"waited {deadline(seconds):.0f} s for {what}")
+
+    def _told(self, event, seconds):
+        """Whether an event of that kind came, waiting for the next output at most that long."""
+        while True:
+            lines = self.read.split(b"\n")
+            for index, line in enumerate(lines[:-1]):
+                if line.startswith(event):
+                    self.read = b"\n".join(lines[index + 1:])
+                    return True
+            self.read = lines[-1]
+            if not select.select([self.watcher.stdout], [], [], seconds)[0]:
+                return False
+            chunk = os.read(self.watcher.stdout.fileno(), 65536)
+            if not chunk:
+                raise StepFailed("xev ended")
+            self.read += chunk
+
+
+def _set_root_property(s):
+    subprocess.run(["xprop", "-root", "-f", "TOVRIN_E2E", "8s", "-set", "TOVRIN_E2E", "1"], env=s.x.environment,
+                   check=True)
+    return False
 
 
 def _windows(s):
