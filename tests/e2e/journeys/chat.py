@@ -132,8 +132,8 @@ def keys_before_the_tap(s):
             s.x.click(left + width / 2, top + height / 2)
         finally:
             os.kill(s.client.pid, signal.SIGCONT)
-        sent = s.wait_until(lambda tree: _mine(tree, said) or (_mine(tree, typed) or _mine(tree, typed.strip())) and "cut",
-                            f"{said!r} sent", 60)
+        sent = s.wait_until(lambda tree: _mine(tree, said) or
+                            (_mine(tree, typed) or _mine(tree, typed.strip())) and "cut", f"{said!r} sent", 60)
         expect(sent is True, f"the message went without its last keys: {typed.strip()!r} sent, not {said!r}")
         s.wait_until(lambda tree: field.text() == "", f"the field empty after {said!r} went", 30)
     s.check_screen("chat after texts typed while the program was busy")
