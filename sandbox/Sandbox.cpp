@@ -1,5 +1,6 @@
 #include "sandbox/Sandbox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +126,7 @@ Promise<void> Sandbox::start() {
         reportURL.setPath(SentMessageReports::path);
         context_->chat = std::make_shared<ChatServer>(options_.chatDomain, chatCertificateChain(), reportURL,
                                                       options_.chatAddress);
+        context_->chat->server().setLogFile(options_.chatLogFile);
     }
     const std::pair<HTTPHost*, quint16> hosts[] = {
         {webHost_.get(), options_.webPort},
@@ -190,6 +192,18 @@ Promise<void> Sandbox::startAnsweringMembers() {
     const QString host = chatHost();
     const QString domain = chatDomain();
     const QByteArray authority = certificateAuthority();
+    // A busy server ends or refuses sign-ins: the members keep trying while it serves, for as long
+    // as its readiness may take.
+    const QDeadlineTimer patience(EjabberdServer::readinessPatience);
+    const AnsweringMember::ServerCheck serving = [chat = std::weak_ptr<ChatServer>(context_->chat),
+                                                  patience] {
+        const std::shared_ptr<ChatServer> server = chat.lock();
+        if (!server) return Promise<void>::rejected(failure("The sandbox stopped"));
+        if (patience.hasExpired())
+            return Promise<void>::rejected(failure(QStringLiteral("The chat server took no sign-in in %1 s")
+                                                       .arg(EjabberdServer::readinessPatience / 1000)));
+        return server->serving();
+    };
     for (const auto& [profileID, member] : context_->world->members()) {
         if (!member.isAnswering) continue;
         auto answering = std::make_shared<AnsweringMember>(
@@ -200,10 +214,10 @@ Promise<void> Sandbox::startAnsweringMembers() {
             options_.answerDelay);
         answeringMembers_.push_back(answering);
         const QString token = member.xmppToken;
-        started.push_back(
-            context_->chat->setPassword(profileID, token).then([answering, host, domain, token, authority] {
-                return answering->start(host, domain, token, authority);
-            }));
+        started.push_back(context_->chat->setPassword(profileID, token)
+                              .then([answering, host, domain, token, authority, serving] {
+                                  return answering->start(host, domain, token, authority, serving);
+                              }));
     }
     return when(started);
 }

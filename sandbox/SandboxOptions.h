@@ -38,6 +38,9 @@ struct SandboxOptions {
     // The chat server is the process's shared one (`SharedChatServer`), emptied for this sandbox,
     // unless another sandbox uses it; otherwise one of its own, which ends with the sandbox.
     bool shareChatServer = false;
+    // Where a chat server of its own writes its log (a journey keeps it beside the sandbox's); in
+    // the server's folder, which goes with it, when empty.
+    QString chatLogFile;
 
     // The service's rules.
     int pageSize = 30;

@@ -71,6 +71,8 @@ CommandLine parse(const QCoreApplication& application) {
     const QCommandLineOption moderation("moderation-delay", "Seconds until an uploaded photo is decided (8).",
                                         "seconds", "8");
     const QCommandLineOption log("log", "Write a line for every request.");
+    const QCommandLineOption chatLog("chat-log", "Keep the chat server's own log in this file (appended).",
+                                     "file");
     const QCommandLineOption emptyInbox("empty-inbox", "The demo member starts without conversations.");
     const QCommandLineOption demoConversations(
         "demo-conversations", "That many more members each write the demo member one text (0).", "count",
@@ -80,8 +82,8 @@ CommandLine parse(const QCoreApplication& application) {
                                        "answers, no demo conversations or favourites, moderation left to the "
                                        "admin interface (the world options above are ignored).");
     parser.addOptions({seed, members, webPort, adminPort, mediaPort, uploadPort, authenticationWebPort,
-                       outsidePort, mapPort, anyPorts, chatAddress, secure, info, moderation, log, emptyInbox,
-                       demoConversations, testWorld});
+                       outsidePort, mapPort, anyPorts, chatAddress, secure, info, moderation, log, chatLog,
+                       emptyInbox, demoConversations, testWorld});
     parser.process(application);
 
     CommandLine commandLine;
@@ -104,6 +106,7 @@ CommandLine parse(const QCoreApplication& application) {
     options.secure = parser.isSet(secure);
     options.moderationDelay = parser.value(moderation).toDouble();
     options.logRequests = parser.isSet(log);
+    options.chatLogFile = parser.value(chatLog);
     options.demoInbox = !parser.isSet(emptyInbox);
     options.demoConversations = std::max(0, parser.value(demoConversations).toInt());
     if (parser.isSet(testWorld)) {
@@ -112,6 +115,7 @@ CommandLine parse(const QCoreApplication& application) {
         options.shareChatServer = false;
         options.secure = parser.isSet(secure);
         options.logRequests = parser.isSet(log);
+        options.chatLogFile = parser.value(chatLog);
     }
     commandLine.infoFile = parser.value(info);
     return commandLine;

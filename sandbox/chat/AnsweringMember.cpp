@@ -13,7 +13,6 @@ namespace {
 
 const QString answeringMemberErrorDomain = QStringLiteral("AnsweringMember");
 const QStringList answeredTypes = {"text", "image", "map"};
-constexpr int signInAttempts = 4;
 constexpr int signInRetryInterval = 500;
 
 }  // namespace
@@ -26,13 +25,15 @@ AnsweringMember::~AnsweringMember() {
 }
 
 Promise<void> AnsweringMember::start(const QString& host, const QString& domain, const QString& password,
-                                     const QByteArray& certificateAuthority, quint16 port) {
+                                     const QByteArray& certificateAuthority, ServerCheck serving,
+                                     quint16 port) {
     host_ = host;
     port_ = port;
     domain_ = domain;
     password_ = password;
     certificateAuthority_ = certificateAuthority;
-    signInAttemptsLeft_ = signInAttempts;
+    serving_ = std::move(serving);
+    lastFailure_.clear();
     auto [promise, resolver] = Promise<void>::pending();
     starting_ = resolver;
     signIn();
@@ -40,7 +41,6 @@ Promise<void> AnsweringMember::start(const QString& host, const QString& domain,
 }
 
 void AnsweringMember::signIn() {
-    --signInAttemptsLeft_;
     stream_ = std::make_shared<xmpp::XMPPStream>();
     stream_->addDelegate(weak_from_this(), nullptr);
     stream_->setHostName(host_);
@@ -53,17 +53,24 @@ void AnsweringMember::signIn() {
 
 void AnsweringMember::signInFailed(const QString& reason) {
     if (!starting_) return;
-    if (signInAttemptsLeft_ <= 0) {
-        failStart(reason);
-        return;
-    }
-    qWarning().noquote() << "AnsweringMember:" << profileID_ << "could not sign in, trying again:" << reason;
     dropStream();
+    if (reason != lastFailure_) {
+        qWarning().noquote() << "AnsweringMember:" << profileID_
+                             << "could not sign in, trying again:" << reason;
+        lastFailure_ = reason;
+    }
     const std::weak_ptr<AnsweringMember> weakSelf = weak_from_this();
-    QTimer::singleShot(signInRetryInterval, [weakSelf] {
-        const std::shared_ptr<AnsweringMember> self = weakSelf.lock();
-        if (self && self->starting_) self->signIn();
-    });
+    serving_()
+        .then([weakSelf] {
+            QTimer::singleShot(signInRetryInterval, [weakSelf] {
+                const std::shared_ptr<AnsweringMember> self = weakSelf.lock();
+                if (self && self->starting_) self->signIn();
+            });
+        })
+        .catchError([weakSelf, reason](const Error& error) {
+            if (const std::shared_ptr<AnsweringMember> self = weakSelf.lock())
+                self->failStart(reason + "; " + error.description());
+        });
 }
 
 void AnsweringMember::stop() {

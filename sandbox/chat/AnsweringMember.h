@@ -26,11 +26,17 @@ public:
     AnsweringMember(QString profileID, Composer composer, double answerDelay);
     ~AnsweringMember() override;
 
+    // Whether the server can still take a sign-in: fails saying why not (it ended, it stopped
+    // listening, its patience is spent).
+    using ServerCheck = std::function<Promise<void>()>;
+
     // Settles once the member is signed in and present, or fails. A sign-in the server ends or
-    // refuses is tried again a few times, as a client does: on a busy machine the server gives up
-    // on a negotiation that outlasts its patience.
+    // refuses is tried again, as a client does, for as long as `serving` holds: on a busy machine
+    // the server gives up on a negotiation that outlasts its patience, or refuses a password its
+    // store did not read in time.
     Promise<void> start(const QString& host, const QString& domain, const QString& password,
-                        const QByteArray& certificateAuthority, quint16 port = xmpp::XMPPStream::defaultPort);
+                        const QByteArray& certificateAuthority, ServerCheck serving,
+                        quint16 port = xmpp::XMPPStream::defaultPort);
     void stop();
     bool isOnline() const { return online_; }
     const QString& profileID() const { return profileID_; }
@@ -62,7 +68,9 @@ private:
     QString domain_;
     QString password_;
     QByteArray certificateAuthority_;
-    int signInAttemptsLeft_ = 0;
+    ServerCheck serving_;
+    // The last reason a sign-in failed for, said once until another comes.
+    QString lastFailure_;
     std::shared_ptr<xmpp::XMPPStream> stream_;
     std::optional<Resolver<void>> starting_;
     bool online_ = false;

@@ -63,6 +63,10 @@ Promise<void> ChatServer::unlessStopped(const std::function<Promise<void>()>& op
     return stopped_ ? Promise<void>::rejected(Error(QStringLiteral("ChatServer"), 1)) : operation();
 }
 
+Promise<void> ChatServer::serving() const {
+    return unlessStopped([&] { return server_->serving(); });
+}
+
 QString ChatServer::addressOf(const QString& profileID) const {
     return profileID + QLatin1Char('@') + server_->domain();
 }

@@ -36,6 +36,10 @@ public:
     // Starts again without accounts, archives or stored messages.
     Promise<void> restartEmpty();
 
+    // Settles once the server takes a connection; fails saying why it cannot (it ended, or stopped
+    // listening while it runs, with the end of its log), or once stopped.
+    Promise<void> serving() const;
+
     // The address clients connect to and the domain of the members' addresses.
     const QString& host() const { return server_->address(); }
     const QString& domain() const { return server_->domain(); }

@@ -107,8 +107,10 @@ class Session:
     def _start_sandbox(self, arguments, log_name="sandbox.log"):
         environment = dict(os.environ, **self.sanitizer_environment)
         environment["QT_QPA_PLATFORM"] = "offscreen"
-        sandbox = self.spawn([self.sandbox_program, "--any-ports", "--info", self.info, *arguments],
-                              log_name, environment)
+        # The chat server's own log beside the sandbox's, which a failure keeps.
+        chat_log = os.path.join(self.folder, log_name.replace("sandbox", "chat-server"))
+        sandbox = self.spawn([self.sandbox_program, "--any-ports", "--info", self.info, "--chat-log", chat_log,
+                              *arguments], log_name, environment)
         log = os.path.join(self.folder, log_name)
 
         def admin_address():

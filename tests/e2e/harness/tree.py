@@ -439,6 +439,13 @@ def _accessibility_bus():
     return _connection
 
 
+def process_of(bus_name):
+    """The process id of a service on the accessibility bus (the registry: "org.a11y.atspi.Registry")."""
+    return _accessibility_bus().call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                          "GetConnectionUnixProcessID", GLib.Variant("(s)", (bus_name,)), None,
+                                          Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+
 def find_application(process_id):
     """The application of that process on the accessibility bus, or None while there is none."""
     connection = _accessibility_bus()

@@ -11,6 +11,7 @@ JOURNEYS = {
     "deprecated_client": service.deprecated_client,
     "banned_member": service.banned_member,
     "chat": chat.chat,
+    "keys_before_the_tap": chat.keys_before_the_tap,
     "photo_viewer_by_keys": chat.photo_viewer_by_keys,
     "inbox": inbox.inbox,
     "menu_leaves_with_its_chat": inbox.menu_leaves_with_its_chat,
@@ -69,6 +70,7 @@ SECONDS = {
     "switching_members": 69,
     "chat_server_stopped": 57,
     "screen_reader": 120,
-    "first_web_page": 80,
+    "first_web_page": 110,
     "keys_alone": 75,
+    "keys_before_the_tap": 45,
 }

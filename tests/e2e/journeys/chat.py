@@ -1,5 +1,7 @@
 """The chat screen, opened from the grid."""
+import os
 import re
+import signal
 import time
 
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
@@ -13,17 +15,7 @@ def chat(s):
     place of theirs opens its map, their profile's chat button comes back to the chat; the edit screen
     of the saved phrases left by Escape as by its Cancel, then a saved phrase deleted there; blocking
     them, at once, goes back to the grid."""
-    s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    demo_id = s.member_id(DEMO_EMAIL)
-    wait_for_tiles(s, 4)
-    peer, tile = s.wait_until(lambda tree: _answering_member_on_the_grid(s, tree, demo_id),
-                              "the tile of a member who answers chats", 60)
-
-    s.double_tap(tile)
-    s.wait_for("push button", "Options", 60)
+    demo_id, peer = _in_a_chat_with_a_member_who_answers(s)
     s.wait_for(None, f"Online - {peer['displayName']}", 60)
     s.check_screen("chat")
 
@@ -128,6 +120,47 @@ def chat(s):
     expect(peer["profileId"] in blocked, f"the service does not list {peer['profileId']} as blocked: {blocked}")
     s.check_screen("grid after a block")
     s.quit()
+
+
+def keys_before_the_tap(s):
+    """A text typed in the chat and sent by a tap on Send, the program busy all along (stopped, as a
+    starved main thread is): the window system holds the last keys and the tap in the order they
+    were made, and the message sent holds every key, leaving the field empty → a second text the
+    same way holds its own keys alone."""
+    _in_a_chat_with_a_member_who_answers(s)
+    for said in ("A says 007", "A says 008"):
+        typed, late = said[:-3], said[-3:]
+        field = s.wait_for(None, "Message", 60)
+        s.type_into(field, typed)
+        left, top, width, height = s.resting_extents(s.wait_for("push button", "Send", 60))
+        os.kill(s.client.pid, signal.SIGSTOP)
+        try:
+            s.x.type(late)
+            s.x.click(left + width / 2, top + height / 2)
+        finally:
+            os.kill(s.client.pid, signal.SIGCONT)
+        sent = s.wait_until(lambda tree: _mine(tree, said) or
+                            (_mine(tree, typed) or _mine(tree, typed.strip())) and "cut", f"{said!r} sent", 60)
+        expect(sent is True, f"the message went without its last keys: {typed.strip()!r} sent, not {said!r}")
+        s.wait_until(lambda tree: field.text() == "", f"the field empty after {said!r} went", 30)
+    s.check_screen("chat after texts typed while the program was busy")
+    s.quit()
+
+
+def _in_a_chat_with_a_member_who_answers(s):
+    """Signs the demo member in and opens, by a double tap on the grid, the chat with a member who
+    answers chats; the demo member's id and that member."""
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    demo_id = s.member_id(DEMO_EMAIL)
+    wait_for_tiles(s, 4)
+    peer, tile = s.wait_until(lambda tree: _answering_member_on_the_grid(s, tree, demo_id),
+                              "the tile of a member who answers chats", 60)
+    s.double_tap(tile)
+    s.wait_for("push button", "Options", 60)
+    return demo_id, peer
 
 
 # What the sandbox's answering members say to a text.

@@ -1,8 +1,13 @@
 """The first web page of a launch, watched frame by frame from the tap."""
+import os
+import select
+import signal
 import subprocess
 import threading
+import time
 
-from harness.waiting import StepFailed, wait_until
+from harness.tree import process_of
+from harness.waiting import StepFailed, deadline, wait_until
 
 from .settings import open_settings, scrolled_to
 from .steps import DEMO_EMAIL, PASSWORD, answer_location_prompt, expect, sign_in, sign_in_screen, wait_for_tiles
@@ -19,7 +24,8 @@ def first_web_page(s):
     shows its title and its text → Tab to Back, Space (the window made anew for the engine keeps the
     keys) → Privacy Policy: a later page → the program quits cleanly
     → a relaunch → Terms of Service, the launch's first page again → Escape as the engine starts:
-    the settings are back → the program quits cleanly.
+    the settings are back → the program quits cleanly → another relaunch → Terms of Service →
+    Escape as the window is made anew for the engine: the settings are back.
 
     Under the sanitizers the program's leak check is off for this journey alone: the engine leaves
     two blocks of 56 bytes at exit, allocated from code no module names (its generated code), which
@@ -50,6 +56,8 @@ def first_web_page(s):
     expect(not _engine_loaded(s), "the web engine was loaded before any web page of the relaunch")
     _leave_as_the_engine_starts(s, "Terms of Service", "Escape", lambda: s.press_key("Escape"))
     s.quit()
+
+    _escape_as_the_window_is_made_anew(s)
 
 
 
@@ -179,6 +187,102 @@ def _leave_as_the_engine_starts(s, row_name, how, leave):
                         f"loaded ({len(watch.frames)} frames: " + watch.summary() + ")")
     _expect_no_black(watch, row_name)
     s.check_screen(f"settings after {how} on the first page")
+
+
+def _escape_as_the_window_is_made_anew(s, attempts=5):
+    """A relaunch → Terms of Service, the launch's first page → the moment the picture that covers
+    the window while it is made anew for the engine is on the display, the program and the registry
+    of the accessibility bus (whose answer a key waits for before it reaches the window) stopped →
+    Escape, the program going on: the key is addressed to the window as it is made anew, or waits
+    for the registry as it is: the settings come back. A program that made its window anew before
+    it was stopped shows nothing, and is launched again."""
+    registry = process_of("org.a11y.atspi.Registry")
+    for _ in range(attempts):
+        s.launch()
+        wait_for_tiles(s, 2)
+        open_settings(s)
+        row = scrolled_to(s, "list item", "Terms of Service")
+        window = _windows(s)
+        with _Maps(s) as maps:
+            s.tap(row)
+            maps.next_map("the picture covering the window")
+            os.kill(s.client.pid, signal.SIGSTOP)
+        os.kill(registry, signal.SIGSTOP)
+        try:
+            try:
+                now = _windows(s)
+                caught = bool(now - window) and window <= now
+                if caught:
+                    s.press_key("Escape")
+            finally:
+                os.kill(s.client.pid, signal.SIGCONT)
+            if caught:
+                s.wait_until(_in_settings, "the settings after Escape as the window was made anew", 60)
+        finally:
+            os.kill(registry, signal.SIGCONT)
+        s.quit()
+        if caught:
+            return
+    raise StepFailed(f"the window was made anew before the program could be stopped, {attempts} times")
+
+
+class _Maps:
+    """The windows mapped on the display, as the X server tells them (xev on the root window): a
+    step stops the program the moment one shows, where asking for the program's windows again and
+    again took longer than a frame on busy processors."""
+
+    def __init__(self, s):
+        self.s = s
+        self.read = b""
+
+    def __enter__(self):
+        self.watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+                                         "property"], env=self.s.x.environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        # Listening once a property set on the root window is told.
+        wait_until(lambda: self._told(b"PropertyNotify", 0) or _set_root_property(self.s),
+                   "xev listening to the root window", 30)
+        return self
+
+    def __exit__(self, *failure):
+        self.watcher.kill()
+        self.watcher.wait()
+
+    def next_map(self, what, seconds=60):
+        """Waits, blocked on the X server's word, for the next window mapped."""
+        end = time.monotonic() + deadline(seconds)
+        while not self._told(b"MapNotify", max(0.0, end - time.monotonic())):
+            if time.monotonic() >= end:
+                raise StepFailed(f"waited {deadline(seconds):.0f} s for {what}")
+
+    def _told(self, event, seconds):
+        """Whether an event of that kind came, waiting for the next output at most that long."""
+        while True:
+            lines = self.read.split(b"\n")
+            for index, line in enumerate(lines[:-1]):
+                if line.startswith(event):
+                    self.read = b"\n".join(lines[index + 1:])
+                    return True
+            self.read = lines[-1]
+            if not select.select([self.watcher.stdout], [], [], seconds)[0]:
+                return False
+            chunk = os.read(self.watcher.stdout.fileno(), 65536)
+            if not chunk:
+                raise StepFailed("xev ended")
+            self.read += chunk
+
+
+def _set_root_property(s):
+    subprocess.run(["xprop", "-root", "-f", "TOVRIN_E2E", "8s", "-set", "TOVRIN_E2E", "1"], env=s.x.environment,
+                   check=True)
+    return False
+
+
+def _windows(s):
+    """The program's windows on the display (its X window ids)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(s.client.pid)], env=s.x.environment,
+                           capture_output=True, text=True).stdout
+    return set(found.split())
 
 
 def _in_settings(tree):

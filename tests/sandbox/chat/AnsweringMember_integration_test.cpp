@@ -56,18 +56,24 @@ testing::AssertionResult letIn(ScriptedXMPPServer& server) {
 struct Started {
     std::shared_ptr<sandbox::AnsweringMember> member =
         std::make_shared<sandbox::AnsweringMember>("100002", nullptr, 0);
+    // How often the member asked whether the server still serves.
+    int asked = 0;
     Promise<void> promise;
-    explicit Started(const ScriptedXMPPServer& server)
-        : promise(member->start("127.0.0.1", ScriptedXMPPServer::domain, "token",
-                                test::testCertificateAuthority(), server.port())) {}
+    // `serving`: the answer to the member's question after each failed attempt.
+    explicit Started(
+        const ScriptedXMPPServer& server,
+        std::function<Promise<void>(int asked)> serving = [](int) { return Promise<void>::resolved(); })
+        : promise(member->start(
+              "127.0.0.1", ScriptedXMPPServer::domain, "token", test::testCertificateAuthority(),
+              [this, serving] { return serving(++asked); }, server.port())) {}
     bool settled() {
         return test::runUntil([&] { return !promise.isPending(); }, test::xmppPatience);
     }
 };
 
 // A busy server gives up on a negotiation that outlasts its patience, or refuses a sign-in it could
-// not check in time: the member signs in again, as a client does, and its start settles once it is
-// in.
+// not check in time: the member signs in again, as a client does, however often while the server
+// serves, and its start settles once it is in.
 TEST(AnsweringMemberTest, SignsInAgainWhenTheServerEndsOrRefusesAnAttempt) {
     const struct {
         const char* name;
@@ -77,25 +83,32 @@ TEST(AnsweringMemberTest, SignsInAgainWhenTheServerEndsOrRefusesAnAttempt) {
         SCOPED_TRACE(c.name);
         ScriptedXMPPServer server;
         Started started(server);
-        ASSERT_TRUE(attempt(server, [&] { c.end(server); }));
-        ASSERT_TRUE(attempt(server, [&] { c.end(server); }));
+        for (int ended = 0; ended < 6; ++ended) ASSERT_TRUE(attempt(server, [&] { c.end(server); }));
         ASSERT_TRUE(attempt(server, [&] { ASSERT_TRUE(letIn(server)); }));
         ASSERT_TRUE(started.settled());
         EXPECT_TRUE(started.promise.isFulfilled());
         EXPECT_TRUE(started.member->isOnline());
-        EXPECT_EQ(server.connectionCount(), 3);
+        EXPECT_EQ(server.connectionCount(), 7);
+        EXPECT_EQ(started.asked, 6);
     }
 }
 
-// A server that refuses every attempt fails the start, after a few.
-TEST(AnsweringMemberTest, AServerThatRefusesEveryAttemptFailsTheStart) {
+// Once the server can serve no more (it ended, stopped listening, or its patience is spent), the
+// start fails at once, saying why.
+TEST(AnsweringMemberTest, AServerThatNoLongerServesFailsTheStartSayingWhy) {
     ScriptedXMPPServer server;
-    Started started(server);
-    for (int refused = 0; refused < 4; ++refused)
+    Started started(server, [](int asked) {
+        return asked < 3
+                   ? Promise<void>::resolved()
+                   : Promise<void>::rejected(Error("ChatServer", 1, {{ErrorDescriptionKey, "it ended"}}));
+    });
+    for (int refused = 0; refused < 3; ++refused)
         ASSERT_TRUE(attempt(server, [&] { refuseTheSignIn(server); }));
     ASSERT_TRUE(started.settled());
-    EXPECT_TRUE(started.promise.isRejected());
-    EXPECT_EQ(server.connectionCount(), 4);
+    ASSERT_TRUE(started.promise.isRejected());
+    const QString said = started.promise.error()->description();
+    EXPECT_TRUE(said.contains("sign-in refused") && said.endsWith("it ended")) << said.toStdString();
+    EXPECT_EQ(server.connectionCount(), 3);
     EXPECT_FALSE(started.member->isOnline());
 }
 

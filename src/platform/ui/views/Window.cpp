@@ -19,6 +19,7 @@
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controllers/PageViewController.h"
+#include "platform/ui/input/InputOrder.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TouchDispatcher.h"
 #include "platform/ui/scrolling/ScrollView.h"
@@ -300,6 +301,7 @@ Window::Window(std::shared_ptr<Application> application,
       notificationCenter_(notificationCenter ? std::move(notificationCenter)
                                              : NotificationCenter::defaultCenter()) {
     TouchDispatcher::install();
+    InputOrder::install();
     accessibility::installFactory();
     // Before any text is laid out, or the first screen to show an icon would find every font anew.
     IconFont::prepare();

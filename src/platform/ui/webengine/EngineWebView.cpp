@@ -1,6 +1,8 @@
 #include "platform/ui/webengine/EngineWebView.h"
 
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QOpenGLContext>
@@ -19,6 +21,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/PluginLibrary.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/input/InputOrder.h"
 #include "platform/ui/webengine/EnginePage.h"
 
 // Qt's own (qopenglcontext_p.h, which Debian does not install): what QGuiApplication calls at
@@ -157,6 +160,35 @@ void prepareWebEngineProcess() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+// Keys the window system addressed to a native window that was made anew go to the new one: Qt
+// drops an event for a native window it no longer has. Only keys can be on their way there: a
+// pointer aims at the picture over the window. Its events come in order, so the last of them came
+// before the new window showed.
+class KeysFollowTheWindow : public QAbstractNativeEventFilter {
+public:
+    KeysFollowTheWindow(WId old, WId now) : old_(xcb_window_t(old)), now_(xcb_window_t(now)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeysFollowTheWindow() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    KeysFollowTheWindow(const KeysFollowTheWindow&) = delete;
+    KeysFollowTheWindow& operator=(const KeysFollowTheWindow&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const auto kind = event->response_type & ~0x80;
+        if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
+            auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (key->event == old_) key->event = now_;
+        }
+        return false;
+    }
+
+private:
+    const xcb_window_t old_;
+    const xcb_window_t now_;
+};
+
 // Making a window anew as an OpenGL one shows it black until it is drawn again, and what was aimed
 // at the window as it went is lost. Meanwhile a picture of the window, in a window of its own above
 // it, stands in for it: on the display, and for the member's input, which it hands to the window.
@@ -187,8 +219,19 @@ public:
         return true;
     }
 
+    // Makes the window beneath anew, the keys on their way to it following it.
+    void makeWindowAnew(const std::function<void()>& remake) {
+        const QWindow* before = top_ ? top_->windowHandle() : nullptr;
+        const WId old = before ? before->winId() : 0;
+        remake();
+        const QWindow* after = top_ ? top_->windowHandle() : nullptr;
+        if (old && after && after->winId() != old)
+            keysFollow_ = std::make_unique<KeysFollowTheWindow>(old, after->winId());
+    }
+
     // Once the window beneath, made anew, has been drawn, the picture goes from the display. What
-    // reached it before is still handed on while this object lasts.
+    // reached it before, and the keys addressed to the old window, are still handed on while this
+    // object lasts.
     bool uncoverOnceDrawn() {
         const QWindow* handle = top_ ? top_->windowHandle() : nullptr;
         if (top_ && (!handle || !handle->isExposed())) return false;
@@ -211,6 +254,7 @@ protected:
 private:
     QPointer<QWidget> top_;
     std::unique_ptr<QLabel> picture_;
+    std::unique_ptr<KeysFollowTheWindow> keysFollow_;
 };
 
 struct EngineWebView::Private {
@@ -300,10 +344,22 @@ void EngineWebView::afterFrames(std::function<bool()> ready, std::function<void(
     d_->startTimer.start();
 }
 
+// Takes the step once no input is on its way to the windows, however long that takes: a key the
+// accessibility bridge holds for the registry's answer, or input waiting behind one, goes to the
+// window it was aimed at, and would be lost with a window made anew or a cover gone.
+void EngineWebView::whenInputServed(std::function<void()> step) {
+    afterFrames([] { return !InputOrder::holdsInput(); },
+                [this, step = std::move(step)]() mutable {
+                    if (InputOrder::holdsInput()) return whenInputServed(std::move(step));
+                    step();
+                });
+}
+
 // The engine's first view in a window makes that window anew: it is done ahead of the engine's
 // start, under the cover, so that the start then holds the main thread while input waits for the
 // window made anew. Input aimed at the window before the picture was on the display is served
-// first: the window is made anew a frame after.
+// first: the window is made anew a frame after, at the earliest, and the cover goes once the
+// input aimed at it has been handed on.
 void EngineWebView::makeWindowOpenGL() {
     QWidget* top = QWidget::window();
     if (!WindowCover::isNeeded(top)) {
@@ -313,12 +369,12 @@ void EngineWebView::makeWindowOpenGL() {
     d_->cover = std::make_unique<WindowCover>(top);
     afterFrames([this] { return d_->cover->isShown(); },
                 [this] {
-                    afterFrames([] { return true; },
-                                [this] {
-                                    makeWindowAnew(this);
-                                    afterFrames([this] { return d_->cover->uncoverOnceDrawn(); },
-                                                [this] { whenResting([this] { startEngine(); }); });
-                                });
+                    whenInputServed([this] {
+                        d_->cover->makeWindowAnew([this] { makeWindowAnew(this); });
+                        afterFrames(
+                            [this] { return d_->cover->uncoverOnceDrawn(); },
+                            [this] { whenResting([this] { whenInputServed([this] { startEngine(); }); }); });
+                    });
                 });
 }
 

@@ -42,6 +42,7 @@ private:
     void startEngineWhenSeen();
     void whenResting(std::function<void()> step);
     void afterFrames(std::function<bool()> ready, std::function<void()> step);
+    void whenInputServed(std::function<void()> step);
     void makeWindowOpenGL();
     void startEngine();
     void makePage();
