@@ -37,6 +37,7 @@
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/MenuController.h"
@@ -104,7 +105,9 @@ protected:
             });
         router = injector.get<Router>();
         router->setupWithNavigationController(navigation);
+        // Heard through the toolkit's announcements, as the program's bridge hears them.
         previous = QAccessible::installUpdateHandler(&recordEvent);
+        ui::accessibility::announceSubtreesByTheirRoot(&recordEvent);
         EXPECT_TRUE(test::activateAccessibility());
     }
     ~ScreenAccessibilityTest() override {
@@ -298,8 +301,12 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Dismiss Banner"));
 
     heardEvents().clear();
+    const QAccessible::Id waiting = QAccessible::uniqueId(banner);
     root->showStatusMessage(StatusMessage(QStringLiteral("No connection"), StatusMessageStyleRetry, [] {}));
     grids.settle();
+    // Each message the banner comes with is a notification of its own: another object.
+    EXPECT_EQ(QAccessible::accessibleInterface(waiting), nullptr);
+    banner = QAccessible::queryAccessibleInterface(root->statusBannerViewContainer());
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));

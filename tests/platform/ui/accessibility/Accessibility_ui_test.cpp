@@ -83,12 +83,21 @@ void recordEvent(QAccessibleEvent* event) {
                             (event->object() ? event->object()->objectName() : QString()));
 }
 
+// Shows and hides reach assistive technology as the turn ends: what it heard is read once the turn
+// the test made its change in has ended.
 std::vector<QString> eventsOf(const QString& objectName) {
+    test::drainMainQueue();
     std::vector<QString> mine;
     for (const QString& event : heardEvents())
         if (event.endsWith(QLatin1Char(' ') + objectName))
             mine.push_back(event.section(QLatin1Char(' '), 0, 0));
     return mine;
+}
+
+// What was heard so far is forgotten, once the turn has ended.
+void forgetHeard() {
+    test::drainMainQueue();
+    heardEvents().clear();
 }
 
 // While it lives, what reaches the bus through the toolkit's announcements is recorded.
@@ -107,7 +116,7 @@ protected:
     }
     void TearDown() override {
         window_.hide();
-        heardEvents().clear();
+        forgetHeard();
         QAccessible::installUpdateHandler(previous_);
     }
     template <class T>
@@ -135,6 +144,7 @@ struct Change {
 };
 
 TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPropertiesChange) {
+    const ThroughTheToolkit throughTheToolkit;
     const Change cases[] = {
         {"a plain container is filler",
          [](QWidget*) { return new View(); },
@@ -258,7 +268,7 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
         View* view = place(c.make(&window_));
         view->setObjectName(QString::fromLatin1(c.name));
         EXPECT_EQ(heard(view), c.before);
-        heardEvents().clear();
+        forgetHeard();
         c.change(view);
         EXPECT_EQ(heard(view), c.after);
         EXPECT_EQ(eventsOf(view->objectName()), c.events);
@@ -329,7 +339,7 @@ TEST_F(Accessibility, ACellIsAListItemThatPressSelectsOnce) {
     EXPECT_EQ(heard(collection).section(QLatin1Char(' '), 0, 0), QStringLiteral("List"));
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {} [Press]"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(cell)->childCount(), 0);
-    heardEvents().clear();
+    forgetHeard();
     press(cell);
     EXPECT_EQ(rows->selected, std::vector<int>{1});
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {selected} [Press]"));
@@ -445,7 +455,7 @@ TEST_F(Accessibility, APickerWheelIsASpinBoxWhoseStepsTurnItOneRow) {
             .arg(QStringLiteral("%1"), QAccessibleActionInterface::increaseAction() + QLatin1Char(' ') +
                                            QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("18 years")));
-    heardEvents().clear();
+    forgetHeard();
     QAccessible::queryAccessibleInterface(component)->actionInterface()->doAction(
         QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("19 years")));
@@ -573,7 +583,10 @@ TEST_F(Accessibility, AnAlertsButtonsArePushButtonsWhosePressChoosesTheirActionO
     window_.setRootViewController(nullptr);
 }
 
+// What slides out of what holds it is invisible, and told hidden; as it slides back, it is told
+// showing, what it holds with it.
 TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
+    const ThroughTheToolkit throughTheToolkit;
     auto* holder = place(new View(), QRectF(0, 100, 300, 200));
     auto* banner = new View();
     banner->setObjectName(QStringLiteral("banner"));
@@ -599,7 +612,7 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
     bool wasHidden = false;
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        heardEvents().clear();
+        forgetHeard();
         banner->setFrame(place.bannerFrame);
         EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(banner)->state().invisible), place.hidden);
         EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(dismiss)->state().invisible), place.hidden);
@@ -609,7 +622,7 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
                                                                           : QStringLiteral("ObjectShow")};
         if (&place != &places[0]) {
             EXPECT_EQ(eventsOf(QStringLiteral("banner")), announced);
-            EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), announced);
+            EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), std::vector<QString>{});
         }
         wasHidden = place.hidden;
     }
@@ -678,7 +691,7 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
-        heardEvents().clear();
+        forgetHeard();
         change.change();
         const auto only = [](const QString& event) {
             return event.isEmpty() ? std::vector<QString>{} : std::vector<QString>{event};
@@ -725,12 +738,12 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
         text->setObjectName(QStringLiteral("text"));
         text->setText(QStringLiteral("Allow?"));
         text->setFrame(QRectF(0, 0, 260, 30));
-        heardEvents().clear();
+        forgetHeard();
         window_.addSubview(dimming);
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{shown});
         EXPECT_EQ(eventsOf(QStringLiteral("box")), box.boxHeard);
         EXPECT_EQ(eventsOf(QStringLiteral("text")), std::vector<QString>{});
-        heardEvents().clear();
+        forgetHeard();
         dimming->removeFromSuperview();
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{hidden});
         EXPECT_EQ(eventsOf(QStringLiteral("box")),
@@ -746,7 +759,7 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
     holder->addSubview(banner);
     for (const auto& [frame, heard] : {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{shown}},
                                        std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{hidden}}}) {
-        heardEvents().clear();
+        forgetHeard();
         banner->setFrame(frame);
         EXPECT_EQ(eventsOf(QStringLiteral("banner")), heard);
     }
@@ -811,7 +824,7 @@ TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThe
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        heardEvents().clear();
+        forgetHeard();
         step.change();
         EXPECT_EQ(eventsOf(QStringLiteral("tile")), step.tileEvents);
         EXPECT_EQ(eventsOf(QStringLiteral("field")), step.fieldEvents);
@@ -833,7 +846,7 @@ TEST_F(Accessibility, AScrollViewIsAPaneValuedByItsPositionThatAScreenReaderCanM
     EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
     EXPECT_EQ(value->maximumValue().toDouble(), 600.0);
     EXPECT_EQ(value->currentValue().toDouble(), 0.0);
-    heardEvents().clear();
+    forgetHeard();
     scroll->setContentOffset(QPointF(0, 250));
     EXPECT_EQ(value->currentValue().toDouble(), 250.0);
     EXPECT_EQ(eventsOf(QStringLiteral("scroll")), std::vector<QString>{QStringLiteral("ValueChanged")});
@@ -1044,10 +1057,13 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
         {"a sheet shown below what holds it", [&] { sheet->setHidden(false); }, "sheet", {}},
         {"the sheet sliding in", [&] { sheet->setFrame(QRectF(0, 100, 300, 200)); }, "sheet", {shown}},
         {"the sheet moving within sight", [&] { sheet->setFrame(QRectF(0, 90, 300, 200)); }, "sheet", {}},
-        {"the sheet shown again by its holder",
+        // Hidden and shown again within a turn, it stayed where it stood: nothing is heard.
+        {"the sheet's holder hidden and shown again at once",
          [&] { holder->setHidden(true), holder->setHidden(false); },
          "sheet",
-         {hidden, shown}},
+         {}},
+        {"the sheet's holder hidden", [&] { holder->setHidden(true); }, "sheet", {hidden}},
+        {"the sheet shown again by its holder", [&] { holder->setHidden(false); }, "sheet", {shown}},
         {"the sheet sliding out", [&] { sheet->setFrame(QRectF(0, 300, 300, 200)); }, "sheet", {hidden}},
         {"the sheet hidden out of sight", [&] { sheet->setHidden(true); }, "sheet", {}},
         {"a pane shown out of sight", [&] { pane->setHidden(false); }, "pane", {}},
@@ -1073,7 +1089,7 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        heardEvents().clear();
+        forgetHeard();
         step.change();
         std::vector<QString> showsAndHides = eventsOf(QString::fromLatin1(step.object));
         // A change of the invisible state reaches the bus as a showing too.
