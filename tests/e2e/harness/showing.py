@@ -6,12 +6,26 @@ journey meets it: a showing object is something of which the member sees a part 
   "Keyboard", its bar that only follows the keys aside: the screen draws its own bar there) and
   outside any covering view (an object in the "modal" state) stacked over it.
 - The items a list reports showing are contiguous and stand on the screen in the order reported.
-- What is announced showing is an object of the tree, and none twice without a hide between.
+- A row a reading found showing and that is no longer was told hidden (`Announcements.left_showing`).
+- What is announced showing is heard as a screen reader hears it (`Announcements`): once per
+  appearance, of an object of the tree, of some size, not clipped away, and told hidden before it
+  goes.
 
 A web page's document is the web engine's own and is not weighed."""
+import collections
+import contextlib
+import threading
+import time
+import traceback
+from types import SimpleNamespace
+
 from gi.repository import Gio, GLib
 
-from .tree import ACCESSIBLE, PROPERTIES, _NAME, _role_name, subscribe
+from .tree import (ACCESSIBLE, COMPONENT, PROPERTIES, ROOT, _EXTENTS, _NAME, _role_name, _state_names,
+                   connect_to_accessibility_bus, subscribe)
+from .waiting import StepFailed, verbose
+
+_PARENT = GLib.Variant("(ss)", (ACCESSIBLE, "Parent"))
 
 KEYBOARD = "Keyboard"
 _LISTS = ("list", "table", "tree table")
@@ -145,68 +159,338 @@ def _less(box, rectangle):
     return left + right + top + bottom
 
 
+class Inputs:
+    """What the member did to one program (a tap, a key, a drag, a screen reader's Press), each the
+    span of time it took. Before each, what the program told so far is heard (`listener.sync`), so
+    that an announcement is never taken for one that came after the input because it was heard late."""
+
+    def __init__(self):
+        self.listener = None
+        self._spans = []
+        self._lock = threading.Lock()
+
+    @contextlib.contextmanager
+    def span(self):
+        if self.listener:
+            self.listener.sync()
+        span = [time.monotonic(), None]  # under way until it ends
+        with self._lock:
+            self._spans.append(span)
+        try:
+            yield
+        finally:
+            span[1] = time.monotonic()
+
+    def between(self, start, end):
+        """Whether the member did something between the two moments."""
+        with self._lock:
+            return any(begun < end and (ended is None or ended > start) for begun, ended in self._spans)
+
+
 class Announcements:
-    """Every `showing` the program sends, as a screen reader registered for
-    "object:state-changed:showing" hears it. Each is of an object of the tree (what holds it lists
-    it), and none comes twice without a hide between. (Where it stood as it was announced cannot be
-    told from outside: by the time it is asked, a screen pushed may have been placed for its slide,
-    a badge scaled to nothing to grow in.)"""
+    """Every `showing` the program sends, heard as a screen reader registered for
+    "object:state-changed:showing" hears it, on a thread and a connection of its own so that each
+    is heard, stamped and asked about the moment it comes. Faults, counted at once:
+
+    - an object told showing twice without a hide between, or told showing again within half a
+      second of its hide with nothing done by the member in between (a screen reader speaks at each
+      show: the object flickered);
+    - an object told showing that is no object of the tree (what holds it does not list it), of no
+      size, or clipped away (wholly outside what holds it: a scroll view's visible area, the window;
+      or wholly under the keyboard's keys);
+    - an object told showing that is gone when asked without being told hidden (nor destroyed, which
+      a screen reader hears as its holder's child removed).
+
+    The program answers a question after whatever it sent before, so an object asked about at once
+    is weighed as it was told, unless it was told hidden (or destroyed) before the answer: such an
+    object, which showed for less than the time a question takes, is not weighed. That is the one
+    case let through, and it is harmless: any screen reader's question about the show is answered
+    after that hide too, so nothing of the object could be presented.
+
+    A row a reading finds showing and a later reading finds not showing, with its list still shown,
+    was told hidden in between (`left_showing`): a screen reader keeps what it read until it is told
+    otherwise."""
 
     EVENT = "object:state-changed:showing"
+    REMOVED = "object:children-changed:remove"
+    AGAIN = 0.5
+    PATIENCE = 60000
 
-    def __init__(self, application):
-        self.faults = []
+    def __init__(self, application, inputs=None):
+        self._bus_name = application.bus_name
+        self._inputs = inputs or Inputs()
+        self._inputs.listener = self
+        self._faults = []
+        self._lock = threading.Lock()
+        self._queue = collections.deque()
+        # Per object: what it was last told ("show", "hide" or "gone"), when, and the how-manieth
+        # announcement that was.
         self._last = {}
-        # Announced showing outside the tree: a fault unless its hide came with it.
-        self._suspects = {}
-        self._connection = application.connection
-        self._subscription = subscribe(application, "StateChanged", "showing", self.EVENT, self._changed)
+        self._count = 0
+        # Per row seen showing by a reading: the count of announcements heard by then.
+        self._seen_rows = {}
+        self._stopping = False
+        self._ready = threading.Event()
+        self._thread = threading.Thread(target=self._run, name="announcements", daemon=True)
+        self._thread.start()
+        if not self._ready.wait(60) or self._failure:
+            raise StepFailed(f"the program's announcements could not be heard: {self._failure}")
+
+    # The listener's thread.
+
+    _failure = None
+
+    def _run(self):
+        self._context = GLib.MainContext.new()
+        self._context.push_thread_default()
+        try:
+            self._connection = connect_to_accessibility_bus()
+            application = SimpleNamespace(bus_name=self._bus_name)
+            self._subscriptions = [
+                subscribe(application, "StateChanged", "showing", self.EVENT, self._changed, self._connection),
+                subscribe(application, "ChildrenChanged", "remove", self.REMOVED, self._removed, self._connection)]
+        except GLib.Error as error:
+            self._failure = error
+            self._ready.set()
+            return
+        self._ready.set()
+        while not self._stopping:
+            self._context.iteration(True)
+            try:
+                self._process()
+            except Exception:  # the harness's own fault: the journey fails with its words
+                self._fault("the listener to what shows failed:\n" + traceback.format_exc())
+        for subscription in self._subscriptions:
+            self._connection.signal_unsubscribe(subscription)
+        self._connection.close_sync(None)
+        self._context.pop_thread_default()
 
     def _changed(self, connection, sender, path, interface, member, parameters):
-        shown = parameters.unpack()[1] == 1
-        if not shown:
-            self._suspects.pop(path, None)
-        elif self._last.get(path):
-            self.faults.append(f"{_said(connection, sender, path)} ({path}) was announced showing twice "
-                               "without a hide between")
-        else:
-            self._placed(connection, sender, path)
-        self._last[path] = shown
+        self._queue.append(("show" if parameters.unpack()[1] == 1 else "hide", path, time.monotonic()))
 
-    def _placed(self, connection, sender, path):
-        """Asked at once: the program answers after whatever it sent before, a hide among them. An
-        object gone by the time it is asked is not weighed: a screen reader asking then finds it gone
-        too, and from outside nothing tells whether its holder listed it as it was announced (on a
-        busy machine the question comes long after the announcement)."""
-        def asked(interface, method, arguments):
-            return connection.call_sync(sender, path, interface, method, arguments, None,
-                                        Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
+    def _removed(self, connection, sender, path, interface, member, parameters):
+        child = parameters.unpack()[3]
+        if isinstance(child, tuple) and len(child) == 2:
+            self._queue.append(("gone", child[1], time.monotonic()))
+
+    def _heard_so_far(self):
+        """Takes in the signals that came (each only queued: the handlers do nothing else)."""
+        while self._context.iteration(False):
+            pass
+
+    def _process(self):
+        while self._queue:
+            kind, path, at = self._queue.popleft()
+            self._count += 1
+            last = self._last.get(path)
+            self._last[path] = (kind, at, self._count)
+            if verbose():
+                print(f"e2e: {at:.3f} {kind} {self._said(path) if kind == 'show' else path}", flush=True)
+            if kind == "show":
+                self._shown(path, at, last)
+
+    def _fault(self, words):
+        with self._lock:
+            self._faults.append(words)
+
+    def _ask(self, path, interface, method, arguments=None):
+        return self._connection.call_sync(self._bus_name, path, interface, method, arguments, None,
+                                          Gio.DBusCallFlags.NO_AUTO_START, self.PATIENCE, None).unpack()[0]
+
+    def _said(self, path):
         try:
-            if asked(ACCESSIBLE, "GetIndexInParent", None) >= 0:
-                return
-            holder = asked(PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "Parent")))[1]
-            role, name = asked(ACCESSIBLE, "GetRole", None), asked(PROPERTIES, "Get", _NAME)
+            role, name = self._ask(path, ACCESSIBLE, "GetRole"), self._ask(path, PROPERTIES, "Get", _NAME)
         except GLib.Error:
-            return  # gone
-        said = f"{_role_name(role)} {name!r}" if name else _role_name(role)
-        self._suspects[path] = f"{said} ({path}) was announced showing, but is no object of the tree: " \
-                               f"{_said(connection, sender, holder)} ({holder}) does not list it"
+            return f"an object gone since ({path})"
+        return (f"{_role_name(role)} {name!r}" if name else _role_name(role)) + f" ({path})"
 
-    def check(self):
-        """The faults heard so far."""
-        return self.faults + list(self._suspects.values())
+    def _went_since(self, path):
+        """Whether the object was told hidden or destroyed after its last show, as far as heard now."""
+        self._heard_so_far()
+        return any(queued_path == path and kind in ("hide", "gone") for kind, queued_path, _ in self._queue)
+
+    def _shown(self, path, at, last):
+        if last and last[0] == "show":
+            self._fault(f"{self._said(path)} was announced showing twice without a hide between")
+        elif last and last[0] == "hide" and at - last[1] < self.AGAIN and not self._inputs.between(last[1], at):
+            self._fault(f"{self._said(path)} was told showing again {1000 * (at - last[1]):.0f} ms after its hide, "
+                        "with nothing done by the member in between")
+        found = self._weighed(path)
+        # What moved while it was asked about (a row scrolling in) is asked about again.
+        if found and not self._went_since(path):
+            found = self._weighed(path)
+        if found and not self._went_since(path):
+            self._fault(found)
+
+    def _weighed(self, path):
+        """What is wrong with the object told showing, asked at once, or None."""
+        try:
+            index = self._ask(path, ACCESSIBLE, "GetIndexInParent")
+            box = tuple(self._ask(path, COMPONENT, "GetExtents", _EXTENTS))
+            holders = self._holders(path)
+        except GLib.Error as error:
+            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or self._went_since(path):
+                return None
+            return f"{path} was told showing, then went without being told hidden (asked at once: {error.message})"
+        said = self._said(path)
+        if index < 0:
+            holder = holders[0] if holders else None
+            return (f"{said} was announced showing, but is no object of the tree: "
+                    f"{holder[1] if holder else 'what holds it'} does not list it")
+        if box[2] <= 0 or box[3] <= 0:
+            return f"{said} was told showing with no size: {box}"
+        seen = box
+        for _, holder_said, role, holder_box in holders:
+            if role == "document web":
+                return None  # the web engine's own
+            if holder_box[2] <= 0 or holder_box[3] <= 0:
+                continue
+            seen = _clip(seen, holder_box)
+            if seen is None:
+                return f"{said} was told showing at {box}, clipped away by {holder_said} at {holder_box}"
+        keys = self._keys_over(path, holders)
+        if keys and _within(seen, keys):
+            return f"{said} was told showing at {box}, wholly under the keyboard's keys {keys}"
+        return None
+
+    def _holders(self, path):
+        """What holds the object, up to its window: (path, said, role, box) each, the nearest first."""
+        holders = []
+        holder = self._ask(path, PROPERTIES, "Get", _PARENT)[1]
+        while holder and holder != ROOT:
+            role = _role_name(self._ask(holder, ACCESSIBLE, "GetRole"))
+            if role == "application":
+                break
+            name = self._ask(holder, PROPERTIES, "Get", _NAME)
+            box = tuple(self._ask(holder, COMPONENT, "GetExtents", _EXTENTS))
+            holders.append((holder, (f"{role} {name!r}" if name else role) + f" ({holder})", role, box))
+            if role == "frame":
+                break
+            holder = self._ask(holder, PROPERTIES, "Get", _PARENT)[1]
+        return holders
+
+    def _keys_over(self, path, holders):
+        """Where the keyboard lies in front of the object: its keys (an input view, a Done bar), when
+        the object lies in a layer of the window beneath the keyboard's."""
+        if not holders or holders[-1][2] != "frame":
+            return []
+        window = holders[-1][0]
+        layer = holders[-2][0] if len(holders) > 1 else path
+        layers = [child for _, child in self._ask(window, ACCESSIBLE, "GetChildren")]
+        for index, candidate in enumerate(layers):
+            if candidate == layer:
+                return []
+            if self._ask(candidate, PROPERTIES, "Get", _NAME) != KEYBOARD:
+                continue
+            states = _state_names(self._ask(candidate, ACCESSIBLE, "GetState"))
+            if "showing" not in states:
+                return []
+            keys = []
+            for _, part in self._ask(candidate, ACCESSIBLE, "GetChildren"):
+                if "showing" not in _state_names(self._ask(part, ACCESSIBLE, "GetState")):
+                    continue
+                if self._ask(part, ACCESSIBLE, "GetChildren") or self._ask(part, PROPERTIES, "Get", _NAME):
+                    keys.append(tuple(self._ask(part, COMPONENT, "GetExtents", _EXTENTS)))
+            return keys
+        return []
+
+    def _on_listener(self, work):
+        """Runs the work on the listener's thread, once what came before is taken in; its answer."""
+        if threading.current_thread() is self._thread:
+            return work()
+        done = threading.Event()
+        answer = {}
+
+        def run(*_):
+            try:
+                answer["value"] = work()
+            except BaseException as error:  # handed to the caller
+                answer["error"] = error
+            done.set()
+            return False
+        source = GLib.idle_source_new()
+        source.set_callback(run)
+        source.attach(self._context)
+        if not done.wait(self.PATIENCE / 1000 * 2):
+            raise StepFailed("the program's announcements were not taken in within two minutes")
+        if "error" in answer:
+            raise answer["error"]
+        return answer.get("value")
+
+    def _synced(self):
+        """Everything the program sent before it answers a question now is heard and weighed."""
+        try:
+            self._ask(ROOT, ACCESSIBLE, "GetChildCount")
+        except GLib.Error:
+            pass  # gone: what it sent came before
+        self._heard_so_far()
+        self._process()
+
+    # The journey's side.
+
+    def sync(self):
+        """Hears and weighs everything the program told before now."""
+        self._on_listener(self._synced)
+
+    def check(self, synced=False):
+        """The faults heard so far; with `synced`, of everything the program told before now."""
+        if synced:
+            self.sync()
+        with self._lock:
+            return list(self._faults)
+
+    def left_showing(self, tree):
+        """The rows this reading finds not showing, their list showing, that a reading before found
+        showing or that were told showing, with no hide heard for them (nor for what holds them)
+        since: {key: words}, as `faults` answers. Not a row a covering view lies over: a cover's own
+        show stands for what it covers."""
+        rows = []
+        for node in tree.walk():
+            if node.role in _LISTS and node.showing:
+                rows += [row for row in node.children if not row.showing]
+        covers = [node.box for node in tree.walk() if node.showing and "modal" in node.states and node.box]
+        found = {}
+        if rows:
+            def judged():
+                self._synced()
+                return [(row, words) for row in rows
+                        if (words := self._believed_showing(row)) and not self._covered(row, covers)]
+            for row, words in self._on_listener(judged):
+                found[("left showing", row.path, row.object_path)] = words
+        count = self._on_listener(lambda: self._count)
+        for node in tree.walk():
+            if node.parent is not None and node.parent.role in _LISTS and node.showing:
+                self._seen_rows[node.object_path] = count
+        return found
+
+    def _covered(self, row, covers):
+        try:
+            box = tuple(self._ask(row.object_path, COMPONENT, "GetExtents", _EXTENTS))
+        except GLib.Error:
+            return True  # gone: its removal is what a reader hears
+        return box[2] > 0 and box[3] > 0 and _within(box, covers)
+
+    def _believed_showing(self, row):
+        last = self._last.get(row.object_path)
+        seen = self._seen_rows.get(row.object_path)
+        told = last is not None and last[0] == "show"
+        if last is not None and last[0] != "show" and (seen is None or last[2] > seen):
+            return None
+        if not told and seen is None:
+            return None
+        since = last[2] if told else seen
+        holder = row.parent
+        while holder is not None:
+            went = self._last.get(holder.object_path)
+            if went is not None and went[0] != "show" and went[2] > since:
+                return None
+            holder = holder.parent
+        return (f"{row.path} is not showing (clipped away, or under the keyboard), but was never told hidden "
+                f"since it was {'told' if told else 'read'} showing")
 
     def close(self):
-        self._connection.signal_unsubscribe(self._subscription)
-
-
-def _said(connection, sender, path):
-    """The object's role and name, asked at once: what a screen reader would have said."""
-    try:
-        role = connection.call_sync(sender, path, ACCESSIBLE, "GetRole", None, None,
-                                    Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
-        name = connection.call_sync(sender, path, PROPERTIES, "Get", _NAME, None,
-                                    Gio.DBusCallFlags.NO_AUTO_START, -1, None).unpack()[0]
-        return f"{_role_name(role)} {name!r}" if name else _role_name(role)
-    except GLib.Error:
-        return "an object gone since"
+        self._stopping = True
+        wake = GLib.idle_source_new()
+        wake.set_callback(lambda *_: False)
+        wake.attach(self._context)
+        self._thread.join(10)

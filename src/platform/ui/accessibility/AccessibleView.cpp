@@ -168,6 +168,18 @@ View* accessibility::frontmostCoverWithin(const QWidget* widget) {
     return nullptr;
 }
 
+namespace {
+constexpr const char* KeptOutOfTheTree = "tovrinKeptOutOfTheTree";
+}  // namespace
+
+void accessibility::keepOutOfTheTree(QWidget* widget) {
+    widget->setProperty(KeptOutOfTheTree, true);
+}
+
+bool accessibility::isKeptOutOfTheTree(const QWidget* widget) {
+    return widget->property(KeptOutOfTheTree).toBool();
+}
+
 QString accessibility::oneLine(const QString& name) {
     const auto isBreak = [](QChar c) {
         return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -309,7 +321,8 @@ QWidgetList AccessibleView::accessibleChildren() const {
     if (view()->isAccessibilityElement()) return children;
     for (QObject* object : view()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (!child || child->isWindow() || child->isHidden()) continue;
+        if (!child || child->isWindow() || child->isHidden() || accessibility::isKeptOutOfTheTree(child))
+            continue;
         if (auto* childView = qobject_cast<View*>(child);
             childView && childView->accessibilityElementsHidden())
             continue;

@@ -39,6 +39,12 @@ View* coverOver(const QWidget* widget);
 // The covering view painted in front of all others inside the widget, if any.
 View* frontmostCoverWithin(const QWidget* widget);
 
+// A widget the toolkit draws with and no person acts on, neither a view nor a control (a scroll
+// indicator, the picture of a view's old look that a transition fades out): no object of the tree,
+// never listed by what holds it nor announced.
+void keepOutOfTheTree(QWidget* widget);
+bool isKeptOutOfTheTree(const QWidget* widget);
+
 // A name as a screen reader says it: on one line, each line break (a title set on two lines for
 // the eye, a banner's two lines, a text someone wrote) read as the space a one-line label shows.
 QString oneLine(const QString& name);

@@ -49,7 +49,7 @@ QHash<const QObject*, std::size_t> changeIndex;
 QSet<const QObject*> shownThisTurn;
 // Views whose sight is weighed as the turn ends, and where the keyboard moved over the layers
 // beneath it.
-std::vector<QPointer<View>> toWeigh;
+std::vector<std::pair<QPointer<View>, bool>> toWeigh;
 std::vector<std::pair<QPointer<QWidget>, QRect>> keyboardMoves;
 bool turnsEndPosted = false;
 
@@ -103,6 +103,7 @@ bool keepsWhatItHoldsOut(const View* view) {
 
 bool hasAPlaceInTheTree(const QWidget* widget) {
     for (const QWidget* part = widget; part; part = part->isWindow() ? nullptr : part->parentWidget()) {
+        if (isKeptOutOfTheTree(part)) return false;
         const auto* view = qobject_cast<const View*>(part);
         if (view &&
             (view->accessibilityElementsHidden() || (part != widget && view->isAccessibilityElement())))
@@ -201,25 +202,37 @@ void sightChanged(View* view, bool seen, bool withHolder) {
     }
 }
 
-// Weighs the view and what it holds (within `area`, the window's coordinates, when given): whether
-// each came into sight or left it since last weighed. `carried` is how the nearest view above it
-// that changed in this weighing changed.
-void weigh(View* view, std::optional<bool> carried, const QRect* area) {
+// Views weighed as the turn ends, each with whether it was resized or only moved.
+struct Weighing {
+    QHash<const QObject*, bool> reshaped;
+    const QRect* area = nullptr;
+};
+
+// Weighs the view and what it holds (within the weighing's area, the window's coordinates, when it
+// has one): whether each came into sight or left it since last weighed. `carried` is how the nearest
+// view above it that changed in this weighing changed; `holderMoved` whether a view above it moved
+// (or faded) this turn, taking it along: what came into sight or left it so goes with that view,
+// whatever it holds (the keys as the keyboard slides up, a screen's rows as it slides in). What a
+// view resized clips (a list's rows) comes and goes by itself.
+void weigh(View* view, std::optional<bool> carried, bool holderMoved, const Weighing& weighing) {
     if (!view->isVisible() || view->isWindow()) return;
-    if (area && !shownRect(view).intersects(*area)) return;
+    if (weighing.area && !shownRect(view).intersects(*weighing.area)) return;
+    const auto own = weighing.reshaped.constFind(view);
+    const bool weighedItself = own != weighing.reshaped.constEnd();
     const bool seen = isOnScreen(view);
     bool& wasSeen = Sight::of(*view);
     if (seen != wasSeen) {
         wasSeen = seen;
-        sightChanged(view, seen, carried == seen || cameThisTurn(view));
+        sightChanged(view, seen, carried == seen || (holderMoved && !weighedItself) || cameThisTurn(view));
         carried = seen;
     }
     if (keepsWhatItHoldsOut(view)) return;
+    const bool takesAlong = weighedItself ? !*own : holderMoved;
     for (QObject* child : view->children())
-        if (auto* held = qobject_cast<View*>(child)) weigh(held, carried, area);
+        if (auto* held = qobject_cast<View*>(child)) weigh(held, carried, takesAlong, weighing);
 }
 
-bool isWeighedWithAHolder(const View* view, const QSet<const QObject*>& weighed) {
+bool isWeighedWithAHolder(const View* view, const QHash<const QObject*, bool>& weighed) {
     for (const QWidget* holder = view->parentWidget(); holder;
          holder = holder->isWindow() ? nullptr : holder->parentWidget())
         if (weighed.contains(holder)) return true;
@@ -230,23 +243,25 @@ void endTurn() {
     turnsEndPosted = false;
     const auto views = std::exchange(toWeigh, {});
     const auto moves = std::exchange(keyboardMoves, {});
-    QSet<const QObject*> weighed;
-    for (const auto& view : views)
-        if (view) weighed.insert(view);
+    Weighing weighing;
+    for (const auto& [view, reshaped] : views)
+        if (view) weighing.reshaped[view.data()] |= reshaped;
     QSet<const QObject*> done;
-    for (const auto& view : views) {
-        if (!view || done.contains(view) || isWeighedWithAHolder(view, weighed) || !hasAPlaceInTheTree(view))
+    for (const auto& [view, reshaped] : views) {
+        if (!view || done.contains(view) || isWeighedWithAHolder(view, weighing.reshaped) ||
+            !hasAPlaceInTheTree(view))
             continue;
         done.insert(view);
-        weigh(view, std::nullopt, nullptr);
+        weigh(view, std::nullopt, false, weighing);
     }
     for (const auto& [host, area] : moves) {
         QWidget* window = host ? host->parentWidget() : nullptr;
         if (!window) continue;
+        const Weighing beneath{{}, &area};
         for (QObject* layer : window->children()) {
             if (layer == host) break;
             auto* view = qobject_cast<View*>(layer);
-            if (view && hasAPlaceInTheTree(view)) weigh(view, std::nullopt, &area);
+            if (view && hasAPlaceInTheTree(view)) weigh(view, std::nullopt, false, beneath);
         }
     }
     shownThisTurn.clear();
@@ -312,11 +327,11 @@ ShownAlone::~ShownAlone() {
     shownAlone = previous_;
 }
 
-void weighSightOf(QWidget* view) {
+void weighSightOf(QWidget* view, bool resized) {
     auto* weighed = qobject_cast<View*>(view);
     // A window is in sight as long as it shows: what it holds is weighed when it moves.
     if (!weighed || weighed->isWindow() || !QAccessible::isActive()) return;
-    toWeigh.emplace_back(weighed);
+    toWeigh.emplace_back(weighed, resized);
     atTheTurnsEnd();
 }
 

@@ -36,10 +36,11 @@ void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then = nullptr);
 bool presentsItsAppearance(const QWidget* widget);
 
 // What the member sees of the view, and of what it holds, may have changed without its being shown
-// or hidden (it moved, was resized, or faded across alpha 0): weighed again as the turn ends, and
+// or hidden (it moved, was `resized`, or faded across alpha 0): weighed again as the turn ends, and
 // what came into sight or left it by the tree's rule is told as a show or a hide. What came or went
-// with a view holding it is that view's to announce, but what presents its appearance.
-void weighSightOf(QWidget* view);
+// with a view holding it, or as a view holding it moved, is that view's to announce, but what
+// presents its appearance; what a view resized clips comes and goes by itself.
+void weighSightOf(QWidget* view, bool resized = false);
 // The keyboard's host moved over `area` (the window's coordinates, where it stood and where it
 // stands): what the window's layers beneath it hold there is weighed again as the turn ends.
 void weighSightBeneath(QWidget* keyboardHost, const QRect& area);

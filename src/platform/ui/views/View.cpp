@@ -685,7 +685,7 @@ void View::resizeEvent(QResizeEvent* event) {
         frame_ = presentedFrame_ = externalFrame();
         setNeedsLayout();
     }
-    accessibility::weighSightOf(this);
+    accessibility::weighSightOf(this, true);
     emit geometryChanged();
 }
 
