@@ -360,7 +360,8 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
     actionStatusMessageButton_->setAccessibilityLabel(
         message.actionTitle().isEmpty() ? localizedString(buttonLabel) : message.actionTitle());
     statusMessageLabel_->setAccessibilityIdentifier(labelIdentifier);
-    showStatusBannerWithExpirationDate(currentDateProvider_->currentDate().addingTimeInterval(shownFor(style)));
+    showStatusBannerWithExpirationDate(
+        currentDateProvider_->currentDate().addingTimeInterval(shownFor(style)));
 }
 
 void RootContainerViewController::showStatusBannerWithExpirationDate(const Date& date) {

@@ -45,6 +45,7 @@ def _window_faults(window, found):
     layers = [layer for layer in window.children if layer.showing]
     keyboard = next((layer for layer in layers if layer.name == KEYBOARD), None)
     keys = _keys(keyboard) if keyboard else []
+    band = _band(keyboard.box, keys) if keyboard and keyboard.box else None
     for index, layer in enumerate(layers):
         beneath_keys = keyboard is not None and index < layers.index(keyboard)
         for node in _walk_ours(layer):
@@ -53,12 +54,20 @@ def _window_faults(window, found):
             if node.box is None or node.box[2] <= 0 or node.box[3] <= 0:
                 continue
             seen = _clip(node.box, window.box)
+            row = node.parent is not None and node.parent.role in _LISTS
+            # A list's row is weighed by what every view holding it shows of it (a scroll view's
+            # visible area), and by the bar the screen draws over the keyboard's band too.
+            clipper = _clipped_by(node, seen) if row and seen is not None else None
+            over = keys + (_bar_in_front(node, band) if row and band else [])
             if seen is None:
                 found[("outside", node.path, node.box)] = \
                     f"{node.path} is heard as showing at {node.box}, outside the window {window.box}"
-            elif beneath_keys and _within(seen, keys):
-                found[("keyboard", node.path, node.box, tuple(keys))] = \
-                    f"{node.path} is heard as showing at {node.box}, wholly under the keyboard's keys {keys}"
+            elif clipper is not None:
+                found[("clipped", node.path, node.box, clipper.path, clipper.box)] = \
+                    f"{node.path} is heard as showing at {node.box}, clipped away by {clipper.path} at {clipper.box}"
+            elif beneath_keys and over and _within(seen, over):
+                found[("keyboard", node.path, node.box, tuple(over))] = \
+                    f"{node.path} is heard as showing at {node.box}, wholly under the keyboard's keys or its bar {over}"
             if node.role in _LISTS:
                 _list_faults(node, found)
             if "modal" in node.states:
@@ -100,6 +109,41 @@ def _cover_faults(cover, window, found):
             if seen is not None and _within(seen, [covered]):
                 found[("covered", node.path, node.box, cover.path, cover.box)] = \
                     f"{node.path} is heard as showing at {node.box}, under {cover.path} at {cover.box}, which covers it"
+
+
+def _clipped_by(node, seen):
+    """The view holding the node that shows nothing of it, if any."""
+    holder = node.parent
+    while holder is not None and holder.role != "frame":
+        if holder.box and holder.box[2] > 0 and holder.box[3] > 0:
+            seen = _clip(seen, holder.box)
+            if seen is None:
+                return holder
+        holder = holder.parent
+    return None
+
+
+def _band(keyboard, keys):
+    """The band of the keyboard's layer above its keys, that only follows them, or None."""
+    if not keys:
+        return None
+    x, y, width, height = keyboard
+    top = min(key[1] for key in keys)
+    return (x, y, width, top - y) if top > y else None
+
+
+def _bar_in_front(node, band):
+    """The parts of the band that showing objects stacked after the node, or after what holds it,
+    lie over: the bar the screen draws there."""
+    pieces = []
+    below = node
+    while below.parent is not None and below.parent.role != "frame":
+        siblings = below.parent.children
+        for sibling in siblings[siblings.index(below) + 1:]:
+            if sibling.showing and sibling.box and (piece := _clip(sibling.box, band)):
+                pieces.append(piece)
+        below = below.parent
+    return pieces
 
 
 def _list_faults(node, found):
@@ -213,6 +257,7 @@ class Announcements:
 
     EVENT = "object:state-changed:showing"
     REMOVED = "object:children-changed:remove"
+    SCROLLED = "object:property-change:accessible-value"
     AGAIN = 0.5
     PATIENCE = 60000
 
@@ -227,6 +272,11 @@ class Announcements:
         # announcement that was.
         self._last = {}
         self._count = 0
+        # What holds each object told showing, and the last announcement of each scroll view's
+        # position (by its count): whether an object hidden was carried out of sight.
+        self._held_by = {}
+        self._values = {}
+        self._moved = {}
         # Per row seen showing by a reading: the count of announcements heard by then.
         self._seen_rows = {}
         self._stopping = False
@@ -245,10 +295,15 @@ class Announcements:
         self._context.push_thread_default()
         try:
             self._connection = connect_to_accessibility_bus()
+            # Each signal is taken in as the connection reads it, in the order the program sent it
+            # (a subscription's handler runs later, when the thread's loop gets to it).
+            self._filter = self._connection.add_filter(self._read)
             application = SimpleNamespace(bus_name=self._bus_name)
             self._subscriptions = [
-                subscribe(application, "StateChanged", "showing", self.EVENT, self._changed, self._connection),
-                subscribe(application, "ChildrenChanged", "remove", self.REMOVED, self._removed, self._connection)]
+                subscribe(application, "StateChanged", "showing", self.EVENT, self._woken, self._connection),
+                subscribe(application, "ChildrenChanged", "remove", self.REMOVED, self._woken, self._connection),
+                subscribe(application, "PropertyChange", "accessible-value", self.SCROLLED, self._woken,
+                          self._connection)]
         except GLib.Error as error:
             self._failure = error
             self._ready.set()
@@ -262,28 +317,43 @@ class Announcements:
                 self._fault("the listener to what shows failed:\n" + traceback.format_exc())
         for subscription in self._subscriptions:
             self._connection.signal_unsubscribe(subscription)
+        self._connection.remove_filter(self._filter)
         self._connection.close_sync(None)
         self._context.pop_thread_default()
 
-    def _changed(self, connection, sender, path, interface, member, parameters):
-        self._queue.append(("show" if parameters.unpack()[1] == 1 else "hide", path, time.monotonic()))
+    def _read(self, connection, message, incoming, *_):
+        """The connection's filter, on its own thread: each showing and each child removed, stamped."""
+        if (incoming and message.get_message_type() == Gio.DBusMessageType.SIGNAL and
+                message.get_sender() == self._bus_name and message.get_interface() == "org.a11y.atspi.Event.Object"):
+            member, body = message.get_member(), message.get_body()
+            detail = body.get_child_value(0).get_string() if body else ""
+            if member == "StateChanged" and detail == "showing":
+                shown = body.get_child_value(1).get_int32() == 1
+                self._queue.append(("show" if shown else "hide", message.get_path(), time.monotonic()))
+            elif member == "ChildrenChanged" and detail == "remove":
+                child = body.get_child_value(3).unpack()
+                if isinstance(child, tuple) and len(child) == 2:
+                    self._queue.append(("gone", child[1], time.monotonic()))
+            elif member == "PropertyChange" and detail == "accessible-value":
+                self._queue.append(("value", message.get_path(), time.monotonic()))
+        return message
 
-    def _removed(self, connection, sender, path, interface, member, parameters):
-        child = parameters.unpack()[3]
-        if isinstance(child, tuple) and len(child) == 2:
-            self._queue.append(("gone", child[1], time.monotonic()))
-
-    def _heard_so_far(self):
-        """Takes in the signals that came (each only queued: the handlers do nothing else)."""
-        while self._context.iteration(False):
-            pass
+    def _woken(self, *_):
+        """A subscription's handler: the loop wakes, and takes in what the filter read."""
 
     def _process(self):
         while self._queue:
             kind, path, at = self._queue.popleft()
             self._count += 1
+            if kind == "value":
+                self._values[path] = self._count
+                continue
             last = self._last.get(path)
             self._last[path] = (kind, at, self._count)
+            if kind == "hide" and last is not None and last[0] == "show":
+                # Carried out of sight by a view holding it that scrolled (a row pushed out of its
+                # list), not hidden where it stood.
+                self._moved[path] = any(self._values.get(holder, 0) > last[2] for holder in self._held_by.get(path, ()))
             if verbose():
                 print(f"e2e: {at:.3f} {kind} {self._said(path) if kind == 'show' else path}", flush=True)
             if kind == "show":
@@ -298,21 +368,31 @@ class Announcements:
                                           Gio.DBusCallFlags.NO_AUTO_START, self.PATIENCE, None).unpack()[0]
 
     def _said(self, path):
+        """The object as a screen reader would say it, with what holds it (up to three steps)."""
+        said = []
         try:
-            role, name = self._ask(path, ACCESSIBLE, "GetRole"), self._ask(path, PROPERTIES, "Get", _NAME)
+            while path and path != ROOT and len(said) < 4:
+                role, name = self._ask(path, ACCESSIBLE, "GetRole"), self._ask(path, PROPERTIES, "Get", _NAME)
+                said.append((f"{_role_name(role)} {name!r}" if name else _role_name(role)) +
+                            ("" if said else f" ({path})"))
+                if _role_name(role) in ("frame", "application"):
+                    break
+                path = self._ask(path, PROPERTIES, "Get", _PARENT)[1]
         except GLib.Error:
-            return f"an object gone since ({path})"
-        return (f"{_role_name(role)} {name!r}" if name else _role_name(role)) + f" ({path})"
+            if not said:
+                return f"an object gone since ({path})"
+        return " in ".join(said)
 
     def _went_since(self, path):
-        """Whether the object was told hidden or destroyed after its last show, as far as heard now."""
-        self._heard_so_far()
-        return any(queued_path == path and kind in ("hide", "gone") for kind, queued_path, _ in self._queue)
+        """Whether the object was told hidden or destroyed after its last show, as far as read now:
+        whatever the program sent before it answered the last question."""
+        return any(queued_path == path and kind in ("hide", "gone") for kind, queued_path, _ in list(self._queue))
 
     def _shown(self, path, at, last):
         if last and last[0] == "show":
             self._fault(f"{self._said(path)} was announced showing twice without a hide between")
-        elif last and last[0] == "hide" and at - last[1] < self.AGAIN and not self._inputs.between(last[1], at):
+        elif (last and last[0] == "hide" and at - last[1] < self.AGAIN and not self._moved.get(path) and
+              not self._inputs.between(last[1], at)):
             self._fault(f"{self._said(path)} was told showing again {1000 * (at - last[1]):.0f} ms after its hide, "
                         "with nothing done by the member in between")
         found = self._weighed(path)
@@ -328,6 +408,7 @@ class Announcements:
             index = self._ask(path, ACCESSIBLE, "GetIndexInParent")
             box = tuple(self._ask(path, COMPONENT, "GetExtents", _EXTENTS))
             holders = self._holders(path)
+            self._held_by[path] = [holder for holder, _, _, _ in holders]
         except GLib.Error as error:
             if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or self._went_since(path):
                 return None
@@ -348,9 +429,10 @@ class Announcements:
             seen = _clip(seen, holder_box)
             if seen is None:
                 return f"{said} was told showing at {box}, clipped away by {holder_said} at {holder_box}"
-        keys = self._keys_over(path, holders)
-        if keys and _within(seen, keys):
-            return f"{said} was told showing at {box}, wholly under the keyboard's keys {keys}"
+        keys, band = self._keyboard_over(path, holders)
+        over = keys + (self._bar_over(path, holders, band) if band and _clip(seen, band) else [])
+        if over and _within(seen, over):
+            return f"{said} was told showing at {box}, wholly under the keyboard's keys or its bar {over}"
         return None
 
     def _holders(self, path):
@@ -369,30 +451,48 @@ class Announcements:
             holder = self._ask(holder, PROPERTIES, "Get", _PARENT)[1]
         return holders
 
-    def _keys_over(self, path, holders):
-        """Where the keyboard lies in front of the object: its keys (an input view, a Done bar), when
-        the object lies in a layer of the window beneath the keyboard's."""
+    def _keyboard_over(self, path, holders):
+        """Where the keyboard lies in front of the object, when the object lies in a layer of the
+        window beneath the keyboard's: its keys (an input view, a Done bar), and the band above them
+        that only follows them (the screen draws its own bar there), or None."""
         if not holders or holders[-1][2] != "frame":
-            return []
+            return [], None
         window = holders[-1][0]
         layer = holders[-2][0] if len(holders) > 1 else path
-        layers = [child for _, child in self._ask(window, ACCESSIBLE, "GetChildren")]
-        for index, candidate in enumerate(layers):
+        for candidate in [child for _, child in self._ask(window, ACCESSIBLE, "GetChildren")]:
             if candidate == layer:
-                return []
+                break
             if self._ask(candidate, PROPERTIES, "Get", _NAME) != KEYBOARD:
                 continue
-            states = _state_names(self._ask(candidate, ACCESSIBLE, "GetState"))
-            if "showing" not in states:
-                return []
+            if "showing" not in _state_names(self._ask(candidate, ACCESSIBLE, "GetState")):
+                break
             keys = []
             for _, part in self._ask(candidate, ACCESSIBLE, "GetChildren"):
                 if "showing" not in _state_names(self._ask(part, ACCESSIBLE, "GetState")):
                     continue
                 if self._ask(part, ACCESSIBLE, "GetChildren") or self._ask(part, PROPERTIES, "Get", _NAME):
                     keys.append(tuple(self._ask(part, COMPONENT, "GetExtents", _EXTENTS)))
-            return keys
-        return []
+            return keys, _band(tuple(self._ask(candidate, COMPONENT, "GetExtents", _EXTENTS)), keys)
+        return [], None
+
+    def _bar_over(self, path, holders, band):
+        """What the object's screen draws over the keyboard's band in front of it: the parts of the
+        band that showing objects stacked after the object (or after what holds it) lie over."""
+        pieces = []
+        below = path
+        for holder, _, role, _ in holders:
+            if role == "frame":
+                break
+            after = False
+            for _, sibling in self._ask(holder, ACCESSIBLE, "GetChildren"):
+                if sibling == below:
+                    after = True
+                elif after and "showing" in _state_names(self._ask(sibling, ACCESSIBLE, "GetState")):
+                    piece = _clip(tuple(self._ask(sibling, COMPONENT, "GetExtents", _EXTENTS)), band)
+                    if piece:
+                        pieces.append(piece)
+            below = holder
+        return pieces
 
     def _on_listener(self, work):
         """Runs the work on the listener's thread, once what came before is taken in; its answer."""
@@ -423,7 +523,6 @@ class Announcements:
             self._ask(ROOT, ACCESSIBLE, "GetChildCount")
         except GLib.Error:
             pass  # gone: what it sent came before
-        self._heard_so_far()
         self._process()
 
     # The journey's side.
@@ -440,21 +539,30 @@ class Announcements:
             return list(self._faults)
 
     def left_showing(self, tree):
-        """The rows this reading finds not showing, their list showing, that a reading before found
-        showing or that were told showing, with no hide heard for them (nor for what holds them)
-        since: {key: words}, as `faults` answers. Not a row a covering view lies over: a cover's own
-        show stands for what it covers."""
-        rows = []
-        for node in tree.walk():
-            if node.role in _LISTS and node.showing:
-                rows += [row for row in node.children if not row.showing]
-        covers = [node.box for node in tree.walk() if node.showing and "modal" in node.states and node.box]
+        """The rows this reading finds clipped away by their list (scrolled out of its visible area)
+        or wholly under the keyboard's keys or the bar the screen draws over its band, their list
+        showing, that a reading before found showing or that were told showing, with no hide heard
+        for them (nor for what holds them) since: {key: words}, as `faults` answers."""
+        candidates = []
+        for window in tree.children:
+            if not (window.showing and window.box):
+                continue
+            layers = [layer for layer in window.children if layer.showing]
+            keyboard = next((layer for layer in layers if layer.name == KEYBOARD), None)
+            keys = _keys(keyboard) if keyboard else []
+            band = _band(keyboard.box, keys) if keyboard and keyboard.box else None
+            for index, layer in enumerate(layers):
+                beneath = keyboard is not None and index < layers.index(keyboard)
+                for node in _walk_ours(layer):
+                    if node.role in _LISTS:
+                        candidates += [(row, window, keys if beneath else [], band if beneath else None)
+                                       for row in node.children if not row.showing]
         found = {}
-        if rows:
+        if candidates:
             def judged():
                 self._synced()
-                return [(row, words) for row in rows
-                        if (words := self._believed_showing(row)) and not self._covered(row, covers)]
+                return [(row, words) for row, window, keys, band in candidates
+                        if self._believed_showing(row) and (words := self._out_of_sight(row, window, keys, band))]
             for row, words in self._on_listener(judged):
                 found[("left showing", row.path, row.object_path)] = words
         count = self._on_listener(lambda: self._count)
@@ -463,30 +571,42 @@ class Announcements:
                 self._seen_rows[node.object_path] = count
         return found
 
-    def _covered(self, row, covers):
+    def _out_of_sight(self, row, window, keys, band):
+        """How the row is out of sight, if it is clipped away or under the keyboard or its bar."""
         try:
             box = tuple(self._ask(row.object_path, COMPONENT, "GetExtents", _EXTENTS))
         except GLib.Error:
-            return True  # gone: its removal is what a reader hears
-        return box[2] > 0 and box[3] > 0 and _within(box, covers)
+            return None  # gone: what a reader hears of that is weighed as it went
+        if box[2] <= 0 or box[3] <= 0:
+            return None  # hidden: not a matter of where it stands
+        # Weighed by its list's visible area: what a screen moving away takes out of the window with
+        # it goes with that screen, whose own hide is heard.
+        seen = _clip(box, row.parent.box) if row.parent.box else box
+        if seen is None:
+            return (f"{row.path} at {box} is clipped away by its list at {row.parent.box}, "
+                    "but was never told hidden since it was heard showing")
+        over = keys + (_bar_in_front(row, band) if band and _clip(seen, band) else [])
+        if over and _within(seen, over):
+            return (f"{row.path} at {box} lies wholly under the keyboard's keys or its bar {over}, "
+                    "but was never told hidden since it was heard showing")
+        return None
 
     def _believed_showing(self, row):
         last = self._last.get(row.object_path)
         seen = self._seen_rows.get(row.object_path)
         told = last is not None and last[0] == "show"
         if last is not None and last[0] != "show" and (seen is None or last[2] > seen):
-            return None
+            return False
         if not told and seen is None:
-            return None
+            return False
         since = last[2] if told else seen
         holder = row.parent
         while holder is not None:
             went = self._last.get(holder.object_path)
             if went is not None and went[0] != "show" and went[2] > since:
-                return None
+                return False
             holder = holder.parent
-        return (f"{row.path} is not showing (clipped away, or under the keyboard), but was never told hidden "
-                f"since it was {'told' if told else 'read'} showing")
+        return True
 
     def close(self):
         self._stopping = True

@@ -4,6 +4,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
-
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/views/View.h"
 
@@ -65,7 +65,8 @@ void deliver(QAccessibleEvent* event) {
     if (next) {
         next(event);
     } else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
-        if (QPlatformAccessibility* bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(event);
+        if (QPlatformAccessibility* bridge = platform->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
     }
 }
 
@@ -95,12 +96,14 @@ bool goesWithWhatHoldsIt(const QWidget* widget, bool shown) {
     return widget != shownAlone && holderIsShowing(widget);
 }
 
-// A view inside an accessibility element, or in a part kept out of the tree, is no object of the
-// tree: its showing or hiding tells a screen reader nothing.
+// An element is read as one, and a part kept out of the tree is not read: what they hold is no
+// object of the tree.
 bool keepsWhatItHoldsOut(const View* view) {
     return view->accessibilityElementsHidden() || view->isAccessibilityElement();
 }
 
+// A view inside an accessibility element, or in a part kept out of the tree, is no object of the
+// tree: its showing or hiding tells a screen reader nothing.
 bool hasAPlaceInTheTree(const QWidget* widget) {
     for (const QWidget* part = widget; part; part = part->isWindow() ? nullptr : part->parentWidget()) {
         if (isKeptOutOfTheTree(part)) return false;
@@ -124,9 +127,18 @@ bool isListed(QWidget* widget) {
     return face != nullptr;
 }
 
+// A pane with nothing to say and nothing in it (a shade, a backdrop, the focus ring): its showing
+// tells a screen reader nothing.
+bool saysNothing(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face && face->role() == QAccessible::Client && face->childCount() == 0 &&
+           face->text(QAccessible::Name).isEmpty();
+}
+
 // What the bus is to believe of the widget as the turn ends.
 bool showsNow(QWidget* widget) {
-    return widget->isVisible() && hasAPlaceInTheTree(widget) && isOnScreen(widget) && isListed(widget);
+    return widget->isVisible() && hasAPlaceInTheTree(widget) && isOnScreen(widget) && !saysNothing(widget) &&
+           isListed(widget);
 }
 
 bool inSight(const QWidget* widget) {
@@ -150,7 +162,8 @@ void forget(const QObject* object) {
 void remember(QWidget* widget) {
     forget(widget);
     const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget));
-    toldShowing.insert(widget, {id, QObject::connect(widget, &QObject::destroyed, [widget] { forget(widget); })});
+    toldShowing.insert(widget,
+                       {id, QObject::connect(widget, &QObject::destroyed, [widget] { forget(widget); })});
 }
 
 const Change* changeOf(const QObject* object) {
@@ -189,7 +202,8 @@ void shownOrHidden(QWidget* widget, bool shown) {
     // Heard going if it was heard showing: by itself, or seen with what held it and hidden alone.
     const bool seen = inSight(widget);
     if (auto* view = qobject_cast<View*>(widget)) Sight::of(*view) = false;
-    if (told || (seen && !goesWithWhatHoldsIt(widget, false) && hasAPlaceInTheTree(widget))) note(widget, false);
+    if (told || (seen && !goesWithWhatHoldsIt(widget, false) && hasAPlaceInTheTree(widget)))
+        note(widget, false);
 }
 
 // The view came into the member's sight or left it; `withHolder` when a view holding it did too.
@@ -240,6 +254,7 @@ bool isWeighedWithAHolder(const View* view, const QHash<const QObject*, bool>& w
 }
 
 void endTurn() {
+    if (!turnsEndPosted) return;  // told already, before a question
     turnsEndPosted = false;
     const auto views = std::exchange(toWeigh, {});
     const auto moves = std::exchange(keyboardMoves, {});
@@ -265,11 +280,16 @@ void endTurn() {
         }
     }
     shownThisTurn.clear();
+    // What the weighing found is told now.
+    turnsEndPosted = false;
     const auto told = std::exchange(changes, {});
     changeIndex.clear();
     for (const Change& change : told) {
         QWidget* widget = change.widget;
         if (!widget) continue;
+        // Weighed from here on from where it stands now, as it is told.
+        if (auto* view = qobject_cast<View*>(widget))
+            Sight::of(*view) = view->isVisible() && isOnScreen(view);
         const bool now = showsNow(widget);
         if (now == change.before) {
             if (!now) forget(widget);
@@ -280,7 +300,8 @@ void endTurn() {
             remember(widget);
         } else {
             const auto was = toldShowing.constFind(widget);
-            tell(widget, false, was != toldShowing.constEnd() ? was->id : 0);
+            if (was != toldShowing.constEnd() || !saysNothing(widget))
+                tell(widget, false, was != toldShowing.constEnd() ? was->id : 0);
             forget(widget);
         }
     }
@@ -314,9 +335,33 @@ bool presentsItsAppearance(const QWidget* widget) {
     }
 }
 
+namespace {
+
+// A question from the bus is answered after what changed before it is told: the bus hands each to
+// the object answering it as an event of its own, which may come before the turn's end that the
+// change posted (a screen reader asking where a bar's button stands as the bar slides away would
+// find it gone from sight before hearing it go). The platform's bridge answers the bus through a
+// virtual object of Qt's D-Bus module.
+class TellsBeforeAnswering : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall && turnsEndPosted && watched->inherits("QDBusVirtualObject"))
+            endTurn();
+        return false;
+    }
+};
+
+}  // namespace
+
 void announceSubtreesByTheirRoot(QAccessible::UpdateHandler then) {
     next = then == &passOn ? nullptr : then;
     QAccessible::installUpdateHandler(&passOn);
+    static auto* tellsBeforeAnswering = [] {
+        auto* filter = new TellsBeforeAnswering();
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(tellsBeforeAnswering);
 }
 
 ShownAlone::ShownAlone(QWidget* view) : previous_(shownAlone) {
