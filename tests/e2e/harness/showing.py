@@ -233,27 +233,28 @@ class Inputs:
 
 class Announcements:
     """Every `showing` the program sends, heard as a screen reader registered for
-    "object:state-changed:showing" hears it, on a thread and a connection of its own so that each
-    is heard, stamped and asked about the moment it comes. Faults, counted at once:
+    "object:state-changed:showing" hears it, on a thread and a connection of its own that read each
+    announcement the moment the connection does and ask about it at once. Faults, counted at once:
 
     - an object told showing twice without a hide between, or told showing again within half a
       second of its hide with nothing done by the member in between (a screen reader speaks at each
-      show: the object flickered);
+      show: the object flickered), unless a scroll view holding it scrolled between its show and its
+      hide (a list's row pushed out of sight by a refresh's spinner and back: it moved, it did not
+      stay where it stood);
     - an object told showing that is no object of the tree (what holds it does not list it), of no
-      size, or clipped away (wholly outside what holds it: a scroll view's visible area, the window;
-      or wholly under the keyboard's keys);
+      size, clipped away by what holds it (a scroll view's visible area, the window), or wholly under
+      the keyboard's keys or the bar the screen draws over the keyboard's band;
     - an object told showing that is gone when asked without being told hidden (nor destroyed, which
       a screen reader hears as its holder's child removed).
 
     The program answers a question after whatever it sent before, so an object asked about at once
-    is weighed as it was told, unless it was told hidden (or destroyed) before the answer: such an
-    object, which showed for less than the time a question takes, is not weighed. That is the one
-    case let through, and it is harmless: any screen reader's question about the show is answered
-    after that hide too, so nothing of the object could be presented.
+    is weighed as it was told, unless it was told hidden (or destroyed) before the answer. That is
+    the one case let through: such an object showed for less time than the question took, and a
+    screen reader asking as fast finds it hidden too.
 
-    A row a reading finds showing and a later reading finds not showing, with its list still shown,
-    was told hidden in between (`left_showing`): a screen reader keeps what it read until it is told
-    otherwise."""
+    A row its list scrolled out of its visible area, or that the keys or their bar came over, was
+    told hidden since a reading found it showing or it was told showing (`left_showing`): a screen
+    reader keeps what it read until it is told otherwise."""
 
     EVENT = "object:state-changed:showing"
     REMOVED = "object:children-changed:remove"

@@ -169,10 +169,10 @@ def _burst_rows(tree):
 def chat_server_stopped(s):
     """A's chat with B open, a text sent → while A types the next one the chat server is killed by
     its process id: the title's "Connecting…" heard as it comes; sent, the text is marked not sent →
-    the server started again on the admin interface:
-    the chat connects again → Try Again on the failed text sends it, once → a text after it goes →
-    A's window, what the chat server took between the two (B's side) and A's store file hold each
-    text once and in order, none marked failed."""
+    the server started again on the admin interface: the chat connects again → Try Again on the
+    failed text sends it, once → a text after it goes → A's window, what the chat server took
+    between the two (B's side) and A's store file hold each text once and in order, none marked
+    failed."""
     s.start()
     demo, peer = members(s)
     s.launch()

@@ -123,8 +123,11 @@ bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
 }
 
 bool accessibility::isOnScreen(const QWidget* widget) {
-    return !isTransparent(widget) && !isClippedAway(widget) && !isCoveredByModalView(widget) &&
-           !isUnderTheKeyboard(widget);
+    return isInSightWhateverCoversIt(widget) && !isCoveredByModalView(widget);
+}
+
+bool accessibility::isInSightWhateverCoversIt(const QWidget* widget) {
+    return !isTransparent(widget) && !isClippedAway(widget) && !isUnderTheKeyboard(widget);
 }
 
 View* accessibility::coverOver(const QWidget* widget) {

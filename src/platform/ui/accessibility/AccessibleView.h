@@ -16,6 +16,9 @@ namespace accessibility {
 // under the keyboard and its input bar, nor covered. The one rule for the showing state and for
 // what is announced as appearing.
 bool isOnScreen(const QWidget* widget);
+// The same, whatever covers it: what the member would see of it but for a covering view, whose own
+// appearance stands for what it covers.
+bool isInSightWhateverCoversIt(const QWidget* widget);
 
 // The part of the widget the window shows, in the window's coordinates: clipped by the window and by
 // every view holding it (a scroll view's visible area among them).

@@ -19,7 +19,9 @@
 
 namespace tovrin::ui::accessibility {
 
-// What the bridge last weighed of the member's sight of a view, kept in the view.
+// What the bridge last weighed of the member's sight of a view, kept in the view: whatever covers it,
+// since a cover coming or going is heard by its own appearance, and what it covers is weighed again
+// only as it moves.
 struct Sight {
     static bool& of(View& view) { return view.inSight_; }
 };
@@ -143,7 +145,7 @@ bool showsNow(QWidget* widget) {
 
 bool inSight(const QWidget* widget) {
     if (auto* view = qobject_cast<View*>(const_cast<QWidget*>(widget))) return Sight::of(*view);
-    return isOnScreen(widget);
+    return isInSightWhateverCoversIt(widget);
 }
 
 bool cameThisTurn(const QWidget* widget) {
@@ -195,7 +197,7 @@ void shownOrHidden(QWidget* widget, bool shown) {
     if (shown) {
         shownThisTurn.insert(widget);
         if (!hasAPlaceInTheTree(widget)) return;
-        if (auto* view = qobject_cast<View*>(widget)) Sight::of(*view) = isOnScreen(view);
+        if (auto* view = qobject_cast<View*>(widget)) Sight::of(*view) = isInSightWhateverCoversIt(view);
         if (!told && !goesWithWhatHoldsIt(widget, true)) note(widget, true);
         return;
     }
@@ -233,7 +235,7 @@ void weigh(View* view, std::optional<bool> carried, bool holderMoved, const Weig
     if (weighing.area && !shownRect(view).intersects(*weighing.area)) return;
     const auto own = weighing.reshaped.constFind(view);
     const bool weighedItself = own != weighing.reshaped.constEnd();
-    const bool seen = isOnScreen(view);
+    const bool seen = isInSightWhateverCoversIt(view);
     bool& wasSeen = Sight::of(*view);
     if (seen != wasSeen) {
         wasSeen = seen;
@@ -289,7 +291,7 @@ void endTurn() {
         if (!widget) continue;
         // Weighed from here on from where it stands now, as it is told.
         if (auto* view = qobject_cast<View*>(widget))
-            Sight::of(*view) = view->isVisible() && isOnScreen(view);
+            Sight::of(*view) = view->isVisible() && isInSightWhateverCoversIt(view);
         const bool now = showsNow(widget);
         if (now == change.before) {
             if (!now) forget(widget);

@@ -272,7 +272,7 @@ private:
     QString accessibilityValue_;
     QString announcedLabel_;
     QString announcedValue_;
-    // Whether the member saw some of it as the accessibility bridge last weighed it.
+    // Whether the member saw some of it, whatever covers it, as the accessibility bridge last weighed it.
     bool inSight_ = false;
     ViewController* viewController_ = nullptr;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
