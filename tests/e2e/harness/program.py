@@ -129,18 +129,22 @@ class Program:
         once, finds it too with everything where it stood: a reading is not one instant, and what
         moves while it is taken can seem out of place."""
         self._check_client()
-        tree = read_tree(self.application)
+        tree, mark = self._read()
         self._raise_announced(self.showings.check())
-        found = self._showing_faults(tree)
+        found = self._showing_faults(tree, mark)
         if found:
-            again = self._showing_faults(read_tree(self.application))
+            again = self._showing_faults(*self._read())
             lasting = [words for key, words in found.items() if key in again]
             if lasting:
                 raise StepFailed(f"{self._prefix()}what the tree says is showing:\n  " + "\n  ".join(lasting))
         return tree
 
-    def _showing_faults(self, tree):
-        return {**showing_rule.faults(tree), **self.showings.left_showing(tree)}
+    def _read(self):
+        mark = self.showings.heard_so_far()
+        return read_tree(self.application), mark
+
+    def _showing_faults(self, tree, mark):
+        return {**showing_rule.faults(tree), **self.showings.left_showing(tree, mark)}
 
     def _raise_announced(self, announced):
         if announced:

@@ -539,8 +539,12 @@ class Announcements:
         with self._lock:
             return list(self._faults)
 
-    def left_showing(self, tree):
-        """The rows this reading finds clipped away by their list (scrolled out of its visible area)
+    def heard_so_far(self):
+        """A mark of what was heard until now, for a reading about to be taken (`left_showing`)."""
+        return self._count
+
+    def left_showing(self, tree, mark):
+        """The rows this reading (begun at `mark`) finds clipped away by their list (scrolled out of its visible area)
         or wholly under the keyboard's keys or the bar the screen draws over its band, their list
         showing, that a reading before found showing or that were told showing, with no hide heard
         for them (nor for what holds them) since: {key: words}, as `faults` answers."""
@@ -566,10 +570,10 @@ class Announcements:
                         if self._believed_showing(row) and (words := self._out_of_sight(row, window, keys, band))]
             for row, words in self._on_listener(judged):
                 found[("left showing", row.path, row.object_path)] = words
-        count = self._on_listener(lambda: self._count)
+        # Seen as the reading began: a hide heard since then may have come after the row was read.
         for node in tree.walk():
             if node.parent is not None and node.parent.role in _LISTS and node.showing:
-                self._seen_rows[node.object_path] = count
+                self._seen_rows[node.object_path] = mark
         return found
 
     def _out_of_sight(self, row, window, keys, band):
