@@ -371,6 +371,8 @@ class Appearances:
 
     def __init__(self, application):
         self.heard_objects = []
+        # The objects heard, by their paths on the bus: a row's cell named by what it holds.
+        self.heard_paths = set()
         self._context = GLib.MainContext.default()
         self._connection = application.connection
         self._subscription = subscribe(application, "StateChanged", self.EVENT.rsplit(":", 1)[1], self.EVENT,
@@ -379,6 +381,7 @@ class Appearances:
     def _changed(self, connection, sender, path, interface, member, parameters):
         if parameters.unpack()[1] != 1:
             return
+        self.heard_paths.add(path)
         # The event names the object: what is said of it is asked for at once.
         heard = {}
 
@@ -404,6 +407,12 @@ class Appearances:
         while self._context.iteration(False):
             pass
         return any(said_role == role and matches(name, pattern) for said_role, name in self.heard_objects)
+
+    def heard_object(self, path):
+        """Whether the object of that path was heard appearing."""
+        while self._context.iteration(False):
+            pass
+        return path in self.heard_paths
 
     def said(self):
         """What was heard, named, for a failure's words."""
