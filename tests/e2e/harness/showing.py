@@ -269,8 +269,8 @@ class Announcements:
         self._faults = []
         self._lock = threading.Lock()
         self._queue = collections.deque()
-        # Per object: what it was last told ("show", "hide" or "gone"), when, and the how-manieth
-        # announcement that was.
+        # Per object: what it was last told ("show", "hide" or "gone": destroyed), when, and the
+        # how-manieth announcement that was.
         self._last = {}
         self._count = 0
         # What holds each object told showing, and the last announcement of each scroll view's
@@ -278,7 +278,7 @@ class Announcements:
         self._held_by = {}
         self._values = {}
         self._moved = {}
-        # Per row seen showing by a reading: the count of announcements heard by then.
+        # Per row seen showing by a reading: the count of announcements heard as that reading began.
         self._seen_rows = {}
         self._stopping = False
         self._ready = threading.Event()
