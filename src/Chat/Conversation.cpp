@@ -9,6 +9,7 @@
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/DirectedMessagesCategorizer.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/foundation/ControlCharacters.h"
 
 namespace tovrin {
 
@@ -339,10 +340,13 @@ void Conversation::deleteMessageAtIndex(std::size_t index) {
     if (const auto inbox = inbox_.lock()) inbox->deleteMessages({nonDeletedMessages_[index]}, sharedSelf());
 }
 
+// What the member sends holds no control character but its line breaks, however the text came to
+// the field; a text of nothing else is nothing to send.
 std::optional<xmpp::XMPPMessage> Conversation::addMessageFromCurrentUserWithText(const QString& text) {
     const auto inbox = inbox_.lock();
-    if (!inbox) return std::nullopt;
-    return inbox->sendMessageWithText(text, sharedSelf());
+    const QString sent = withoutControlCharacters(text, LineBreaks::Kept);
+    if (!inbox || sent.isEmpty()) return std::nullopt;
+    return inbox->sendMessageWithText(sent, sharedSelf());
 }
 
 std::optional<xmpp::XMPPMessage> Conversation::addMessageWithID(const QString& messageID,

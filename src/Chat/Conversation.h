@@ -143,7 +143,8 @@ public:
     virtual void retrieveNewerMessages() = 0;
     // Resolves with the number of stored messages read (0 once the inbox is gone).
     virtual Promise<quint64> retrievePersistedMessages() = 0;
-    // The outgoing stanza, or none once the inbox is gone.
+    // The outgoing stanza, or none once the inbox is gone or when nothing but control characters was
+    // written; the text goes without control characters but its line breaks.
     virtual std::optional<xmpp::XMPPMessage> addMessageFromCurrentUserWithText(const QString& text) = 0;
     // The caller chooses the id, so that the sent message can replace a local one.
     virtual std::optional<xmpp::XMPPMessage> addMessageWithID(const QString& messageID,

@@ -5,6 +5,7 @@
 #include "Chat/SavedPhrasesJSONMapper.h"
 #include "Chat/SavedPhrasesService.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/foundation/ControlCharacters.h"
 
 namespace tovrin {
 
@@ -25,7 +26,10 @@ SavedPhrasesManager::SavedPhrasesManager(std::shared_ptr<TovrinPersistence> tovr
         });
 }
 
-bool SavedPhrasesManager::addSavedPhrase(const QString& phrase) {
+// A phrase is a text the member sends (one taken from a peer's message too): it keeps no control
+// character but its line breaks.
+bool SavedPhrasesManager::addSavedPhrase(const QString& text) {
+    const QString phrase = withoutControlCharacters(text, LineBreaks::Kept);
     if (state_->phrases.contains(phrase)) return false;
     state_->phrases.prepend(phrase);
     state_->save();

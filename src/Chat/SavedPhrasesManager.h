@@ -32,8 +32,9 @@ public:
     // asks the service to create it, without waiting: a failed create leaves the text on this device
     // only. An answer for a text the member deleted meanwhile deletes the new record at once, or the
     // phrase would come back with the next takeover. A text whose create is still on its way is not
-    // created again: added, deleted and added before the answer, it makes one record.
-    bool addSavedPhrase(const QString& phrase);
+    // created again: added, deleted and added before the answer, it makes one record. The text is
+    // kept without control characters but its line breaks.
+    bool addSavedPhrase(const QString& text);
     // Removes the texts, writes the list, and deletes their known records on the service without
     // waiting (a failed delete brings the phrase back with the next takeover).
     void deleteSavedPhrases(const QStringList& phrases);

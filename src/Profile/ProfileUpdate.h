@@ -6,11 +6,14 @@
 
 #include "Profile/ManagedField.h"
 #include "Profile/SocialNetwork.h"
+#include "platform/foundation/ControlCharacters.h"
 
 namespace tovrin {
 
 // Everything the member can set on the own profile, as one save sends it. The age keeps the type
-// the member's record stores (64 bits): a save that only carries it on must not change it.
+// the member's record stores (64 bits): a save that only carries it on must not change it. The texts
+// hold no control character, whatever the form held (a name loaded with tabs saved before): the name
+// and the handles are one line each, the about-me keeps its line breaks alone.
 class ProfileUpdate {
 public:
     ProfileUpdate(std::optional<QString> displayName, std::optional<QString> aboutMe, qint64 age,
@@ -19,8 +22,8 @@ public:
                   std::vector<ManagedField> tribes, std::optional<ManagedField> bodyType,
                   std::optional<double> heightInCm, std::optional<double> weightInGrams,
                   std::vector<SocialNetwork> socialNetworks)
-        : displayName_(std::move(displayName)),
-          aboutMe_(std::move(aboutMe)),
+        : displayName_(text(displayName, LineBreaks::AsSpaces)),
+          aboutMe_(text(aboutMe, LineBreaks::Kept)),
           age_(age),
           showAge_(showAge),
           showDistance_(showDistance),
@@ -31,12 +34,14 @@ public:
           bodyType_(std::move(bodyType)),
           heightInCm_(heightInCm),
           weightInGrams_(weightInGrams),
-          socialNetworks_(std::move(socialNetworks)) {}
+          socialNetworks_(handles(std::move(socialNetworks))) {}
 
     const std::optional<QString>& displayName() const { return displayName_; }
-    void setDisplayName(std::optional<QString> value) { displayName_ = std::move(value); }
+    void setDisplayName(const std::optional<QString>& value) {
+        displayName_ = text(value, LineBreaks::AsSpaces);
+    }
     const std::optional<QString>& aboutMe() const { return aboutMe_; }
-    void setAboutMe(std::optional<QString> value) { aboutMe_ = std::move(value); }
+    void setAboutMe(const std::optional<QString>& value) { aboutMe_ = text(value, LineBreaks::Kept); }
     qint64 age() const { return age_; }
     void setAge(qint64 value) { age_ = value; }
     bool showAge() const { return showAge_; }
@@ -58,9 +63,18 @@ public:
     std::optional<double> weightInGrams() const { return weightInGrams_; }
     void setWeightInGrams(std::optional<double> value) { weightInGrams_ = value; }
     const std::vector<SocialNetwork>& socialNetworks() const { return socialNetworks_; }
-    void setSocialNetworks(std::vector<SocialNetwork> value) { socialNetworks_ = std::move(value); }
+    void setSocialNetworks(std::vector<SocialNetwork> value) { socialNetworks_ = handles(std::move(value)); }
 
 private:
+    static std::optional<QString> text(const std::optional<QString>& value, LineBreaks lineBreaks) {
+        return value ? std::optional(withoutControlCharacters(*value, lineBreaks)) : std::nullopt;
+    }
+    static std::vector<SocialNetwork> handles(std::vector<SocialNetwork> networks) {
+        for (SocialNetwork& network : networks)
+            network.setUserID(text(network.userID(), LineBreaks::AsSpaces));
+        return networks;
+    }
+
     std::optional<QString> displayName_;
     std::optional<QString> aboutMe_;
     qint64 age_;

@@ -42,11 +42,14 @@ void CheckmarkButton::setShowError(bool show) {
     markError(show);
 }
 
-// Heard as the eye sees it: in error while the red ground shows, the form's keys brought to it.
+// Heard as the eye sees it: in error while the red ground shows, described by what it means, the
+// form's keys brought to it.
 void CheckmarkButton::markError(bool show) {
     const bool changed = show != showError_;
     showError_ = show;
     if (changed) {
+        setAccessibilityHint(show ? errorMessage_ : QString());
+        ui::accessibility::announce(this, QAccessible::DescriptionChanged);
         QAccessible::State invalid;
         invalid.invalid = true;
         ui::accessibility::announceStates(this, invalid);

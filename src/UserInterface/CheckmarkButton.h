@@ -22,6 +22,9 @@ public:
     // Whether the error ground shows.
     bool showError() const { return showError_; }
     void setShowError(bool show);
+    // What the error ground means, said as the box's description while it shows.
+    const QString& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(const QString& message) { errorMessage_ = message; }
 
     // A check box, checked while ticked.
     QAccessible::Role accessibilityRole() const override { return QAccessible::CheckBox; }
@@ -38,6 +41,7 @@ private:
     void markError(bool show);
 
     bool showError_ = false;
+    QString errorMessage_;
     double imageLeftInset_ = 0;
     double titleLeftInset_ = 0;
 };

@@ -167,6 +167,17 @@ TEST_F(SavedPhrasesManagerTest, AddingPutsTheTextFirstAndStoresItBeforeTheServic
     EXPECT_EQ(manager->savedPhraseForText("Hello")->phraseID(), "x");
 }
 
+// A phrase taken from a message with tabs or an escape is kept and sent as it reads.
+TEST_F(SavedPhrasesManagerTest, APhraseKeepsNoControlCharacterButItsLineBreaks) {
+    EXPECT_TRUE(manager->addSavedPhrase("See\tyou\r\nsoon\x1b"));
+    EXPECT_FALSE(manager->addSavedPhrase("See you\nsoon"));
+    EXPECT_EQ(manager->savedPhrases(), QStringList({"See you\nsoon"}));
+    EXPECT_EQ(stored(), QJsonArray({"See you\nsoon"}));
+    EXPECT_EQ(sent(), QStringList({"POST /v3/me/prefs/phrases"}));
+    EXPECT_EQ(JSON::parse(world.requestsTo("POST /v3/me/prefs/phrases")[0].body),
+              QJsonValue(QJsonObject({{"phrase", "See you\nsoon"}})));
+}
+
 TEST_F(SavedPhrasesManagerTest, DeletingSendsOneDeletePerKnownRecordOnly) {
     manager->addSavedPhrase("Known a/b");
     manager->addSavedPhrase("Known");

@@ -576,6 +576,11 @@ TEST_F(ConversationTest, SendsThroughTheInboxAndDoesNothingOnceItIsGone) {
     EXPECT_EQ(conversation->targetProfileID(), Peer);
     EXPECT_TRUE(conversation->isConnected());
     EXPECT_EQ(conversation->messages().size(), 0u) << "sent messages show once the chat client reports them";
+    // The text goes with its line breaks alone; one of nothing else does not go.
+    inbox->requests.clear();
+    EXPECT_TRUE(conversation->addMessageFromCurrentUserWithText("\tSee\tyou\r\nat 8\x1b").has_value());
+    EXPECT_FALSE(conversation->addMessageFromCurrentUserWithText("\x01\x02").has_value());
+    EXPECT_EQ(inbox->requests, QStringList{"text  See you\nat 8"});
 
     inbox.reset();
     EXPECT_EQ(conversation->targetProfileID(), std::nullopt);

@@ -69,6 +69,18 @@ TEST(ProfileUpdateBuilder, TheBodyKeepsTheServicesContract) {
              "relationshipStatus": null, "tovrinTribes": [], "bodyType": null, "height": null, "weight": null,
              "socialNetworks": {"twitter": {"userId": "a"}, "instagram": {"userId": "b"},
                                 "unknown": {"userId": "d"}}})"},
+        // Whatever the form held, no control character is saved or sent: the name and the handles
+        // on one line, the about-me with its line breaks alone.
+        {"control characters",
+         [](ProfileUpdate& update) {
+             update.setDisplayName("\t\t\t\t\t\t\t\t\tnew10b");
+             update.setAboutMe("Line\tone\r\nLine two\x1b");
+             update.setSocialNetworks(Networks{{"a\tb\x01", SocialNetworkTypeTwitter}});
+         },
+         R"({"displayName": " new10b", "aboutMe": "Line one\nLine two", "age": 0, "showAge": false,
+             "showDistance": 0, "ethnicity": null, "lookingFor": [], "relationshipStatus": null,
+             "tovrinTribes": [], "bodyType": null, "height": null, "weight": null,
+             "socialNetworks": {"twitter": {"userId": "a b"}}})"},
         {"empty texts are sent",
          [](ProfileUpdate& update) {
              update.setDisplayName("");

@@ -222,7 +222,7 @@ std::vector<ui::View*> tabThrough(ui::Window* window, int presses, bool backward
     for (int press = 0; press < presses; ++press) {
         pressKey(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         drainMainQueue();
-        visited.push_back(window->firstResponder());
+        visited.push_back(window->keyboardFocusedView());
     }
     return visited;
 }

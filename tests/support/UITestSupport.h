@@ -58,8 +58,8 @@ ui::View* keyboardKey(ui::Window* window, const QString& name);
 // Clicks the on-screen keyboard's keys with the mouse to type the text, turning pages and pressing
 // shift as a person would; false when a character is on no page.
 bool tapKeys(ui::Window* window, const QString& text);
-// Presses Tab (Shift+Tab when backwards) on the focused field `presses` times and answers the
-// window's first responder after each press.
+// Presses Tab (Shift+Tab when backwards) on what has the keys `presses` times and answers the
+// control the keyboard's focus rests on after each press.
 std::vector<ui::View*> tabThrough(ui::Window* window, int presses, bool backwards = false);
 // Sets the offset and lets the views follow, as a finished scroll would.
 void scrollTo(ui::ScrollView* scrollView, const QPointF& offset);

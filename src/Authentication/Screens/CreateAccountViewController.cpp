@@ -159,6 +159,8 @@ void CreateAccountViewController::viewDidLoad() {
     termsOfServiceCheckmarkButton_->setAccessibilityLabel(localizedString("AcceptTermsOfServiceLabel"));
     termsOfServiceCheckmarkButton_->setAccessibilityIdentifier(
         QStringLiteral("AcceptTermsOfServiceCheckmark"));
+    termsOfServiceCheckmarkButton_->setErrorMessage(
+        localizedString("You must accept the Terms of Service to join Tovrin"));
 
     setTitle(localizedString("Create Account"));
     navigationItem().setLeftBarButtonItem(AccountForm::makeBackButton(weak));

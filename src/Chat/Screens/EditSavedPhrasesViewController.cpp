@@ -54,11 +54,10 @@ void EditSavedPhrasesViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     setTitle(localizedString("Edit Phrases"));
     const auto weak = weakSelf<EditSavedPhrasesViewController>();
-    cancelButton_ = std::make_shared<ui::BarButtonItem>(localizedString("Cancel"),
-                                                        ui::BarButtonItem::Style::Plain, [weak] {
-                                                            if (const auto self = weak.lock())
-                                                                self->cancelButtonTapped();
-                                                        });
+    // The phone's own Cancel: it leaves the screen unchanged, so Escape leaves as it does.
+    cancelButton_ = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Cancel, [weak] {
+        if (const auto self = weak.lock()) self->cancelButtonTapped();
+    });
     cancelButton_->setAccessibilityIdentifier(QStringLiteral("Cancel Edit Saved Phrases"));
     // In the bar's white: grey on the dark bar is how a disabled button looks, as Delete does.
     cancelButton_->setTintColor(Qt::white);

@@ -137,7 +137,8 @@ TEST_F(SignUpScreenTest, ErrorsAreHeardAndTheFirstControlInErrorTakesTheKeys) {
               std::pair(QStringLiteral("Oops, your passwords don't match"), true));
     EXPECT_EQ(heard(screen->dateOfBirthTextField()),
               std::pair(QStringLiteral("Field cannot be blank"), true));
-    EXPECT_TRUE(heard(screen->termsOfServiceCheckmarkButton()).second);
+    EXPECT_EQ(heard(screen->termsOfServiceCheckmarkButton()),
+              std::pair(QStringLiteral("You must accept the Terms of Service to join Tovrin"), true));
     ASSERT_TRUE(test::runUntil([&] { return screen->confirmPasswordTextField()->isFirstResponder(); }));
     EXPECT_EQ(window.keyboardFocusedView(), screen->confirmPasswordTextField());
 
@@ -149,7 +150,7 @@ TEST_F(SignUpScreenTest, ErrorsAreHeardAndTheFirstControlInErrorTakesTheKeys) {
         [&] { return window.keyboardFocusedView() == screen->termsOfServiceCheckmarkButton(); }));
     EXPECT_TRUE(screen->termsOfServiceCheckmarkButton()->hasFocus());
     tapCheckBox(screen->termsOfServiceCheckmarkButton());
-    EXPECT_FALSE(heard(screen->termsOfServiceCheckmarkButton()).second);
+    EXPECT_EQ(heard(screen->termsOfServiceCheckmarkButton()), std::pair(QString(), false));
 }
 
 struct BirthdayCase {
@@ -421,7 +422,9 @@ TEST_F(SignUpScreenTest, AnAnswerAfterBackStillLeadsToTheMainScreenOrItsBanner) 
     }
 }
 
-TEST_F(SignUpScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
+// Return goes from field to field; Tab and Shift+Tab go over every control of the form, the date's
+// wheels right after its field, so that the whole form is filled and sent by the keys alone.
+TEST_F(SignUpScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeFormWithTheDateWheels) {
     ui::View* email = screen->emailTextField();
     ui::View* password = screen->passwordTextField();
     ui::View* confirmation = screen->confirmPasswordTextField();
@@ -434,10 +437,56 @@ TEST_F(SignUpScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
     }
     EXPECT_EQ(byReturn, (std::vector<ui::View*>{password, confirmation, birthday}));
     ASSERT_TRUE(email->becomeFirstResponder());
-    EXPECT_EQ(test::tabThrough(&window, 4),
-              (std::vector<ui::View*>{password, confirmation, birthday, email}));
+    const auto wheel = [&](int component) {
+        return test::find<ui::View>(screen->datePicker(), QStringLiteral("PickerComponent%1").arg(component));
+    };
+    ui::View* back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    const std::vector<ui::View*> forward{password,
+                                         confirmation,
+                                         birthday,
+                                         wheel(0),
+                                         wheel(1),
+                                         wheel(2),
+                                         screen->offersCheckmarkButton(),
+                                         screen->termsOfServiceCheckmarkButton(),
+                                         screen->createAccountButton(),
+                                         back,
+                                         email};
+    EXPECT_EQ(test::tabThrough(&window, int(forward.size())), forward);
+    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{password, confirmation, birthday}));
+    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{wheel(0), wheel(1), wheel(2)}));
     EXPECT_EQ(test::tabThrough(&window, 4, true),
-              (std::vector<ui::View*>{birthday, confirmation, password, email}));
+              (std::vector<ui::View*>{wheel(1), wheel(0), birthday, confirmation}));
+}
+
+// What the date field shows is the date the form judges: typed keys never enter it, the wheels turned
+// by the keys give it the date the service is sent.
+TEST_F(SignUpScreenTest, TheDateFieldShowsOnlyTheDateOfTheWheelsWhichTheKeysTurn) {
+    fill(QStringLiteral("keys@tovrin.test"), QStringLiteral("secret1"), QStringLiteral("secret1"));
+    test::pressKey(Qt::Key_Tab);
+    ASSERT_EQ(window.firstResponder(), screen->dateOfBirthTextField());
+    test::typeText(QStringLiteral("01/15/1990"));
+    EXPECT_EQ(screen->dateOfBirthTextField()->text(), QString());
+    test::pressKey(Qt::Key_Tab);
+    test::pressKey(Qt::Key_Tab);
+    test::pressKey(Qt::Key_Tab);
+    ASSERT_EQ(window.keyboardFocusedView(),
+              test::find<ui::View>(screen->datePicker(), QStringLiteral("PickerComponent2")));
+    // The wheel's first year, then ten pages of five years on.
+    test::pressKey(Qt::Key_Home);
+    for (int page = 0; page < 10; ++page) test::pressKey(Qt::Key_PageUp);
+    const QDate picked = screen->dateOfBirth().toQDateTime().toLocalTime().date();
+    EXPECT_EQ(picked.year(), 1950);
+    EXPECT_EQ(screen->dateOfBirthTextField()->text(), QLocale().toString(picked, QStringLiteral("M/d/yyyy")));
+    world.route("POST /v3/users", SessionTestWorld::sessionResponse("9", "token-1"));
+    tapCheckBox(screen->termsOfServiceCheckmarkButton());
+    tapCreate();
+    EXPECT_EQ(errorOf(screen->dateOfBirthTextField()), QString());
+    ASSERT_TRUE(world.waitForRequests(1));
+    world.settle();
+    EXPECT_DOUBLE_EQ(sentBody().value("birthday").toDouble(),
+                     screen->dateOfBirth().timeIntervalSince1970() * 1000);
 }
 
 }  // namespace

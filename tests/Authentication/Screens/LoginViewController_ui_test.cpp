@@ -441,15 +441,23 @@ TEST_F(LoginScreenTest, KeyboardCentresTheFormAndHidesTheLogo) {
     EXPECT_EQ(screen->logoImageView()->alpha(), 1);
 }
 
-TEST_F(LoginScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+// Return goes from field to field; Tab and Shift+Tab leave the fields for the screen's buttons too,
+// round the end, as on any desktop form.
+TEST_F(LoginScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeForm) {
     ui::View* email = screen->emailTextField();
     ui::View* password = screen->passwordTextField();
     test::tap(email);
     test::pressKey(Qt::Key_Return);
     EXPECT_EQ(window.firstResponder(), password);
     test::tap(email);
-    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
-    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
+    const std::vector<ui::View*> forward{password, screen->loginButton(), screen->forgotPasswordButton(),
+                                         screen->joinButton(), email};
+    EXPECT_EQ(test::tabThrough(&window, int(forward.size())), forward);
+    EXPECT_EQ(test::tabThrough(&window, 2, true),
+              (std::vector<ui::View*>{screen->joinButton(), screen->forgotPasswordButton()}));
+    EXPECT_EQ(window.firstResponder(), nullptr);
+    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{screen->joinButton(), email, password}));
+    EXPECT_EQ(test::tabThrough(&window, 1, true), (std::vector<ui::View*>{email}));
     // What is typed after Tab lands in the field Tab moved to.
     test::typeText("a@example.com");
     test::pressKey(Qt::Key_Tab);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cmath>
 
 #include "Categories/UI/Color+Tovrin.h"
@@ -162,12 +163,21 @@ TEST_F(SavedPhrasesTest, DeleteIsEnabledOnlyWhileAPhraseIsSelectedAndCancelChang
     w.settle();
     EXPECT_FALSE(edit->deleteButton()->isEnabled());
 
-    test::tap(cell(editList, 0));
-    w.settle();
-    test::tap(cancel());
-    ASSERT_TRUE(test::runUntil([&] { return !w.navigation->presentedViewController(); }));
-    EXPECT_EQ(manager->savedPhrases(), phrases);
-    EXPECT_EQ(pane->savedPhrases(), phrases);
+    // Cancel, and Escape as the phone's Cancel, leave with a phrase selected and change nothing.
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        const auto shown = byEscape ? openEditor() : edit;
+        ASSERT_TRUE(shown);
+        test::tap(cell(shown->savedPhrasesCollectionView(), 0));
+        w.settle();
+        if (byEscape)
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+        else
+            test::tap(cancel());
+        ASSERT_TRUE(test::runUntil([&] { return !w.navigation->presentedViewController(); }));
+        EXPECT_EQ(manager->savedPhrases(), phrases);
+        EXPECT_EQ(pane->savedPhrases(), phrases);
+    }
 
     // An editor whose pane has gone closes by itself.
     const auto orphan = openEditor();

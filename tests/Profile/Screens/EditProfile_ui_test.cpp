@@ -249,6 +249,32 @@ TEST_F(EditProfileTest, TheFormShowsTheLoadedProfileAndSavesItWhole) {
     EXPECT_TRUE(events.names.contains(EVENT_edit_profile_viewed));
 }
 
+// Tab and Shift+Tab leave the name and the about-me for the next and previous control, as on any
+// desktop form; they type no tab, so the save holds none.
+TEST_F(EditProfileTest, TabLeavesTheNameAndTheAboutMeAndTheSaveHoldsNoTab) {
+    const auto editor = open();
+    ASSERT_TRUE(editor);
+    EditProfileView& form = *editor->editProfileView();
+    ui::TextView* name = form.editNameView()->textView();
+    ui::TextView* about = form.editAboutMeView()->textView();
+    ASSERT_TRUE(test::showKeyboard(form.editNameView()));
+    test::pressKey(Qt::Key_A, Qt::ControlModifier);
+    test::typeText("Sam");
+    EXPECT_EQ(test::tabThrough(page.window.get(), 1), std::vector<ui::View*>{about});
+    EXPECT_EQ(page.window->firstResponder(), about);
+    EXPECT_EQ(test::tabThrough(page.window.get(), 1, true), std::vector<ui::View*>{name});
+    for (int press = 0; press < 16; ++press) {
+        test::pressKey(Qt::Key_Tab, press % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        page.settle();
+    }
+    EXPECT_EQ(page.window->firstResponder(), name);
+    EXPECT_EQ(form.editNameView()->text(), "Sam");
+    EXPECT_EQ(form.editAboutMeView()->text(), "Hello there.");
+    ASSERT_TRUE(saveEnabled(*editor));
+    tapSave();
+    EXPECT_EQ(waitForSave().value("displayName"), "Sam");
+}
+
 TEST_F(EditProfileTest, SaveWaitsForTheLoadedProfileAndAChangeAndAFailedLoadOffersARetry) {
     page.world.route("GET /v3/profiles/7", std::vector<ScriptedResponse>{ScriptedResponse::json(500, "{}"),
                                                                          profileAnswer(ownProfileJSON())});
@@ -496,11 +522,11 @@ TEST_F(EditProfileNarrowTest, TheCaretStaysAboveTheKeyboardWhereverTheMemberType
         page.settle();
         caretBottomAboveKeyboard(row);
     }
-    // Shift+Tab from the name goes round to the last handle: the keyboard stays up, the field comes up.
+    // The keys brought from the name to the last handle: the keyboard stays up, the field comes up.
     ASSERT_TRUE(test::showKeyboard(form.editNameView()));
     page.settle();
     editor->scrollView()->setContentOffset(QPointF(0, 0), false);
-    ASSERT_TRUE(page.window->moveToNextTextInput(form.editNameView()->textView(), false));
+    page.window->focusControl(form.editFacebookView()->textView(), Qt::BacktabFocusReason);
     page.settle();
     ASSERT_TRUE(form.editFacebookView()->textView()->isFirstResponder());
     caretBottomAboveKeyboard(form.editFacebookView());

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -215,19 +216,21 @@ TEST_F(ReportUserTest, EachReasonSendsItsCodeWithItsCommentAndThanksOnceTheServi
     }
 }
 
+// Tab moves the keys on from the comment, so tabs come in only pasted, as spaces.
 TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCommentAsTyped) {
     struct Case {
         const char* name;
         QString comment;
         bool enabled;
+        QString pasted;
     };
     const Case cases[] = {
-        {"nine characters", "123456789", false},
-        {"ten characters", "1234567890", true},
-        {"nine between spaces and tabs", "  123456789\t\t ", false},
-        {"ten between spaces and tabs", " \t1234567890  ", true},
-        {"only spaces", "              ", false},
-        {"line breaks count", "12345\n6789", true},
+        {"nine characters", "123456789", false, {}},
+        {"ten characters", "1234567890", true, {}},
+        {"nine between spaces and pasted tabs", "  123456789   ", false, "  123456789\t\t "},
+        {"ten between spaces and pasted tabs", "  1234567890  ", true, " \t1234567890  "},
+        {"only spaces", "              ", false, {}},
+        {"line breaks count", "12345\n6789", true, {}},
     };
     open();
     tapRow("Impersonation");
@@ -244,7 +247,12 @@ TEST_F(ReportUserTest, SubmitNeedsTenCharactersBetweenSpacesAndTabsAndSendsTheCo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         step->inputTextView()->setText(QString());
-        type(c.comment);
+        if (c.pasted.isEmpty()) {
+            type(c.comment);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            test::pressKey(Qt::Key_V, Qt::ControlModifier);
+        }
         EXPECT_EQ(step->inputTextView()->text(), c.comment);
         EXPECT_EQ(step->submitButton()->isEnabled(), c.enabled);
         EXPECT_EQ(step->submitButton()->titleColorForState(ui::Control::Normal),

@@ -21,6 +21,7 @@
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/views/Window.h"
@@ -286,7 +287,9 @@ TEST_F(PasswordScreenTest, KeyboardInsetIsTheBeginFrameHeightLessTen) {
     EXPECT_EQ(screen->textFieldsScrollView()->contentInset().bottom, 0);
 }
 
-TEST_F(PasswordScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes) {
+// Return goes from field to field; Tab and Shift+Tab leave the fields for the button and the bar's
+// Back too, round the end.
+TEST_F(PasswordScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeForm) {
     ui::View* old = screen->oldPasswordTextField();
     ui::View* fresh = screen->myNewPasswordTextField();
     ui::View* confirmation = screen->confirmPasswordTextField();
@@ -296,8 +299,12 @@ TEST_F(PasswordScreenTest, TabAndShiftTabMoveThroughTheFormInTheOrderReturnDoes)
     test::pressKey(Qt::Key_Return);
     EXPECT_EQ(window.firstResponder(), confirmation);
     ASSERT_TRUE(old->becomeFirstResponder());
-    EXPECT_EQ(test::tabThrough(&window, 3), (std::vector<ui::View*>{fresh, confirmation, old}));
-    EXPECT_EQ(test::tabThrough(&window, 3, true), (std::vector<ui::View*>{confirmation, fresh, old}));
+    ui::View* back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    ui::View* change = screen->changePasswordButton();
+    EXPECT_EQ(test::tabThrough(&window, 5), (std::vector<ui::View*>{fresh, confirmation, change, back, old}));
+    EXPECT_EQ(test::tabThrough(&window, 5, true),
+              (std::vector<ui::View*>{back, change, confirmation, fresh, old}));
 }
 
 }  // namespace

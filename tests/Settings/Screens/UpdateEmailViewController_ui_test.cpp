@@ -18,6 +18,7 @@
 #include "Throttling/TovrinWebAPIThrottler.h"
 #include "fixtures/status/RecordingStatusMessages.h"
 #include "platform/ui/animation/ViewAnimation.h"
+#include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/views/Window.h"
@@ -324,15 +325,21 @@ TEST_F(EmailScreenTest, KeyboardInsetIsTheBeginFrameHeightLessFifty) {
     EXPECT_EQ(screen->textFieldsScrollView()->scrollIndicatorInsets().bottom, begin.height() - 50);
 }
 
-TEST_F(EmailScreenTest, TabAndShiftTabMoveBetweenTheFieldsAsReturnDoes) {
+// Return goes from field to field; Tab and Shift+Tab leave the fields for the button and the bar's
+// Back too, round the end.
+TEST_F(EmailScreenTest, ReturnGoesFromFieldToFieldAndTabOverTheWholeForm) {
     ui::View* email = screen->changeEmailTextField();
     ui::View* password = screen->currentPasswordTextField();
     test::tap(email);
     test::pressKey(Qt::Key_Return);
     EXPECT_EQ(window.firstResponder(), password);
     ASSERT_TRUE(email->becomeFirstResponder());
-    EXPECT_EQ(test::tabThrough(&window, 2), (std::vector<ui::View*>{password, email}));
-    EXPECT_EQ(test::tabThrough(&window, 2, true), (std::vector<ui::View*>{password, email}));
+    ui::View* back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(test::tabThrough(&window, 4),
+              (std::vector<ui::View*>{password, screen->changeEmailButton(), back, email}));
+    EXPECT_EQ(test::tabThrough(&window, 4, true),
+              (std::vector<ui::View*>{back, screen->changeEmailButton(), password, email}));
 }
 
 }  // namespace

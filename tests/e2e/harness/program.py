@@ -315,7 +315,7 @@ class Program:
         return found[-1] if found else None
 
     def tab_to(self, role, name, most=25, backwards=False, key=None):
-        """Presses Tab (Shift+Tab, or the key given: Ctrl+Tab leaves a text view) until the focus
+        """Presses Tab (Shift+Tab, or the key given: Ctrl+Tab, say) until the focus
         rests on the object of that role and name: after each press the tree must show the focus on
         another object than before; at most `most` presses. Answers the object."""
         before = self.focused()

@@ -27,6 +27,7 @@ JOURNEYS = {
     "deleting_and_blocking": meeting.deleting_and_blocking,
     "chat_server_stopped": faults.chat_server_stopped,
     "keyboard": keyboard.keyboard,
+    "keys_alone": keyboard.keys_alone,
     "long_message": long_message.long_message,
     "idle_chat": idle.idle_chat,
     "long_about_me": long_message.long_about_me,
@@ -66,4 +67,5 @@ SECONDS = {
     "chat_server_stopped": 57,
     "screen_reader": 120,
     "first_web_page": 80,
+    "keys_alone": 75,
 }

@@ -33,12 +33,15 @@ def remembered_on_the_grid(s):
     s.wait_until(grid_without_sign_in, "the grid for the remembered member", 120)
 
 
+TERMS_NEEDED = "You must accept the Terms of Service to join Tovrin"
+
+
 def sign_up(s):
     """A new member joins from the sign-in screen, first with passwords that differ, no date and the
-    terms unticked: the errors are heard, the keys on the first field in error, presented with its
-    error as they come; mended, but with a taken address: the service's answer, kept back while the
-    member is in the e-mail field again, is heard there too; with the member's own address, the
-    member lands on the grid."""
+    terms unticked: the errors are heard (the terms box by what its red means), the keys on the
+    first field in error, presented with its error as they come; mended, but with a taken address:
+    the service's answer, kept back while the member is in the e-mail field again, is heard there
+    too; with the member's own address, the member lands on the grid."""
     email = f"newcomer{os.getpid()}@tovrin.test"
     password = "newcomer-password"
     s.start()
@@ -76,6 +79,8 @@ def sign_up(s):
     # The check box takes touches only around its box, at its left end; its title beside it does
     # not (its extents cover both).
     terms = s.wait_for("check box", _accepting_terms)
+    # Still red, the box says what it means, as the fields do.
+    expect(terms.description == TERMS_NEEDED, f"the terms box in error is described as {terms.description!r}")
     x, y, width, height = terms.extents()
     s.x.click(x + 0.75 * height, y + height / 2)
     s.wait_until(lambda tree: "checked" in tree.find("check box", _accepting_terms).states,

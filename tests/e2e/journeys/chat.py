@@ -10,8 +10,9 @@ def chat(s):
     """A double tap on the tile of a member who answers chats opens the chat with them; what they
     send arrives as a row; the member types and sends a text, a saved phrase, a picture from the
     pictures folder and the own position through the input bar and its panes, each answered; a
-    place of theirs opens its map, their profile's chat button comes back to the chat; a saved phrase
-    is deleted in the edit screen; blocking them, at once, goes back to the grid."""
+    place of theirs opens its map, their profile's chat button comes back to the chat; the edit screen
+    of the saved phrases left by Escape as by its Cancel, then a saved phrase deleted there; blocking
+    them, at once, goes back to the grid."""
     s.start()
     s.launch()
     sign_in(s, DEMO_EMAIL, PASSWORD)
@@ -98,9 +99,15 @@ def chat(s):
     phrases = s.wait_still("list", "Saved phrases", 60)
     x, y, width, height = phrases.extents()
     s.x.wheel_up(x + width / 2, y + height / 2, 5)
+    # Escape leaves the edit screen as its Cancel does, deleting nothing.
     s.tap(s.wait_still("push button", "Edit Saved Phrases", 60))
     s.wait_still("push button", "Cancel", 60)
     s.check_screen("edit saved phrases")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("push button", "Cancel") is None and tree.find("list", "Saved phrases"),
+                 "Escape to close the edit screen", 60)
+    s.tap(s.wait_still("push button", "Edit Saved Phrases", 60))
+    s.wait_still("push button", "Cancel", 60)
     gone = s.admin("GET", f"/members/{demo_id}")["phrases"][1]["text"]
     s.tap(s.wait_until(lambda tree: _in_the_edit_screen(tree, gone), f"{gone} in the edit screen", 60))
     s.check_screen("edit saved phrases with a selection")

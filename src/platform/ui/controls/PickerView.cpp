@@ -1,5 +1,6 @@
 #include "platform/ui/controls/PickerView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 #include <map>
@@ -111,6 +112,34 @@ public:
     void accessibilityDecrement() override { step(-1); }
 
 protected:
+    // Focused, beside the arrows' one row: Page Up and Down turn it by the rows in sight but one, Home
+    // and End to its first and last, as a slider's keys do.
+    void keyPressEvent(QKeyEvent* event) override {
+        const int page = std::max(1, int(bounds().height() / rowHeight_) - 1);
+        std::optional<int> delta;
+        switch (event->key()) {
+            case Qt::Key_PageUp:
+                delta = page;
+                break;
+            case Qt::Key_PageDown:
+                delta = -page;
+                break;
+            case Qt::Key_Home:
+                delta = -selectedRow();
+                break;
+            case Qt::Key_End:
+                delta = rows_ - 1 - selectedRow();
+                break;
+            default:
+                break;
+        }
+        if (!delta || !hasFocus() || event->modifiers() != Qt::NoModifier) {
+            ScrollView::keyPressEvent(event);
+            return;
+        }
+        step(*delta);
+        event->accept();
+    }
     void layoutSubviews() override {
         setContentSize(QSizeF(bounds().width(), rows_ * rowHeight_));
         // A new height moves the middle: the wheel stays on its row.

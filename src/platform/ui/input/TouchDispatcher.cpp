@@ -164,6 +164,7 @@ void TouchDispatcher::begin(Window* window, QWidget* receiver, const Target& tar
             sequence_->passToWidget = true;
         }
     }
+    if (hit && window) window->takeKeysForPress(hit);
     sequence_->recognizers = recognizersFor(hit);
     // Recognizers still waiting from a previous sequence (a tap waiting for its second tap) but not
     // on this touch's way fail now.

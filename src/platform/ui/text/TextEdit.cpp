@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-#include "platform/ui/views/View.h"
+#include "platform/ui/views/Window.h"
 
 namespace tovrin::ui {
 
@@ -54,7 +54,24 @@ void TextEdit::followFocus(View& input, QWidget& editor, const QEvent& event) {
     if (event.type() != QEvent::FocusOut || !input.isFirstResponder()) return;
     const auto reason = static_cast<const QFocusEvent&>(event).reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    // The keys gone to the input's own view in the keyboard's place (a date's wheels): it still edits.
+    if (Window* window = input.window(); window && window->isInKeyboard(QApplication::focusWidget())) return;
     if (!input.resignFirstResponder()) editor.setFocus(Qt::OtherFocusReason);
+}
+
+bool TextEdit::movesFocus(View& input, const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab) return false;
+    const bool backwards = event.key() == Qt::Key_Backtab || event.modifiers() & Qt::ShiftModifier;
+    if (Window* window = input.window()) window->moveFocus(!backwards);
+    return true;
+}
+
+TextEdit TextEdit::withoutControlCharacters(LineBreaks lineBreaks) const {
+    return TextEdit{start, length, tovrin::withoutControlCharacters(replacement, lineBreaks)};
+}
+
+QString TextEdit::applied(const QString& text) const {
+    return QString(text).replace(start, length, replacement);
 }
 
 TextEdit TextEdit::between(const QString& before, const QString& after) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/foundation/ControlCharacters.h"
+
 class QEvent;
 class QKeyEvent;
 class QWidget;
@@ -24,6 +26,15 @@ struct TextEdit {
                                           int selectionStart, int selectionLength);
     // The smallest edit that turns `before` into `after`.
     static TextEdit between(const QString& before, const QString& after);
+    // The same edit, its replacement without control characters but what `lineBreaks` keeps.
+    TextEdit withoutControlCharacters(LineBreaks lineBreaks) const;
+    // The text with the edit made.
+    QString applied(const QString& text) const;
+
+    // Tab and Shift+Tab (with Ctrl too) in a text input: the keyboard's focus moves on to the next (or
+    // previous) control of the window, as out of any form field on a desktop; no tab is typed.
+    // False for any other key.
+    static bool movesFocus(View& input, const QKeyEvent& event);
 
     // Keeps a text input's first-responder state with the Qt focus of its editor: focus taken by a
     // click makes it first responder (or is given back when it refuses); focus lost ends editing,

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "platform/foundation/ControlCharacters.h"
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/Window.h"
@@ -165,7 +166,11 @@ bool TextField::canResignFirstResponder() const {
 }
 
 bool TextField::becomeFirstResponder() {
-    if (isFirstResponder()) return true;
+    // Still editing while the keys were on its input view: they come back.
+    if (isFirstResponder()) {
+        if (!editor_->hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (auto delegate = delegate_.lock(); delegate && !delegate->shouldBeginEditing(*this)) return false;
     return Control::becomeFirstResponder();
 }
@@ -199,20 +204,25 @@ bool TextField::allows(const TextEdit& edit) {
 void TextField::userEdited(const QString& text) {
     const bool approved = preApproved_;
     preApproved_ = false;
+    // What came in with control characters (a paste, a drop, the tree's edit) comes in without them.
+    const TextEdit edit = TextEdit::between(lastText_, text).withoutControlCharacters(LineBreaks::AsSpaces);
+    const QString made = edit.applied(lastText_);
     bool allowed = approved;
-    if (!allowed) {
+    // A field with a view in the keys' place (a date's wheels) takes its text from that view alone.
+    if (!allowed && !inputView_) {
         // Asked with the text as it stood before the edit, as for an edit foreseen.
         textBeforeEdit_ = lastText_;
-        allowed = allows(TextEdit::between(lastText_, text));
+        allowed = allows(edit);
         textBeforeEdit_.reset();
     }
-    if (!allowed) {
-        // An edit nobody foresaw (undo, drop) and the delegate refuses it: put the text back.
+    if (!allowed || made != text) {
         const QSignalBlocker blocker(editor_);
-        editor_->setText(lastText_);
-        return;
+        // An edit nobody foresaw (undo, drop) and the delegate refuses it: the text back as it was.
+        editor_->setText(allowed ? made : lastText_);
     }
-    lastText_ = text;
+    if (!allowed) return;
+    if (made != text) editor_->setCursorPosition(edit.start + int(edit.replacement.size()));
+    lastText_ = made;
     sendActionsForControlEvents(EditingChanged);
 }
 
@@ -252,20 +262,11 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
                 returnPressed();
                 return true;
             }
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                // Tab follows the form's fields as Return does; Ctrl+Tab, or Tab in a lone field, goes
-                // on to the screen's other controls.
-                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window(); owner && (key->modifiers() & Qt::ControlModifier ||
-                                                        !owner->moveToNextTextInput(this, !backwards)))
-                    owner->moveFocus(!backwards);
-                return true;
-            }
-            const auto edit =
-                TextEdit::forKey(*key, editor_->text(), editor_->cursorPosition(), editor_->selectionStart(),
-                                 int(editor_->selectedText().size()));
+            if (TextEdit::movesFocus(*this, *key)) return true;
+            auto edit = TextEdit::forKey(*key, editor_->text(), editor_->cursorPosition(),
+                                         editor_->selectionStart(), int(editor_->selectedText().size()));
             if (!edit) return false;
-            if (!allows(*edit)) return true;
+            if (inputView_ || !allows(edit->withoutControlCharacters(LineBreaks::AsSpaces))) return true;
             preApproved_ = true;
             return false;
         }
@@ -338,11 +339,11 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
 
 bool TextField::canPerformAction(const QString& action, const QObject* sender) const {
     const bool hasSelection = editor_->hasSelectedText() && !isSecureTextEntry();
-    if (action == EditAction::Cut) return hasSelection && isEnabled();
+    if (action == EditAction::Cut) return hasSelection && isEnabled() && !inputView_;
     if (action == EditAction::Copy) return hasSelection;
     if (action == EditAction::Paste) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
-        return isEnabled() && clipboard && !clipboard->text().isEmpty();
+        return isEnabled() && !inputView_ && clipboard && !clipboard->text().isEmpty();
     }
     if (action == EditAction::SelectAll) return !editor_->text().isEmpty();
     return Control::canPerformAction(action, sender);

@@ -38,7 +38,10 @@ public:
 // One line of editable text over a Qt line editor. Editing begins when it becomes first responder
 // (by a tap or in code) and brings the keyboard up; the user's edits pass the delegate's
 // should-change hook before they happen, then send EditingChanged. Return sends
-// EditingDidEndOnExit, which ends editing when someone listens for it.
+// EditingDidEndOnExit, which ends editing when someone listens for it; Tab and Shift+Tab move the
+// keyboard's focus on. No control character comes in (a tab or a line break pasted is a space), and
+// a field with an input view (wheels in the keys' place) takes its text from that view alone: no
+// key, paste, cut or other edit of the member's changes it.
 class TextField : public Control {
     Q_OBJECT
 public:

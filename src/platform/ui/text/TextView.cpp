@@ -109,7 +109,10 @@ bool TextView::canResignFirstResponder() const {
 }
 
 bool TextView::becomeFirstResponder() {
-    if (isFirstResponder()) return true;
+    if (isFirstResponder()) {
+        if (!editor_->hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (auto delegate = delegate_.lock(); delegate && !delegate->shouldBeginEditing(*this)) return false;
     return View::becomeFirstResponder();
 }
@@ -130,9 +133,9 @@ bool TextView::allows(const TextEdit& edit) {
     return !delegate || delegate->shouldChangeText(*this, edit);
 }
 
-bool TextView::allowsMadeEdit(const QString& current) {
+bool TextView::allowsMadeEdit(const TextEdit& edit) {
     textBeforeEdit_ = lastText_;
-    const bool allowed = allows(TextEdit::between(lastText_, current));
+    const bool allowed = allows(edit);
     textBeforeEdit_.reset();
     return allowed;
 }
@@ -143,12 +146,25 @@ void TextView::contentsChanged() {
     if (current == lastText_) return;
     const bool approved = preApproved_;
     preApproved_ = false;
-    if (!approved && !allowsMadeEdit(current)) {
+    // What came in with control characters (a paste, a drop, the tree's edit) comes in with its line
+    // breaks alone.
+    const TextEdit edit = TextEdit::between(lastText_, current).withoutControlCharacters(LineBreaks::Kept);
+    const QString made = edit.applied(lastText_);
+    if (!approved && !allowsMadeEdit(edit)) {
         const QSignalBlocker blocker(editor_);
         setText(lastText_);
         return;
     }
-    lastText_ = current;
+    if (made != current) {
+        {
+            const QSignalBlocker blocker(editor_);
+            setText(made);
+        }
+        QTextCursor cursor = editor_->textCursor();
+        cursor.setPosition(edit.start + int(edit.replacement.size()));
+        editor_->setTextCursor(cursor);
+    }
+    lastText_ = made;
     textDidChangeSize();
     if (auto delegate = delegate_.lock()) delegate->didChange(*this);
 }
@@ -157,25 +173,13 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != editor_) return View::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::FocusIn:
-            if (!isFirstResponder() && !becomeFirstResponder()) editor_->clearFocus();
+        case QEvent::FocusOut:
+            TextEdit::followFocus(*this, *editor_, *event);
             return false;
-        case QEvent::FocusOut: {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (isFirstResponder() && reason != Qt::ActiveWindowFocusReason &&
-                reason != Qt::PopupFocusReason) {
-                if (!resignFirstResponder()) editor_->setFocus(Qt::OtherFocusReason);
-            }
-            return false;
-        }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            // Tab types a tab here; Ctrl+Tab goes on to the screen's other controls.
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-                key->modifiers() & Qt::ControlModifier) {
-                const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
-                if (Window* owner = window()) owner->moveFocus(!backwards);
-                return true;
-            }
+            // A line break is Return's; Tab leaves, as from a field.
+            if (TextEdit::movesFocus(*this, *key)) return true;
             const QTextCursor cursor = editor_->textCursor();
             std::optional<TextEdit> edit;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -186,7 +190,7 @@ bool TextView::eventFilter(QObject* watched, QEvent* event) {
                                         cursor.selectionEnd() - cursor.selectionStart());
             }
             if (!edit) return false;
-            if (!allows(*edit)) return true;
+            if (!allows(edit->withoutControlCharacters(LineBreaks::Kept))) return true;
             preApproved_ = true;
             return false;
         }

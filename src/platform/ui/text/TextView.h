@@ -27,7 +27,9 @@ public:
 
 // Several lines of editable plain text over a Qt text editor; scrolls inside itself. Edits by the
 // user pass the delegate's should-change hook before they happen (keys and pastes), or are checked
-// once made and undone when refused (input-method commits, drops). With scrolling off the view
+// once made and undone when refused (input-method commits, drops). Return types a line break; Tab
+// and Shift+Tab move the keyboard's focus on, as from a field. Of the control characters only line
+// breaks come in, as line feeds (a tab pasted is a space). With scrolling off the view
 // wants the height of its text at its width, and asks its superview for a new layout at every
 // change, so that a row holding it grows and shrinks with the text.
 class TextView : public View {
@@ -81,7 +83,7 @@ private:
     bool allows(const TextEdit& edit);
     // An edit found once made (an input method's commit, a drop): the delegate is asked with the
     // text as it stood before, as for an edit foreseen.
-    bool allowsMadeEdit(const QString& current);
+    bool allowsMadeEdit(const TextEdit& edit);
     void contentsChanged();
     void textDidChangeSize();
 

@@ -198,10 +198,11 @@ private:
 
 // Whether the hardware keyboard's focus stops at the view: shown, enabled, taking touches, heard on
 // its own (not inside an element read as one), and either a text input or something assistive
-// technology can press.
-bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window) {
-    if (!view->isVisibleTo(window) || !view->isEnabled() || accessibility::isClippedAway(view) ||
-        accessibility::isCoveredByModalView(view))
+// technology can press or step; in sight unless `evenOutOfSight` (a keyboard's view sliding in).
+bool isKeyboardFocusable(View* view, const QWidget* screen, const Window* window,
+                         bool evenOutOfSight = false) {
+    if (!view->isVisibleTo(window) || !view->isEnabled() ||
+        (!evenOutOfSight && accessibility::isClippedAway(view)) || accessibility::isCoveredByModalView(view))
         return false;
     for (QWidget* part = view; part; part = part->parentWidget()) {
         if (auto* partView = qobject_cast<View*>(part)) {
@@ -392,35 +393,6 @@ bool Window::makeFirstResponder(View* responder) {
     return true;
 }
 
-bool Window::moveToNextTextInput(View* from, bool forward) {
-    QWidget* screen = this;
-    if (auto top = topViewController(); top && top->viewIfLoaded() && top->viewIfLoaded()->isAncestorOf(from))
-        screen = top->viewIfLoaded();
-    std::vector<View*> inputs;
-    for (View* view : screen->findChildren<View*>()) {
-        if (view->isTextInput() && view->canBecomeFirstResponder() && view->isVisibleTo(this) &&
-            !accessibility::isCoveredByModalView(view)) {
-            inputs.push_back(view);
-        }
-    }
-    if (inputs.size() < 2) return false;
-    auto place = [this](const View* view) {
-        const QPoint at = view->mapTo(this, QPoint(0, 0));
-        return std::pair(at.y(), at.x());
-    };
-    std::stable_sort(inputs.begin(), inputs.end(),
-                     [&](const View* a, const View* b) { return place(a) < place(b); });
-    const auto current = std::find(inputs.begin(), inputs.end(), from);
-    const std::ptrdiff_t index = current == inputs.end() ? (forward ? -1 : 0) : current - inputs.begin();
-    const std::ptrdiff_t count = std::ptrdiff_t(inputs.size());
-    View* next = inputs[size_t(((index + (forward ? 1 : -1)) % count + count) % count)];
-    // Only Tab comes here: the ring goes along.
-    keyboardFocused_ = next;
-    if (next->becomeFirstResponder()) return true;
-    keyboardFocused_ = nullptr;
-    return false;
-}
-
 QWidget* Window::frontmostScreen() const {
     // A layer over the window's screens (the contextual menu, the phone's settings for the app) is
     // in front of every screen; the presented screens are the presentation stack's.
@@ -440,6 +412,21 @@ std::vector<View*> Window::keyboardFocusOrder() const {
     for (View* view : screen->findChildren<View*>())
         if (isKeyboardFocusable(view, screen, this)) controls.push_back(view);
     sortInReadingOrder(controls, screen, this);
+    // The first responder's input view stands in the keys' place: its controls are the responder's
+    // own, reached from it (or from the last control it holds) before the screen's next one.
+    View* responder = firstResponder_;
+    const std::shared_ptr<View> input = responder ? responder->inputView() : nullptr;
+    if (!input || !keyboard_ || !keyboard_->isVisible() || !isInKeyboard(input.get()) ||
+        !screen->isAncestorOf(responder))
+        return controls;
+    std::vector<View*> own;
+    for (View* view : input->findChildren<View*>())
+        if (isKeyboardFocusable(view, input.get(), this, true)) own.push_back(view);
+    sortInReadingOrder(own, input.get(), this);
+    const auto last = std::find_if(controls.rbegin(), controls.rend(), [responder](View* view) {
+        return view == responder || responder->isAncestorOf(view);
+    });
+    controls.insert(last == controls.rend() ? controls.end() : last.base(), own.begin(), own.end());
     return controls;
 }
 
@@ -466,16 +453,18 @@ void Window::focusControl(View* view, Qt::FocusReason reason) {
     if (view->isTextInput()) {
         keyboardFocused_ = view;
         if (!view->becomeFirstResponder()) keyboardFocused_ = nullptr;
-    } else if (!firstResponder_ || firstResponder_ == view ||
+    } else if (!firstResponder_ || firstResponder_ == view || isInKeyboard(view) ||
                accessibility::isCoveredByModalView(firstResponder_) ||
                firstResponder_->resignFirstResponder()) {
-        // Typing a cover keeps beneath it stays there while the keys go round the cover.
+        // Typing a cover keeps beneath it stays there while the keys go round the cover, and the
+        // typing an input view serves goes on while the keys are on it.
         keyboardFocused_ = view;
         view->setFocus(reason);
     }
     if (keyboardFocused_ != view) return;
-    // A control partly scrolled away comes wholly into sight.
-    for (QWidget* part = view->parentWidget(); part && part != this; part = part->parentWidget()) {
+    // A control partly scrolled away comes wholly into sight; one pressed stays where the hand is.
+    for (QWidget* part = view->parentWidget(); part && part != this && reason != Qt::MouseFocusReason;
+         part = part->parentWidget()) {
         if (auto* scrollView = qobject_cast<ScrollView*>(part)) {
             scrollView->scrollRectToVisible(
                 view->convertRect(QRectF(QPointF(0, 0), view->frame().size()), scrollView), true);
@@ -483,6 +472,22 @@ void Window::focusControl(View* view, Qt::FocusReason reason) {
         }
     }
     updateFocusRing();
+}
+
+void Window::takeKeysForPress(View* pressed) {
+    View* stepped = pressed;
+    while (stepped && !accessibility::offersSteps(stepped))
+        stepped = qobject_cast<View*>(stepped->parentWidget());
+    if (!stepped || stepped->hasFocus()) return;
+    if (firstResponder_ && firstResponder_ != stepped && !isInKeyboard(stepped)) return;
+    const std::vector<View*> order = keyboardFocusOrder();
+    if (std::find(order.begin(), order.end(), stepped) != order.end())
+        focusControl(stepped, Qt::MouseFocusReason);
+}
+
+bool Window::isInKeyboard(const QWidget* widget) const {
+    const View* host = keyboard_ ? keyboard_->hostView() : nullptr;
+    return widget && host && host->isAncestorOf(widget);
 }
 
 void Window::focusFirstControlInError() {
@@ -960,7 +965,7 @@ bool Window::event(QEvent* event) {
         followLostFocus();
         updateFocusRing();
     }
-    // Ctrl+Tab moves the focus from anywhere, also out of the editors that keep Tab for themselves.
+    // Ctrl+Tab moves the focus from anywhere, also out of a web page's fields, which keep Tab.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
@@ -1026,8 +1031,13 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // Escape typed in a web page is its screen's, as everywhere (the engine passes on none it
-    // keeps for its own fields): the page's own use of it comes only when no screen takes it.
+    // keeps for its own fields): the page's own use of it comes only when no screen takes it. On the
+    // keyboard (a wheel of the input view) it is the first responder's, as typed there.
     if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (isInKeyboard(widget)) {
+            offerEscapeInFront();
+            return true;
+        }
         for (QWidget* part = widget; part && part != this; part = part->parentWidget()) {
             if (auto* page = dynamic_cast<WebView*>(part)) return offerEscape(page);
         }

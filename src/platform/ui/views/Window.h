@@ -55,17 +55,22 @@ public:
     // Before a presentation: the first responder resigns and the keyboard goes down beneath what is
     // presented, as on a phone, so that no sheet or screen shows under it.
     void lowerKeyboardForPresentation();
-    // Tab and Shift+Tab: the next (or previous) text input of the frontmost screen in reading order,
-    // which is the order a form's Return keys move through; false when there is none to go to.
-    bool moveToNextTextInput(View* from, bool forward);
     // The hardware keyboard's focus: the visible, enabled controls of the frontmost screen (what
-    // assistive technology can press, and the text inputs) in reading order, top to bottom and left
-    // to right. `moveFocus` goes to the next (or previous) one after the focused control, round
-    // the end; false when the screen has none.
+    // assistive technology can press or step, and the text inputs) in reading order, top to bottom
+    // and left to right; the controls of the first responder's input view (a date's wheels in the
+    // keys' place) follow it, also while they slide in. `moveFocus` goes to the next (or previous)
+    // one after the focused control, round the end; false when the screen has none.
     std::vector<View*> keyboardFocusOrder() const;
     bool moveFocus(bool forward);
-    // The keyboard's focus to the control, as Tab brings it (a text input becomes first responder).
+    // The keyboard's focus to the control, as Tab brings it (a text input becomes first responder,
+    // a control of the first responder's input view leaves it editing); a control partly out of
+    // sight comes into sight, unless a press brought the focus (`Qt::MouseFocusReason`).
     void focusControl(View* view, Qt::FocusReason reason);
+    // A press on a control the arrows step (a wheel, a slider) gives it the keys, as a click does on
+    // a desktop, unless that would end the typing in another control.
+    void takeKeysForPress(View* pressed);
+    // Whether the widget lies in the keyboard: the keys, the input view or the accessory shown.
+    bool isInKeyboard(const QWidget* widget) const;
     // A form showed its errors: once the checks of this turn have marked theirs, the first control in
     // error on the front screen (`accessibilityState().invalid`), in reading order, takes the
     // keys, so that a screen reader says it with its error, and the hand can mend it at once.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QTest>
+#include <QTextEdit>
 #include <functional>
 
 #include "platform/ui/accessibility/AccessibleView.h"
@@ -13,6 +17,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
@@ -33,6 +38,20 @@ void key(Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(focus ? focus : QApplication::activeWindow(), pressed, modifiers);
     test::drainAnimations();
 }
+
+// A screen that counts the Escapes offered to it, taking them or not.
+class Escaping : public ViewController {
+public:
+    explicit Escaping(bool takes = true) : takes_(takes) {}
+    bool accessibilityPerformEscape() override {
+        ++escapes;
+        return takes_;
+    }
+    int escapes = 0;
+
+private:
+    bool takes_;
+};
 
 class KeyboardFocusTest : public testing::Test {
 protected:
@@ -225,19 +244,7 @@ TEST_F(KeyboardFocusTest, AModalViewAddedOverAScreenKeepsTheKeysFromWhatItCovers
 // Escape under a modal view added over a screen goes no further than the modal view's own screen:
 // the screen it covers (one whose Escape goes back) keeps its place.
 TEST_F(KeyboardFocusTest, EscapeOverAModalViewNeverReachesTheScreenItCovers) {
-    class Escaping : public ViewController {
-    public:
-        explicit Escaping(bool takes) : takes_(takes) {}
-        bool accessibilityPerformEscape() override {
-            ++escapes;
-            return takes_;
-        }
-        int escapes = 0;
-
-    private:
-        bool takes_;
-    };
-    auto covered = std::make_shared<Escaping>(true);
+    auto covered = std::make_shared<Escaping>();
     window.setRootViewController(covered);
     button(QStringLiteral("Beneath"), QRectF(20, 100, 100, 44), covered->view());
 
@@ -368,14 +375,6 @@ TEST_F(KeyboardFocusTest, ASecondEscapeDuringAPopGoesBackFromTheScreenComingBack
 // it covers, and Escape closes the menu alone; the typing has its keys again, and the next Escape
 // goes back.
 TEST_F(KeyboardFocusTest, TheContextualMenuHoldsTheKeysAndEscapeClosesItAlone) {
-    class Chat : public ViewController {
-    public:
-        bool accessibilityPerformEscape() override {
-            ++escapes;
-            return true;
-        }
-        int escapes = 0;
-    };
     class Row : public View {
     public:
         bool canPerformAction(const QString& action, const QObject* sender) const override {
@@ -383,7 +382,7 @@ TEST_F(KeyboardFocusTest, TheContextualMenuHoldsTheKeysAndEscapeClosesItAlone) {
                    View::canPerformAction(action, sender);
         }
     };
-    auto chat = std::make_shared<Chat>();
+    auto chat = std::make_shared<Escaping>();
     window.setRootViewController(chat);
     int backs = 0;
     button(QStringLiteral("Back"), QRectF(0, 20, 60, 44), chat->view())
@@ -786,7 +785,9 @@ TEST_F(KeyboardFocusTest, EscapeLeavesAScreenWithoutABackButtonByItsSystemCancel
     }
 }
 
-TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
+// Tab and Shift+Tab leave a field and a text view for the next control, as on any desktop form:
+// a member is never held in a field by a key that types an invisible tab. Ctrl+Tab still moves.
+TEST_F(KeyboardFocusTest, TabLeavesFieldsAndTextViewsAndTypesNoTab) {
     auto* first = new TextField();
     root->view()->addSubview(first);
     first->setAccessibilityIdentifier(QStringLiteral("First"));
@@ -798,26 +799,152 @@ TEST_F(KeyboardFocusTest, FieldsKeepTabAndReturnAndCtrlTabLeavesTheForm) {
     int taps = 0;
     button(QStringLiteral("Submit"), QRectF(20, 200, 335, 44))
         ->addTarget(Control::TouchUpInside, [&](Control&) { ++taps; });
-    EXPECT_EQ(tabs(3), QStringList({"First", "Second", "First"}));
-    key(Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(window.firstResponder(), second);
-    key(Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Submit");
-    key(Qt::Key_Space);
-    EXPECT_EQ(taps, 1);
-    // A text view types a tab; Ctrl+Tab leaves it, and on a button goes on as well.
     auto* notes = new TextView();
     root->view()->addSubview(notes);
     notes->setAccessibilityIdentifier(QStringLiteral("Notes"));
     notes->setFrame(QRectF(20, 300, 335, 100));
     button(QStringLiteral("Send"), QRectF(20, 420, 335, 44));
+
+    EXPECT_EQ(tabs(6), QStringList({"First", "Second", "Submit", "Notes", "Send", "First"}));
+    EXPECT_EQ(tabs(5, true), QStringList({"Send", "Notes", "Submit", "Second", "First"}));
+    test::typeText(QStringLiteral("a"));
+    EXPECT_EQ(tabs(2), QStringList({"Second", "Submit"}));
+    EXPECT_EQ(window.firstResponder(), nullptr);
+    key(Qt::Key_Space);
+    EXPECT_EQ(taps, 1);
     EXPECT_EQ(tabs(1), QStringList({"Notes"}));
-    test::typeText(QStringLiteral("a\tb"));
-    EXPECT_EQ(notes->text(), QStringLiteral("a\tb"));
+    test::typeText(QStringLiteral("b"));
+    key(Qt::Key_Return);
+    test::typeText(QStringLiteral("c"));
+    EXPECT_EQ(tabs(1), QStringList({"Send"}));
+    EXPECT_EQ(tabs(1, true), QStringList({"Notes"}));
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "Send");
-    key(Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(window.keyboardFocusedView()->accessibilityIdentifier(), "First");
+    // Return types the text view's line break; nothing typed a tab.
+    EXPECT_EQ(first->text(), QStringLiteral("a"));
+    EXPECT_EQ(notes->text(), QStringLiteral("b\nc"));
+}
+
+// A field whose input view stands in the keys' place (a date's wheels): Tab goes from the field onto
+// each wheel and on, the field editing all along; the arrows, Page Up and Down, Home and End turn
+// the wheel the keys are on, also a wheel pressed, and Escape there is the field's; the field takes no
+// text but what the wheels give.
+TEST_F(KeyboardFocusTest, AnInputViewsWheelsFollowItsFieldAndTurnByTheKeys) {
+    auto screen = std::make_shared<Escaping>();
+    window.setRootViewController(screen);
+    root = screen;
+    auto* field = new TextField();
+    field->setAccessibilityIdentifier(QStringLiteral("Date"));
+    field->setFrame(QRectF(20, 100, 335, 30));
+    root->view()->addSubview(field);
+    auto picker = sharedWidget(new DatePicker());
+    picker->setMode(DatePicker::Mode::Date);
+    picker->setDate(tovrin::Date::fromQDateTime(QDateTime(QDate(2000, 6, 15), QTime(12, 0))));
+    field->setInputView(picker);
+    const auto shown = [&] { return picker->date().toQDateTime().date().toString(Qt::ISODate); };
+    picker->addTarget(Control::ValueChanged, [&](Control&) { field->setText(shown()); });
+    button(QStringLiteral("After"), QRectF(20, 200, 335, 44));
+    const QString month = QStringLiteral("PickerComponent0"), day = QStringLiteral("PickerComponent1"),
+                  year = QStringLiteral("PickerComponent2");
+
+    EXPECT_EQ(tabs(6), QStringList({"Date", month, day, year, "After", "Date"}));
+    EXPECT_EQ(tabs(1), QStringList({month}));
+    EXPECT_EQ(window.firstResponder(), field);
+    EXPECT_TRUE(window.keyboard().isVisible());
+    struct Case {
+        const char* name;
+        int tabs;
+        Qt::Key key;
+        QString date;
+    };
+    const Case cases[] = {
+        {"Up on the month", 0, Qt::Key_Up, "2000-07-15"},
+        {"Down on the month", 0, Qt::Key_Down, "2000-06-15"},
+        {"End on the year", 2, Qt::Key_End, "2100-06-15"},
+        {"Page Down on the year: the rows in sight but one", 0, Qt::Key_PageDown, "2095-06-15"},
+        {"Page Up on the year", 0, Qt::Key_PageUp, "2100-06-15"},
+        {"Home on the year", 0, Qt::Key_Home, "1900-06-15"},
+        {"a letter on the year", 0, Qt::Key_A, "1900-06-15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs(c.tabs);
+        key(c.key);
+        EXPECT_EQ(shown(), c.date);
+        EXPECT_EQ(window.firstResponder(), field);
+    }
+    EXPECT_EQ(field->text(), "1900-06-15");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(screen->escapes, 1);
+
+    // Back in the field, nothing typed, deleted or pasted changes what the wheels gave.
+    EXPECT_EQ(tabs(3, true), QStringList({day, month, "Date"}));
+    test::typeText(QStringLiteral("01/15/1990"));
+    key(Qt::Key_Backspace);
+    QApplication::clipboard()->setText(QStringLiteral("1/15/1990"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "1900-06-15");
+
+    // A wheel pressed takes the keys; the field still edits.
+    View* dayWheel = test::find<View>(picker.get(), day);
+    ASSERT_NE(dayWheel, nullptr);
+    test::tap(dayWheel);
+    EXPECT_EQ(window.keyboardFocusedView(), dayWheel);
+    EXPECT_EQ(window.firstResponder(), field);
+    key(Qt::Key_Up);
+    EXPECT_EQ(shown(), "1900-06-16");
+    EXPECT_EQ(tabs(2), QStringList({year, "After"}));
+    EXPECT_EQ(window.firstResponder(), nullptr);
+}
+
+// However text comes in (the paste key, the edit menu, the tree's editable text), no control
+// character comes with it: a field takes one line, a text view its line breaks alone.
+TEST_F(KeyboardFocusTest, NoControlCharacterComesInWithPastedOrInsertedText) {
+    auto* field = new TextField();
+    root->view()->addSubview(field);
+    field->setFrame(QRectF(20, 100, 335, 30));
+    auto* notes = new TextView();
+    root->view()->addSubview(notes);
+    notes->setFrame(QRectF(20, 200, 335, 100));
+    const QString given = QStringLiteral("a\tb\r\nc") + QChar(0x1b) + QStringLiteral("d\x7f");
+    struct Case {
+        const char* name;
+        std::function<void(View*)> bringIn;
+    };
+    const Case cases[] = {
+        {"the paste key",
+         [&](View*) {
+             QApplication::clipboard()->setText(given);
+             test::pressKey(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"the edit menu",
+         [&](View* input) {
+             QApplication::clipboard()->setText(given);
+             if (auto* onField = qobject_cast<TextField*>(input)) {
+                 std::unique_ptr<QMenu> menu(onField->createEditMenu());
+                 menu->findChild<QAction*>(EditAction::Paste)->trigger();
+             } else {
+                 qobject_cast<QTextEdit*>(QApplication::focusWidget())->paste();
+             }
+         }},
+        {"the tree's editable text",
+         [&](View*) {
+             QAccessibleInterface* editor =
+                 QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+             editor->editableTextInterface()->insertText(0, given);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (View* input : std::initializer_list<View*>{field, notes}) {
+            ASSERT_TRUE(input->becomeFirstResponder());
+            c.bringIn(input);
+        }
+        EXPECT_EQ(field->text(), QStringLiteral("a b cd"));
+        EXPECT_EQ(notes->text(), QStringLiteral("a b\ncd"));
+        field->setText(QString());
+        notes->setText(QString());
+    }
 }
 
 }  // namespace
