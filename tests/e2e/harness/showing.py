@@ -41,13 +41,20 @@ def faults(tree):
     return found
 
 
-def _window_faults(window, found):
+def _layers(window):
+    """The window's showing layers, back to front, each with where the keyboard lies in front of it:
+    its keys and the band above them (none for the keyboard's own layer and those in front of it)."""
     layers = [layer for layer in window.children if layer.showing]
     keyboard = next((layer for layer in layers if layer.name == KEYBOARD), None)
     keys = _keys(keyboard) if keyboard else []
     band = _band(keyboard.box, keys) if keyboard and keyboard.box else None
-    for index, layer in enumerate(layers):
-        beneath_keys = keyboard is not None and index < layers.index(keyboard)
+    beneath = layers.index(keyboard) if keyboard else 0
+    return [(layer, keys, band) if index < beneath else (layer, [], None) for index, layer in enumerate(layers)]
+
+
+def _window_faults(window, found):
+    layers = _layers(window)
+    for layer, keys, band in layers:
         for node in _walk_ours(layer):
             # A box of no size is what an object gone out of sight answers: it went between the two
             # questions, as a row recycled while the list scrolls.
@@ -65,13 +72,14 @@ def _window_faults(window, found):
             elif clipper is not None:
                 found[("clipped", node.path, node.box, clipper.path, clipper.box)] = \
                     f"{node.path} is heard as showing at {node.box}, clipped away by {clipper.path} at {clipper.box}"
-            elif beneath_keys and over and _within(seen, over):
+            elif over and _within(seen, over):
                 found[("keyboard", node.path, node.box, tuple(over))] = \
                     f"{node.path} is heard as showing at {node.box}, wholly under the keyboard's keys or its bar {over}"
             if node.role in _LISTS:
                 _list_faults(node, found)
             if "modal" in node.states:
                 _cover_faults(node, window, found)
+    layers = [layer for layer, _, _ in layers]
     for layer in layers:
         if "modal" in layer.states:
             for beneath in layers[:layers.index(layer)]:
@@ -544,24 +552,18 @@ class Announcements:
         return self._count
 
     def left_showing(self, tree, mark):
-        """The rows this reading (begun at `mark`) finds clipped away by their list (scrolled out of its visible area)
-        or wholly under the keyboard's keys or the bar the screen draws over its band, their list
-        showing, that a reading before found showing or that were told showing, with no hide heard
-        for them (nor for what holds them) since: {key: words}, as `faults` answers."""
+        """The rows this reading (begun at `mark`) finds clipped away by their list (scrolled out of
+        its visible area) or wholly under the keyboard's keys or the bar the screen draws over its
+        band, their list showing, that a reading before found showing or that were told showing, with
+        no hide heard for them (nor for what holds them) since: {key: words}, as `faults` answers."""
         candidates = []
         for window in tree.children:
             if not (window.showing and window.box):
                 continue
-            layers = [layer for layer in window.children if layer.showing]
-            keyboard = next((layer for layer in layers if layer.name == KEYBOARD), None)
-            keys = _keys(keyboard) if keyboard else []
-            band = _band(keyboard.box, keys) if keyboard and keyboard.box else None
-            for index, layer in enumerate(layers):
-                beneath = keyboard is not None and index < layers.index(keyboard)
+            for layer, keys, band in _layers(window):
                 for node in _walk_ours(layer):
                     if node.role in _LISTS:
-                        candidates += [(row, window, keys if beneath else [], band if beneath else None)
-                                       for row in node.children if not row.showing]
+                        candidates += [(row, window, keys, band) for row in node.children if not row.showing]
         found = {}
         if candidates:
             def judged():
