@@ -419,8 +419,11 @@ class Announcements:
             holders = self._holders(path)
             self._held_by[path] = [holder for holder, _, _, _ in holders]
         except GLib.Error as error:
-            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or self._went_since(path):
+            if self._went_since(path):
                 return None
+            if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                return (f"{path} was told showing, and the program did not answer about it "
+                        f"for {self.PATIENCE // 1000} s")
             return f"{path} was told showing, then went without being told hidden (asked at once: {error.message})"
         said = self._said(path)
         if index < 0:
