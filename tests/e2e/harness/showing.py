@@ -79,10 +79,10 @@ def _window_faults(window, found):
                 _list_faults(node, found)
             if "modal" in node.states:
                 _cover_faults(node, window, found)
-    layers = [layer for layer, _, _ in layers]
-    for layer in layers:
+    stacked = [layer for layer, _, _ in layers]
+    for index, layer in enumerate(stacked):
         if "modal" in layer.states:
-            for beneath in layers[:layers.index(layer)]:
+            for beneath in stacked[:index]:
                 for node in _walk_ours(beneath):
                     found[("covered", node.path, layer.path)] = \
                         f"{node.path} is heard as showing beneath {layer.path}, which covers the window"
