@@ -23,6 +23,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/outside/AdsLibrary.h"
 #include "platform/system/Application.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controls/ImageView.h"
@@ -54,6 +55,12 @@ constexpr double BannerMinimumRow = 40;
 constexpr double BannerVerticalPadding = 10;
 // A few lines of the banner; a longer message from the service shows its beginning.
 constexpr qsizetype BannerShownLength = 280;
+
+// How long a message of the style shows.
+double shownFor(qint64 style) {
+    return style == StatusMessageStyleInformation ? RootContainerViewController::InformationDuration
+                                                  : RootContainerViewController::ErrorDuration;
+}
 
 QColor errorBannerColor() {
     return QColor::fromRgbF(0.8627f, 0.3333f, 0.2784f, 1.0f);
@@ -295,6 +302,23 @@ void RootContainerViewController::statusMessageQueueDidEndSession(StatusMessageQ
 
 void RootContainerViewController::showStatusMessage(const StatusMessage& message) {
     view();
+    BannerView* banner = statusBannerViewContainer_;
+    const qint64 style = message.statusMessageStyle();
+    // The same message again while the banner shows it or comes with it (a refusal repeated) stays
+    // where it is, heard once: it shows longer, with the latest action. Any other comes as a new
+    // appearance, a notification of its own for a screen reader, even where the banner stood.
+    if (banner->superview() && banner->frame().top() >= 0 && shownStatusMessage_ == message.message() &&
+        shownStatusStyle_ == style && shownStatusImage_ == message.image() &&
+        shownStatusActionTitle_ == message.actionTitle()) {
+        banner->setActionBlock(message.actionBlock());
+        setBannerExpirationDate(currentDateProvider_->currentDate().addingTimeInterval(shownFor(style)));
+        return;
+    }
+    ui::accessibility::appearsAsAnotherObject(banner);
+    shownStatusMessage_ = message.message();
+    shownStatusStyle_ = style;
+    shownStatusImage_ = message.image();
+    shownStatusActionTitle_ = message.actionTitle();
     const QString shown = ui::LongText::shown(
         message.message(), localizedString("Tap to read the whole message"), BannerShownLength);
     wholeStatusMessage_ =
@@ -310,15 +334,13 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
     statusMessageImage_->setImage(hasImage ? ui::Image(message.image(), message.image().devicePixelRatio())
                                            : ui::Image());
     imageToLabelSpacingConstraint_->setPriority(hasImage ? SpacingWithImage : SpacingWithoutImage);
-    const qint64 style = message.statusMessageStyle();
     statusBannerViewContainer_->setBackgroundColor(
         style == StatusMessageStyleInformation ? tovrinGrayBlack2Color() : errorBannerColor());
-    statusBannerViewContainer_->setActionBlock(message.actionBlock());
+    banner->setActionBlock(message.actionBlock());
 
     QString imageName = QStringLiteral("alerts-close");
     const char* buttonLabel = "Dismiss Banner";
     QString labelIdentifier = QStringLiteral("Error Message");
-    double duration = ErrorDuration;
     switch (style) {
         case StatusMessageStyleRetry:
             imageName = QStringLiteral("alerts-retry");
@@ -330,7 +352,6 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
             break;
         case StatusMessageStyleInformation:
             labelIdentifier = QStringLiteral("Status Message");
-            duration = InformationDuration;
             break;
         default:
             break;
@@ -339,7 +360,8 @@ void RootContainerViewController::showStatusMessage(const StatusMessage& message
     actionStatusMessageButton_->setAccessibilityLabel(
         message.actionTitle().isEmpty() ? localizedString(buttonLabel) : message.actionTitle());
     statusMessageLabel_->setAccessibilityIdentifier(labelIdentifier);
-    showStatusBannerWithExpirationDate(currentDateProvider_->currentDate().addingTimeInterval(duration));
+    showStatusBannerWithExpirationDate(
+        currentDateProvider_->currentDate().addingTimeInterval(shownFor(style)));
 }
 
 void RootContainerViewController::showStatusBannerWithExpirationDate(const Date& date) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -164,6 +165,11 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> statusMessageTapGestureRecognizer_;
     // The shown message whole, when the banner shows only its beginning.
     std::optional<QString> wholeStatusMessage_;
+    // What the banner was last given to show.
+    QString shownStatusMessage_;
+    qint64 shownStatusStyle_ = -1;
+    QImage shownStatusImage_;
+    QString shownStatusActionTitle_;
     QPointer<ui::ImageView> statusMessageImage_;
     QPointer<AdjustableTapTargetButton> actionStatusMessageButton_;
     std::shared_ptr<ui::BannerAdView> adView_;

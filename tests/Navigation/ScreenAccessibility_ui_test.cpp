@@ -37,6 +37,7 @@
 #include "fixtures/outside/RecordingOutsideServices.h"
 #include "fixtures/ui/LoadRecordingWebView.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/MenuController.h"
@@ -104,7 +105,9 @@ protected:
             });
         router = injector.get<Router>();
         router->setupWithNavigationController(navigation);
+        // Heard through the toolkit's announcements, as the program's bridge hears them.
         previous = QAccessible::installUpdateHandler(&recordEvent);
+        ui::accessibility::announceSubtreesByTheirRoot(&recordEvent);
         EXPECT_TRUE(test::activateAccessibility());
     }
     ~ScreenAccessibilityTest() override {
@@ -298,8 +301,12 @@ TEST_F(ScreenAccessibilityTest, TheStatusBannerIsHeardOnlyWhileItShowsAndItsButt
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Dismiss Banner"));
 
     heardEvents().clear();
+    const QAccessible::Id waiting = QAccessible::uniqueId(banner);
     root->showStatusMessage(StatusMessage(QStringLiteral("No connection"), StatusMessageStyleRetry, [] {}));
     grids.settle();
+    // Each message the banner comes with is a notification of its own: another object.
+    EXPECT_EQ(QAccessible::accessibleInterface(waiting), nullptr);
+    banner = QAccessible::queryAccessibleInterface(root->statusBannerViewContainer());
     EXPECT_FALSE(banner->state().invisible);
     EXPECT_FALSE(button->state().invisible);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Retry"));
@@ -337,6 +344,55 @@ TEST_F(ScreenAccessibilityTest, AMessageThatComesBackAsItsBannerLeavesIsHeardAga
         heardEvents().filter(QRegularExpression(QStringLiteral("^Object(Show|Hide) StatusBanner$"))),
         QStringList({QStringLiteral("ObjectHide StatusBanner"), QStringLiteral("ObjectShow StatusBanner")}));
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(root->statusBannerViewContainer())->state().invisible);
+}
+
+// One refusal repeated while its banner shows it (pulls refused one after another) is heard once:
+// the banner stays where it stood. Another message, or the same one once the banner left, is a new
+// appearance: a notification of its own, the one shown heard going as it comes.
+TEST_F(ScreenAccessibilityTest, ARefusalRepeatedWhileItsBannerShowsIsHeardOnceAndAnotherAsItComes) {
+    const auto root = showRootContainer();
+    test::HeardShowings heard;
+    const auto banner = [&] {
+        std::vector<test::HeardShowing> heardOfIt;
+        for (const test::HeardShowing& one : heard.heard())
+            if (one.objectName == QStringLiteral("StatusBanner")) heardOfIt.push_back(one);
+        heard.forget();
+        return heardOfIt;
+    };
+    const auto show = [&](const QString& text) {
+        root->showStatusMessage(StatusMessage(text, StatusMessageStyleError));
+        grids.settle();
+    };
+    const QString refused = QStringLiteral("Unable to refresh");
+    show(refused);
+    const std::vector<test::HeardShowing> first = banner();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].shown);
+    EXPECT_EQ(first[0].name, refused);
+    for (int again = 0; again < 2; ++again) {
+        show(refused);
+        EXPECT_TRUE(banner().empty()) << "told again while it showed";
+    }
+    EXPECT_EQ(root->statusBannerViewContainer()->frame().top(), 0);
+    show(QStringLiteral("No connection"));
+    const std::vector<test::HeardShowing> other = banner();
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_FALSE(other[0].shown);
+    EXPECT_EQ(other[0].id, first[0].id);
+    EXPECT_TRUE(other[1].shown);
+    EXPECT_NE(other[1].id, first[0].id);
+    EXPECT_EQ(other[1].name, QStringLiteral("No connection"));
+    // Gone, then the same message again: it comes anew.
+    root->hideStatusBanner();
+    grids.settle();
+    const std::vector<test::HeardShowing> gone = banner();
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_FALSE(gone[0].shown);
+    show(QStringLiteral("No connection"));
+    const std::vector<test::HeardShowing> anew = banner();
+    ASSERT_EQ(anew.size(), 1u);
+    EXPECT_TRUE(anew[0].shown);
+    EXPECT_NE(anew[0].id, other[1].id);
 }
 
 TEST_F(ScreenAccessibilityTest, TheActivityOverlayIsABusyAlertSaidAsItComes) {

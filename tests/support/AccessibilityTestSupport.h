@@ -5,12 +5,16 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QMetaEnum>
+#include <QRect>
 #include <QStringList>
+#include <vector>
 
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/text/TextField.h"
+#include "support/TestSupport.h"
 
 // What assistive technology reads of the toolkit, for tests (link Qt6::GuiPrivate).
 namespace tovrin::test {
@@ -107,5 +111,70 @@ inline bool isScreenControl(QObject* object) {
     QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
     return face && face->role() != QAccessible::Client && ui::accessibility::tapRecognizer(view);
 }
+
+// A show or a hide as assistive technology hears it: which object (its id: another object of the
+// same view is another id), and what a screen reader asks of it the moment it comes.
+struct HeardShowing {
+    bool shown = false;
+    QAccessible::Id id = 0;
+    QString objectName;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QRect rect;
+};
+
+// While it lives, the shows and hides that reach the bus through the toolkit's announcements (put
+// in front of the bridge, as the program's start does) are recorded. They reach it as the turn
+// ends: `heard()` lets the turn end first.
+class HeardShowings {
+public:
+    HeardShowings() {
+        previous_ = QAccessible::installUpdateHandler(&record);
+        ui::accessibility::announceSubtreesByTheirRoot(&record);
+        activateAccessibility();
+        recorded().clear();
+    }
+    ~HeardShowings() {
+        drainMainQueue();
+        ui::accessibility::announceSubtreesByTheirRoot();
+        QAccessible::installUpdateHandler(previous_);
+        recorded().clear();
+    }
+    HeardShowings(const HeardShowings&) = delete;
+    HeardShowings& operator=(const HeardShowings&) = delete;
+
+    const std::vector<HeardShowing>& heard() {
+        drainMainQueue();
+        return recorded();
+    }
+    // Of the objects of that identifier only.
+    std::vector<HeardShowing> of(const QString& objectName) {
+        std::vector<HeardShowing> found;
+        for (const HeardShowing& one : heard())
+            if (one.objectName == objectName) found.push_back(one);
+        return found;
+    }
+    void forget() {
+        drainMainQueue();
+        recorded().clear();
+    }
+
+private:
+    static std::vector<HeardShowing>& recorded() {
+        static std::vector<HeardShowing> heard;
+        return heard;
+    }
+    static void record(QAccessibleEvent* event) {
+        const bool shown = event->type() == QAccessible::ObjectShow;
+        if (!shown && event->type() != QAccessible::ObjectHide) return;
+        QAccessibleInterface* face = event->accessibleInterface();
+        if (!face) return;
+        recorded().push_back({shown, QAccessible::uniqueId(face),
+                              face->object() ? face->object()->objectName() : QString(), face->role(),
+                              face->text(QAccessible::Name), face->rect()});
+    }
+
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
 
 }  // namespace tovrin::test

@@ -30,6 +30,9 @@ public:
     ConnectingOverlayView() {
         setBackgroundColor(tovrinGrayBlack1Color());
         setAccessibilityIdentifier(QStringLiteral("ChatTitleLoadingOverlay"));
+        // The title's change is heard as it comes, as a notification of its words.
+        setAccessibilityRole(QAccessible::Notification);
+        setAccessibilityLabel(localizedString("Connecting…"));
         spinner_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::Style::White);
         spinner_->setHidesWhenStopped(false);
         spinner_->startAnimating();

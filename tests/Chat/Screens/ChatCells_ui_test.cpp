@@ -23,6 +23,7 @@
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/scrolling/CollectionView.h"
 #include "platform/ui/views/Window.h"
+#include "support/AccessibilityTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -504,6 +505,35 @@ TEST_F(ChatCellsTest, APhotoThatArrivesAfterTheCellWasReusedNeverLandsOnIt) {
     cell.showImageWhenLoaded(second);
     cell.setText("Words again");
     EXPECT_TRUE(second.isCancelled());
+}
+
+// While the chat is away the title shows "Connecting…": a screen reader hears it come, a
+// notification of its words, and go.
+TEST_F(ChatCellsTest, TheTitlesConnectingIsHeardAsItComesAndGoes) {
+    test::HeardShowings heard;
+    ui::Window window(nullptr);
+    auto* title = static_cast<ChatTitleView*>(loadNibNamed("ChatTitleView").front());
+    window.addSubview(title);
+    title->setDisplayName("Robin");
+    title->setFrame(QRectF(QPointF(40, 30), title->sizeThatFits(QSizeF())));
+    window.show();
+    title->layoutIfNeeded();
+    heard.forget();
+    title->disconnected();
+    test::drainAnimations();
+    std::vector<test::HeardShowing> connecting;
+    for (const test::HeardShowing& one : heard.heard())
+        if (one.role == QAccessible::Notification) connecting.push_back(one);
+    ASSERT_EQ(connecting.size(), 1u);
+    EXPECT_TRUE(connecting[0].shown);
+    EXPECT_EQ(connecting[0].name, QStringLiteral("Connecting…"));
+    heard.forget();
+    title->successfullyConnected();
+    test::drainAnimations();
+    const std::vector<test::HeardShowing>& gone = heard.heard();
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_FALSE(gone[0].shown);
+    EXPECT_EQ(gone[0].id, connecting[0].id);
 }
 
 class RecordingTitleDelegate : public ChatTitleViewDelegate {

@@ -27,6 +27,9 @@ def main(argv):
     status = 0
     try:
         JOURNEYS[options.journey](session)
+        # What a program still running told after the journey's last reading counts too.
+        for program in session.programs:
+            program.check_announcements()
     except BaseException as error:
         status = 1
         traceback.print_exc(file=sys.stdout)

@@ -35,6 +35,9 @@ class Program:
         self.showings = None
         self.presentations = None
         self.launches = 0
+        # What the member does to this program: its display's input and a screen reader's actions.
+        self.inputs = showing_rule.Inputs()
+        x.inputs = self.inputs
 
     @property
     def tag(self):
@@ -55,9 +58,10 @@ class Program:
         self.client = self.session.spawn([self.session.client_program, "--info", self.session.client_info(),
                                           "--profile", self.profile, "--phone", self.phone], self.client_log, environment)
         self.application = wait_until(self._application, f"{self._whose()}window on the accessibility bus", 120)
+        self.application.inputs = self.inputs
         if self.showings:
             self.showings.close()
-        self.showings = showing_rule.Announcements(self.application)
+        self.showings = showing_rule.Announcements(self.application, self.inputs)
 
     def _whose(self):
         return f"{self.name}'s " if len(self.session.programs) > 1 else "the program's "
@@ -84,8 +88,10 @@ class Program:
 
     def quit(self):
         """Ends the program as the desktop does (SIGTERM closes it in order) and expects a clean
-        exit: under the sanitizers a report at exit fails the journey here."""
+        exit: under the sanitizers a report at exit fails the journey here. What the program told
+        since the last reading is weighed first."""
         self._check_client()
+        self.check_announcements()
         self.client.send_signal(signal.SIGTERM)
         status = wait_until(lambda: self.client.poll() is not None, f"{self._whose()}program to quit", 120) and \
             self.client.returncode
@@ -94,8 +100,10 @@ class Program:
         self.client = None
 
     def kill(self):
-        """Ends the program at once, as a phone does to an application it needs the memory of."""
+        """Ends the program at once, as a phone does to an application it needs the memory of (what
+        it told until then weighed first)."""
         self._check_client()
+        self.check_announcements()
         self.client.send_signal(signal.SIGKILL)
         wait_until(lambda: self.client.poll() is not None, f"{self._whose()}program to die", 60)
         self.client = None
@@ -121,18 +129,32 @@ class Program:
         once, finds it too with everything where it stood: a reading is not one instant, and what
         moves while it is taken can seem out of place."""
         self._check_client()
-        tree = read_tree(self.application)
-        announced = self.showings.check()
-        if announced:
-            raise StepFailed(f"{self._prefix()}the program's announcements of what shows:\n  " +
-                             "\n  ".join(announced))
-        found = showing_rule.faults(tree)
+        tree, mark = self._read()
+        self._raise_announced(self.showings.check())
+        found = self._showing_faults(tree, mark)
         if found:
-            again = showing_rule.faults(read_tree(self.application))
+            again = self._showing_faults(*self._read())
             lasting = [words for key, words in found.items() if key in again]
             if lasting:
                 raise StepFailed(f"{self._prefix()}what the tree says is showing:\n  " + "\n  ".join(lasting))
         return tree
+
+    def _read(self):
+        mark = self.showings.heard_so_far()
+        return read_tree(self.application), mark
+
+    def _showing_faults(self, tree, mark):
+        return {**showing_rule.faults(tree), **self.showings.left_showing(tree, mark)}
+
+    def _raise_announced(self, announced):
+        if announced:
+            raise StepFailed(f"{self._prefix()}the program's announcements of what shows:\n  " +
+                             "\n  ".join(announced))
+
+    def check_announcements(self):
+        """Everything the program told until now, weighed: also what came after the last reading."""
+        if self.showings and self.running:
+            self._raise_announced(self.showings.check(synced=True))
 
     def listen(self):
         """From now on, names the program's objects take are heard (`heard`), also those of a banner

@@ -2,6 +2,7 @@
 
 The tree is read with the accessibility bus's own calls, all of a reading in flight at once:
 each object costs the program a few small answers, never a round trip waited for in turn."""
+import contextlib
 import re
 import time
 
@@ -54,6 +55,13 @@ class Application:
         self.connection = connection
         self.bus_name = bus_name
         self.process_id = process_id
+        # What the member does to the program through its objects (a screen reader's Press, a text
+        # set) is noted there (harness/showing.py's Inputs), as the display's taps and keys are.
+        self.inputs = None
+
+    def acting(self):
+        """The span of something the member does through the program's objects."""
+        return self.inputs.span() if self.inputs else contextlib.nullcontext()
 
     def call(self, path, interface, method, arguments=None):
         """One call and its answer, unpacked; GLib.Error once the object has gone."""
@@ -116,8 +124,9 @@ class Node:
         actions = self.actions()
         if name not in actions:
             raise AssertionError(f"{self.path} has no action {name!r} (it has {actions})")
-        return self._call("org.a11y.atspi.Action", "DoAction",
-                          GLib.Variant("(i)", (actions.index(name),)))[0]
+        with self.application.acting():
+            return self._call("org.a11y.atspi.Action", "DoAction",
+                              GLib.Variant("(i)", (actions.index(name),)))[0]
 
     def text(self):
         if "org.a11y.atspi.Text" not in self._interfaces():
@@ -128,7 +137,8 @@ class Node:
         """Replaces the text through the editable-text interface, as a screen reader's own entry does."""
         if "org.a11y.atspi.EditableText" not in self._interfaces():
             raise AssertionError(f"{self.path} has no editable text")
-        return self._call("org.a11y.atspi.EditableText", "SetTextContents", GLib.Variant("(s)", (text,)))[0]
+        with self.application.acting():
+            return self._call("org.a11y.atspi.EditableText", "SetTextContents", GLib.Variant("(s)", (text,)))[0]
 
     @property
     def focused(self):
@@ -298,11 +308,12 @@ def _prune(node):
         _prune(child)
 
 
-def subscribe(application, member, detail, event, handler):
+def subscribe(application, member, detail, event, handler, connection=None):
     """Hears the application's signals of that member and detail, registered for the event with the
-    registry: a program sends only the events some listener registered for. Answers the
+    registry: a program sends only the events some listener registered for. On the connection given
+    (the bus's shared one by default), in the thread-default main context of the caller. Answers the
     subscription, for `connection.signal_unsubscribe`."""
-    connection = application.connection
+    connection = connection or application.connection
     subscription = connection.signal_subscribe(application.bus_name, "org.a11y.atspi.Event.Object", member, None,
                                                detail, Gio.DBusSignalFlags.NONE, handler)
     connection.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
@@ -360,6 +371,8 @@ class Appearances:
 
     def __init__(self, application):
         self.heard_objects = []
+        # The objects heard, by their paths on the bus: a row's cell named by what it holds.
+        self.heard_paths = set()
         self._context = GLib.MainContext.default()
         self._connection = application.connection
         self._subscription = subscribe(application, "StateChanged", self.EVENT.rsplit(":", 1)[1], self.EVENT,
@@ -368,6 +381,7 @@ class Appearances:
     def _changed(self, connection, sender, path, interface, member, parameters):
         if parameters.unpack()[1] != 1:
             return
+        self.heard_paths.add(path)
         # The event names the object: what is said of it is asked for at once.
         heard = {}
 
@@ -393,6 +407,12 @@ class Appearances:
         while self._context.iteration(False):
             pass
         return any(said_role == role and matches(name, pattern) for said_role, name in self.heard_objects)
+
+    def heard_object(self, path):
+        """Whether the object of that path was heard appearing."""
+        while self._context.iteration(False):
+            pass
+        return path in self.heard_paths
 
     def said(self):
         """What was heard, named, for a failure's words."""
@@ -426,16 +446,22 @@ class Presentations(Appearances):
 _connection = None
 
 
+def connect_to_accessibility_bus():
+    """A connection of its own to the accessibility bus, whose signals go to the thread-default main
+    context of the caller."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1,
+                                None).unpack()[0]
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+
 def _accessibility_bus():
     global _connection
     if _connection is None:
-        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                    None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1,
-                                    None).unpack()[0]
-        _connection = Gio.DBusConnection.new_for_address_sync(
-            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        _connection = connect_to_accessibility_bus()
     return _connection
 
 

@@ -1,4 +1,5 @@
 """Real input through the X server (xdotool) and screenshots of the display (xwd)."""
+import contextlib
 import struct
 import subprocess
 import time
@@ -13,10 +14,13 @@ class XDisplay:
         self.environment = environment
         self.last_click = 0.0
         self.clicked_at = None
+        # Where the member's input is noted (harness/showing.py's Inputs), once a program runs here.
+        self.inputs = None
 
     def _xdotool(self, *arguments):
-        subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        with self.inputs.span() if self.inputs else contextlib.nullcontext():
+            subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def click(self, x, y):
         self._xdotool("mousemove", str(int(x)), str(int(y)), "click", "1")

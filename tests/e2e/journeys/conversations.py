@@ -6,6 +6,7 @@ import time
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
+from .chat import _lower_the_keyboard
 from .inbox import rows
 from .members import chat_rows, chat_texts, members, open_chat, quiet_favourite, signed_in
 from .settings import log_out, open_settings
@@ -18,8 +19,10 @@ NUMBERED = re.compile(r"Message (\d+) of (\d+)$")
 def long_conversation(s):
     """A and B exchange three hundred texts while A's program is away (B's half waits on the chat
     server) → sign-in → B's chat right away: its first rows show both members' texts, the newest at
-    the bottom → scrolled back with the wheel to the first text: at every step the rows on screen
-    are consecutive texts of both, in order, each once, and the list never jumps back down."""
+    the bottom → the keys up: the rows a wheel takes under them heard going, those a wheel back
+    brings out heard coming → scrolled back with the wheel to the first text: at every step the
+    rows on screen are consecutive texts of both, in order, each once, and the list never jumps back
+    down."""
     _history_in_the_chat(s, LONG, 300)
 
     # The first reading that shows texts: both members' already, each once and none between them
@@ -44,6 +47,7 @@ def long_conversation(s):
     expect(resting and resting[-1] == LONG, f"the chat opened on texts {resting}, not on the newest ({LONG})")
     _expect_consecutive(resting, "once the opening list rests")
     s.check_screen("long chat, its newest texts")
+    _rows_under_the_keys_heard(s)
 
     _scroll_back_to_the_first(s)
     s.check_screen("long chat, its first texts")
@@ -119,6 +123,35 @@ def _history_in_the_chat(s, count, seconds):
     signed_in(s, DEMO_EMAIL)
     open_chat(s, peer)
     return demo, peer
+
+
+def _rows_under_the_keys_heard(s):
+    """The keys up over the chat: a wheel takes rows under them, heard going as they go (the check
+    of what shows hears that at every reading), and a wheel back brings them out, each heard coming
+    as it does. The keys go down again."""
+    s.tap(s.wait_for("text", "Message"))
+    s.wait_still("panel", "Keyboard")
+    x, y, width, _ = s.wait_for("list", "Messages").extents()
+    s.x.wheel_up(x + width / 2, y + 150, 2)
+    _resting_numbers(s)
+
+    def under_the_keys(tree):
+        """The rows the list holds within its area that do not show: under the keys or their bar."""
+        messages = tree.find("list", "Messages")
+        _, top, _, height = messages.box
+        return [row.object_path for row in messages.children if not row.showing and
+                top <= row.extents()[1] < top + height]
+    under = under_the_keys(s.tree())
+    expect(under, "the wheel took no row under the keys")
+    s.watch_appearances()
+    s.x.wheel_down(x + width / 2, y + 150, 2)
+    _resting_numbers(s)
+    messages = s.tree().find("list", "Messages")
+    back = [row.object_path for row in messages.children if row.showing and row.object_path in under]
+    expect(back, "the wheel back brought none of the rows under the keys out")
+    s.wait_until(lambda tree: all(s.appearances.heard_object(path) for path in back),
+                 f"the {len(back)} rows come out from under the keys heard coming", 30)
+    _lower_the_keyboard(s)
 
 
 def _numbers(tree):

@@ -168,10 +168,11 @@ def _burst_rows(tree):
 
 def chat_server_stopped(s):
     """A's chat with B open, a text sent → while A types the next one the chat server is killed by
-    its process id: sent, it is marked not sent → the server started again on the admin interface:
-    the chat connects again → Try Again on the failed text sends it, once → a text after it goes →
-    A's window, what the chat server took between the two (B's side) and A's store file hold each
-    text once and in order, none marked failed."""
+    its process id: the title's "Connecting…" heard as it comes; sent, the text is marked not sent →
+    the server started again on the admin interface: the chat connects again → Try Again on the
+    failed text sends it, once → a text after it goes → A's window, what the chat server took
+    between the two (B's side) and A's store file hold each text once and in order, none marked
+    failed."""
     s.start()
     demo, peer = members(s)
     s.launch()
@@ -184,11 +185,14 @@ def chat_server_stopped(s):
     s.type_into(s.wait_for(None, "Message", 60), during)
     killed = s.admin("GET", "")["chat"]["processId"]
     expect(killed, "the sandbox names no chat server process")
+    s.watch_appearances()
     os.kill(killed, signal.SIGKILL)
     s.wait_until(lambda tree: s.admin("GET", "")["chat"]["processId"] == 0, "the sandbox to see its chat server gone",
                  60)
     s.tap(s.wait_still("push button", "Send"))
     s.wait_for("list item", f"Your message, not sent, {during}", 60)
+    # The title's "Connecting…" is heard as it comes, as a screen reader presents a notification.
+    s.wait_heard_appearing("notification", "Connecting…", 60)
     s.check_screen("chat with a text not sent")
 
     s.admin("POST", "/chat-server/start", seconds=300)

@@ -168,8 +168,15 @@ def change_kept_back(s, change, differing=None):
     if differing:
         title, text, _ = fields[-1]
         s.watch_presentations()
+        s.watch_appearances()
         s.tap(s.wait_still("push button", button))
         s.wait_heard_presented(title, differing, 30)
+        # The keys come back with the keyboard, heard as it appears, never key by key.
+        s.wait_heard_appearing("panel", "Keyboard", 30)
+        s.appearances.said()  # what came before is taken in
+        keys = [name for role, name in s.appearances.heard_objects
+                if role == "push button" and (len(name) == 1 or name in ("shift", "delete", "space"))]
+        expect(not keys, f"the keyboard's keys were heard appearing one by one: {keys}")
         s.check_screen(f"{row} form in error")
         s.x.key("ctrl+a", "BackSpace")
         s.x.type(text)

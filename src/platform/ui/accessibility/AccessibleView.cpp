@@ -123,8 +123,11 @@ bool accessibility::isUnderTheKeyboard(const QWidget* widget) {
 }
 
 bool accessibility::isOnScreen(const QWidget* widget) {
-    return !isTransparent(widget) && !isClippedAway(widget) && !isCoveredByModalView(widget) &&
-           !isUnderTheKeyboard(widget);
+    return isInSightWhateverCoversIt(widget) && !isCoveredByModalView(widget);
+}
+
+bool accessibility::isInSightWhateverCoversIt(const QWidget* widget) {
+    return !isTransparent(widget) && !isClippedAway(widget) && !isUnderTheKeyboard(widget);
 }
 
 View* accessibility::coverOver(const QWidget* widget) {
@@ -166,6 +169,18 @@ View* accessibility::frontmostCoverWithin(const QWidget* widget) {
         if (view && view->coversWhatLiesBeneath()) return view;
     }
     return nullptr;
+}
+
+namespace {
+constexpr const char* KeptOutOfTheTree = "tovrinKeptOutOfTheTree";
+}  // namespace
+
+void accessibility::keepOutOfTheTree(QWidget* widget) {
+    widget->setProperty(KeptOutOfTheTree, true);
+}
+
+bool accessibility::isKeptOutOfTheTree(const QWidget* widget) {
+    return widget->property(KeptOutOfTheTree).toBool();
 }
 
 QString accessibility::oneLine(const QString& name) {
@@ -309,7 +324,8 @@ QWidgetList AccessibleView::accessibleChildren() const {
     if (view()->isAccessibilityElement()) return children;
     for (QObject* object : view()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (!child || child->isWindow() || child->isHidden()) continue;
+        if (!child || child->isWindow() || child->isHidden() || accessibility::isKeptOutOfTheTree(child))
+            continue;
         if (auto* childView = qobject_cast<View*>(child);
             childView && childView->accessibilityElementsHidden())
             continue;

@@ -16,6 +16,9 @@ namespace accessibility {
 // under the keyboard and its input bar, nor covered. The one rule for the showing state and for
 // what is announced as appearing.
 bool isOnScreen(const QWidget* widget);
+// The same, whatever covers it: what the member would see of it but for a covering view, whose own
+// appearance stands for what it covers.
+bool isInSightWhateverCoversIt(const QWidget* widget);
 
 // The part of the widget the window shows, in the window's coordinates: clipped by the window and by
 // every view holding it (a scroll view's visible area among them).
@@ -38,6 +41,12 @@ bool isCoveredByModalView(const QWidget* widget);
 View* coverOver(const QWidget* widget);
 // The covering view painted in front of all others inside the widget, if any.
 View* frontmostCoverWithin(const QWidget* widget);
+
+// A widget the toolkit draws with and no person acts on, neither a view nor a control (a scroll
+// indicator, the picture of a view's old look that a transition fades out): no object of the tree,
+// never listed by what holds it nor announced.
+void keepOutOfTheTree(QWidget* widget);
+bool isKeptOutOfTheTree(const QWidget* widget);
 
 // A name as a screen reader says it: on one line, each line break (a title set on two lines for
 // the eye, a banner's two lines, a text someone wrote) read as the space a one-line label shows.

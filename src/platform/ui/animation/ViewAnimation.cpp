@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -183,6 +184,7 @@ void ViewAnimation::transition(View* view, double duration, const Block& animati
     snapshot->setPixmap(view->grab());
     snapshot->setGeometry(view->geometry());
     snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibility::keepOutOfTheTree(snapshot);
     auto* effect = new QGraphicsOpacityEffect(snapshot);
     snapshot->setGraphicsEffect(effect);
     showInSuperview(snapshot, [snapshot] { snapshot->show(); });

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/accessibility/AccessibleView.h"
+#include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/KeyboardKeys.h"
 #include "platform/ui/text/Font.h"
@@ -168,6 +169,10 @@ void Keyboard::hide() {
 }
 
 void Keyboard::hostMoved() {
+    // What lies beneath where it stood and where it stands may have come into sight or left it.
+    const QRect now = host_->isVisible() ? host_->geometry() : QRect();
+    accessibility::weighSightBeneath(host_, now.united(coveredArea_));
+    coveredArea_ = now;
     if (!accessoryView_) return;
     accessoryView_->setNeedsLayout();
     accessoryView_->layoutIfNeeded();

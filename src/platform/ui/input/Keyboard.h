@@ -82,6 +82,8 @@ private:
     bool showsKeys_ = true;
     bool visible_ = false;
     int generation_ = 0;
+    // Where the host stood when it last moved, in the window.
+    QRect coveredArea_;
 };
 
 }  // namespace tovrin::ui

@@ -213,6 +213,10 @@ std::vector<KeyboardKeys::Row> KeyboardKeys::rows() const {
 void KeyboardKeys::rebuild() {
     repeat_.stop();
     pressed_ = nullptr;
+    // The keys made anew for a field are one change of the keyboard a screen reader reads from it,
+    // not each a key appearing: they come with it, as it comes back where it stood.
+    const bool shown = isVisible();
+    if (shown) hide();
     // A key may be the one whose touch is being handled: it goes once that is over.
     for (Key* key : keys_) {
         key->hide();
@@ -236,6 +240,7 @@ void KeyboardKeys::rebuild() {
     setPage(page_);
     setNeedsLayout();
     layoutIfNeeded();
+    if (shown) show();
 }
 
 // Titles follow the page and the shift state.

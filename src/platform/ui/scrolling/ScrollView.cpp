@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controls/RefreshControl.h"
@@ -26,6 +27,7 @@ QWidget* makeIndicator(QWidget* parent) {
     indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     indicator->setAttribute(Qt::WA_StyledBackground);
     indicator->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90); border-radius: 1px;"));
+    accessibility::keepOutOfTheTree(indicator);
     indicator->hide();
     return indicator;
 }

@@ -105,6 +105,7 @@ View::View(QWidget* parent) : QWidget(parent) {
 }
 
 View::~View() {
+    accessibility::goesAway(this);
     if (presentedAlpha_ < 1 && !graphicsEffect()) --translucentViews;
     auto* owner = window();
     if (!owner || owner == this) return;
@@ -275,41 +276,13 @@ void View::accessibilityValueDidChange() {
     accessibility::announceValue(this, value);
 }
 
-void View::announceClippingChanges() {
-    if (!QAccessible::isActive()) return;
-    const auto check = [](View* view) {
-        const bool clipped = accessibility::isClippedAway(view);
-        if (clipped == view->clippedAway_) return;
-        view->clippedAway_ = clipped;
-        // Told as a show or a hide, weighed by the one rule for what is heard: a banner sliding in
-        // is presented as it comes, as one shown.
-        accessibility::announce(view, clipped ? QAccessible::ObjectHide : QAccessible::ObjectShow);
-    };
-    check(this);
-    for (View* view : findChildren<View*>()) check(view);
-}
-
-void View::announceFading(bool in) {
-    if (!QAccessible::isActive()) return;
-    // A fade is told as a show or a hide, so the one rule for what is heard weighs it: a view faded
-    // in while hidden or out of sight is not heard, nor one faded out that was never heard showing.
-    const QAccessible::Event event = in ? QAccessible::ObjectShow : QAccessible::ObjectHide;
-    accessibility::announce(this, event);
-    // What presents its appearance inside comes into sight with it (an alert's box as its dimming
-    // fades in from 0), or goes with it.
-    for (View* view : findChildren<View*>()) {
-        if (view->isVisible() && accessibility::presentsItsAppearance(view))
-            accessibility::announce(view, event);
-    }
-}
-
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     // A transparent view is as hidden to a screen reader as to the eye.
     const bool shownChanged = (alpha_ <= 0) != (alpha <= 0);
     const bool touchableChanged = (alpha_ < MinimumTouchableAlpha) != (alpha < MinimumTouchableAlpha);
     alpha_ = alpha;
-    if (shownChanged) announceFading(alpha > 0);
+    if (shownChanged) accessibility::weighSightOf(this);
     if (touchableChanged) coveringMayHaveChanged(alpha >= MinimumTouchableAlpha);
     if (ViewAnimation::isCapturing()) {
         const double from = presentedAlpha_;
@@ -712,7 +685,7 @@ void View::resizeEvent(QResizeEvent* event) {
         frame_ = presentedFrame_ = externalFrame();
         setNeedsLayout();
     }
-    announceClippingChanges();
+    accessibility::weighSightOf(this, true);
     emit geometryChanged();
 }
 
@@ -721,7 +694,7 @@ void View::moveEvent(QMoveEvent* event) {
     if (!qobject_cast<Window*>(this) && !applyingGeometry_ && !isShowingModelGeometry()) {
         frame_ = presentedFrame_ = externalFrame();
     }
-    announceClippingChanges();
+    accessibility::weighSightOf(this);
     emit geometryChanged();
 }
 

@@ -17,6 +17,10 @@ class LayoutConstraint;
 class ViewController;
 class Window;
 
+namespace accessibility {
+struct Sight;
+}
+
 // The base of everything on screen: a Qt widget with a phone toolkit's view model. Frames are in
 // points (Qt logical pixels) relative to the superview and laid out in code in `layoutSubviews()`.
 // Frame, transform and alpha are model values: inside an animation block (ViewAnimation) the widget
@@ -226,6 +230,7 @@ private:
     friend class ViewController;
     friend class ViewAnimation;
     friend class Window;
+    friend struct accessibility::Sight;
 
     void attach(QWidget* view, const std::function<void()>& placement);
     void applyGeometry();
@@ -239,10 +244,6 @@ private:
     void markSuperviewsForLayout();
     void notifyTintChanged();
     bool isShowingModelGeometry() const;
-    // Tells assistive technology of this view and its subviews moving off or onto the screen.
-    void announceClippingChanges();
-    // Tells assistive technology of this view turning from alpha 0 or to it.
-    void announceFading(bool in);
     // The view came or went as a cover: the window moves the keys off what it covers, or gives them
     // back.
     void coveringMayHaveChanged(bool came);
@@ -271,7 +272,8 @@ private:
     QString accessibilityValue_;
     QString announcedLabel_;
     QString announcedValue_;
-    bool clippedAway_ = false;
+    // Whether the member saw some of it, whatever covers it, as the accessibility bridge last weighed it.
+    bool inSight_ = false;
     ViewController* viewController_ = nullptr;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;

@@ -8,12 +8,15 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "platform/ui/accessibility/AccessibilityFactory.h"
 #include "platform/ui/accessibility/AccessibleView.h"
 #include "platform/ui/accessibility/Announcements.h"
 #include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/LocationAuthorizationAlert.h"
 #include "platform/ui/controllers/MenuController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -83,12 +86,21 @@ void recordEvent(QAccessibleEvent* event) {
                             (event->object() ? event->object()->objectName() : QString()));
 }
 
+// Shows and hides reach assistive technology as the turn ends: what it heard is read once the turn
+// the test made its change in has ended.
 std::vector<QString> eventsOf(const QString& objectName) {
+    test::drainMainQueue();
     std::vector<QString> mine;
     for (const QString& event : heardEvents())
         if (event.endsWith(QLatin1Char(' ') + objectName))
             mine.push_back(event.section(QLatin1Char(' '), 0, 0));
     return mine;
+}
+
+// What was heard so far is forgotten, once the turn has ended.
+void forgetHeard() {
+    test::drainMainQueue();
+    heardEvents().clear();
 }
 
 // While it lives, what reaches the bus through the toolkit's announcements is recorded.
@@ -107,7 +119,7 @@ protected:
     }
     void TearDown() override {
         window_.hide();
-        heardEvents().clear();
+        forgetHeard();
         QAccessible::installUpdateHandler(previous_);
     }
     template <class T>
@@ -135,6 +147,7 @@ struct Change {
 };
 
 TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPropertiesChange) {
+    const ThroughTheToolkit throughTheToolkit;
     const Change cases[] = {
         {"a plain container is filler",
          [](QWidget*) { return new View(); },
@@ -258,7 +271,7 @@ TEST_F(Accessibility, EachToolkitClassIsHeardAsAPersonExpectsBeforeAndAfterItsPr
         View* view = place(c.make(&window_));
         view->setObjectName(QString::fromLatin1(c.name));
         EXPECT_EQ(heard(view), c.before);
-        heardEvents().clear();
+        forgetHeard();
         c.change(view);
         EXPECT_EQ(heard(view), c.after);
         EXPECT_EQ(eventsOf(view->objectName()), c.events);
@@ -329,7 +342,7 @@ TEST_F(Accessibility, ACellIsAListItemThatPressSelectsOnce) {
     EXPECT_EQ(heard(collection).section(QLatin1Char(' '), 0, 0), QStringLiteral("List"));
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {} [Press]"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(cell)->childCount(), 0);
-    heardEvents().clear();
+    forgetHeard();
     press(cell);
     EXPECT_EQ(rows->selected, std::vector<int>{1});
     EXPECT_EQ(heard(cell), QStringLiteral("ListItem \"Member 1\" hint \"\" value \"\" {selected} [Press]"));
@@ -445,7 +458,7 @@ TEST_F(Accessibility, APickerWheelIsASpinBoxWhoseStepsTurnItOneRow) {
             .arg(QStringLiteral("%1"), QAccessibleActionInterface::increaseAction() + QLatin1Char(' ') +
                                            QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("18 years")));
-    heardEvents().clear();
+    forgetHeard();
     QAccessible::queryAccessibleInterface(component)->actionInterface()->doAction(
         QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(heard(component), spin.arg(QStringLiteral("19 years")));
@@ -573,7 +586,10 @@ TEST_F(Accessibility, AnAlertsButtonsArePushButtonsWhosePressChoosesTheirActionO
     window_.setRootViewController(nullptr);
 }
 
+// What slides out of what holds it is invisible, and told hidden; as it slides back, it is told
+// showing, what it holds with it.
 TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
+    const ThroughTheToolkit throughTheToolkit;
     auto* holder = place(new View(), QRectF(0, 100, 300, 200));
     auto* banner = new View();
     banner->setObjectName(QStringLiteral("banner"));
@@ -599,7 +615,7 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
     bool wasHidden = false;
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        heardEvents().clear();
+        forgetHeard();
         banner->setFrame(place.bannerFrame);
         EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(banner)->state().invisible), place.hidden);
         EXPECT_EQ(bool(QAccessible::queryAccessibleInterface(dismiss)->state().invisible), place.hidden);
@@ -609,7 +625,7 @@ TEST_F(Accessibility, AViewOutsideWhatHoldsItIsInvisibleUntilItSlidesIn) {
                                                                           : QStringLiteral("ObjectShow")};
         if (&place != &places[0]) {
             EXPECT_EQ(eventsOf(QStringLiteral("banner")), announced);
-            EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), announced);
+            EXPECT_EQ(eventsOf(QStringLiteral("dismiss")), std::vector<QString>{});
         }
         wasHidden = place.hidden;
     }
@@ -678,7 +694,7 @@ TEST_F(Accessibility, ASubtreeShownOrHiddenIsAnnouncedByItsRootAlone) {
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
-        heardEvents().clear();
+        forgetHeard();
         change.change();
         const auto only = [](const QString& event) {
             return event.isEmpty() ? std::vector<QString>{} : std::vector<QString>{event};
@@ -725,12 +741,12 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
         text->setObjectName(QStringLiteral("text"));
         text->setText(QStringLiteral("Allow?"));
         text->setFrame(QRectF(0, 0, 260, 30));
-        heardEvents().clear();
+        forgetHeard();
         window_.addSubview(dimming);
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{shown});
         EXPECT_EQ(eventsOf(QStringLiteral("box")), box.boxHeard);
         EXPECT_EQ(eventsOf(QStringLiteral("text")), std::vector<QString>{});
-        heardEvents().clear();
+        forgetHeard();
         dimming->removeFromSuperview();
         EXPECT_EQ(eventsOf(QStringLiteral("dimming")), std::vector<QString>{hidden});
         EXPECT_EQ(eventsOf(QStringLiteral("box")),
@@ -746,7 +762,7 @@ TEST_F(Accessibility, WhatAScreenReaderPresentsAsItAppearsIsAnnouncedByItsOwnSho
     holder->addSubview(banner);
     for (const auto& [frame, heard] : {std::pair{QRectF(0, 0, 300, 60), std::vector<QString>{shown}},
                                        std::pair{QRectF(0, -60, 300, 60), std::vector<QString>{hidden}}}) {
-        heardEvents().clear();
+        forgetHeard();
         banner->setFrame(frame);
         EXPECT_EQ(eventsOf(QStringLiteral("banner")), heard);
     }
@@ -811,7 +827,7 @@ TEST_F(Accessibility, AViewThatComposesItsWordsAnnouncesWhenTheyChangeAndOnlyThe
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        heardEvents().clear();
+        forgetHeard();
         step.change();
         EXPECT_EQ(eventsOf(QStringLiteral("tile")), step.tileEvents);
         EXPECT_EQ(eventsOf(QStringLiteral("field")), step.fieldEvents);
@@ -833,7 +849,7 @@ TEST_F(Accessibility, AScrollViewIsAPaneValuedByItsPositionThatAScreenReaderCanM
     EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
     EXPECT_EQ(value->maximumValue().toDouble(), 600.0);
     EXPECT_EQ(value->currentValue().toDouble(), 0.0);
-    heardEvents().clear();
+    forgetHeard();
     scroll->setContentOffset(QPointF(0, 250));
     EXPECT_EQ(value->currentValue().toDouble(), 250.0);
     EXPECT_EQ(eventsOf(QStringLiteral("scroll")), std::vector<QString>{QStringLiteral("ValueChanged")});
@@ -853,11 +869,39 @@ public:
     int numberOfItemsInSection(CollectionView&, int) override { return 60; }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {
         auto* cell = view.dequeueReusableCell<CollectionViewCell>(QStringLiteral("cell"), path);
+        cell->setObjectName(QStringLiteral("cell"));
         cell->setAccessibilityLabel(QStringLiteral("Member %1").arg(path.item));
         cell->setIsAccessibilityElement(true);
         return cell;
     }
 };
+
+// The objects `holder` lists that show now, by their ids.
+std::set<QAccessible::Id> showingWithin(QObject* holder) {
+    std::set<QAccessible::Id> ids;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(holder);
+    for (int index = 0; index < face->childCount(); ++index)
+        if (QAccessibleInterface* row = face->child(index); row && !row->state().invisible)
+            ids.insert(QAccessible::uniqueId(row));
+    return ids;
+}
+
+// What a screen reader believes showing of the rows named `rowName`: what it read at first, then what
+// it heard of them. Each show is of a row it did not believe showing, at some size, and each hide of
+// one it did.
+void hearRows(std::set<QAccessible::Id>& believed, const std::vector<test::HeardShowing>& heard,
+              const QString& rowName) {
+    for (const test::HeardShowing& row : heard) {
+        if (row.objectName != rowName) continue;
+        if (row.shown) {
+            EXPECT_TRUE(believed.insert(row.id).second) << "told showing again: " << row.name.toStdString();
+            EXPECT_FALSE(row.rect.isEmpty()) << "told showing with no size: " << row.name.toStdString();
+        } else {
+            EXPECT_EQ(believed.erase(row.id), 1u)
+                << "told hidden, not believed showing: " << row.name.toStdString();
+        }
+    }
+}
 
 // A list of 60 tiles, three a row, four rows seen.
 CollectionView* manyRows(const std::shared_ptr<ManyRows>& rows, Window& window) {
@@ -925,6 +969,191 @@ TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt)
         if (std::abs(step - before) < 200) EXPECT_GT(kept, 0);
         before = step;
     }
+}
+
+// A cell the list takes for another item while in sight is another object: a screen reader that
+// believed the old one showing hears it go, and hears the new one come; what it believes showing is
+// what shows after each scroll.
+TEST_F(Accessibility, ACellTakenForAnotherItemInSightIsHeardGoingAndItsNewObjectComing) {
+    test::HeardShowings heard;
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
+    heard.forget();
+    std::set<QAccessible::Id> believed = showingWithin(list);
+    ASSERT_FALSE(believed.empty());
+    for (const double step : {30.0, 200.0, 900.0, 700.0, 0.0}) {
+        SCOPED_TRACE(step);
+        list->setContentOffset(QPointF(0, step));
+        list->layoutIfNeeded();
+        hearRows(believed, heard.heard(), QStringLiteral("cell"));
+        heard.forget();
+        EXPECT_EQ(believed, showingWithin(list));
+    }
+}
+
+// Rows the keys come over, or that scroll under them or out from under them, are heard going and
+// coming at the time it happens: what a screen reader believes showing is what shows.
+TEST_F(Accessibility, RowsGoingUnderTheKeysOrOutFromUnderThemAreHeardAsTheyGo) {
+    test::HeardShowings heard;
+    const QRectF area = window_.bounds();
+    auto* list = place(new ScrollView(), QRectF(0, 60, area.width(), area.height() - 60));
+    list->setContentSize(QSizeF(area.width(), 2 * area.height()));
+    for (int index = 0; index < 20; ++index) {
+        auto* row = new Label(QStringLiteral("Row %1").arg(index));
+        row->setObjectName(QStringLiteral("row"));
+        row->setFrame(QRectF(0, 60 * index, area.width(), 60));
+        list->addSubview(row);
+    }
+    auto* field = place(new TextField(), QRectF(10, 10, area.width() - 20, 40));
+    field->setAccessibilityLabel(QStringLiteral("Message"));
+    heard.forget();
+    std::set<QAccessible::Id> believed = showingWithin(list);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"the keys come up over the rows", [&] { ASSERT_TRUE(test::showKeyboard(field)); }},
+        {"rows scrolled under the keys", [&] { list->setContentOffset(QPointF(0, 150)); }},
+        {"rows scrolled out from under them", [&] { list->setContentOffset(QPointF(0, 0)); }},
+        {"the keys go down", [&] { ASSERT_TRUE(test::hideKeyboard(&window_)); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::set<QAccessible::Id> before = showingWithin(list);
+        step.change();
+        hearRows(believed, heard.heard(), QStringLiteral("row"));
+        heard.forget();
+        EXPECT_EQ(believed, showingWithin(list));
+        EXPECT_NE(before, showingWithin(list)) << "the step changed nothing that shows";
+    }
+}
+
+// The keys made anew for each field the keyboard serves are one change of the keyboard, not each a
+// key appearing: the keyboard is heard as it comes and goes, and no key at all.
+TEST_F(Accessibility, TheKeysMadeAnewForAFieldAreHeardWithTheKeyboardAndNeverOneByOne) {
+    test::HeardShowings heard;
+    auto* name = place(new TextField(), QRectF(10, 40, 300, 40));
+    auto* email = place(new TextField(), QRectF(10, 100, 300, 40));
+    email->setKeyboardType(KeyboardType::EmailAddress);
+    auto* code = place(new TextField(), QRectF(10, 160, 300, 40));
+    code->setKeyboardType(KeyboardType::NumberPad);
+    const auto heardOf = [&](const QString& prefix, bool shown) {
+        int count = 0;
+        for (const test::HeardShowing& one : heard.heard())
+            if (one.objectName.startsWith(prefix) && one.shown == shown) ++count;
+        return count;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> change;
+        int keyboardShown, keyboardHidden;
+    } steps[] = {
+        {"the keyboard comes for a name", [&] { return test::showKeyboard(name); }, 1, 0},
+        {"the keys for an address", [&] { return test::showKeyboard(email); }, 0, 0},
+        {"the keys for a number", [&] { return test::showKeyboard(code); }, 0, 0},
+        {"the keyboard goes", [&] { return test::hideKeyboard(&window_); }, 0, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        heard.forget();
+        ASSERT_TRUE(step.change());
+        EXPECT_EQ(heardOf(QStringLiteral("Keyboard"), true), step.keyboardShown);
+        EXPECT_EQ(heardOf(QStringLiteral("Keyboard"), false), step.keyboardHidden);
+        EXPECT_EQ(heardOf(QStringLiteral("Key."), true), 0);
+        EXPECT_EQ(heardOf(QStringLiteral("Key."), false), 0);
+    }
+}
+
+// A view whose text a member may copy, for the contextual menu.
+class Copyable : public View {
+public:
+    bool canPerformAction(const QString& action, const QObject* sender) const override {
+        return action == QStringLiteral("copy") || View::canPerformAction(action, sender);
+    }
+};
+
+// What a screen reader presents as it appears (an alert, the location prompt, an action sheet, the
+// contextual menu) is heard showing once as it comes, at the size it shows, and hidden once as it
+// goes, whatever the steps of its animations (added, made transparent and faded in; faded out, made
+// opaque again and taken out): what holds it alike.
+TEST_F(Accessibility, WhatIsPresentedIsHeardOncePerAppearanceWhateverItsAnimations) {
+    test::HeardShowings heard;
+    auto root = std::make_shared<ViewController>();
+    window_.setRootViewController(root);
+    window_.layoutIfNeeded();
+    auto* target = new Copyable();
+    target->setFrame(QRectF(20, 200, 200, 60));
+    root->view()->addSubview(target);
+    const auto alert = [&](AlertController::Style style, const QString& title) {
+        auto shown = std::make_shared<AlertController>(title, QStringLiteral("Said at once."), style);
+        shown->addAction(std::make_shared<AlertAction>(QStringLiteral("OK"), AlertAction::Style::Cancel));
+        shown->addAction(std::make_shared<AlertAction>(QStringLiteral("More"), AlertAction::Style::Default));
+        return shown;
+    };
+    const auto escape = [&] {
+        if (auto shown = std::dynamic_pointer_cast<AlertController>(root->presentedViewController()))
+            shown->accessibilityPerformEscape();
+    };
+    MenuController& menu = MenuController::sharedMenuController();
+    const struct {
+        const char* name;
+        QAccessible::Role role;
+        std::function<void()> present;
+        std::function<void()> dismiss;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"an alert", QAccessible::AlertMessage,
+         [&] {
+             root->presentViewController(alert(AlertController::Style::Alert, QStringLiteral("Notice")),
+                                         true);
+         },
+         escape, [&] { return root->presentedViewController() != nullptr; }},
+        {"the location prompt", QAccessible::AlertMessage,
+         [&] {
+             LocationAuthorizationAlert([root] { return root; }).askForWhenInUseAuthorization([](auto) {});
+         },
+         escape, [&] { return root->presentedViewController() != nullptr; }},
+        {"an action sheet", QAccessible::Dialog,
+         [&] { root->presentViewController(alert(AlertController::Style::ActionSheet, QString()), true); },
+         escape, [&] { return root->presentedViewController() != nullptr; }},
+        {"the contextual menu", QAccessible::PopupMenu,
+         [&] {
+             menu.setMenuItems({MenuItem(QStringLiteral("Copy"), QStringLiteral("copy"))});
+             menu.setTargetRect(QRectF(0, 0, 200, 60), target);
+             menu.setMenuVisible(true, true);
+         },
+         [&] { menu.setMenuVisible(false, true); }, [&] { return menu.isMenuVisible(); }},
+    };
+    const auto settled = [](const std::function<bool()>& condition) {
+        return test::runUntil([&] { return ViewAnimation::runningCount() == 0 && condition(); });
+    };
+    for (const auto& shown : cases) {
+        SCOPED_TRACE(shown.name);
+        heard.forget();
+        shown.present();
+        ASSERT_TRUE(settled(shown.shows));
+        std::vector<test::HeardShowing> comings;
+        for (const test::HeardShowing& one : heard.heard())
+            if (one.role == shown.role) comings.push_back(one);
+        ASSERT_EQ(comings.size(), 1u);
+        EXPECT_TRUE(comings[0].shown);
+        EXPECT_FALSE(comings[0].rect.isEmpty());
+        shown.dismiss();
+        ASSERT_TRUE(settled([&] { return !shown.shows(); }));
+        test::drainMainQueue();
+        // Each object heard, the presented one and what holds it: shown once, then hidden once.
+        std::map<QAccessible::Id, QString> sequences;
+        for (const test::HeardShowing& one : heard.heard()) {
+            sequences[one.id] += one.shown ? QStringLiteral("shown ") : QStringLiteral("hidden ");
+            if (one.shown) {
+                EXPECT_FALSE(one.rect.isEmpty()) << one.name.toStdString();
+            }
+        }
+        EXPECT_EQ(sequences[comings[0].id], QStringLiteral("shown hidden "));
+        for (const auto& [id, sequence] : sequences)
+            EXPECT_EQ(sequence, QStringLiteral("shown hidden ")) << id;
+    }
+    menu.setMenuItems({});
 }
 
 // What the member sees of a list's row decides whether it shows, clipped by the window and the list:
@@ -1044,10 +1273,13 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
         {"a sheet shown below what holds it", [&] { sheet->setHidden(false); }, "sheet", {}},
         {"the sheet sliding in", [&] { sheet->setFrame(QRectF(0, 100, 300, 200)); }, "sheet", {shown}},
         {"the sheet moving within sight", [&] { sheet->setFrame(QRectF(0, 90, 300, 200)); }, "sheet", {}},
-        {"the sheet shown again by its holder",
+        // Hidden and shown again within a turn, it stayed where it stood: nothing is heard.
+        {"the sheet's holder hidden and shown again at once",
          [&] { holder->setHidden(true), holder->setHidden(false); },
          "sheet",
-         {hidden, shown}},
+         {}},
+        {"the sheet's holder hidden", [&] { holder->setHidden(true); }, "sheet", {hidden}},
+        {"the sheet shown again by its holder", [&] { holder->setHidden(false); }, "sheet", {shown}},
         {"the sheet sliding out", [&] { sheet->setFrame(QRectF(0, 300, 300, 200)); }, "sheet", {hidden}},
         {"the sheet hidden out of sight", [&] { sheet->setHidden(true); }, "sheet", {}},
         {"a pane shown out of sight", [&] { pane->setHidden(false); }, "pane", {}},
@@ -1073,7 +1305,7 @@ TEST_F(Accessibility, AnObjectIsAnnouncedShowingOnceAsItComesToShowAndOnlyThen) 
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        heardEvents().clear();
+        forgetHeard();
         step.change();
         std::vector<QString> showsAndHides = eventsOf(QString::fromLatin1(step.object));
         // A change of the invisible state reaches the bus as a showing too.
