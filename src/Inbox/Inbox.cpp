@@ -455,7 +455,8 @@ void Inbox::handleChatConversationMessageDeletion(const ChatConversationDeletion
 void Inbox::handleChatMessageAcknowledgement(const ChatMessageAcknowledgement& acknowledgement) {
     const QString peer = acknowledgement.exchangedInConversationWithProfileID();
     if (peer.isEmpty()) return;
-    conversationWithTargetProfileID(peer)->addAcknowledgement(acknowledgement);
+    // The marks are worked out again as the messages waiting for the turn's end come.
+    heldConversation(peer)->addAcknowledgement(acknowledgement);
     conversationSummaryPresenter_->didReceiveAcknowledgement(acknowledgement);
 }
 
