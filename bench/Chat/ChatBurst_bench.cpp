@@ -54,8 +54,8 @@
 #include "support/BareTextReader.h"
 #include "support/ChatClient.h"
 #include "support/ChatScreen.h"
-#include "support/LiveChat.h"
 #include "support/Checks.h"
+#include "support/LiveChat.h"
 #include "support/MainLoopStalls.h"
 #include "support/RawChatStore.h"
 #include "support/RegisterPair.h"
@@ -98,17 +98,18 @@ QByteArray burst(int iteration, Arrival arrival) {
     const Date now = Date::now();
     QByteArray stanzas;
     for (int index = 0; index < Burst; ++index) {
-        stanzas += textStanza(messageID(iteration, index),
-                              QStringLiteral("Where were you? This is my text number %1 of the day").arg(index),
-                              now.addingTimeInterval(0.005 * (index - Burst)), arrival);
+        stanzas +=
+            textStanza(messageID(iteration, index),
+                       QStringLiteral("Where were you? This is my text number %1 of the day").arg(index),
+                       now.addingTimeInterval(0.005 * (index - Burst)), arrival);
     }
     return stanzas;
 }
 
 // The Inbox tab's list over the member's presenter, as its container sets it up.
-std::shared_ptr<InboxTableViewController> inboxList(Injector& injector,
-                                                    const std::shared_ptr<MediaService>& media,
-                                                    const std::shared_ptr<ConversationSummaryPresenter>& presenter) {
+std::shared_ptr<InboxTableViewController> inboxList(
+    Injector& injector, const std::shared_ptr<MediaService>& media,
+    const std::shared_ptr<ConversationSummaryPresenter>& presenter) {
     auto list = std::make_shared<InboxTableViewController>();
     const auto notifications = std::make_shared<NotificationCenter>();
     list->setupWithMediaService({
@@ -156,7 +157,8 @@ void burstOurs(benchmark::State& state, Arrival arrival) {
             // The chat opens, finds nothing stored, asks the archive and hears of nothing; the peer's
             // greeting comes. The inbox list stands behind it, made but not shown.
             list->view();
-            chat = bench::chatScreen(client.media, conversation, Peer, client.injector.get<CurrentConversationManager>());
+            chat = bench::chatScreen(client.media, conversation, Peer,
+                                     client.injector.get<CurrentConversationManager>());
             window.setRootViewController(chat);
         } else {
             window.setRootViewController(list);
@@ -171,7 +173,7 @@ void burstOurs(benchmark::State& state, Arrival arrival) {
             client.server.release(bench::EmptyArchivePage);
         }
         client.server.push(textStanza(messageID(iteration, -1), Greeting, Date::now().addingTimeInterval(-60),
-                               Arrival::Live));
+                                      Arrival::Live));
         if (!bench::runUntil([&] { return showsLast(*presenter, messageID(iteration, -1)); })) {
             state.SkipWithError("the greeting never came");
             break;
@@ -228,7 +230,8 @@ public:
     RowWriter(const QString& path, std::atomic<int>& stored)
         : store_(path, Member),
           stored_(stored),
-          reader_(bench::BareTextReader::Bodies{[this](const QJsonObject& body) { rows_.push_back(body); }}) {}
+          reader_(bench::BareTextReader::Bodies{[this](const QJsonObject& body) { rows_.push_back(body); }}) {
+    }
 
     void read(const QByteArray& data) {
         reader_.read(data);

@@ -34,7 +34,8 @@ public:
     SignedInChatClient(const QString& certificates, const QString& member)
         : server(certificates, false), center(signInToChatServer(injector, server, storePath, member)) {
         if (center)
-            connection_ = watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
+            connection_ =
+                watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
     }
     ~SignedInChatClient() {
         connection_.reset();
