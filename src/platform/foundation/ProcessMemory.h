@@ -13,4 +13,17 @@ inline constexpr std::size_t LargeBlockBytes = 256 * 1024;
 // in main, before any thread starts; nothing where another allocator (the sanitizers') runs.
 void keepLargeBlocksMapped();
 
+// Threads share this many heaps of the C library's. Left to itself, the library gives each thread
+// that allocates a heap of its own (up to eight per processor), each holding pages its thread once
+// used: the pools', the network's, the sound's and the store's threads held about 0.7 MB that way.
+inline constexpr int SharedHeaps = 2;
+
+// Fixes the number of heaps at SharedHeaps. Called first in main, before any thread starts; nothing
+// where another allocator (the sanitizers') runs.
+void shareHeaps();
+
+// Gives the system back the pages the heaps hold free (a sign-in's way to its first page frees
+// megabytes of parsing and layout), on a background queue.
+void giveBackFreedMemory();
+
 }  // namespace tovrin
