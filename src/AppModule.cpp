@@ -2,7 +2,9 @@
 
 #include "AppDelegate.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include "API/AuthenticatedBootstrapService.h"
 #include "API/AuthenticatedTovrinEndpoint.h"
@@ -871,6 +873,12 @@ void AppModule::startAheadOfSignIn(Injector& injector) {
                            : mediaHost);
     net::NetworkInformationReachability::prepare();
     AudioServices::prepare();
+    // Qt opens every image format plugin the first time it reads a picture of no named format.
+    OperationQueue().addOperation([] {
+        QByteArray unknown(1, '\0');
+        QBuffer buffer(&unknown);
+        QImageReader(&buffer).canRead();
+    });
 }
 
 }  // namespace tovrin
