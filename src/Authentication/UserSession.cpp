@@ -120,7 +120,7 @@ void UserSession::startSessionWithProfileID(const QString& profileID, const Sess
     credentials_ = credentials;
     setupSessionResources();
     // Once its first page is on screen, the pools' threads started ahead of the sign-in go, and the
-    // memory its way there freed goes back to the system.
+    // memory the process's first sign-in freed on its way there goes back to the system.
     FirstPageFrame::performAfter([] {
         OperationQueue::letIdleThreadsGo();
         giveBackFreedMemory();

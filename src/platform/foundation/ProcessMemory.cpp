@@ -1,5 +1,7 @@
 #include "platform/foundation/ProcessMemory.h"
 
+#include <mutex>
+
 #include "platform/foundation/OperationQueue.h"
 
 #if defined(__GLIBC__)
@@ -22,7 +24,8 @@ void shareHeaps() {
 
 void giveBackFreedMemory() {
 #if defined(__GLIBC__)
-    OperationQueue().addOperation([] { malloc_trim(0); });
+    static std::once_flag given;
+    std::call_once(given, [] { OperationQueue().addOperation([] { malloc_trim(0); }); });
 #endif
 }
 

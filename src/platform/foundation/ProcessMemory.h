@@ -22,8 +22,9 @@ inline constexpr int SharedHeaps = 2;
 // where another allocator (the sanitizers') runs.
 void shareHeaps();
 
-// Gives the system back the pages the heaps hold free (a sign-in's way to its first page frees
-// megabytes of parsing and layout), on a background queue.
+// Gives the system back the pages the heaps hold free (the process's first sign-in frees megabytes
+// of parsing and layout on its way to its first page), on a background queue, once per process: a
+// later sign-in would only fault the same pages in again, and the trim holds each heap's lock.
 void giveBackFreedMemory();
 
 }  // namespace tovrin
