@@ -8,6 +8,7 @@
 #include "Analytics/AnalyticsEventHandler.h"
 #include "Analytics/AnalyticsEvents.h"
 #include "Analytics/TovrinEvent.h"
+#include "AppModule.h"
 #include "Authentication/UserSession.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
@@ -20,6 +21,7 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/outside/CrashReporter.h"
@@ -121,6 +123,12 @@ bool AppDelegate::didFinishLaunching(Application& application, const QVariantMap
         *window_, std::make_shared<SystemSettings>(injector_->get<UserDefaults>(), injector_->get<Bundle>()),
         injector_->get<Bundle>());
 
+    // While the sign-in screen stands, before the member can tap; again as a member signs out.
+    const auto startAhead = [injector = injector_] { AppModule::startAheadOfSignIn(*injector); };
+    if (!UserSession::sharedSession() || !UserSession::sharedSession()->isSessionActive())
+        FirstFrame::performAfter(startAhead);
+    logoutObservation_ = notificationCenter_->addObserver(
+        UserDidLogoutNotification, nullptr, [startAhead](const Notification&) { startAhead(); });
     marketer_->startWithApplicationKey(MarketingApplicationKey, launchOptions);
     analyticsEventHandler_->setupCollector();
     kitLoader_->startWithKits(

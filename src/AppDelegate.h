@@ -96,6 +96,7 @@ private:
     std::shared_ptr<Application> application_;
     quint32 networkActivityCount_ = 0;
     std::vector<NotificationToken> activityObservers_;
+    NotificationToken logoutObservation_;
 };
 
 }  // namespace tovrin

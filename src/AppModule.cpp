@@ -2,7 +2,9 @@
 
 #include "AppDelegate.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include "API/AuthenticatedBootstrapService.h"
 #include "API/AuthenticatedTovrinEndpoint.h"
@@ -153,11 +155,13 @@
 #include "UserInterface/WebViewController.h"
 #include "platform/di/Injector.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkInformationReachability.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLSession.h"
 #include "platform/outside/AdsLibrary.h"
@@ -165,6 +169,7 @@
 #include "platform/outside/EventCollector.h"
 #include "platform/outside/MarketingAnalytics.h"
 #include "platform/system/Application.h"
+#include "platform/system/AudioServices.h"
 #include "platform/system/Device.h"
 #include "platform/system/ForwardGeocoder.h"
 #include "platform/system/Keychain.h"
@@ -186,6 +191,8 @@ namespace tovrin {
 
 namespace {
 
+// The serial queue of a member's store.
+const QString PersistenceQueueLabel = QStringLiteral("TovrinPersistence");
 // A PEM file of certificate authorities that the web client trusts besides the system's: for the
 // sandbox and tests only, set through `--info FILE`.
 const QString ExtraTrustedCAFileInfoDictKey = QStringLiteral("TovrinExtraTrustedCAFile");
@@ -359,8 +366,7 @@ void AppModule::configurePersistence(Injector& injector) const {
     });
     injector.bindFactory<ThreadTrampoline>(
         InjectorKeyPersistenceThreadTrampoline, [](Injector&, const Arguments&) {
-            return std::make_shared<ThreadTrampoline>(
-                std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence")));
+            return std::make_shared<ThreadTrampoline>(DispatchQueue::prepared(PersistenceQueueLabel));
         });
     injector.bind<NearbyUserJSONMapper>();
     injector.bind<TovrinPersistence>(Scope::PerMember);
@@ -855,6 +861,24 @@ QString AppModule::tovrinSupportDirectory() {
     // A failure shows when the store opens its file there.
     files.createDirectory(folder, true);
     return folder;
+}
+
+void AppModule::startAheadOfSignIn(Injector& injector) {
+    DispatchQueue::prepare(PersistenceQueueLabel);
+    OperationQueue::startThreadsAhead();
+    const QUrl mediaHost = injector.get<UserDefaults>()->URLForKey(MediaService::CachedMediaHostURLKey);
+    injector.get<net::URLSession>(Key(InjectorKeyImageLoadingURLSession))
+        ->connectAhead(mediaHost.host().isEmpty()
+                           ? injector.get<URLProvider>()->tovrinHostURL().value_or(QUrl())
+                           : mediaHost);
+    net::NetworkInformationReachability::prepare();
+    AudioServices::prepare();
+    // Qt opens every image format plugin the first time it reads a picture of no named format.
+    OperationQueue().addOperation([] {
+        QByteArray unknown(1, '\0');
+        QBuffer buffer(&unknown);
+        QImageReader(&buffer).canRead();
+    });
 }
 
 }  // namespace tovrin

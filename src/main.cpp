@@ -78,6 +78,7 @@ private:
 //   tovrin [--info FILE] [--host URL] [--profile DIR] [--phone WIDTH] [--quit-after-first-frame]
 int main(int argc, char** argv) {
     tovrin::keepLargeBlocksMapped();
+    tovrin::shareHeaps();
     // The web engine's process settings must precede the application object.
     tovrin::ui::prepareWebEngineProcess();
     // One step above the ads library's most severe level: it writes nothing.

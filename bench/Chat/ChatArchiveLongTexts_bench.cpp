@@ -56,6 +56,7 @@
 #include "support/BareTextReader.h"
 #include "support/ChatClient.h"
 #include "support/ChatScreen.h"
+#include "support/LiveChat.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -150,27 +151,19 @@ QByteArrayList archivedPage(int iteration, const std::vector<QString>& texts) {
 
 void ChatArchiveLongTexts_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
-    QTemporaryDir folder;
-    const QString storePath = folder.filePath(QStringLiteral("tovrin.sqlite"));
-    const auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr,
-                                                      UserDefaults::standard(), Screen::main());
-    bench::ArchivePageServer server(Certificates, false);
-    Injector injector;
-    const auto center = bench::signInToChatServer(injector, server, storePath, Member);
-    if (!center) {
+    bench::SignedInChatClient client(Certificates, Member);
+    if (!client.center) {
         state.SkipWithError("the chat client did not sign in");
         return;
     }
-    auto connection =
-        bench::watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
     const std::vector<QString> texts = pageTexts();
     bench::StallRecorder stalls;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArrayList page = archivedPage(iteration++, texts);
-        bench::removeStore(storePath);
-        const auto session = bench::makeMemberSession(injector);
+        bench::removeStore(client.storePath);
+        const auto session = bench::makeMemberSession(client.injector);
         const auto store = session.store;
         const auto inbox = session.inbox;
         const auto conversation = inbox->conversationWithTargetProfileID(Peer);
@@ -178,18 +171,18 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         window.resize(ScreenWidth, ScreenHeight);
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         // The chat opens, finds nothing stored and asks the archive, whose server holds the page.
-        auto chat = bench::chatScreen(media, conversation, Peer);
+        auto chat = bench::chatScreen(client.media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
         window.layoutIfNeeded();
-        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+        if (!bench::runUntil([&] { return client.server.holdsQuery(); })) {
             state.SkipWithError("the chat asked the archive for no page");
             break;
         }
         window.render(&image);
         state.ResumeTiming();
         stalls.start();
-        server.release(page);
+        client.server.release(page);
         if (!bench::runUntil([&] { return conversation->numberOfMessages() >= std::size_t(PageSize); })) {
             state.SkipWithError("the page never came");
             break;
@@ -212,13 +205,10 @@ void ChatArchiveLongTexts_ours(benchmark::State& state) {
         chat.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bench::waitFor(store->executeOnSqlQueue<bool>([] { return true; }));
-        injector.endMemberScope();
+        client.injector.endMemberScope();
         state.ResumeTiming();
     }
     stalls.report(state);
-    connection.reset();
-    center->disconnect();
-    bench::runUntil([&] { return center->xmppStream()->isDisconnected(); }, 5000);
 }
 
 // The page's texts as a list model, each read from its stanza's body on the pool.

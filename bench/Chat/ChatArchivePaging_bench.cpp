@@ -25,8 +25,6 @@
 #include <functional>
 #include <memory>
 
-#include <sqlite3.h>
-
 #include "API/AuthenticatedURLService.h"
 #include "API/BannedUserListener.h"
 #include "API/CertificateMismatchListener.h"
@@ -61,6 +59,7 @@
 #include "platform/xmpp/XMPPStream.h"
 #include "sandbox/ejabberd/EjabberdServer.h"
 #include "support/ChatClient.h"
+#include "support/RawChatStore.h"
 #include "support/RunUntil.h"
 
 namespace tovrin {
@@ -431,70 +430,14 @@ void CatchUpOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * archivedCount);
 }
 
-// The store's table of chat messages, filled with raw calls.
-class RawStore {
-public:
-    explicit RawStore(const QString& path) {
-        sqlite3_open(path.toUtf8().constData(), &db_);
-        exec(
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-            "CREATE TABLE ChatMessages (messageID TEXT UNIQUE NOT NULL, exchangedWithProfileID TEXT NOT "
-            "NULL, senderProfileID TEXT NOT NULL, targetProfileID TEXT NOT NULL, sentTimestamp INTEGER NOT "
-            "NULL, status INTEGER NOT NULL, text TEXT, imageHash TEXT, locationString TEXT, "
-            "didReceiveFromXMPP INTEGER NOT NULL DEFAULT 0);"
-            "CREATE INDEX Index_ChatMessages_exchangedWithProfileID_sentTimestamp ON "
-            "ChatMessages(exchangedWithProfileID, sentTimestamp);");
-        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO ChatMessages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-                           -1, &insert_, nullptr);
-    }
-    ~RawStore() {
-        sqlite3_finalize(insert_);
-        sqlite3_close(db_);
-    }
-    RawStore(const RawStore&) = delete;
-    RawStore& operator=(const RawStore&) = delete;
-
-    // One transaction: each archived message's body read as the chat client reads it.
-    bool savePage(const QList<std::pair<QString, xmpp::XMPPMessage>>& results) {
-        if (!exec("BEGIN")) return false;
-        for (const auto& result : results) {
-            const QJsonObject body = QJsonDocument::fromJson(result.second.body().toUtf8()).object();
-            const QString sender = body.value("sourceProfileId").toString();
-            const QString target = body.value("targetProfileId").toString();
-            const QByteArray fields[] = {body.value("messageId").toString().toUtf8(),
-                                         (sender == member ? target : sender).toUtf8(), sender.toUtf8(),
-                                         target.toUtf8()};
-            for (int index = 0; index < 4; ++index)
-                sqlite3_bind_text(insert_, index + 1, fields[index].constData(), int(fields[index].size()),
-                                  SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert_, 5, body.value("timestamp").toInteger());
-            sqlite3_bind_int64(insert_, 6, sender == member ? 0 : 2);
-            const QByteArray text = body.value("body").toString().toUtf8();
-            sqlite3_bind_text(insert_, 7, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_null(insert_, 8);
-            sqlite3_bind_null(insert_, 9);
-            sqlite3_bind_int64(insert_, 10, 1);
-            const bool inserted = sqlite3_step(insert_) == SQLITE_DONE;
-            sqlite3_reset(insert_);
-            if (!inserted) return false;
-        }
-        return exec("COMMIT");
-    }
-
-    int count() {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM ChatMessages;", -1, &statement, nullptr);
-        const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
-        sqlite3_finalize(statement);
-        return rows;
-    }
-
-private:
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-};
+// Each archived message's body, read as the chat client reads it.
+std::vector<QJsonObject> bodiesOf(const QList<std::pair<QString, xmpp::XMPPMessage>>& results) {
+    std::vector<QJsonObject> bodies;
+    bodies.reserve(std::size_t(results.size()));
+    for (const auto& result : results)
+        bodies.push_back(QJsonDocument::fromJson(result.second.body().toUtf8()).object());
+    return bodies;
+}
 
 void CatchUpBaseline(benchmark::State& state) {
     World& world = World::shared();
@@ -507,14 +450,14 @@ void CatchUpBaseline(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         bench::removeStore(path);
-        auto store = std::make_unique<RawStore>(path);
+        auto store = std::make_unique<bench::RawChatStore>(path, member);
         state.ResumeTiming();
 
         QString after = world.catchUpStartID;
         for (;;) {
             const auto results = bareNewerPage(world, after);
             if (results.isEmpty()) break;
-            if (!store->savePage(results)) {
+            if (!store->saveBodies(bodiesOf(results))) {
                 state.SkipWithError("a page was not saved");
                 return;
             }

@@ -54,6 +54,7 @@
 #include "support/BareTextReader.h"
 #include "support/ChatClient.h"
 #include "support/ChatScreen.h"
+#include "support/LiveChat.h"
 #include "support/MainLoopStalls.h"
 #include "support/RegisterPair.h"
 #include "support/RunUntil.h"
@@ -64,10 +65,8 @@ namespace {
 constexpr int Iterations = 3;
 constexpr int FollowingTexts = 10;
 constexpr int Texts = FollowingTexts + 1;
-constexpr int FrameInterval = 16;
 constexpr int ScreenWidth = 375;
 constexpr int ScreenHeight = 667;
-const QString Domain = QStringLiteral("tovrin.test");
 const QString Member = QStringLiteral("7");
 const QString Peer = QStringLiteral("42");
 const Date Start = Date(1'700'000'000);
@@ -84,10 +83,7 @@ const QString& megabyteText() {
 
 // A text of the peer's as the chat server routes it to the member.
 QByteArray textStanza(const QString& id, const QString& text, Date sent) {
-    xmpp::XMPPMessage message = XMPPMessageBuilder::xmppMessageWithText(id, text, Peer, Member, Domain, sent);
-    message.addAttributeWithName(QStringLiteral("from"),
-                                 Peer + QLatin1Char('@') + Domain + QStringLiteral("/phone"));
-    return message.compactXMLData();
+    return bench::routedText(id, text, Peer, Member, sent).compactXMLData();
 }
 
 // What the open chat shows before: the peer's greeting.
@@ -113,45 +109,20 @@ bool hasWholeLongText(const Conversation& conversation) {
     return false;
 }
 
-// The empty archive page the open chat's query gets, round the query's id.
-const QByteArrayList EmptyPage = {"<message><fin xmlns='urn:xmpp:mam:0' complete='true' queryid='",
-                                  "'><set xmlns='http://jabber.org/protocol/rsm'/></fin></message>"};
-
-// Draws a frame every 16 ms while it lives, as the display asks for them.
-class Frames {
-public:
-    explicit Frames(std::function<void()> draw) {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(draw));
-        timer_.start(FrameInterval);
-    }
-
-private:
-    QTimer timer_;
-};
-
 void ChatLongText_ours(benchmark::State& state) {
     ui::ImmediateAnimations immediate;
-    QTemporaryDir folder;
-    const QString storePath = folder.filePath(QStringLiteral("tovrin.sqlite"));
-    const auto media = std::make_shared<MediaService>([] { return nullptr; }, nullptr,
-                                                      UserDefaults::standard(), Screen::main());
-    bench::ArchivePageServer server(Certificates, false);
-    Injector injector;
-    const auto center = bench::signInToChatServer(injector, server, storePath, Member);
-    if (!center) {
+    bench::SignedInChatClient client(Certificates, Member);
+    if (!client.center) {
         state.SkipWithError("the chat client did not sign in");
         return;
     }
-    auto connection =
-        bench::watchConnection(center->xmppStream(), QStringLiteral("the chat client's connection"));
     bench::StallRecorder stalls;
     int iteration = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray stanzas = arriving(iteration);
-        bench::removeStore(storePath);
-        const auto session = bench::makeMemberSession(injector);
+        bench::removeStore(client.storePath);
+        const auto session = bench::makeMemberSession(client.injector);
         const auto store = session.store;
         const auto conversation = session.inbox->conversationWithTargetProfileID(Peer);
         ui::Window window(nullptr);
@@ -159,17 +130,17 @@ void ChatLongText_ours(benchmark::State& state) {
         QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
         // The chat opens, finds nothing stored, asks the archive and hears of nothing; the peer's
         // greeting comes.
-        auto chat = bench::chatScreen(media, conversation, Peer);
+        auto chat = bench::chatScreen(client.media, conversation, Peer);
         window.setRootViewController(chat);
         window.show();
         window.layoutIfNeeded();
-        if (!bench::runUntil([&] { return server.holdsQuery(); })) {
+        if (!bench::runUntil([&] { return client.server.holdsQuery(); })) {
             state.SkipWithError("the chat asked the archive for no page");
             break;
         }
-        server.release(EmptyPage);
-        server.push(textStanza(QStringLiteral("i%1-greeting").arg(iteration), Greeting,
-                               Start.addingTimeInterval(-60)));
+        client.server.release(bench::EmptyArchivePage);
+        client.server.push(textStanza(QStringLiteral("i%1-greeting").arg(iteration), Greeting,
+                                      Start.addingTimeInterval(-60)));
         if (!bench::runUntil([&] { return conversation->numberOfMessages() == 1; })) {
             state.SkipWithError("the greeting never came");
             break;
@@ -180,11 +151,11 @@ void ChatLongText_ours(benchmark::State& state) {
         state.ResumeTiming();
         stalls.start();
         {
-            Frames frames([&] {
+            bench::Frames frames([&] {
                 window.layoutIfNeeded();
                 window.render(&image);
             });
-            server.push(stanzas);
+            client.server.push(stanzas);
             if (!bench::runUntil(
                     [&] { return conversation->numberOfMessages() >= std::size_t(1 + Texts); })) {
                 state.SkipWithError("the texts never came");
@@ -206,13 +177,10 @@ void ChatLongText_ours(benchmark::State& state) {
         chat.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bench::waitFor(store->executeOnSqlQueue<bool>([] { return true; }));
-        injector.endMemberScope();
+        client.injector.endMemberScope();
         state.ResumeTiming();
     }
     stalls.report(state);
-    connection.reset();
-    center->disconnect();
-    bench::runUntil([&] { return center->xmppStream()->isDisconnected(); }, 5000);
 }
 
 // The texts as a list model.
@@ -312,7 +280,7 @@ void ChatLongText_baseline(benchmark::State& state) {
         state.ResumeTiming();
         stalls.start();
         {
-            Frames frames([&] {
+            bench::Frames frames([&] {
                 QCoreApplication::sendPostedEvents();
                 view.render(&image);
             });

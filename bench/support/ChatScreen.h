@@ -17,14 +17,16 @@
 
 namespace tovrin::bench {
 
-// The chat screen with a peer, set up as its binding and the router do, over the media the bench draws.
-inline std::shared_ptr<ChatViewController> chatScreen(const std::shared_ptr<MediaService>& media,
-                                                      const std::shared_ptr<Conversation>& conversation,
-                                                      const QString& peer) {
+// The chat screen with a peer, set up as its binding and the router do, over the media the bench draws;
+// it tells `current` (the member session's, where the bench has one) whom the member is chatting with.
+inline std::shared_ptr<ChatViewController> chatScreen(
+    const std::shared_ptr<MediaService>& media, const std::shared_ptr<Conversation>& conversation,
+    const QString& peer,
+    std::shared_ptr<CurrentConversationManager> current = std::make_shared<CurrentConversationManager>()) {
     auto chat = std::make_shared<ChatViewController>();
     chat->setupWithMediaService({
         .mediaService = media,
-        .currentConversationManager = std::make_shared<CurrentConversationManager>(),
+        .currentConversationManager = std::move(current),
         .currentDateProvider = std::make_shared<DeviceCurrentDateProvider>(),
         .notificationCenter = std::make_shared<NotificationCenter>(),
         .chatTitleView = ui::sharedWidget(

@@ -31,6 +31,8 @@
 #include "platform/di/Injector.h"
 #include "platform/foundation/FirstFrame.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/ProcessMemory.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace tovrin {
@@ -117,6 +119,12 @@ void UserSession::startSessionWithProfileID(const QString& profileID, const Sess
     setProfileID(profileID);
     credentials_ = credentials;
     setupSessionResources();
+    // Once its first page is on screen, the pools' threads started ahead of the sign-in go, and the
+    // memory the process's first sign-in freed on its way there goes back to the system.
+    FirstPageFrame::performAfter([] {
+        OperationQueue::letIdleThreadsGo();
+        giveBackFreedMemory();
+    });
     if (!chatCenter_) return;
     if (!FirstPageFrame::isAwaited()) {
         chatCenter_->connectToChatWithProfileID(profileID, credentials.xmppToken());

@@ -74,10 +74,23 @@ void ImageFetchingChatMessageSource::pass(
     auto batch = std::make_shared<Batch>(Promise<void>::pending());
     for (const auto& message : messages) batch->peers.insert(message->exchangedInConversationWithProfileID());
     std::vector<Promise<void>> earlier;
-    for (const auto& other : batchesInFlight_) {
-        if (other->peers.intersects(batch->peers)) earlier.push_back(other->delivered);
+    QSet<const Batch*> waitedFor;
+    for (const QString& peer : std::as_const(batch->peers)) {
+        const auto latest = latestBatchOfPeer_.value(peer);
+        if (latest && !waitedFor.contains(latest.get())) {
+            waitedFor.insert(latest.get());
+            earlier.push_back(latest->delivered);
+        }
     }
-    batchesInFlight_.push_back(batch);
+    // Nothing to fetch and nothing to wait for: a burst of texts goes on as it came, not a message a
+    // trip through the queues, which would scatter it over as many turns.
+    if (earlier.empty() && std::none_of(messages.begin(), messages.end(), [](const auto& message) {
+            return messageHasImageMediaHash(*message);
+        })) {
+        handOn(*self, messages);
+        return;
+    }
+    for (const QString& peer : std::as_const(batch->peers)) latestBatchOfPeer_.insert(peer, batch);
 
     // The downloads start now; only the hand-on waits for the earlier batches.
     const Promise<Messages> resolving = resolveMessages(messages);
@@ -85,8 +98,9 @@ void ImageFetchingChatMessageSource::pass(
         .then([resolving] { return resolving; })
         .then([self, batch, handOn](const Messages& resolved) {
             handOn(*self, resolved);
-            auto& inFlight = self->batchesInFlight_;
-            inFlight.erase(std::remove(inFlight.begin(), inFlight.end(), batch), inFlight.end());
+            for (const QString& peer : std::as_const(batch->peers)) {
+                if (self->latestBatchOfPeer_.value(peer) == batch) self->latestBatchOfPeer_.remove(peer);
+            }
             batch->deliver.fulfill();
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -17,7 +18,8 @@ class OperationQueue;
 // queue of the stage's own) and their pixel sizes set before the batch is handed on whole, in
 // order. A failed download leaves the photo at 1 × 1; no message is ever dropped. A batch waits
 // for the earlier batches still in flight that share a peer with it, so a photo's late batch can
-// never land after a report that follows it (its failure, say); other peers' batches pass by.
+// never land after a report that follows it (its failure, say); other peers' batches pass by. Each
+// peer's batches wait one for another, so a batch need wait only for the latest of each of its peers.
 class ImageFetchingChatMessageSource : public ChatMessageSourceStage {
 public:
     using Messages = std::vector<std::shared_ptr<DirectedMessage>>;
@@ -64,7 +66,8 @@ private:
     std::shared_ptr<MediaService> mediaService_;
     std::shared_ptr<OperationQueue> mainQueue_;
     std::shared_ptr<OperationQueue> backgroundQueue_;
-    std::vector<std::shared_ptr<Batch>> batchesInFlight_;
+    // The latest batch in flight of each peer.
+    QHash<QString, std::shared_ptr<Batch>> latestBatchOfPeer_;
 };
 
 }  // namespace tovrin

@@ -6,6 +6,7 @@
 #include "Chat/ChatMessageDeletion.h"
 #include "Chat/ChatMessagePlace.h"
 #include "Chat/DirectedMessageCategorizer.h"
+#include "platform/foundation/MainQueue.h"
 
 namespace tovrin {
 
@@ -45,6 +46,11 @@ void KnownMessageSource::messageSourceDidReceiveArchivedDirectedMessages(
             page.push_back(std::move(kept));
         }
         placeAmongHeldMessages(page, held);
+        // The copy the member holds from now on is the one placed.
+        for (const auto& message : page) {
+            if (const auto received = self.receivedChatMessage(message))
+                self.remember(received->messageID(), false, received);
+        }
         self.ChatMessageSourceStage::messageSourceDidReceiveArchivedDirectedMessages(
             self, page, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection);
     });
@@ -64,7 +70,7 @@ void KnownMessageSource::messageSourceDidReceivePersistedChatMessages(
     inTurn({}, [messages, conversation](KnownMessageSource& self, const Stored&) {
         for (const auto& message : messages) {
             if (const auto received = self.receivedChatMessage(message))
-                self.remember(received->messageID(), false);
+                self.remember(received->messageID(), false, received);
         }
         self.ChatMessageSourceStage::messageSourceDidReceivePersistedChatMessages(self, messages,
                                                                                   conversation);
@@ -126,27 +132,27 @@ std::shared_ptr<DirectedMessage> KnownMessageSource::known(const std::shared_ptr
     const auto received = receivedChatMessage(message);
     if (!received) return message;
     const QString& messageID = received->messageID();
+    const auto entry = knownByID_.constFind(messageID);
+    const bool seen = entry != knownByID_.constEnd();
     const auto storedCopy = stored.constFind(messageID);
-    const bool seen = deletedByID_.contains(messageID);
-    const bool deleted =
-        deletedByID_.value(messageID) || (storedCopy != stored.constEnd() && storedCopy->deleted);
-    remember(messageID, deleted);
+    const bool isStored = storedCopy != stored.constEnd();
     // The member deleted it: a copy changes nothing the member has.
-    if (deleted) return nullptr;
-    std::shared_ptr<ChatMessage> first = handedOnMeanwhile_.value(messageID);
-    if (!first && storedCopy != stored.constEnd()) first = storedCopy->message;
-    std::shared_ptr<ChatMessage> kept = received;
-    if (first) {
-        kept = knownMessageWithStateOf(first, received);
-    } else if (!seen) {
-        if (!waiting_.empty()) handedOnMeanwhile_.insert(messageID, received);
+    if ((seen && entry->deleted) || (isStored && storedCopy->deleted)) {
+        remember(messageID, true);
+        return nullptr;
+    }
+    std::shared_ptr<ChatMessage> first = seen ? entry->held.lock() : nullptr;
+    if (!first && isStored) first = storedCopy->message;
+    if (!first && !seen) {
+        remember(messageID, false, received);
         return message;
     }
+    std::shared_ptr<ChatMessage> kept = first ? knownMessageWithStateOf(first, received) : received;
     // A copy under an id the session had, however the member first had it: no new arrival. The one
     // the member holds is never marked.
     if (auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(kept); archivable && kept != first)
         archivable->setRepeat(true);
-    if (!waiting_.empty()) handedOnMeanwhile_.insert(messageID, kept);
+    remember(messageID, false, kept);
     return kept;
 }
 
@@ -157,50 +163,109 @@ void KnownMessageSource::learnDeletion(const std::shared_ptr<DirectedMessage>& m
     }
 }
 
-void KnownMessageSource::remember(const QString& messageID, bool deleted) {
-    const auto held = deletedByID_.find(messageID);
-    if (held != deletedByID_.end()) {
-        *held = *held || deleted;
+void KnownMessageSource::remember(const QString& messageID, bool deleted,
+                                  const std::shared_ptr<ChatMessage>& held) {
+    const auto entry = knownByID_.find(messageID);
+    if (entry != knownByID_.end()) {
+        entry->deleted = entry->deleted || deleted;
+        if (held) entry->held = held;
         return;
     }
-    deletedByID_.insert(messageID, deleted);
+    knownByID_.insert(messageID, Known{deleted, held});
     knownOrder_.push_back(messageID);
     while (qsizetype(knownOrder_.size()) > KnownIDLimit) {
-        deletedByID_.remove(knownOrder_.front());
+        knownByID_.remove(knownOrder_.front());
         knownOrder_.pop_front();
     }
 }
 
-void KnownMessageSource::inTurn(const QStringList& lookedUp, Report report) {
-    if (lookedUp.isEmpty() || !persistence_) {
-        if (waiting_.empty()) {
-            report(*this, {});
-            return;
-        }
-        waiting_.push_back(std::make_shared<Waiting>(
-            Waiting{[report = std::move(report)](KnownMessageSource& self) { report(self, {}); }, true}));
+bool KnownMessageSource::isSettled(const QString& messageID, const Read* read) const {
+    if (!persistence_ || (read && read->asked.contains(messageID))) return true;
+    const auto entry = knownByID_.constFind(messageID);
+    return entry != knownByID_.constEnd() && (entry->deleted || !entry->held.expired());
+}
+
+void KnownMessageSource::inTurn(const QStringList& ids, Report report) {
+    QStringList unsettled;
+    for (const QString& messageID : ids) {
+        if (!isSettled(messageID, nullptr)) unsettled.append(messageID);
+    }
+    if (unsettled.isEmpty() && waiting_.empty()) {
+        report(*this, {});
         return;
     }
-    const auto waiting = std::make_shared<Waiting>();
-    waiting_.push_back(waiting);
+    std::shared_ptr<Read> read;
+    if (!unsettled.isEmpty()) {
+        if (!gathering_) {
+            gathering_ = std::make_shared<Read>();
+            // Once the turn's other reports have joined it.
+            MainQueue::async([weak = std::weak_ptr<KnownMessageSource>(
+                                  std::static_pointer_cast<KnownMessageSource>(shared_from_this()))] {
+                if (const auto self = weak.lock()) self->readGathered();
+            });
+        }
+        for (const QString& messageID : std::as_const(unsettled)) gathering_->asked.insert(messageID);
+        read = gathering_;
+    }
+    waiting_.push_back(Waiting{std::move(report), ids, std::move(read)});
+}
+
+// Everything before the reports gathered has gone on unless a read is out or the next turn goes on:
+// the store holds it.
+void KnownMessageSource::readGathered() {
+    if (isReading_ || isNextTurnPosted_ || !gathering_) return;
+    const std::shared_ptr<Read> gathered = std::move(gathering_);
+    gathering_.reset();
+    read(gathered, QStringList(gathered->asked.cbegin(), gathered->asked.cend()));
+}
+
+void KnownMessageSource::read(const std::shared_ptr<Read>& read, const QStringList& ids) {
+    isReading_ = true;
+    read->answered = false;
     const std::weak_ptr<KnownMessageSource> weakSelf =
         std::static_pointer_cast<KnownMessageSource>(shared_from_this());
-    persistence_->getChatMessagesWithIDs(lookedUp).then(
-        weakSelf, [waiting, report = std::move(report)](KnownMessageSource& self, const Stored& stored) {
-            waiting->handOn = [report, stored](KnownMessageSource& stage) { report(stage, stored); };
-            waiting->ready = true;
-            self.handOnWhatIsReady();
-        });
+    persistence_->getChatMessagesWithIDs(ids).then(weakSelf,
+                                                   [read](KnownMessageSource& self, const Stored& stored) {
+                                                       read->answer.insert(stored);
+                                                       read->answered = true;
+                                                       self.isReading_ = false;
+                                                       self.handOnWhatIsReady();
+                                                       self.readGathered();
+                                                   });
 }
 
 void KnownMessageSource::handOnWhatIsReady() {
-    while (!waiting_.empty() && waiting_.front()->ready) {
-        const std::shared_ptr<Waiting> next = std::move(waiting_.front());
+    for (int handedOn = 0; !waiting_.empty() && !isReading_ && !isNextTurnPosted_; ++handedOn) {
+        Waiting& next = waiting_.front();
+        if (next.read && !next.read->answered) return;
+        if (handedOn == ReportsPerTurn) {
+            isNextTurnPosted_ = true;
+            MainQueue::async([weak = std::weak_ptr<KnownMessageSource>(
+                                  std::static_pointer_cast<KnownMessageSource>(shared_from_this()))] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->isNextTurnPosted_ = false;
+                self->handOnWhatIsReady();
+                self->readGathered();
+            });
+            return;
+        }
+        // An id the record settled when it came, forgotten since (a long burst went on before it):
+        // the store, which holds what went on, tells it.
+        QStringList forgotten;
+        for (const QString& messageID : std::as_const(next.ids)) {
+            if (!isSettled(messageID, next.read.get())) forgotten.append(messageID);
+        }
+        if (!forgotten.isEmpty()) {
+            if (!next.read) next.read = std::make_shared<Read>();
+            for (const QString& messageID : std::as_const(forgotten)) next.read->asked.insert(messageID);
+            read(next.read, forgotten);
+            return;
+        }
+        const Waiting ready = std::move(next);
         waiting_.pop_front();
-        next->handOn(*this);
+        ready.report(*this, ready.read ? ready.read->answer : Stored{});
     }
-    // Every look-up out now was asked for after what went on was handed to the store.
-    if (waiting_.empty()) handedOnMeanwhile_.clear();
 }
 
 }  // namespace tovrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -16,14 +17,19 @@ namespace tovrin {
 // member's program holds (the store keeps each as the member first had it), live or from the
 // archive, goes on as the member first had it with only its state taken from the copy
 // (`knownMessageWithStateOf`), marked as a repeat: the stages after it hear, light and count one
-// arrival per id. One under an id the member deleted goes no further. Every id is looked for in the
-// store; what comes after it waits for the answer, so everything goes on in the order the chat client
-// reported it.
+// arrival per id. One under an id the member deleted goes no further. An id the session's record
+// settles (deleted, or a copy still held) is answered there; the others that arrive in a turn are
+// looked for in the store in one read, and what comes after them waits for the answer, so
+// everything goes on in the order the chat client reported it. One read is out at a time, asked
+// once everything before it went on: the store then holds what went on before it.
 class KnownMessageSource : public ChatMessageSourceStage {
 public:
     // How many of the session's ids the stage keeps in mind, with whether the member deleted each:
     // it forgets the oldest first, whose copies the store still tells.
     static constexpr qsizetype KnownIDLimit = 1024;
+    // How many reports go on in one turn of the main loop: a burst that gathered while the store was
+    // read (hundreds of texts) goes on over turns, each laid out and shown in one.
+    static constexpr int ReportsPerTurn = 16;
 
     static std::shared_ptr<KnownMessageSource> create(ChatMessageSource& source,
                                                       std::shared_ptr<TovrinPersistence> persistence,
@@ -44,11 +50,30 @@ public:
         const std::shared_ptr<Conversation>& conversation) override;
 
     // Whether the stage has the id in mind (for tests of its bound).
-    bool knowsID(const QString& messageID) const { return deletedByID_.contains(messageID); }
+    bool knowsID(const QString& messageID) const { return knownByID_.contains(messageID); }
 
 private:
     using Stored = QHash<QString, TovrinPersistence::StoredChatMessage>;
     using Report = std::function<void(KnownMessageSource&, const Stored& stored)>;
+
+    // What the session knows of an id: whether the member deleted it, and the copy the member holds
+    // while someone else (a conversation, a screen) holds it.
+    struct Known {
+        bool deleted = false;
+        std::weak_ptr<ChatMessage> held;
+    };
+    // The ids of one store read, and its answer once it came.
+    struct Read {
+        QSet<QString> asked;
+        Stored answer;
+        bool answered = false;
+    };
+    struct Waiting {
+        Report report;
+        QStringList ids;
+        // The read it waits for; none while the session's record settles all its ids.
+        std::shared_ptr<Read> read;
+    };
 
     // A message someone else sent the member: what a sender can send again.
     std::shared_ptr<ChatMessage> receivedChatMessage(const std::shared_ptr<DirectedMessage>& message) const;
@@ -63,23 +88,26 @@ private:
                                        const std::vector<bool>& held);
     // The ids a deletion of the member's names are deleted from now on.
     void learnDeletion(const std::shared_ptr<DirectedMessage>& message);
-    void remember(const QString& messageID, bool deleted);
-    // In its turn: at once unless a report before it waits for the store, once `lookedUp` is read.
-    void inTurn(const QStringList& lookedUp, Report report);
+    void remember(const QString& messageID, bool deleted, const std::shared_ptr<ChatMessage>& held = nullptr);
+    // Whether the record, or the read asked for it, tells what the member has under the id.
+    bool isSettled(const QString& messageID, const Read* read) const;
+    // In its turn: at once unless a report before it waits for the store, once its ids are read.
+    void inTurn(const QStringList& ids, Report report);
+    // Asks the store for the ids gathered in the turn, unless a read is out.
+    void readGathered();
+    void read(const std::shared_ptr<Read>& read, const QStringList& ids);
     void handOnWhatIsReady();
 
     std::shared_ptr<TovrinPersistence> persistence_;
     QString profileID_;
-    // The ids the session had, whether the member deleted each; oldest first in `knownOrder_`.
-    QHash<QString, bool> deletedByID_;
+    // The ids the session had; oldest first in `knownOrder_`.
+    QHash<QString, Known> knownByID_;
     std::deque<QString> knownOrder_;
-    // What went on while a look-up asked for earlier was out: its answer may not hold them stored yet.
-    QHash<QString, std::shared_ptr<ChatMessage>> handedOnMeanwhile_;
-    struct Waiting {
-        std::function<void(KnownMessageSource&)> handOn;
-        bool ready = false;
-    };
-    std::deque<std::shared_ptr<Waiting>> waiting_;
+    std::deque<Waiting> waiting_;
+    // The read the reports arriving now join, not asked yet.
+    std::shared_ptr<Read> gathering_;
+    bool isReading_ = false;
+    bool isNextTurnPosted_ = false;
 };
 
 }  // namespace tovrin

@@ -1,6 +1,7 @@
 #include "Inbox/Inbox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QVariantMap>
 #include <QtDebug>
@@ -20,6 +21,7 @@
 #include "Inbox/ConversationSummariesFetcher.h"
 #include "Inbox/ConversationSummaryPresenter.h"
 #include "Persistence/TovrinPersistence.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace tovrin {
@@ -79,6 +81,11 @@ Inbox::~Inbox() {
 }
 
 std::shared_ptr<Conversation> Inbox::conversationWithTargetProfileID(const QString& profileID) {
+    mergeArrivingMessages();
+    return heldConversation(profileID);
+}
+
+std::shared_ptr<Conversation> Inbox::heldConversation(const QString& profileID) {
     TVR_ASSERT(!profileID.isEmpty(), "a conversation needs a peer");
     if (const auto held = profileIDToConversation_.constFind(profileID);
         held != profileIDToConversation_.constEnd())
@@ -259,6 +266,7 @@ void Inbox::messageSourceDidReceiveArchivedDirectedMessages(
     ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages, const QString& queryID,
     bool hasExhaustedHistory, const ArchiveMessageResultIDs& archiveMessageResultIDs,
     quint32 queryFetchingDirection) {
+    mergeArrivingMessages();
     const std::shared_ptr<Conversation> asking = queryIDToConversation_.value(queryID);
     const bool movesOn = asking && movesMarkers(*asking, archiveMessageResultIDs, queryFetchingDirection);
     if (messages.empty() && asking && !movesOn) {
@@ -348,6 +356,7 @@ void Inbox::updateXMPPQueryFetchingMarkersWithConversation(
 void Inbox::messageSourceDidReceivePersistedChatMessages(
     ChatMessageSource&, const std::vector<std::shared_ptr<ChatMessage>>& messages,
     const std::shared_ptr<Conversation>& conversation) {
+    mergeArrivingMessages();
     if (conversation) conversation->addMessages(messages, true);
 }
 
@@ -393,8 +402,40 @@ void Inbox::handleChatMessage(const std::shared_ptr<ChatMessage>& message) {
     if (peer.isEmpty()) return;
     // Alone, what the server held for the member would show one side of the conversation: the
     // chat's catch-up brings it from the archive with the member's own messages of that time.
-    if (!wasHeldWhileAway(*message)) conversationWithTargetProfileID(peer)->addMessage(message);
+    if (!wasHeldWhileAway(*message)) addArrivingMessage(peer, message);
     conversationSummaryPresenter_->didReceiveNewChatMessage(message);
+}
+
+void Inbox::addArrivingMessage(const QString& peer, const std::shared_ptr<ChatMessage>& message) {
+    // The first of a turn goes at once; those after it wait for the turn's end.
+    if (!isMergePosted_) {
+        isMergePosted_ = true;
+        MainQueue::async([weak = weak_from_this()] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->isMergePosted_ = false;
+            self->mergeArrivingMessages();
+        });
+        heldConversation(peer)->addMessage(message);
+        return;
+    }
+    // A merge keeps the first of a batch under an id: a later report of it (its failure, say) is merged
+    // after it.
+    if (arrivingIDs_.contains(message->messageID())) mergeArrivingMessages();
+    arrivingIDs_.insert(message->messageID());
+    auto arriving = arrivingMessagesByPeer_.find(peer);
+    if (arriving == arrivingMessagesByPeer_.end()) {
+        arrivingPeers_.append(peer);
+        arriving = arrivingMessagesByPeer_.insert(peer, {});
+    }
+    arriving->push_back(message);
+}
+
+void Inbox::mergeArrivingMessages() {
+    arrivingIDs_.clear();
+    const QStringList peers = std::exchange(arrivingPeers_, {});
+    const auto arriving = std::exchange(arrivingMessagesByPeer_, {});
+    for (const QString& peer : peers) heldConversation(peer)->addMessages(arriving.value(peer), false);
 }
 
 bool Inbox::wasHeldWhileAway(const ChatMessage& message) {
@@ -418,7 +459,8 @@ void Inbox::handleChatConversationMessageDeletion(const ChatConversationDeletion
 void Inbox::handleChatMessageAcknowledgement(const ChatMessageAcknowledgement& acknowledgement) {
     const QString peer = acknowledgement.exchangedInConversationWithProfileID();
     if (peer.isEmpty()) return;
-    conversationWithTargetProfileID(peer)->addAcknowledgement(acknowledgement);
+    // The marks are worked out again as the messages waiting for the turn's end come.
+    heldConversation(peer)->addAcknowledgement(acknowledgement);
     conversationSummaryPresenter_->didReceiveAcknowledgement(acknowledgement);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,7 +72,8 @@ public:
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
-    // The held conversation of the peer, or a new one held from now on.
+    // The held conversation of the peer, or a new one held from now on, with every live message
+    // that has reached the inbox.
     std::shared_ptr<Conversation> conversationWithTargetProfileID(const QString& profileID);
     const std::shared_ptr<ConversationSummaryPresenter>& conversationSummaryPresenter() const {
         return conversationSummaryPresenter_;
@@ -152,6 +155,12 @@ private:
     void maybeHandleChatMessageAcknowledgement(const std::shared_ptr<DirectedMessage>& message);
     void maybeHandleBlockMessage(const std::shared_ptr<DirectedMessage>& message);
     void handleChatMessage(const std::shared_ptr<ChatMessage>& message);
+    // The first live message of a turn goes to its conversation at once; those after it in the turn
+    // wait here and go in one merge each, at the turn's end or before anything else reaches a
+    // conversation: a burst is laid out, acknowledged and shown once, not once a message.
+    void addArrivingMessage(const QString& peer, const std::shared_ptr<ChatMessage>& message);
+    void mergeArrivingMessages();
+    std::shared_ptr<Conversation> heldConversation(const QString& profileID);
     static bool wasHeldWhileAway(const ChatMessage& message);
     void handleChatMessageDeletion(const ChatMessageDeletion& deletion);
     void handleChatConversationMessageDeletion(const ChatConversationDeletionMessage& deletion);
@@ -193,6 +202,10 @@ private:
     QHash<QString, quint32> queryIDToDirection_;
     std::vector<std::shared_ptr<ChatMessage>> acknowledgementPool_;
     std::shared_ptr<BlockedUserManager> blockedUserManager_;
+    QStringList arrivingPeers_;
+    QHash<QString, std::vector<std::shared_ptr<ChatMessage>>> arrivingMessagesByPeer_;
+    QSet<QString> arrivingIDs_;
+    bool isMergePosted_ = false;
     // Shared by all conversations: one older and one newer query at a time.
     bool retreivingOlderMessages_ = false;
     bool retreivingNewerMessages_ = false;

@@ -3,12 +3,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <future>
 
 #include "Authentication/SessionTestWorld.h"
+#include "Cascade/Filter/CascadeFilterJSONMapper.h"
+#include "Cascade/Filter/FilterJSONMapper.h"
+#include "Cascade/NearbyUserJSONMapper.h"
 #include "Chat/ChatMessageAcknowledgement.h"
+#include "Chat/ChatMessageDeletion.h"
 #include "Chat/ImageFetchingChatMessageSource.h"
 #include "Chat/KnownMessageSource.h"
+#include "Chat/LastSeenMessageInfoJSONMapper.h"
 #include "Chat/LocalPersistenceMessageSource.h"
 #include "Chat/MessageSourceTestSupport.h"
 #include "Chat/UserImageHashManager.h"
@@ -16,6 +24,8 @@
 #include "Persistence/TemporaryStore.h"
 #include "Persistence/databasewrapper/Cursor.h"
 #include "Persistence/databasewrapper/Row.h"
+#include "Rules/RulesJSONMapper.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OperationQueue.h"
 
 namespace tovrin {
@@ -114,6 +124,131 @@ TEST(KnownMessageSourceTest, KeepsTheLatestIdsNotTheMessagesAndTheStoreTellsTheR
     client.report(peersText("first", "rewritten"));
     ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 1; }));
     EXPECT_EQ(textOf(inbox->reports[0].messages[0]), "hello (again)");
+}
+
+// The store's queue, counting the work asked of it; `close` holds it until `open`.
+class CountedStoreQueue : public ThreadTrampoline {
+public:
+    CountedStoreQueue()
+        : ThreadTrampoline(std::make_shared<DispatchQueue>(QStringLiteral("TovrinPersistence"))) {}
+    ~CountedStoreQueue() override { open(); }
+
+    void executeBackgroundThreadBlock(Block work, Block mainThreadCompletion) override {
+        ++asked;
+        ThreadTrampoline::executeBackgroundThreadBlock(std::move(work), std::move(mainThreadCompletion));
+    }
+    // The queue waits here, behind what was asked before, until `open`.
+    void close() {
+        ThreadTrampoline::executeBackgroundThreadBlock([gate = gate_] { gate->wait(); });
+    }
+    void open() {
+        if (!opened_.exchange(true)) released_.set_value();
+    }
+
+    std::atomic<int> asked = 0;
+
+private:
+    std::promise<void> released_;
+    std::shared_ptr<std::shared_future<void>> gate_ =
+        std::make_shared<std::shared_future<void>>(released_.get_future().share());
+    std::atomic<bool> opened_ = false;
+};
+
+std::shared_ptr<TovrinPersistence> storeOver(const QString& path,
+                                             const std::shared_ptr<ThreadTrampoline>& queue) {
+    const auto clock = std::make_shared<test::FakeClock>();
+    return std::make_shared<TovrinPersistence>(
+        std::make_shared<Database>(path), std::make_shared<NearbyUserJSONMapper>(clock),
+        std::make_shared<FilterJSONMapper>(), std::make_shared<CascadeFilterJSONMapper>(),
+        std::make_shared<RulesJSONMapper>(), std::make_shared<LastSeenMessageInfoJSONMapper>(), clock, queue);
+}
+
+// A burst costs one store read a turn, not one an id: the ids that arrive in a turn are read together,
+// and an id the session's record settles (a copy the member still holds, a deletion) is not read.
+TEST(KnownMessageSourceTest, ATurnsArrivalsShareOneStoreReadAndTheSessionsOwnIdsNone) {
+    TemporaryStore files;
+    const auto queue = std::make_shared<CountedStoreQueue>();
+    const auto store = storeOver(files.path(), queue);
+    ASSERT_TRUE(await(store->saveDirectedMessages({peersText("stored", "first")})));
+    TestMessageSource client;
+    const auto stage = KnownMessageSource::create(client, store, "7");
+    const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    stage->setMessageSourceDelegate(inbox);
+
+    queue->asked = 0;
+    for (int index = 0; index < 40; ++index)
+        client.report(peersText(QStringLiteral("m-%1").arg(index), "hello"));
+    client.report(peersText("stored", "rewritten"));
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 41; }));
+    EXPECT_EQ(queue->asked, 1);
+    EXPECT_EQ(textOf(inbox->reports[40].messages[0]), "first (again)");
+
+    // The inbox still holds what went on.
+    queue->asked = 0;
+    client.report(peersText("m-3", "again"));
+    client.report(peersText("stored", "rewritten again"));
+    client.report(std::make_shared<ChatMessageDeletion>(QStringList{"m-4"}, "21"));
+    client.report(peersText("m-4", "deleted"));
+    // Told at once, from the session's record.
+    ASSERT_EQ(inbox->lines().mid(41), QStringList({"message:m-3", "message:stored", "message:-"}));
+    EXPECT_EQ(textOf(inbox->reports[41].messages[0]), "hello (again)");
+    EXPECT_EQ(textOf(inbox->reports[42].messages[0]), "first (again)");
+    EXPECT_EQ(queue->asked, 0);
+}
+
+// However long the burst, the stage keeps none of what it handed on: while later arrivals wait for the
+// store, what went on before them is the stages' and the inbox's to keep or let go.
+TEST(KnownMessageSourceTest, WhatWentOnIsNotKeptWhileLaterArrivalsWaitForTheStore) {
+    TemporaryStore files;
+    const auto queue = std::make_shared<CountedStoreQueue>();
+    const auto store = storeOver(files.path(), queue);
+    TestMessageSource client;
+    const auto stage = KnownMessageSource::create(client, store, "7");
+    const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    stage->setMessageSourceDelegate(inbox);
+
+    std::vector<std::weak_ptr<TextMessage>> burst;
+    for (int index = 0; index < 100; ++index) {
+        const auto message = peersText(QStringLiteral("m-%1").arg(index), "hello");
+        burst.push_back(message);
+        client.report(message);
+    }
+    ASSERT_TRUE(test::runUntil([&] { return queue->asked > 0; }));
+    queue->close();
+    client.report(peersText("later", "hello"));
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 100; }));
+    inbox->reports.clear();
+    EXPECT_TRUE(
+        std::all_of(burst.begin(), burst.end(), [](const auto& message) { return message.expired(); }));
+
+    queue->open();
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 1; }));
+    EXPECT_EQ(textOf(inbox->reports[0].messages[0]), "hello");
+}
+
+// An id the session's record settled as it came, forgotten before its turn (a long burst went on in
+// between), is told by the store, which holds what went on.
+TEST(KnownMessageSourceTest, AnIdForgottenWhileItWaitedIsReadFromTheStore) {
+    TemporaryStore files;
+    const auto clock = std::make_shared<test::FakeClock>();
+    const auto queue = std::make_shared<CountedStoreQueue>();
+    const auto store = storeOver(files.path(), queue);
+    TestMessageSource client;
+    const auto stage = KnownMessageSource::create(client, store, "7");
+    const auto saving = LocalPersistenceMessageSource::create(
+        *stage, clock, store, std::make_shared<UserImageHashManager>(store), "7");
+    const auto inbox = std::make_shared<RecordingMessageSourceDelegate>();
+    saving->setMessageSourceDelegate(inbox);
+
+    client.report(peersText("first", "hello"));
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 1; }));
+    std::vector<std::shared_ptr<DirectedMessage>> page;
+    for (qsizetype index = 0; index < KnownMessageSource::KnownIDLimit; ++index)
+        page.push_back(peersText(QStringLiteral("m-%1").arg(index), "later"));
+    client.reportPage(page);
+    client.report(peersText("first", "rewritten"));
+    ASSERT_TRUE(test::runUntil([&] { return inbox->reports.size() == 3; }));
+    EXPECT_EQ(textOf(inbox->reports[2].messages[0]), "hello (again)");
 }
 
 class LocalPersistenceMessageSourceTest : public testing::Test {

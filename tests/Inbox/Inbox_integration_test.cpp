@@ -345,6 +345,32 @@ TEST_F(InboxTest, EveryKindReachesItsConversationAndTheInboxList) {
     EXPECT_EQ(stored, QStringList({"43", "42"}));
 }
 
+// A burst (the texts the stages hand on in one turn) reaches its conversation in one merge after the
+// first: the open chat inserts their rows at once and one received marker goes back, for the newest,
+// however many came. A later report of an id waiting there (its failure, say), and anything else for
+// a conversation, comes after what waits.
+TEST_F(InboxTest, ATurnsLiveTextsReachTheirConversationInOneMerge) {
+    const auto conversation = conversationWith("41");
+    for (const auto& text : receivedTexts("41", 1, 40)) client->deliver(text);
+    client->deliver(sentText("mine", "41", inboxDate(41)));
+    client->deliver(std::make_shared<TextMessage>("mine", inboxMember, "41", QStringLiteral("hey"),
+                                                  inboxDate(41), ChatMessageStatusFailed));
+    client->deliver(receivedText("other", "42", inboxDate(42)));
+    EXPECT_TRUE(runUntil([&] {
+        return conversation->numberOfMessages() == 41 &&
+               conversation->messageAtIndex(40)->status() == ChatMessageStatusFailed;
+    }));
+    QStringList rows;
+    for (int row = 1; row < 41; ++row) rows << QString::number(row);
+    EXPECT_EQ(conversationDelegate->events,
+              QStringList({"inserted 0", "inserted " + rows.join(','), "updated 40"}));
+    QStringList markers = client->calls.filter("received");
+    markers.removeDuplicates();
+    EXPECT_EQ(markers, QStringList({"received 41-1 41", "received 41-40 41", "received other 42"}));
+    EXPECT_EQ(rowsOf("42"), QStringList{"other"});
+    EXPECT_EQ(inboxRows(), QStringList({"42 1 other", "41 40 mine"}));
+}
+
 TEST_F(InboxTest, RequestsOfAConversationGoToTheChatClientWithItsPeer) {
     const auto conversation = conversationWith("41");
     client->deliver(receivedText("a", "41", inboxDate(1)));

@@ -1,16 +1,19 @@
 // A process's first sign-in as a member meets it, through the window against the sandbox: what its
 // first screens need the process to do once (a face matched for each font, each bundled picture
-// decoded) is done while the sign-in screen stands, so that the main thread does none of it between
-// the Log In tap and each tab's first showing.
+// decoded, a thread started, a library opened) is done while the sign-in screen stands, so that the
+// main thread does none of it between the Log In tap and each tab's first showing.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <atomic>
 
+#include "AppModule.h"
 #include "Authentication/Screens/LoginViewController.h"
 #include "Navigation/RootTabBarViewController.h"
 #include "platform/foundation/OperationQueue.h"
@@ -22,15 +25,24 @@
 
 namespace {
 
-// What the main thread asks of fontconfig and libpng while counting: Qt matches a face the first
-// time text is laid out in a font, and decodes a PNG through libpng.
+// What the main thread asks of fontconfig, libpng and the C library while counting: Qt matches a
+// face the first time text is laid out in a font, and decodes a PNG through libpng; starting a thread
+// or opening a library waits for the dynamic loader's lock, which a thread opening a library holds
+// throughout.
 std::atomic<bool> counting{false};
 std::atomic<int> facesMatched{0};
 std::atomic<int> picturesDecoded{0};
+std::atomic<int> threadsStarted{0};
+std::atomic<int> librariesOpened{0};
 
 bool countedHere() {
     return counting && QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool isMapped(const char* library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
 template <typename Function>
@@ -39,6 +51,11 @@ Function next(const char* name) {
 }
 
 }  // namespace
+
+// The sanitizers' own definitions, where they run: theirs must see every thread and library.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+extern "C" void* __interceptor_dlopen(const char*, int) __attribute__((weak));
 
 // Qt's own calls reach these before the libraries' (the program's symbols come first); each passes
 // the call on. FcMatchPattern (0) is the substitution of a font asked for.
@@ -53,6 +70,24 @@ extern "C" __attribute__((visibility("default"))) void png_read_info(void* png, 
     if (countedHere()) ++picturesDecoded;
     static const auto passOn = next<void (*)(void*, void*)>("png_read_info");
     passOn(png, info);
+}
+
+extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* thread,
+                                                                     const pthread_attr_t* attributes,
+                                                                     void* (*start)(void*), void* argument) {
+    if (countedHere()) ++threadsStarted;
+    if (__interceptor_pthread_create)
+        return __interceptor_pthread_create(thread, attributes, start, argument);
+    static const auto passOn =
+        next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    return passOn(thread, attributes, start, argument);
+}
+
+extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
+    if (countedHere()) ++librariesOpened;
+    if (__interceptor_dlopen) return __interceptor_dlopen(file, mode);
+    static const auto passOn = next<void* (*)(const char*, int)>("dlopen");
+    return passOn(file, mode);
 }
 
 namespace tovrin {
@@ -95,9 +130,10 @@ protected:
     }
 };
 
-// The sign-in screen stands until it is idle, as while a member types; then the member signs in,
-// allows the position, and opens the favourites and the inbox.
-TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOnTheMainThread) {
+// The sign-in screen stands until it is idle, as while a member types (the program starts ahead
+// what a sign-in needs as that screen first shows); then the member signs in, allows the position,
+// and opens the favourites and the inbox.
+TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceDecodesNoPictureAndStartsNoThreadOnTheMainThread) {
     const auto router = showWindow();
     // The key window, as the program's: the position's prompt shows on it.
     window->makeKeyAndVisible();
@@ -111,6 +147,10 @@ TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOn
     test::tap(login->passwordTextField());
     test::typeText(sandbox::WorldSeed::memberPassword);
     ASSERT_TRUE(OperationQueue::waitForBackgroundWork(sandboxPatience));
+    // As the program does while that screen stands (the wait above ends the pools' threads).
+    AppModule::startAheadOfSignIn(world->injector);
+    ASSERT_TRUE(
+        test::runUntil([] { return isMapped("libqjpeg") && isMapped("libQt6Multimedia"); }, sandboxPatience));
     test::drainMainQueueUntilIdle();
 
     counting = true;
@@ -119,6 +159,8 @@ TEST_F(FirstShowingsEndToEndTest, AFirstSignInMatchesNoFaceAndDecodesNoPictureOn
     ASSERT_TRUE(allowsThePosition());
     ASSERT_TRUE(shows());
     ASSERT_TRUE(pageArrives(nearby, 1));
+    EXPECT_EQ(threadsStarted.load(), 0);
+    EXPECT_EQ(librariesOpened.load(), 0);
     ASSERT_TRUE(opens(mainScreen()->favoritesButton()));
     ASSERT_TRUE(opens(mainScreen()->inboxButton()));
     counting = false;

@@ -16,6 +16,7 @@
 #include "Categories/UI/AttributedString+Tovrin.h"
 #include "Categories/UI/Color+Tovrin.h"
 #include "Categories/UI/Font+Tovrin.h"
+#include "Categories/UI/Image+Tovrin.h"
 #include "Navigation/Router.h"
 #include "Profile/ExtendedProfileAttributes.h"
 #include "Profile/FullProfile.h"
@@ -178,6 +179,7 @@ void LoginViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     // While the member types: what a sign-in shows next then shows sooner.
     prepareFontsForTheScreensAfterSignIn();
+    prepareImagesForTheScreensAfterSignIn();
     const std::weak_ptr<LoginViewController> weak = weakSelf<LoginViewController>();
     keyboardObservers_.push_back(notificationCenter_->addObserver(ui::Keyboard::WillShowNotification, nullptr,
                                                                   [weak](const Notification& n) {

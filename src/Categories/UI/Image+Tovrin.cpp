@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <mutex>
 
 #include "platform/system/Screen.h"
 
@@ -58,6 +59,34 @@ const ui::Image& tvr_cascadeMaskImage() {
 const ui::Image& tvr_defaultMemberImage() {
     static const ui::Image silhouette = ui::Image::named(QStringLiteral("cascade-placeholder"));
     return silhouette;
+}
+
+void prepareImagesForTheScreensAfterSignIn() {
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        ui::Image::prepareNamed({
+            QStringLiteral("tab-bar-cascade"),
+            QStringLiteral("tab-bar-cascade-on"),
+            QStringLiteral("tab-bar-fave"),
+            QStringLiteral("tab-bar-fave-on"),
+            QStringLiteral("tab-bar-inbox"),
+            QStringLiteral("tab-bar-inbox-on"),
+            QStringLiteral("tab-bar-inbox-new-badge"),
+            QStringLiteral("alerts-close"),
+            QStringLiteral("alerts-edit"),
+            QStringLiteral("alerts-retry"),
+            QStringLiteral("cascade-placeholder"),
+            QStringLiteral("online-indicator"),
+            QStringLiteral("offline-indicator"),
+            QStringLiteral("favorite-indicator"),
+            QStringLiteral("close"),
+            QStringLiteral("caret-down"),
+            QStringLiteral("caret-up"),
+            QStringLiteral("check-circle-on"),
+            QStringLiteral("check-circle-off"),
+            QStringLiteral("inbox-newmessage-badge"),
+        });
+    });
 }
 
 }  // namespace tovrin

@@ -22,4 +22,10 @@ const ui::Image& tvr_cascadeMaskImage();
 // tile, the inbox's row, the profile and its editor. Decoded at the first call, the same ever after.
 const ui::Image& tvr_defaultMemberImage();
 
+// Decodes, off the main thread, the pictures of the screens a sign-in shows next: the main screen's
+// tab bar and banner, the grid's tiles and filter bar, the favourites' tiles and the inbox's rows.
+// Those of the screens further on (a profile, a chat) are decoded as they first show: decoded ahead,
+// every picture of the application held 1.4 MB of memory a session need not use.
+void prepareImagesForTheScreensAfterSignIn();
+
 }  // namespace tovrin

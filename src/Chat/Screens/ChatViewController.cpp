@@ -556,11 +556,13 @@ void ChatViewController::conversationDidInsertMessagesAtIndices(Conversation&,
     if (messagesCollectionView_) {
         const auto paths = indexPathsForIndices(sortedUnique(indices));
         const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
+        ++insertionsSettling_;
         ui::ViewAnimation::performWithoutAnimation([&] {
             messagesCollectionView_->performBatchUpdates([&] { messagesCollectionView_->insertItems(paths); },
                                                          [weak](bool) {
                                                              const auto self = weak.lock();
-                                                             if (!self) return;
+                                                             if (!self || --self->insertionsSettling_ > 0)
+                                                                 return;
                                                              self->reloadVisibleSections();
                                                              self->scrollToLatestMessageAnimated(true);
                                                          });

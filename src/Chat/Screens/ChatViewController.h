@@ -296,6 +296,9 @@ private:
     bool viewHasAppeared_ = false;
     // Taken off the stack: an answer may still keep the screen, but the chat is closed.
     bool hasLeft_ = false;
+    // Insertions whose rows are not yet laid out and shown: only the last reloads the rows on screen and
+    // scrolls, once for a burst.
+    int insertionsSettling_ = 0;
     // The opening's read of the store has answered (and asked the archive when it was short).
     bool hasLoadedFirstPage_ = false;
     // By identity; the values keep the messages alive while they are keys.

@@ -1,5 +1,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <vector>
 
 #include "platform/foundation/Error.h"
@@ -62,7 +64,27 @@ EndedQueueThreads& endedQueueThreads() {
     return threads;
 }
 
+// The queues started ahead, by label. Main thread only.
+QHash<QString, std::shared_ptr<DispatchQueue>>& preparedQueues() {
+    static auto* const queues = [] {
+        auto* made = new QHash<QString, std::shared_ptr<DispatchQueue>>();
+        qAddPostRoutine([] { preparedQueues().clear(); });
+        return made;
+    }();
+    return *queues;
+}
+
 }  // namespace
+
+std::shared_ptr<DispatchQueue> DispatchQueue::prepared(const QString& label) {
+    if (auto queue = preparedQueues().take(label)) return queue;
+    return std::make_shared<DispatchQueue>(label);
+}
+
+void DispatchQueue::prepare(const QString& label) {
+    auto& queues = preparedQueues();
+    if (!queues.contains(label)) queues.insert(label, std::make_shared<DispatchQueue>(label));
+}
 
 DispatchQueue::DispatchQueue(QString label) : label_(std::move(label)) {
     thread_ = std::thread([state = state_] { run(state); });

@@ -19,6 +19,15 @@ public:
     explicit DispatchQueue(QString label);
     static std::shared_ptr<DispatchQueue> main();
 
+    // A queue of that label whose thread was started ahead (`prepare`), else a new one. Starting a
+    // thread waits for the dynamic loader's lock, which a thread loading a library holds throughout:
+    // work that must not wait (a sign-in's way to its first page) takes a queue prepared before it.
+    // Main thread only.
+    static std::shared_ptr<DispatchQueue> prepared(const QString& label);
+    // Starts the thread of the next queue of that label `prepared` hands out, unless one waits.
+    // Main thread only; the queues waiting go before the application object.
+    static void prepare(const QString& label);
+
     ~DispatchQueue();  // runs the blocks already submitted, then ends the thread
 
     DispatchQueue(const DispatchQueue&) = delete;

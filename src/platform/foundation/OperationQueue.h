@@ -25,6 +25,13 @@ public:
     static bool waitForBackgroundWork(int milliseconds = -1);
     // How many background blocks may run at once: one per processor the process may use.
     static int maximumConcurrentOperations();
+    // Starts the threads of the background queues' pool and of Qt's global pool (which Qt's painting
+    // hands large fills and scalings to) and keeps them until `letIdleThreadsGo`: a pool starts a
+    // thread from the thread that gives it work, and starting one waits for the dynamic loader's
+    // lock, which a thread loading a library holds throughout. Main thread only.
+    static void startThreadsAhead();
+    // The threads kept by `startThreadsAhead`, if any, end after 30 s without work, as by default.
+    static void letIdleThreadsGo();
 
 private:
     struct MainTag {};

@@ -102,6 +102,10 @@ NetworkStatus NetworkInformationReachability::currentReachabilityStatus() const 
                : NetworkStatus::ReachableViaWiFi;
 }
 
+void NetworkInformationReachability::prepare() {
+    SystemNetwork::shared().load();
+}
+
 bool NetworkInformationReachability::startNotifier() {
     if (isNotifying()) return true;
     Reachability::startNotifier();

@@ -13,6 +13,9 @@ public:
     using Reachability::Reachability;
     ~NetworkInformationReachability() override;
 
+    // Loads Qt's network information on its thread now, ahead of the first monitor's start.
+    static void prepare();
+
     NetworkStatus currentReachabilityStatus() const override;
     bool startNotifier() override;
     void stopNotifier() override;

@@ -156,6 +156,15 @@ const URLSessionConfiguration& URLSession::configuration() const {
     return d_->configuration;
 }
 
+void URLSession::connectAhead(const QUrl& url) {
+    if (url.host().isEmpty()) return;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        d_->manager.connectToHostEncrypted(url.host(), quint16(url.port(443)), d_->secureConfiguration());
+    } else {
+        d_->manager.connectToHost(url.host(), quint16(url.port(80)));
+    }
+}
+
 Promise<DataTaskResponse> URLSession::dataTaskPromise(const URLRequest& request) {
     TVR_ASSERT(MainQueue::isMainThread(), "The URL session is used on the main thread");
     auto [promise, resolver] = Promise<DataTaskResponse>::pending();

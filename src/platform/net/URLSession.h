@@ -48,6 +48,9 @@ public:
     URLSession& operator=(const URLSession&) = delete;
 
     virtual Promise<DataTaskResponse> dataTaskPromise(const URLRequest& request);
+    // Opens a connection to the address's host ahead of the requests that will need one. The network
+    // manager starts its thread with its first connection: this starts it now, not at that request.
+    void connectAhead(const QUrl& url);
 
     const URLSessionConfiguration& configuration() const;
 

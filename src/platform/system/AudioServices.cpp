@@ -194,6 +194,11 @@ void AudioServices::disposeSystemSoundID(SystemSoundID soundID) {
     AudioThread::shared().perform([soundID](SoundMap& made) { made.erase(soundID); });
 }
 
+void AudioServices::prepare() {
+    assertMainThread();
+    AudioThread::shared().perform([](SoundMap&) { soundPlugin(); });
+}
+
 bool AudioServices::isLoaded(SystemSoundID soundID) {
     return registry().loaded.count(soundID) > 0;
 }

@@ -31,6 +31,8 @@ public:
 
     // Whether the id names a loaded sound (the process's own bookkeeping, for diagnostics).
     static bool isLoaded(SystemSoundID soundID);
+    // Starts the audio thread and opens the plugin on it now, ahead of the first sound.
+    static void prepare();
 };
 
 }  // namespace tovrin

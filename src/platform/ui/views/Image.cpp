@@ -1,8 +1,6 @@
 #include "platform/ui/views/Image.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -58,19 +56,9 @@ Image Image::named(const QString& name) {
     return {};
 }
 
-void Image::prepareNamed() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        OperationQueue().addOperation([] {
-            QStringList names;
-            for (QDirIterator files(QStringLiteral(":/images"), {QStringLiteral("*.png")}, QDir::Files);
-                 files.hasNext();) {
-                QString name = QFileInfo(files.next()).completeBaseName();
-                if (name.endsWith(QLatin1String("@2x"))) name.chop(3);
-                if (!names.contains(name)) names.append(name);
-            }
-            for (const QString& name : names) named(name);
-        });
+void Image::prepareNamed(const QStringList& names) {
+    OperationQueue().addOperation([names] {
+        for (const QString& name : names) named(name);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include "platform/ui/views/Geometry.h"
 
@@ -23,9 +24,9 @@ public:
     // The application's image of that name from the resources (":/images/NAME@2x.png", then
     // ":/images/NAME.png"); a null image when there is none.
     static Image named(const QString& name);
-    // Decodes every image of the application's resources on a background queue, once per process,
-    // so that no screen's first showing decodes one on the main thread.
-    static void prepareNamed();
+    // Decodes the images of those names on a background queue, so that the first showings of the
+    // screens that show them decode none on the main thread.
+    static void prepareNamed(const QStringList& names);
     // A 1 × 1 point image of one colour.
     static Image fromColor(const QColor& color);
 

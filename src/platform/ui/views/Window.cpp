@@ -306,10 +306,7 @@ Window::Window(std::shared_ptr<Application> application,
     // Before any text is laid out, or the first screen to show an icon would find every font anew.
     IconFont::prepare();
     // Off the main thread, ahead of the screens that show them, once the launch's frame is out.
-    FirstFrame::performAfter([] {
-        Image::prepareNamed();
-        IconFont::readNamesAhead();
-    });
+    FirstFrame::performAfter(&IconFont::readNamesAhead);
     // Touch screens reach the window; the dispatcher finds the view touched.
     setAttribute(Qt::WA_AcceptTouchEvents);
     setBackgroundColor(Qt::black);
