@@ -50,7 +50,9 @@ def screen_reader(s):
     expect(email is not None and password is not None, "the sign-in fields are not named Email and Password")
     read_in_order(tree, [("text", "Email"), ("password text", "Password"), ("push button", "Log In")])
     s.type_into(email, DEMO_EMAIL)
-    expect(s.tree().find("text", "Email").text() == DEMO_EMAIL, "the e-mail field's text is not what was typed")
+    # The keys reach the field once the accessibility bridge hands them on: read when they have.
+    s.wait_until(lambda tree: tree.find("text", "Email").text() == DEMO_EMAIL, "the e-mail field to hold what was typed",
+                 30)
     s.type_into(password, PASSWORD, secret=True)
     s.tap(s.wait_for("push button", "Log In"))
 
