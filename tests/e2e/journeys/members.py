@@ -471,7 +471,7 @@ def field_below(s, title):
     def found(tree):
         field = next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
                       and node.name.startswith(title)), None)
-        if field is None or sum(field.extents()[1::2]) > 667:
+        if field is None or sum(field.extents()[1::2]) > PHONE_HEIGHTS[s.phone]:
             s.x.wheel_down(187, 300, 3)
             return None
         return field
