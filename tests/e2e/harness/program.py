@@ -1,6 +1,7 @@
 """One real tovrin program of a journey: its own X display, its own profile folder, and the steps a
 journey takes through its window. A journey of two members runs two, told apart on the one
 accessibility bus by their process ids."""
+import contextlib
 import os
 import signal
 import sqlite3
@@ -107,6 +108,20 @@ class Program:
         self.client.send_signal(signal.SIGKILL)
         wait_until(lambda: self.client.poll() is not None, f"{self._whose()}program to die", 60)
         self.client = None
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """The program stopped for the steps inside, as a starved main thread is: what it told
+        before is heard first, and the input inside waits for no answer from it."""
+        self._check_client()
+        self.showings.sync()
+        os.kill(self.client.pid, signal.SIGSTOP)
+        self.inputs.stopped = True
+        try:
+            yield
+        finally:
+            self.inputs.stopped = False
+            os.kill(self.client.pid, signal.SIGCONT)
 
     def memory(self):
         """The program's resident memory in MB, and how many web engine processes it started."""

@@ -218,12 +218,15 @@ class Inputs:
 
     def __init__(self):
         self.listener = None
+        # While the program is stopped it tells nothing and answers nothing: what it told before
+        # was heard as it stopped (`Program.stopped`), and an input asks it nothing.
+        self.stopped = False
         self._spans = []
         self._lock = threading.Lock()
 
     @contextlib.contextmanager
     def span(self):
-        if self.listener:
+        if self.listener and not self.stopped:
             self.listener.sync()
         span = [time.monotonic(), None]  # under way until it ends
         with self._lock:

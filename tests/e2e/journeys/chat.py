@@ -1,7 +1,5 @@
 """The chat screen, opened from the grid."""
-import os
 import re
-import signal
 import time
 
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
@@ -133,12 +131,9 @@ def keys_before_the_tap(s):
         field = s.wait_for(None, "Message", 60)
         s.type_into(field, typed)
         left, top, width, height = s.resting_extents(s.wait_for("push button", "Send", 60))
-        os.kill(s.client.pid, signal.SIGSTOP)
-        try:
+        with s.stopped():
             s.x.type(late)
             s.x.click(left + width / 2, top + height / 2)
-        finally:
-            os.kill(s.client.pid, signal.SIGCONT)
         sent = s.wait_until(lambda tree: _mine(tree, said) or
                             (_mine(tree, typed) or _mine(tree, typed.strip())) and "cut", f"{said!r} sent", 60)
         expect(sent is True, f"the message went without its last keys: {typed.strip()!r} sent, not {said!r}")

@@ -128,9 +128,15 @@ def open_editor(s):
 
 
 def text_field(s, title):
+    """The editor's text field of that title once it shows. On the narrowest phone the keys of the
+    field before can lie over it whole: then the keys are lowered first, as a person does who wants
+    to tap it."""
     def found(tree):
-        return next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
-                     and node.name.startswith(title)), None)
+        field = next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
+                      and node.name.startswith(title)), None)
+        if field is None and tree.find("push button", "Done"):
+            _lower_the_keyboard(s)
+        return field
     return s.wait_until(found, f"the {title} field", 60)
 
 

@@ -69,7 +69,7 @@ def meeting(s):
     b.tap(tab(b, NEW_MESSAGES))
     b.tap(b.wait_until(lambda tree: _conversation_with(tree, demo), "A's conversation in B's inbox", 120))
     sent = [f"{RECEIVED}, {text}", f"{RECEIVED}, image", f"{RECEIVED}, location"]
-    b.wait_until(lambda tree: [node.name for node in _rows(tree)] == sent, "A's three messages in order", 120)
+    _read_in_order(b, sent, "A's three messages")
     b.wait_until(lambda tree: _photo_shown(b, tree), "A's photo in its row", 60)
     b.check_screen("chat with A's messages")
 
@@ -348,6 +348,41 @@ def _content(name):
 
 def _texts(tree):
     return [_content(row.name) for row in _rows(tree)]
+
+
+def _read_in_order(s, expected, what):
+    """Reads the chat's rows as a member does: those on screen once the newest rests at the foot,
+    then, while the oldest is not among them (a short phone), those above, the list wheeled up a
+    notch at a time; each reading rests where the wheel took the rows and runs on from the one
+    before without a gap. The rows read, top to bottom, are `expected` (each a name of its own),
+    each once."""
+    last = {"reading": None}
+
+    def rested(tree, moved_from=None):
+        reading = [(node.extents()[1], node.name) for node in _rows(tree)]
+        same = reading and reading == last["reading"]
+        last["reading"] = reading
+        return reading if same and reading != moved_from else None
+
+    def newest_at_the_foot(tree):
+        reading = rested(tree)
+        names = [name for _, name in reading or []]
+        return reading if names and names == expected[-len(names):] else None
+    reading = s.wait_until(newest_at_the_foot, f"{what}, the newest at the foot, to rest", 120)
+    read = [name for _, name in reading]
+    steps = 0
+    while read[0] != expected[0]:
+        steps += 1
+        x, y, width, height = s.tree().find("list", "Messages").extents()
+        s.x.wheel_up(x + width / 2, y + height / 2, 1)
+        reading = s.wait_until(lambda tree: rested(tree, reading), f"{what}: the rows to move down and rest", 60)
+        above = [name for _, name in reading]
+        joined = above.index(read[0]) if read[0] in above else None
+        expect(joined is not None and above[joined:] == read[:len(above) - joined],
+               f"{what}: a wheel step up read {above}, which does not run on into {read}")
+        read = above[:joined] + read
+    expect(read == expected, f"{what} read top to bottom: {read}, not {expected}")
+    print(f"e2e: {what} read in order, {steps} wheel steps up from the foot", flush=True)
 
 
 def _photo_shown(s, tree):

@@ -3,7 +3,7 @@ tovrin program of its own, or one after the other in the same program."""
 import os
 import time
 
-from harness.program import STORE
+from harness.program import PHONE_HEIGHTS, STORE
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
@@ -115,7 +115,7 @@ def editing(s):
     a.check_screen("B's profile, edited")
 
     # Each with a chat open over the grid, for the memory each takes.
-    a.tap(a.wait_still("push button", "Chat"))
+    tap_chat_below_the_bar(a)
     a.wait_for("push button", "Options", 60)
     b.wait_until(lambda tree: not tree.find(None, APPROVED), "the banner over B's profile to go", 60)
     back_to_grid(b)
@@ -345,6 +345,20 @@ def open_chat_from_grid(s, member):
     s.wait_for("push button", "Options", 60)
 
 
+def tap_chat_below_the_bar(s):
+    """A profile's Chat, tapped where a person sees it. With the details up on a short phone, the
+    header holding it has risen under the compact bar at the top of the screen (the bar's own height,
+    the Back button's foot): the details are swiped down first."""
+    chat = s.wait_still("push button", "Chat")
+    bar = sum(s.wait_for("push button", "Back").extents()[1::2])
+    if chat.extents()[1] < bar:
+        x, _, width, _ = s.tree().find("push button", "Profile details").extents()
+        s.x.drag((x + width / 2, bar + 40), (x + width / 2, PHONE_HEIGHTS[s.phone] - 40), steps=20)
+        s.wait_until(lambda tree: (lambda found: found and found.extents()[1] >= bar)(
+            tree.find("push button", "Chat")), "the details swiped down to bring Chat out from under the bar", 30)
+    s.tap(s.wait_still("push button", "Chat"))
+
+
 def open_from_favourites(s, name):
     """The favourites tab → the tile of that name → the profile."""
     select_tab(s, "Favorites")
@@ -457,7 +471,7 @@ def field_below(s, title):
     def found(tree):
         field = next((node for node in tree.walk() if node.showing and node.role in ("text", "entry")
                       and node.name.startswith(title)), None)
-        if field is None or sum(field.extents()[1::2]) > 667:
+        if field is None or sum(field.extents()[1::2]) > PHONE_HEIGHTS[s.phone]:
             s.x.wheel_down(187, 300, 3)
             return None
         return field
