@@ -39,6 +39,9 @@ def back_before_answer(s):
     kept_back(s, "the profile")
     about = text_field(s, "About Me")
     replace_text(s, about, [ABOUT])
+    # The keys reach the field once the accessibility bridge hands them on: the profile is let
+    # through once they have, so that it comes after what was typed.
+    s.wait_until(lambda _: about.text() == ABOUT, "the about-me to hold what was typed", 30)
     s.admin("POST", "/held-answers/release")
     save = s.wait_until(lambda tree: _enabled(tree.find("push button", "Save")), "Save to be enabled", 60)
     expect(about.text() == ABOUT, f"the about-me typed before the profile came reads {about.text()!r}")
