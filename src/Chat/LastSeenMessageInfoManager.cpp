@@ -11,7 +11,8 @@ LastSeenMessageInfoManager::LastSeenMessageInfoManager(std::shared_ptr<TovrinPer
 void LastSeenMessageInfoManager::saveLastSeenMessageInfo(const LastSeenMessageInfo& info) {
     if (!tovrinPersistence_) return;
     if (!*pending_) {
-        MainQueue::async([persistence = tovrinPersistence_, pending = pending_] { write(*persistence, *pending); });
+        MainQueue::async(
+            [persistence = tovrinPersistence_, pending = pending_] { write(*persistence, *pending); });
     }
     *pending_ = info;
 }

@@ -120,7 +120,8 @@ public:
     // queued block keeps the store alive until it has run.
     template <class T>
     Promise<T> executeOnSqlQueue(std::function<T()> block);
-    // Settles true once the work queued before it has run (saves still gathering included). Sets nothing up: a store never used builds no file for it.
+    // Settles true once the work queued before it has run (saves still gathering included). Sets
+    // nothing up: a store never used builds no file for it.
     Promise<bool> waitForQueuedWork();
     // BEGIN, the block, then COMMIT when it returns true, else ROLLBACK. True only after a
     // successful COMMIT; when BEGIN fails the block does not run.
