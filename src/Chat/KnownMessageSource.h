@@ -29,7 +29,7 @@ public:
     static constexpr qsizetype KnownIDLimit = 1024;
     // How many reports go on in one turn of the main loop: a burst that gathered while the store was
     // read (hundreds of texts) goes on over turns, each laid out and shown in one.
-    static constexpr int ReportsPerTurn = 16;
+    static constexpr int ReportsPerTurn = 8;
 
     static std::shared_ptr<KnownMessageSource> create(ChatMessageSource& source,
                                                       std::shared_ptr<TovrinPersistence> persistence,

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 #include "API/NearbyUser.h"
@@ -328,7 +329,7 @@ bool TovrinPersistence::runTransaction(const std::function<bool()>& block) {
 }
 
 Promise<bool> TovrinPersistence::waitForQueuedWork() {
-    flushProfileBatch();
+    flushOpenBatch();
     auto [promise, resolver] = Promise<bool>::pending();
     // Holds the store, as a queued block does, until the queue reaches it.
     threadTrampoline_->executeBackgroundThreadBlock(
@@ -338,7 +339,7 @@ Promise<bool> TovrinPersistence::waitForQueuedWork() {
 
 Promise<bool> TovrinPersistence::deleteDatabase() {
     const auto ticket = DatabaseFileRegistry::shared().beginDeletion(path_);
-    flushProfileBatch();
+    flushOpenBatch();
     auto [promise, resolver] = Promise<bool>::pending();
     // A file about to be removed is not set up first.
     enqueueOnSqlQueue<bool>(resolver, false, [this, ticket] {
@@ -368,14 +369,13 @@ bool TovrinPersistence::executeWrite(Statement statement, const std::vector<Bind
 
 // Chat messages
 
+// A burst of texts saves each as it goes on: one commit for those of a turn, not one each.
 Promise<bool> TovrinPersistence::saveDirectedMessages(
     std::vector<std::shared_ptr<DirectedMessage>> messages) {
-    return executeTransactionOnSqlQueue([this, messages = std::move(messages)] {
-        for (const auto& message : messages) {
-            if (!message || !saveDirectedMessage(*message)) return false;
-        }
-        return true;
-    });
+    auto [promise, resolver] = Promise<bool>::pending();
+    const std::lock_guard lock(batchMutex_);
+    openBatch().messageSaves.push_back({std::move(messages), std::move(resolver)});
+    return promise;
 }
 
 bool TovrinPersistence::saveDirectedMessage(const DirectedMessage& message) {
@@ -606,20 +606,12 @@ Promise<ArchiveMessageResultIDs> TovrinPersistence::getArchiveMessageResultIDsFo
 Promise<bool> TovrinPersistence::saveNearbyUser(const std::shared_ptr<NearbyUser>& user) {
     if (!user || user->profileID().isEmpty()) return executeOnSqlQueue<bool>([] { return false; });
     ProfileRow row = profileRow(*user);
-    // A grid page saves each of its users at once: one commit for all of them, not one each. The
-    // batch goes to the queue complete, once the main thread is back in its event loop (or before
-    // any later work), so the queue never takes half a page.
-    const std::lock_guard lock(profileBatchMutex_);
-    if (openProfileBatch_) {
-        openProfileBatch_->rows.push_back(std::move(row));
-        return openProfileBatch_->promise;
-    }
-    auto batch = std::make_shared<ProfileBatch>(Promise<bool>::pending());
-    batch->rows.push_back(std::move(row));
-    openProfileBatch_ = batch;
-    // The store stays until its batch is queued, as it would for any queued block.
-    MainQueue::async([self = shared_from_this()] { self->flushProfileBatch(); });
-    return batch->promise;
+    // A grid page saves each of its users at once: one commit for all of them, not one each.
+    const std::lock_guard lock(batchMutex_);
+    WriteBatch& batch = openBatch();
+    batch.profiles.push_back(std::move(row));
+    if (!batch.profilesSaved) batch.profilesSaved = Promise<bool>::pending();
+    return batch.profilesSaved->first;
 }
 
 Promise<bool> TovrinPersistence::saveNearbyUsers(
@@ -630,13 +622,52 @@ Promise<bool> TovrinPersistence::saveNearbyUsers(
     return executeWithDatabase<bool>([this, rows = std::move(rows)] { return writeProfileRows(rows); });
 }
 
-void TovrinPersistence::flushProfileBatch() {
-    const std::lock_guard lock(profileBatchMutex_);
-    if (!openProfileBatch_) return;
-    const auto batch = std::move(openProfileBatch_);
-    openProfileBatch_.reset();
-    enqueueOnSqlQueue<bool>(batch->resolver, true,
-                            [this, batch] { return database_ && writeProfileRows(batch->rows); });
+// The batch goes to the queue complete, once the main thread is back in its event loop (or before
+// any later work), so the queue never takes half a page and keeps the order things were asked in.
+TovrinPersistence::WriteBatch& TovrinPersistence::openBatch() {
+    if (!openBatch_) {
+        openBatch_ = std::make_shared<WriteBatch>();
+        // The store stays until its batch is queued, as it would for any queued block.
+        MainQueue::async([self = shared_from_this()] { self->flushOpenBatch(); });
+    }
+    return *openBatch_;
+}
+
+void TovrinPersistence::flushOpenBatch() {
+    const std::lock_guard lock(batchMutex_);
+    if (!openBatch_) return;
+    const std::shared_ptr<WriteBatch> batch = std::move(openBatch_);
+    openBatch_.reset();
+    // Settled in the queue's order, as any queued block's promise.
+    threadTrampoline_->executeBackgroundThreadBlock(
+        [self = shared_from_this(), batch] {
+            self->setUpOnQueue(true);
+            self->writeBatch(*batch);
+        },
+        [batch] {
+            if (batch->profilesSaved) batch->profilesSaved->second.fulfill(batch->profilesWritten);
+            for (const auto& save : batch->messageSaves) save.resolver.fulfill(save.written);
+        });
+}
+
+void TovrinPersistence::writeBatch(WriteBatch& batch) {
+    if (!database_) return;
+    const bool began = database_->executeSQLBatch(QStringLiteral("BEGIN TRANSACTION;"));
+    batch.profilesWritten = writeProfileRowStatements(batch.profiles);
+    if (!began) return;
+    for (auto& save : batch.messageSaves) {
+        if (!database_->executeSQLBatch(QStringLiteral("SAVEPOINT messages;"))) continue;
+        save.written = std::all_of(save.messages.begin(), save.messages.end(), [this](const auto& message) {
+            return message && saveDirectedMessage(*message);
+        });
+        if (!save.written) database_->executeSQLBatch(QStringLiteral("ROLLBACK TO messages;"));
+        database_->executeSQLBatch(QStringLiteral("RELEASE messages;"));
+    }
+    if (!database_->executeSQLBatch(QStringLiteral("COMMIT;"))) {
+        database_->executeSQLBatch(QStringLiteral("ROLLBACK;"));
+        batch.profilesWritten = false;
+        for (auto& save : batch.messageSaves) save.written = false;
+    }
 }
 
 // Written straight to text, the mapping costs the caller's thread less than the copy it replaces.
@@ -645,18 +676,23 @@ TovrinPersistence::ProfileRow TovrinPersistence::profileRow(const NearbyUser& us
             nearbyUserJSONMapper_->JSONDataWithNearbyUser(user)};
 }
 
-// Each row stands on its own: one that fails does not take the others back.
 bool TovrinPersistence::writeProfileRows(const std::vector<ProfileRow>& rows) {
     const bool began = database_->executeSQLBatch(QStringLiteral("BEGIN TRANSACTION;"));
+    const bool allSaved = writeProfileRowStatements(rows);
+    if (began && !database_->executeSQLBatch(QStringLiteral("COMMIT;"))) {
+        database_->executeSQLBatch(QStringLiteral("ROLLBACK;"));
+        return false;
+    }
+    return allSaved;
+}
+
+// Each row stands on its own: one that fails does not take the others back.
+bool TovrinPersistence::writeProfileRowStatements(const std::vector<ProfileRow>& rows) {
     bool allSaved = true;
     for (const auto& row : rows) {
         allSaved = executeWrite(Statement::saveNearbyUserPS,
                                 {row.profileID, row.displayName, row.isFavorite, row.json}) &&
                    allSaved;
-    }
-    if (began && !database_->executeSQLBatch(QStringLiteral("COMMIT;"))) {
-        database_->executeSQLBatch(QStringLiteral("ROLLBACK;"));
-        return false;
     }
     return allSaved;
 }

@@ -120,8 +120,8 @@ public:
     // queued block keeps the store alive until it has run.
     template <class T>
     Promise<T> executeOnSqlQueue(std::function<T()> block);
-    // Settles true once the work queued before it has run (profile saves still gathering
-    // included). Sets nothing up: a store never used builds no file for it.
+    // Settles true once the work queued before it has run (saves still gathering included). Sets
+    // nothing up: a store never used builds no file for it.
     Promise<bool> waitForQueuedWork();
     // BEGIN, the block, then COMMIT when it returns true, else ROLLBACK. True only after a
     // successful COMMIT; when BEGIN fails the block does not run.
@@ -132,7 +132,8 @@ public:
     // on its own queue.
     Promise<bool> deleteDatabase();
 
-    // Chat messages, deletions and acknowledgements.
+    // Chat messages, deletions and acknowledgements. All of one call or none is written; the calls
+    // of a turn of the main loop share one commit, as profile saves do.
     Promise<bool> saveDirectedMessages(std::vector<std::shared_ptr<DirectedMessage>> messages);
     Promise<bool> removeDirectedMessagesSentBeforeDate(Date date);
     // The message of that id, only while it is marked failed (its content went again as a new one).
@@ -221,21 +222,33 @@ private:
         bool isFavorite = false;
         QByteArray json;
     };
-    struct ProfileBatch {
-        explicit ProfileBatch(std::pair<Promise<bool>, Resolver<bool>> pending)
-            : promise(std::move(pending.first)), resolver(std::move(pending.second)) {}
-        std::vector<ProfileRow> rows;
-        Promise<bool> promise;
-        Resolver<bool> resolver;
+    // The saves asked in one turn of the main loop, written in one transaction. Profile saves share
+    // one promise (each row stands on its own); each call's messages are written whole or not at all.
+    struct WriteBatch {
+        struct Messages {
+            std::vector<std::shared_ptr<DirectedMessage>> messages;
+            Resolver<bool> resolver;
+            bool written = false;  // on the queue, then read by the completion
+        };
+        std::vector<ProfileRow> profiles;
+        std::optional<std::pair<Promise<bool>, Resolver<bool>>> profilesSaved;
+        bool profilesWritten = false;
+        std::vector<Messages> messageSaves;
     };
 
     // The block on the queue, after the file was set up unless `buildsFile` is false.
     template <class T>
     void enqueueOnSqlQueue(Resolver<T> resolver, bool buildsFile, std::function<T()> block);
-    // Queues the open batch of profiles, if any: later saves start a batch of their own.
-    void flushProfileBatch();
+    // The batch later saves of this turn join, opened (and queued at the turn's end) if none is.
+    // Holds `batchMutex_`.
+    WriteBatch& openBatch();
+    // Queues the open batch, if any: later saves start a batch of their own.
+    void flushOpenBatch();
+    // On the queue: the batch in one transaction; each call's messages under a savepoint of their own.
+    void writeBatch(WriteBatch& batch);
     ProfileRow profileRow(const NearbyUser& user) const;
     bool writeProfileRows(const std::vector<ProfileRow>& rows);
+    bool writeProfileRowStatements(const std::vector<ProfileRow>& rows);
 
     void bootstrapDatabase(bool reopen);
     // First thing on the queue: waits for the deletion pending at construction, then (unless the
@@ -276,14 +289,14 @@ private:
     // The deletion pending at construction; set up to it, then touched only on the store's queue.
     std::optional<DatabaseFileRegistry::Ticket> awaitedDeletion_;
     bool isSetUp_ = false;  // on the store's queue only
-    std::mutex profileBatchMutex_;
-    // The batch still waiting on the queue that further saves may join.
-    std::shared_ptr<ProfileBatch> openProfileBatch_;
+    std::mutex batchMutex_;
+    // The batch not yet on the queue that further saves may join.
+    std::shared_ptr<WriteBatch> openBatch_;
 };
 
 template <class T>
 Promise<T> TovrinPersistence::executeOnSqlQueue(std::function<T()> block) {
-    flushProfileBatch();
+    flushOpenBatch();
     auto [promise, resolver] = Promise<T>::pending();
     enqueueOnSqlQueue<T>(resolver, true, std::move(block));
     return promise;

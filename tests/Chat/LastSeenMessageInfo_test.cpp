@@ -54,6 +54,28 @@ TEST(LastSeenMessageInfoManager, KeepsTheMarkerInTheMembersStore) {
     EXPECT_EQ(info->sentDate(), Date(2));
 }
 
+// A burst moves the marker once a message: the markers of a turn are one write, of the latest, which
+// a read asked in the same turn finds.
+TEST(LastSeenMessageInfoManager, TheMarkersOfATurnAreOneWriteOfTheLatest) {
+    test::TemporaryStore files;
+    const auto store = files.make();
+    LastSeenMessageInfoManager manager(store);
+    const auto commits = [&] {
+        return await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); }));
+    };
+    const quint64 before = commits();
+    for (int index = 1; index <= 50; ++index)
+        manager.saveLastSeenMessageInfo(LastSeenMessageInfo(Date(index), QStringLiteral("m%1").arg(index)));
+    const auto info = await(manager.retrieveLastSeenMessageInfo());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->messageID(), "m50");
+    EXPECT_EQ(commits() - before, quint64(1));
+    // Unread, the latest is written as the turn ends.
+    manager.saveLastSeenMessageInfo(LastSeenMessageInfo(Date(51), "m51"));
+    EXPECT_TRUE(await(store->waitForQueuedWork()));
+    EXPECT_EQ(await(store->getLastSeenMessageInfo())->messageID(), "m51");
+}
+
 class ChatScreen : public CurrentConversationManagerDelegate {
 public:
     bool currentConversationManager(const CurrentConversationManager&, const QString& profileID) override {

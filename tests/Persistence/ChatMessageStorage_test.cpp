@@ -190,6 +190,30 @@ TEST_F(ChatMessageStorageTest, ABatchIsSavedWholeOrNotAtAll) {
     EXPECT_EQ(column("SELECT count(*) FROM ChatMessageAcknowledgements;"), QStringList{"1"});
 }
 
+// A burst saves each text as it goes on: the saves asked in one turn share one commit, each still
+// whole or not at all, and a read asked after them finds them.
+TEST_F(ChatMessageStorageTest, TheSavesOfATurnShareOneCommitEachWholeOrNotAtAll) {
+    const auto commits = [&] {
+        return await(store->executeOnSqlQueue<quint64>([&] { return store->database()->commitCount(); }));
+    };
+    const quint64 before = commits();
+    std::vector<Promise<bool>> saves;
+    for (int index = 0; index < 100; ++index)
+        saves.push_back(store->saveDirectedMessages({text(QString::number(index), "peer", index)}));
+    const auto refused = store->saveDirectedMessages({text("x", "peer", 200), nullptr});
+    const auto profile = store->saveNearbyUser(std::make_shared<NearbyUser>(
+        "peer", "A", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false));
+    saves.push_back(store->saveDirectedMessages({text("100", "peer", 100)}));
+    const auto found = store->getChatMessagesWithIDs({"0", "99", "100", "x"});
+    for (const auto& save : saves) EXPECT_TRUE(await(save));
+    EXPECT_FALSE(await(refused));
+    EXPECT_TRUE(await(profile));
+    EXPECT_EQ(await(found).size(), 3);
+    EXPECT_EQ(commits() - before, quint64(1));
+    EXPECT_EQ(column("SELECT count(*) FROM ChatMessages;"), QStringList{"101"});
+    EXPECT_EQ(column("SELECT count(*) FROM Profiles;"), QStringList{"1"});
+}
+
 TEST_F(ChatMessageStorageTest, EveryKindReadsBackAsItWasSaved) {
     auto photo = std::make_shared<ImageMediaHashMessage>("p", "peer", me, Date(2.000125), 2, "hash", true);
     auto place = std::make_shared<LocationMessage>("l", me, "peer", Date(3), 0, Coordinate{52.5, 13.4}, true);
