@@ -102,7 +102,9 @@ TEST(InboxSessionTest, AListAnsweredAfterItsMemberLeftSetsNothingOffAndTheNextMe
         EXPECT_EQ(afterTheAnswer, QStringList());
         EXPECT_EQ(world.listeners->calls.size(), answerFirst ? 0u : 1u);
 
-        if (answerFirst) ASSERT_TRUE(bsChatConnects());
+        if (answerFirst) {
+            ASSERT_TRUE(bsChatConnects());
+        }
         test::drainMainQueue();
         ASSERT_EQ(world.listeners->calls.size(), 1u);
         EXPECT_EQ(world.listeners->calls.front().name, "clientIsDeprecated");
