@@ -231,6 +231,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     const bool forward = direction == Direction::Forward;
     View* toView = to->viewIfLoaded();
     QPointer<View> fromView = from->viewIfLoaded();
+    // The leaving screen slides aside where it stands: stretched to where the coming one rests (the
+    // bar going or coming), its content would rise or sink as it goes, and what it showed at its foot
+    // would come back into sight on the way out.
+    const QRectF leaving = fromView ? fromView->frame() : content;
     ViewAnimation::performWithoutAnimation(
         [&] { toView->setFrame(content.translated(forward ? width : -width / 3, 0)); });
     AnimationOptions options;
@@ -238,9 +242,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     QPointer<View> movingIn(toView);
     ViewAnimation::animate(
         options,
-        [movingIn, fromView, content, forward, width] {
+        [movingIn, fromView, content, leaving, forward, width] {
             if (movingIn) movingIn->setFrame(content);
-            if (fromView) fromView->setFrame(content.translated(forward ? -width / 3 : width, 0));
+            if (fromView) fromView->setFrame(leaving.translated(forward ? -width / 3 : width, 0));
         },
         [weak, generation](bool) {
             auto self = weak.lock();

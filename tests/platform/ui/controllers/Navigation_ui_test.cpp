@@ -421,6 +421,37 @@ TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
     EXPECT_EQ(join->view()->frame(), navigation->contentFrame());
 }
 
+// The screen left slides aside where it stood, though the bar comes or goes with the other: a chat
+// popped to a grid without the bar stretched upwards as it went, and the button at its foot rose
+// back into sight on its way out.
+TEST(NavigationSlideTest, TheScreenLeftSlidesAsideWhereItStoodWhenTheBarComesOrGoes) {
+    Window window{nullptr};
+    auto root = screen(QStringLiteral("Grid"));
+    auto navigation = std::make_shared<NavigationController>(root);
+    navigation->navigationBar()->setTranslucent(false);
+    auto delegate = std::make_shared<BarOverPushedScreens>();
+    navigation->setDelegate(delegate);
+    window.setRootViewController(navigation);
+    window.show();
+    navigation->setNavigationBarHidden(true, false);
+    test::drainAnimations();
+    auto chat = screen(QStringLiteral("Chat"));
+    const double width = navigation->view()->bounds().width();
+
+    const QRectF grid = root->view()->frame();
+    navigation->pushViewController(chat, true);
+    // A frame set within a slide is where the view ends it.
+    EXPECT_EQ(root->view()->frame(), grid.translated(-width / 3, 0));
+    test::drainAnimations();
+
+    const QRectF below = chat->view()->frame();
+    ASSERT_GT(below.top(), grid.top());
+    navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(chat->view()->frame(), below.translated(width, 0));
+    test::drainAnimations();
+    EXPECT_EQ(root->view()->frame(), grid);
+}
+
 // Sliding over the screen it leaves, a pushed screen hides that one from a screen reader as a sheet
 // hides its screen. Unlike a sheet it keeps no reader within it: the bar stands over it, read before
 // it, and stays within reach however long the slide takes on a busy machine.
