@@ -287,6 +287,9 @@ class Announcements:
         # What holds each object told showing, and the last announcement of each scroll view's
         # position (by its count): whether an object hidden was carried out of sight.
         self._held_by = {}
+        # How each object told showing was said when it was weighed: a fault about an object gone
+        # since can still say what it was.
+        self._known = {}
         self._values = {}
         self._moved = {}
         # Per row seen showing by a reading: the count of announcements heard as that reading began.
@@ -392,7 +395,8 @@ class Announcements:
                 path = self._ask(path, PROPERTIES, "Get", _PARENT)[1]
         except GLib.Error:
             if not said:
-                return f"an object gone since ({path})"
+                known = self._known.get(path)
+                return f"{known}, gone since," if known else f"an object gone since ({path})"
         return " in ".join(said)
 
     def _went_since(self, path):
@@ -429,6 +433,8 @@ class Announcements:
                         f"for {self.PATIENCE // 1000} s")
             return f"{path} was told showing, then went without being told hidden (asked at once: {error.message})"
         said = self._said(path)
+        if not said.startswith("an object gone since"):
+            self._known[path] = said
         if index < 0:
             holder = holders[0] if holders else None
             return (f"{said} was announced showing, but is no object of the tree: "
