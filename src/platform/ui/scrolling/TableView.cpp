@@ -321,7 +321,13 @@ void TableView::setTableHeaderView(View* view) {
 void TableView::setTableFooterView(View* view) {
     delete tableFooterView_.data();
     tableFooterView_ = view;
-    if (view) addSubview(view);
+    if (view) {
+        // It shows where it stands, after the rows: placed by the next layout only, it stood at the
+        // table's top until then, and was heard there, then hidden as it went to its place.
+        view->setFrame(QRectF(0, static_cast<const Layout&>(collectionViewLayout()).footerTop(),
+                              bounds().width(), view->frame().height()));
+        addSubview(view);
+    }
     invalidateLayout();
 }
 

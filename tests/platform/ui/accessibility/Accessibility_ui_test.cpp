@@ -28,6 +28,7 @@
 #include "platform/ui/scrolling/CollectionViewCell.h"
 #include "platform/ui/scrolling/CollectionViewFlowLayout.h"
 #include "platform/ui/scrolling/ScrollView.h"
+#include "platform/ui/scrolling/TableView.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Label.h"
@@ -989,6 +990,43 @@ TEST_F(Accessibility, ACellTakenForAnotherItemInSightIsHeardGoingAndItsNewObject
         heard.forget();
         EXPECT_EQ(believed, showingWithin(list));
     }
+}
+
+class NumberedRows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView&, int) override { return 30; }
+    TableViewCell* cellForRowAtIndexPath(TableView& view, const IndexPath& path) override {
+        TableViewCell* cell = view.dequeueReusableCell(QStringLiteral("row"), path);
+        cell->textLabel()->setText(QStringLiteral("Row %1").arg(path.row()));
+        return cell;
+    }
+};
+
+// A list's loading footer, added as its last row comes into sight, stands after the rows from the
+// start: it stood at the list's top until the next layout, was heard showing there and hidden as it
+// went to its place, then heard again as it scrolled into sight.
+TEST_F(Accessibility, ATablesFooterAddedBelowWhatShowsIsHeardOnlyAsItComesIntoSight) {
+    test::HeardShowings heard;
+    auto rows = std::make_shared<NumberedRows>();
+    auto* table = place(new TableView(), QRectF(0, 0, 320, 300));
+    table->registerCell(QStringLiteral("row"), [] { return new TableViewCell(); });
+    table->setDataSource(rows);
+    table->layoutIfNeeded();
+    heard.forget();
+
+    auto* footer = new View();
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setFrame(QRectF(0, 0, 320, 74));
+    footer->addSubview(new Label(QStringLiteral("Loading")));
+    table->setTableFooterView(footer);
+    EXPECT_EQ(footer->frame().top(), table->rectForRowAtIndexPath({0, 29}).bottom());
+    EXPECT_TRUE(heard.of(QStringLiteral("footer")).empty());
+
+    table->setContentOffset(QPointF(0, table->contentSize().height() - 300));
+    table->layoutIfNeeded();
+    const auto told = heard.of(QStringLiteral("footer"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told.front().shown);
 }
 
 // Rows the keys come over, or that scroll under them or out from under them, are heard going and
