@@ -400,17 +400,25 @@ public:
     }
 };
 
-TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
+// A stack whose first screen has no bar and whose pushed ones stand below an opaque bar.
+class NavigationBarSlideTest : public testing::Test {
+protected:
     Window window{nullptr};
-    auto navigation = std::make_shared<NavigationController>(screen(QStringLiteral("Sign In")));
-    navigation->navigationBar()->setTranslucent(false);
-    auto delegate = std::make_shared<BarOverPushedScreens>();
-    navigation->setDelegate(delegate);
-    window.setRootViewController(navigation);
-    window.show();
-    navigation->setNavigationBarHidden(true, false);
-    test::drainAnimations();
+    std::shared_ptr<ViewController> root = screen(QStringLiteral("Root"));
+    std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>(root);
+    std::shared_ptr<BarOverPushedScreens> delegate = std::make_shared<BarOverPushedScreens>();
 
+    void SetUp() override {
+        navigation->navigationBar()->setTranslucent(false);
+        navigation->setDelegate(delegate);
+        window.setRootViewController(navigation);
+        window.show();
+        navigation->setNavigationBarHidden(true, false);
+        test::drainAnimations();
+    }
+};
+
+TEST_F(NavigationBarSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
     auto join = screen(QStringLiteral("Join"));
     navigation->pushViewController(join, true);
     // Sliding in, it already lies where it will rest: no jump down at the end of the slide.
@@ -424,17 +432,7 @@ TEST(NavigationSlideTest, APushedScreenSlidesInBelowTheBarItsDelegateShows) {
 // The screen left slides aside where it stood, though the bar comes or goes with the other: a chat
 // popped to a grid without the bar stretched upwards as it went, and the button at its foot rose
 // back into sight on its way out.
-TEST(NavigationSlideTest, TheScreenLeftSlidesAsideWhereItStoodWhenTheBarComesOrGoes) {
-    Window window{nullptr};
-    auto root = screen(QStringLiteral("Grid"));
-    auto navigation = std::make_shared<NavigationController>(root);
-    navigation->navigationBar()->setTranslucent(false);
-    auto delegate = std::make_shared<BarOverPushedScreens>();
-    navigation->setDelegate(delegate);
-    window.setRootViewController(navigation);
-    window.show();
-    navigation->setNavigationBarHidden(true, false);
-    test::drainAnimations();
+TEST_F(NavigationBarSlideTest, TheScreenLeftSlidesAsideWhereItStoodWhenTheBarComesOrGoes) {
     auto chat = screen(QStringLiteral("Chat"));
     const double width = navigation->view()->bounds().width();
 
