@@ -246,6 +246,23 @@ bool hideKeyboard(ui::Window* window) {
     return !window->keyboard().isVisible();
 }
 
+SteppedAnimations::SteppedAnimations() : wasImmediate_(ui::ViewAnimation::isImmediate()) {
+    ui::ViewAnimation::setImmediate(false);
+    install();
+}
+
+SteppedAnimations::~SteppedAnimations() {
+    drainAnimations();
+    uninstall();
+    ui::ViewAnimation::setImmediate(wasImmediate_);
+}
+
+void SteppedAnimations::step(qint64 milliseconds) {
+    now_ += milliseconds;
+    advance();
+    drainMainQueue();
+}
+
 void drainAnimations() {
     // Completions run later and may post further blocks or start new animations.
     for (int round = 0; round < 10; ++round) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnimationDriver>
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -80,6 +81,24 @@ QImage painted(QWidget* view, double scale);
 // Two fingers on a touch screen, either side of `center` on a level, moving from `fromSpread` to
 // `toSpread` apart in steps (real touch events through the window).
 void pinch(ui::View* view, const QPointF& center, double fromSpread, double toSpread, int steps = 6);
+
+// While it lives, view animations run (also under the immediate mode) on a clock of the test's: each
+// `step` moves it a frame and shows every running animation there, as a busy machine's late frames
+// would too.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations();
+    ~SteppedAnimations() override;
+    SteppedAnimations(const SteppedAnimations&) = delete;
+    SteppedAnimations& operator=(const SteppedAnimations&) = delete;
+
+    qint64 elapsed() const override { return now_; }
+    void step(qint64 milliseconds = 16);
+
+private:
+    qint64 now_ = 0;
+    bool wasImmediate_;
+};
 
 // The narrowest phone (320 by 568 points) for the windows made while it lives.
 class NarrowestPhone {

@@ -34,7 +34,10 @@ void KeyboardTrackingInputAccessoryView::removeSuperviewObserver() {
 void KeyboardTrackingInputAccessoryView::superviewDidMove() {
     const ui::View* host = observedSuperview();
     if (!host) return;
-    const QRectF frame = host->convertRect(host->bounds(), nullptr);
+    // Where the keyboard stands rather than where its animation shows it: a rise or a fall is one
+    // move, which the keyboard's own notice animates; a finger's drag is a move at each step.
+    const ui::View* parent = host->superview();
+    const QRectF frame = parent ? parent->convertRect(host->frame(), nullptr) : host->frame();
     if (frame == lastFrame_) return;
     lastFrame_ = frame;
     didChangeKeyboardFrame(frame);

@@ -13,8 +13,9 @@ namespace tovrin {
 
 class NotificationCenter;
 
-// Posted at every move of the keyboard while a tracking accessory rides on it, with the keyboard's
-// frame (accessory band included, window coordinates) under `ui::Keyboard::FrameEndUserInfoKey`.
+// Posted at every move of the keyboard while a tracking accessory rides on it, with the frame the
+// keyboard moves to (accessory band included, window coordinates) under
+// `ui::Keyboard::FrameEndUserInfoKey`: an animated move once, as it starts.
 inline const QString KeyboardFrameDidChangeNotification =
     QStringLiteral("KeyboardFrameDidChangeNotification");
 

@@ -21,9 +21,12 @@
 #include "Helpers/DeferredBlockExecutor.h"
 #include "UserInterface/ToggleButton.h"
 #include "UserInterface/ViewWithInputAccessoryView.h"
+#include "platform/ui/animation/ViewAnimation.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/Label.h"
+#include "support/AccessibilityTestSupport.h"
 #include "support/ManualDeferredBlockExecutor.h"
+#include "support/UITestSupport.h"
 
 namespace tovrin {
 namespace {
@@ -446,6 +449,47 @@ TEST_F(ChatInputBarTest, PhotosAndAPositionFromThePanesGoToTheChatAndTheKeyboard
     EXPECT_TRUE(bar().textView()->isFirstResponder());
 }
 
+// From a pane the keys rise under it, the bar never lower than the pane: a photo sent from there
+// scrolls the rows above out of sight once, and no frame of the rise brings them back to be heard.
+TEST_F(ChatInputBarTest, ThePaneHoldsItsHeightAsTheKeysRiseUnderItAndTheRowsItCoversStayUnheard) {
+    test::ChatMessages messages;
+    for (int index = 0; index < 12; ++index)
+        messages.push_back(test::theirs(QStringLiteral("old-%1").arg(index),
+                                        Date::now().addingTimeInterval(index - 60),
+                                        QStringLiteral("Message %1").arg(index)));
+    w.storeMessages(messages);
+    open();
+    ASSERT_TRUE(test::showKeyboard(bar().textView()));
+    tapButton(bar().imageButton());
+    const double paneHeight = bar().expandedHeight();
+    ASSERT_GT(paneHeight, 0);
+    ASSERT_FALSE(w.window.keyboard().isVisible());
+
+    test::HeardShowings heard;
+    test::SteppedAnimations frames;
+    bar().myImagesViewControllerDidSelectImageHashes(*pane<MyImagesViewController>(), {"h1"});
+    double lowest = bar().expandedHeight();
+    for (int frame = 0; frame < 120 && (frame < 2 || ui::ViewAnimation::runningCount() > 0); ++frame) {
+        frames.step();
+        lowest = std::min(lowest, bar().expandedHeight());
+    }
+    ASSERT_TRUE(w.window.keyboard().isVisible());
+    EXPECT_GE(lowest, paneHeight);
+    EXPECT_NEAR(textRowBottom(), keysTop(), 0.5);
+    std::map<QAccessible::Id, bool> hidden;
+    int rowsLeft = 0;
+    for (const test::HeardShowing& one : heard.heard()) {
+        if (one.shown) {
+            EXPECT_FALSE(hidden[one.id])
+                << "heard again: " << one.objectName.toStdString() << " " << one.name.toStdString();
+        } else if (one.objectName == QStringLiteral("ReceivedMessageCell")) {
+            ++rowsLeft;
+        }
+        hidden[one.id] = !one.shown;
+    }
+    EXPECT_GT(rowsLeft, 0);
+}
+
 TEST(ChatInputBarFirstAppearance, BeforeAnyKeyboardPanesOpenAtAThirdOfTheWindowAndNoLessThan225) {
     // Each window size in a world of its own.
     for (const auto& [size, expected] :
@@ -579,6 +623,18 @@ TEST_F(KeyboardTrackingTest, ItReportsTheMovesOfTheOneHostItIsInWithItsFrameInTh
     posted.clear();
     second->setFrame(QRectF(0, 420, 375, 247));
     EXPECT_TRUE(posted.empty());
+}
+
+// The keyboard's own rise is one move, told as it starts; a finger's drag moves it step by step.
+TEST_F(KeyboardTrackingTest, AnAnimatedMoveIsReportedOnceWithWhereItEndsAndAMoveWithoutAnimationAtOnce) {
+    first->addSubview(tracking);
+    test::SteppedAnimations frames;
+    posted.clear();
+    ui::ViewAnimation::animate(0.25, [&] { first->setFrame(QRectF(0, 367, 375, 300)); });
+    while (ui::ViewAnimation::runningCount() > 0) frames.step();
+    EXPECT_EQ(posted, std::vector<QRectF>{QRectF(0, 367, 375, 300)});
+    first->setFrame(QRectF(0, 380, 375, 300));
+    EXPECT_EQ(posted.back(), QRectF(0, 380, 375, 300));
 }
 
 }  // namespace
