@@ -344,7 +344,9 @@ TEST(AuthenticatedTovrinService, AnAnswerAfterItsSessionEndedFailsWith10AndReach
             const auto promise = service->JSONWithURLRequest(request);
             client.listeners->watched = promise;
             // On its way when the session ends: kept by the server, or still meeting its certificate.
-            if (c.answer) ASSERT_TRUE(test::runUntil([&] { return server->heldResponseCount() == 1; }));
+            if (c.answer) {
+                ASSERT_TRUE(test::runUntil([&] { return server->heldResponseCount() == 1; }));
+            }
 
             client.generation->advance();
             server->releaseHeldResponses();

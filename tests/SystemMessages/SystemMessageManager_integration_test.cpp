@@ -137,7 +137,9 @@ TEST_P(SystemMessageTypesTest, EachTypeShowsItsTextStyleAndPhotoAndUpdatesTheOwn
     }
     EXPECT_EQ(bool(shown.actionBlock()), c.opensEditor);
     // A notice that opens the editor says so on its button.
-    if (c.style == StatusMessageStyleFixProblem) EXPECT_EQ(shown.actionTitle(), "Edit your profile");
+    if (c.style == StatusMessageStyleFixProblem) {
+        EXPECT_EQ(shown.actionTitle(), "Edit your profile");
+    }
     EXPECT_EQ(images->currentImageHash(), c.currentImageHash);
     // Every notice about the photo ends its pending mark; a censored text leaves it alone.
     EXPECT_EQ(images->shouldShowOverlayForImageHash(QStringLiteral("pending")),

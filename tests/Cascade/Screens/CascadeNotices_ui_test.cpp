@@ -85,7 +85,9 @@ protected:
         grids.settle();
         // The first is shown once the store's queue says it was never seen, which a loaded machine
         // may answer after the settling above.
-        if (!answer.isEmpty()) ASSERT_TRUE(test::runUntil([&] { return alert() != nullptr; }));
+        if (!answer.isEmpty()) {
+            ASSERT_TRUE(test::runUntil([&] { return alert() != nullptr; }));
+        }
     }
     std::shared_ptr<RootTabBarViewController> mainScreen() const {
         return std::dynamic_pointer_cast<RootTabBarViewController>(navigation->topViewController());

@@ -175,9 +175,10 @@ TEST_F(ProfilePagerTest, ADragUpFromTheDetailsBarBringsTheDetailsUpAlsoWhenItsMo
         settleGestures();
         EXPECT_EQ(shownID(*pager), "8");
         EXPECT_LT(bar->convertPoint(QPointF(0, 0), view).y(), top - 100);
-        if (c.atOnce)
+        if (c.atOnce) {
             EXPECT_EQ(view->scrollView()->contentOffset().y(),
                       350 - ui::PanGestureRecognizer::MinimumDistance);
+        }
         router->showPreviousScreen();
         page.settle();
     }

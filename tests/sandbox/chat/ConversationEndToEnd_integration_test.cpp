@@ -646,9 +646,10 @@ TEST_F(ConversationEndToEndTest, TryAgainNeverGivesThePeerOneTextTwice) {
     ASSERT_TRUE(test::waitFor(stored, sandboxPatience));
     const std::vector<std::shared_ptr<ChatMessage>> storedMessages = *stored.value();
     for (const auto& message : storedMessages) {
-        if (message->senderProfileID() == demo.profileID)
+        if (message->senderProfileID() == demo.profileID) {
             EXPECT_EQ(message->status(), quint32(ChatMessageStatusSent))
                 << message->messageID().toStdString();
+        }
     }
     tryAgain(known);
 

@@ -967,7 +967,9 @@ TEST_F(Accessibility, ACellTakenForAnotherItemIsAnotherObjectForWhoeverListedIt)
             EXPECT_EQ(held->text(QAccessible::Name), name);
         }
         // Rows seen before and after the scroll keep their cells: the same objects.
-        if (std::abs(step - before) < 200) EXPECT_GT(kept, 0);
+        if (std::abs(step - before) < 200) {
+            EXPECT_GT(kept, 0);
+        }
         before = step;
     }
 }
