@@ -295,7 +295,8 @@ void ChatViewController::viewDidLayoutSubviews() {
     if (!viewHasAppeared_) scrollToLatestMessageAnimated(false);
 }
 
-// The bar follows the keyboard a frame at a time as it rises or falls; the list's end follows the bar.
+// The bar rises and falls with the keyboard, and a drag of it moves the bar a step at a time; the
+// list's end follows the bar.
 void ChatViewController::updateInputBarHeightConstraint() {
     const double height = chatInputBarViewController_->fittingHeight();
     inputBarHeightConstraint_->setConstant(height);
