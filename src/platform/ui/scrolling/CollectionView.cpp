@@ -95,8 +95,8 @@ void CollectionView::registerSupplementaryView(const QString& kind, const QStrin
     supplementaryBuilders_[supplementaryPoolKey(kind, identifier)] = std::move(builder);
 }
 
-// The view that showed this place last comes first: after a reload every row keeps its view, so
-// what a screen reader (or a tap on the way) holds still stands where it stood.
+// The view that showed this place last comes first: after a reload every row on screen keeps its
+// view, so what a screen reader (or a tap on the way) holds still stands where it stood.
 CollectionReusableView* CollectionView::take(const QString& poolKey, const IndexPath& indexPath) {
     auto& pool = pools_[poolKey];
     std::erase_if(pool, [](const QPointer<CollectionReusableView>& view) { return !view; });
@@ -165,9 +165,13 @@ void CollectionView::recycle(CollectionReusableView* view, const QString& poolKe
     unclaimed_.push_back(view);
 }
 
+// Once it has left the screen the view holds no place: what the list shows there when it comes back
+// may be another item (the data changed meanwhile), so it comes back as another object.
 void CollectionView::hideUnclaimed() {
     for (const auto& view : std::exchange(unclaimed_, {})) {
-        if (view) view->hide();
+        if (!view) continue;
+        view->hide();
+        view->lastIndexPath_.reset();
     }
 }
 

@@ -871,10 +871,12 @@ public:
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {
         auto* cell = view.dequeueReusableCell<CollectionViewCell>(QStringLiteral("cell"), path);
         cell->setObjectName(QStringLiteral("cell"));
-        cell->setAccessibilityLabel(QStringLiteral("Member %1").arg(path.item));
+        cell->setAccessibilityLabel(QStringLiteral("Member %1").arg(path.item + first));
         cell->setIsAccessibilityElement(true);
         return cell;
     }
+    // The member of the first tile: a member listed above the others moves every member a place on.
+    int first = 0;
 };
 
 // The objects `holder` lists that show now, by their ids.
@@ -992,6 +994,40 @@ TEST_F(Accessibility, ACellTakenForAnotherItemInSightIsHeardGoingAndItsNewObject
         heard.forget();
         EXPECT_EQ(believed, showingWithin(list));
     }
+}
+
+// A grid's room for its spinner takes its last tiles out of sight, and they are told gone; the list's
+// members then move a place on (a member listed above them) and the spinner goes: what comes back
+// there is another member's tile, another object, and none of the objects told gone is told showing
+// again.
+TEST_F(Accessibility, ATileThatLeftSightComesBackAsAnotherObjectAfterTheListChanged) {
+    test::HeardShowings heard;
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
+    list->setContentInset(EdgeInsets{60, 0, 0, 0});
+    list->setContentOffset(QPointF(0, 40));
+    list->layoutIfNeeded();
+    heard.forget();
+    list->setContentOffset(QPointF(0, -20));
+    list->layoutIfNeeded();
+    std::set<QAccessible::Id> gone;
+    for (const test::HeardShowing& one : heard.heard())
+        if (!one.shown && one.objectName == QStringLiteral("cell")) gone.insert(one.id);
+    ASSERT_FALSE(gone.empty());
+    heard.forget();
+
+    rows->first = 1;
+    list->reloadData();
+    list->layoutIfNeeded();
+    list->setContentOffset(QPointF(0, 40));
+    list->layoutIfNeeded();
+    int cameBack = 0;
+    for (const test::HeardShowing& one : heard.heard()) {
+        if (!one.shown || one.objectName != QStringLiteral("cell")) continue;
+        ++cameBack;
+        EXPECT_FALSE(gone.contains(one.id)) << "told showing again as " << one.name.toStdString();
+    }
+    EXPECT_GT(cameBack, 0);
 }
 
 class NumberedRows : public TableViewDataSource {
