@@ -5,6 +5,7 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QCoreApplication>
+#include <QDBusVirtualObject>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -343,11 +344,13 @@ namespace {
 // the object answering it as an event of its own, which may come before the turn's end that the
 // change posted (a screen reader asking where a bar's button stands as the bar slides away would
 // find it gone from sight before hearing it go). The platform's bridge answers the bus through a
-// virtual object of Qt's D-Bus module.
+// virtual object of Qt's D-Bus module. Every queued call comes here, the web engine's too, whose
+// objects carry no type information: the object is only ever handed to Qt's compiled code.
 class TellsBeforeAnswering : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall && turnsEndPosted && watched->inherits("QDBusVirtualObject"))
+        if (event->type() == QEvent::MetaCall && turnsEndPosted &&
+            QDBusVirtualObject::staticMetaObject.cast(watched))
             endTurn();
         return false;
     }

@@ -36,6 +36,7 @@
 #include "platform/ui/text/TextView.h"
 #include "platform/ui/views/Window.h"
 #include "support/AccessibilityTestSupport.h"
+#include "support/ObjectWithoutTypeInformation.h"
 #include "support/TestSupport.h"
 #include "support/UITestSupport.h"
 
@@ -1028,6 +1029,25 @@ TEST_F(Accessibility, ATileThatLeftSightComesBackAsAnotherObjectAfterTheListChan
         EXPECT_FALSE(gone.contains(one.id)) << "told showing again as " << one.name.toStdString();
     }
     EXPECT_GT(cameBack, 0);
+}
+
+// Every queued call goes through the filter that lets the bus hear the turn's changes before its
+// questions; one for an object of a library without type information (the web engine's), while a
+// turn's end is waiting, goes on untouched: the filter asked the object itself, which the
+// sanitizers' check of dynamic types stopped as a fault.
+TEST_F(Accessibility, AQueuedCallForAnObjectWithoutTypeInformationGoesOnWhileATurnsEndWaits) {
+    test::HeardShowings heard;
+    auto* shown = place(new View(), QRectF(0, 0, 100, 40));
+    shown->hide();
+    shown->show();
+    // Deleted by Qt's compiled code, as its holder goes.
+    QObject holder;
+    QObject* foreign = test::makeObjectWithoutTypeInformation(&holder);
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        foreign, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents(foreign, QEvent::MetaCall);
+    EXPECT_TRUE(ran);
 }
 
 class NumberedRows : public TableViewDataSource {
