@@ -159,7 +159,11 @@ TEST_F(MainScreenTest, AGridShownAgainAfterTheOtherTabsHasItsTilesInPlace) {
         std::dynamic_pointer_cast<FavoritesViewController>(tabs->favoritesViewController());
     ASSERT_TRUE(nearby && favorites);
     ASSERT_TRUE(test::runUntil([&] { return nearby->cascadeDataSource()->nearbyUsers().size() == 4; }));
-    grids.settle();
+    // The own tile's name comes with the member's own record, which a busy machine may answer later.
+    ASSERT_TRUE(test::runUntil([&] {
+        grids.settle();
+        return tilesInPlace(*nearby).value(0) == QStringLiteral("Me");
+    }));
     const QStringList nearbyTiles = tilesInPlace(*nearby);
     ASSERT_EQ(nearbyTiles.size(), 4);
     EXPECT_FALSE(nearbyTiles.contains("misplaced"));

@@ -165,14 +165,22 @@ void CollectionView::recycle(CollectionReusableView* view, const QString& poolKe
     unclaimed_.push_back(view);
 }
 
-// Once it has left the screen the view holds no place: what the list shows there when it comes back
+// A view hidden here may still get its place back in this turn (an update laid out before the offset
+// that keeps its rows on screen): nothing changed for a screen reader. Still hidden once the turn
+// is over, it has left the screen and holds no place: what the list shows there when it comes back
 // may be another item (the data changed meanwhile), so it comes back as another object.
 void CollectionView::hideUnclaimed() {
+    std::vector<QPointer<CollectionReusableView>> hidden;
     for (const auto& view : std::exchange(unclaimed_, {})) {
         if (!view) continue;
         view->hide();
-        view->lastIndexPath_.reset();
+        hidden.push_back(view);
     }
+    if (hidden.empty()) return;
+    MainQueue::async([hidden = std::move(hidden)] {
+        for (const auto& view : hidden)
+            if (view && view->isHidden()) view->lastIndexPath_.reset();
+    });
 }
 
 void CollectionView::recycleAll() {
@@ -570,6 +578,8 @@ void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> com
     for (auto& [indexPath, cell] : visibleCells_) {
         if (!cell) continue;
         if (auto mapped = mapIndexPath(indexPath, updates, oldCounts)) {
+            // Its row moved with the update: the place it shows is the row's new one.
+            cell->lastIndexPath_ = *mapped;
             kept[*mapped] = cell;
         } else {
             if (delegate) delegate->didEndDisplayingCell(*this, *cell, indexPath);
