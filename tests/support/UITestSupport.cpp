@@ -1,9 +1,12 @@
 #include "support/UITestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QThread>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtTest/QTest>
 
 #include "platform/ui/animation/ViewAnimation.h"
@@ -70,6 +73,25 @@ void tap(ui::View* view, std::optional<QPointF> point) {
 void doubleTap(ui::View* view, std::optional<QPointF> point) {
     tap(view, point);
     tap(view, point);
+}
+
+void queueMouse(ui::View* view, bool down, quint64 timestamp, std::optional<QPointF> point) {
+    QWidget* window = windowOf(view);
+    const QPointF at = windowPoint(view, point);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window->windowHandle(), ulong(timestamp), at, window->mapToGlobal(at),
+        down ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+}
+
+void readQueuedInput() {
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+void holdMainThreadFor(int milliseconds) {
+    // A coarse timer may go off up to a twentieth of its interval late.
+    const QDeadlineTimer due(milliseconds + milliseconds / 20 + 2, Qt::PreciseTimer);
+    while (!due.hasExpired()) QThread::yieldCurrentThread();
 }
 
 bool longPress(ui::View* view, std::optional<QPointF> point) {

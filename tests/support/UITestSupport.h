@@ -38,6 +38,14 @@ void doubleTap(ui::View* view, std::optional<QPointF> point = std::nullopt);
 // one of that view's superviews) has begun, or all of them have failed, then lifts; false when none
 // began.
 bool longPress(ui::View* view, std::optional<QPointF> point = std::nullopt);
+// A press (`down`) or lift at the point, stamped `timestamp` (milliseconds), that the window system
+// queues for the main thread to read when it next turns to input, as it does a member's.
+void queueMouse(ui::View* view, bool down, quint64 timestamp, std::optional<QPointF> point = std::nullopt);
+// Reads the input queued so far, now.
+void readQueuedInput();
+// Keeps the main thread from the event loop until a timer of that length started now has come due:
+// a program busy while the member goes on.
+void holdMainThreadFor(int milliseconds);
 // Presses at `from`, moves in steps to `to`, releases.
 void drag(ui::View* view, const QPointF& from, const QPointF& to, int steps = 12);
 // Presses at the first point, moves through the others in `steps` steps each, releases at the last.

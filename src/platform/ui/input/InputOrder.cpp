@@ -82,6 +82,7 @@ public:
     }
 
     bool holdsInput() { return !waiting_.empty() || heldKeys() > 0; }
+    bool keepsInputWaiting() const { return !waiting_.empty(); }
 
     bool sendEvent(WindowSystem::WindowSystemEvent* event) override {
         if (waiting_.empty() && heldKeys() == 0) return read(event);
@@ -203,6 +204,11 @@ void InputOrder::install() {
 bool InputOrder::holdsInput() {
     QObject* keeper = installedKeeper();
     return keeper && static_cast<Keeper*>(keeper)->holdsInput();
+}
+
+bool InputOrder::keepsInputWaiting() {
+    QObject* keeper = installedKeeper();
+    return keeper && static_cast<Keeper*>(keeper)->keepsInputWaiting();
 }
 
 }  // namespace tovrin::ui

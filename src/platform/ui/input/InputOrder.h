@@ -17,6 +17,8 @@ public:
     // Whether input the window system delivered has not reached its window yet: keys the bridge
     // holds, or input waiting behind them. A window made anew meanwhile would lose it.
     static bool holdsInput();
+    // Whether input (a tap as well as a key) waits behind keys the bridge holds.
+    static bool keepsInputWaiting();
 
 private:
     class Keeper;

@@ -125,8 +125,6 @@ private:
 KeyboardKeys::KeyboardKeys(QWidget* parent) : View(parent) {
     setBackgroundColor(QColor(209, 212, 217));
     setAccessibilityIdentifier(QStringLiteral("KeyboardKeys"));
-    repeat_.setInterval(RepeatDelayMilliseconds);
-    connect(&repeat_, &QTimer::timeout, this, [this] { repeatDelete(); });
     rebuild();
 }
 
@@ -336,8 +334,7 @@ void KeyboardKeys::touchesBegan(const Touches& touches) {
     press(key);
     if (key && key->definition().kind == Kind::Delete) {
         type(Qt::Key_Backspace, {});
-        repeat_.setInterval(RepeatDelayMilliseconds);
-        repeat_.start();
+        repeat_.start(RepeatDelayMilliseconds);
     }
 }
 
@@ -369,7 +366,7 @@ void KeyboardKeys::pressFromAssistiveTechnology(Key* key) {
 }
 
 void KeyboardKeys::repeatDelete() {
-    repeat_.setInterval(RepeatIntervalMilliseconds);
+    repeat_.start(RepeatIntervalMilliseconds);
     type(Qt::Key_Backspace, {});
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <vector>
 
+#include "platform/ui/input/InputDeadline.h"
 #include "platform/ui/views/View.h"
 
 namespace tovrin::ui {
@@ -68,7 +68,7 @@ private:
     bool shifted_ = false;
     std::vector<Key*> keys_;
     QPointer<Key> pressed_;
-    QTimer repeat_;
+    InputDeadline repeat_{[this] { repeatDelete(); }};
 };
 
 }  // namespace tovrin::ui

@@ -4,21 +4,9 @@
 
 namespace tovrin::ui {
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() {
-    delete timer_;
-}
-
 void LongPressGestureRecognizer::touchesBegan(const Touches& touches) {
     start_ = touches.front().windowLocation;
-    if (!timer_) {
-        timer_ = new QTimer();
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, [weak = weakSelf<LongPressGestureRecognizer>()] {
-            auto self = weak.lock();
-            if (self && self->state() == State::Possible) self->setState(State::Began);
-        });
-    }
-    timer_->start(int(minimumPressDuration_ * 1000));
+    held_.start(int(minimumPressDuration_ * 1000));
 }
 
 void LongPressGestureRecognizer::touchesMoved(const Touches& touches) {
@@ -31,7 +19,7 @@ void LongPressGestureRecognizer::touchesMoved(const Touches& touches) {
 }
 
 void LongPressGestureRecognizer::touchesEnded(const Touches&) {
-    if (timer_) timer_->stop();
+    held_.stop();
     if (state() == State::Began || state() == State::Changed) {
         setState(State::Ended);
     } else if (state() == State::Possible) {
@@ -40,7 +28,7 @@ void LongPressGestureRecognizer::touchesEnded(const Touches&) {
 }
 
 void LongPressGestureRecognizer::reset() {
-    if (timer_) timer_->stop();
+    held_.stop();
 }
 
 }  // namespace tovrin::ui

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointF>
-#include <QTimer>
 
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/input/InputDeadline.h"
 
 namespace tovrin::ui {
 
@@ -12,7 +12,6 @@ namespace tovrin::ui {
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
@@ -27,7 +26,10 @@ protected:
 private:
     double minimumPressDuration_ = 0.5;
     QPointF start_;
-    QTimer* timer_ = nullptr;
+    InputDeadline held_{[this] {
+        auto self = weak_from_this().lock();
+        if (self && state() == State::Possible) setState(State::Began);
+    }};
 };
 
 }  // namespace tovrin::ui

@@ -4,12 +4,8 @@
 
 namespace tovrin::ui {
 
-TapGestureRecognizer::~TapGestureRecognizer() {
-    delete timer_;
-}
-
 void TapGestureRecognizer::touchesBegan(const Touches& touches) {
-    stopTimer();
+    deadline_.stop();
     if (numberOfTouches() > 1) {
         setState(State::Failed);
         return;
@@ -28,7 +24,7 @@ void TapGestureRecognizer::touchesMoved(const Touches& touches) {
 }
 
 void TapGestureRecognizer::touchesEnded(const Touches&) {
-    stopTimer();
+    deadline_.stop();
     if (++taps_ >= tapsRequired_) {
         setState(State::Ended);
     } else {
@@ -37,24 +33,12 @@ void TapGestureRecognizer::touchesEnded(const Touches&) {
 }
 
 void TapGestureRecognizer::reset() {
-    stopTimer();
+    deadline_.stop();
     taps_ = 0;
 }
 
 void TapGestureRecognizer::startTimer() {
-    if (!timer_) {
-        timer_ = new QTimer();
-        timer_->setSingleShot(true);
-        std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-        QObject::connect(timer_, &QTimer::timeout, [weak] {
-            if (auto self = weak.lock()) self->failFromOutside();
-        });
-    }
-    timer_->start(int(MaximumTapInterval * 1000));
-}
-
-void TapGestureRecognizer::stopTimer() {
-    if (timer_) timer_->stop();
+    deadline_.start(int(MaximumTapInterval * 1000));
 }
 
 }  // namespace tovrin::ui

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointF>
-#include <QTimer>
 
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/input/InputDeadline.h"
 
 namespace tovrin::ui {
 
@@ -12,7 +12,6 @@ namespace tovrin::ui {
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    ~TapGestureRecognizer() override;
 
     int numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(int taps) { tapsRequired_ = std::max(1, taps); }
@@ -29,12 +28,13 @@ protected:
 
 private:
     void startTimer();
-    void stopTimer();
 
     int tapsRequired_ = 1;
     int taps_ = 0;
     QPointF start_;
-    QTimer* timer_ = nullptr;
+    InputDeadline deadline_{[this] {
+        if (auto self = weak_from_this().lock()) failFromOutside();
+    }};
 };
 
 }  // namespace tovrin::ui

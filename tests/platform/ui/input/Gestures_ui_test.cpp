@@ -50,6 +50,47 @@ TEST_F(GestureTest, ASingleTapWaitingForADoubleTapFiresOnlyWhenTheDoubleTapFails
     EXPECT_EQ(doubles, 1);
 }
 
+// A busy program reads the member's input late, after the waits that came due meanwhile: what the
+// member did in time still counts as done in time.
+TEST_F(GestureTest, AQuickDoubleTapReadLateByABusyProgramIsADoubleTap) {
+    int singles = 0;
+    int doubles = 0;
+    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
+    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    twice->setNumberOfTapsRequired(2);
+    single->requireGestureRecognizerToFail(twice);
+    surface->addGestureRecognizer(twice);
+    surface->addGestureRecognizer(single);
+
+    test::queueMouse(surface, true, 1000);
+    test::queueMouse(surface, false, 1040);
+    test::readQueuedInput();
+    test::queueMouse(surface, true, 1120);
+    test::queueMouse(surface, false, 1160);
+    test::holdMainThreadFor(int(TapGestureRecognizer::MaximumTapInterval * 1000) + 1);
+    ASSERT_TRUE(test::runUntil([&] { return singles + doubles > 0; }));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(singles, 0);
+}
+
+TEST_F(GestureTest, AQuickTapReadLateByABusyProgramIsNoLongPress) {
+    int taps = 0;
+    int presses = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer&) { ++presses; });
+    press->setMinimumPressDuration(0.2);
+    surface->addGestureRecognizer(press);
+    surface->addGestureRecognizer(tap);
+
+    test::queueMouse(surface, true, 1000);
+    test::readQueuedInput();
+    test::queueMouse(surface, false, 1060);
+    test::holdMainThreadFor(200 + 1);
+    ASSERT_TRUE(test::runUntil([&] { return taps + presses > 0; }));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(presses, 0);
+}
+
 // A view that tells what its touches did, as "ended" or "cancelled".
 class TouchJournalView : public View {
 public:

@@ -164,6 +164,20 @@ TEST_F(OnScreenKeyboardTest, HoldingDeleteKeepsDeleting) {
     EXPECT_EQ(window.keyboard().keys()->pressedKey(), nullptr);
 }
 
+// Read late by a busy program, a quick tap on delete is still one character, not a held key.
+TEST_F(OnScreenKeyboardTest, AQuickTapOnDeleteReadLateByABusyProgramDeletesOneCharacter) {
+    edit(KeyboardType::Default);
+    field->setText("abc");
+    View* erase = key("delete");
+    test::queueMouse(erase, true, 1000);
+    test::readQueuedInput();
+    EXPECT_EQ(field->text(), "ab");
+    test::queueMouse(erase, false, 1080);
+    test::holdMainThreadFor(KeyboardKeys::RepeatDelayMilliseconds + 1);
+    ASSERT_TRUE(test::runUntil([&] { return window.keyboard().keys()->pressedKey() == nullptr; }));
+    EXPECT_EQ(field->text(), "ab");
+}
+
 TEST_F(OnScreenKeyboardTest, AKeyShowsPressedWhileTheMouseIsDownOnIt) {
     edit(KeyboardType::Default);
     View* letter = key("g");
