@@ -103,7 +103,9 @@ CollectionReusableView* CollectionView::take(const QString& poolKey, const Index
     if (pool.empty()) return nullptr;
     auto chosen = std::find_if(pool.rbegin(), pool.rend(),
                                [&indexPath](const auto& view) { return view->lastIndexPath_ == indexPath; });
-    if (chosen == pool.rend()) chosen = pool.rbegin();
+    if (chosen == pool.rend())
+        chosen = std::find_if(pool.rbegin(), pool.rend(), [this](const auto& view) { return !isHeldForItsRow(view); });
+    if (chosen == pool.rend()) return nullptr;
     CollectionReusableView* view = *chosen;
     pool.erase(std::next(chosen).base());
     std::erase(unclaimed_, view);
@@ -169,13 +171,24 @@ void CollectionView::recycle(CollectionReusableView* view, const QString& poolKe
 // that keeps its rows on screen): nothing changed for a screen reader. Still hidden once the turn
 // is over, it has left the screen and holds no place: what the list shows there when it comes back
 // may be another item (the data changed meanwhile), so it comes back as another object.
+bool CollectionView::isHeldForItsRow(const CollectionReusableView* view) const {
+    return std::find(heldForTheirRows_.begin(), heldForTheirRows_.end(), view) != heldForTheirRows_.end();
+}
+
 void CollectionView::hideUnclaimed() {
     std::vector<QPointer<CollectionReusableView>> hidden;
+    std::vector<QPointer<CollectionReusableView>> held;
     for (const auto& view : std::exchange(unclaimed_, {})) {
         if (!view) continue;
+        // Out of sight already: hidden once the turn is over, if its row did not come back.
+        if (isHeldForItsRow(view)) {
+            held.push_back(view);
+            continue;
+        }
         view->hide();
         hidden.push_back(view);
     }
+    unclaimed_ = std::move(held);
     if (hidden.empty()) return;
     MainQueue::async([hidden = std::move(hidden)] {
         for (const auto& view : hidden)
@@ -581,12 +594,20 @@ void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> com
             // Its row moved with the update: the place it shows is the row's new one.
             cell->lastIndexPath_ = *mapped;
             kept[*mapped] = cell;
+            heldForTheirRows_.push_back(cell.data());
         } else {
             if (delegate) delegate->didEndDisplayingCell(*this, *cell, indexPath);
             recycle(cell, cell->reuseIdentifier());
         }
     }
     visibleCells_ = std::move(kept);
+    if (!heldForTheirRows_.empty()) {
+        MainQueue::async([self = QPointer<CollectionView>(this)] {
+            if (!self) return;
+            self->heldForTheirRows_.clear();
+            self->hideUnclaimed();
+        });
+    }
     std::set<IndexPath> selected;
     for (const auto& indexPath : selected_) {
         if (auto mapped = mapIndexPath(indexPath, updates, oldCounts)) selected.insert(*mapped);

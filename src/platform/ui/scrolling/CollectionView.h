@@ -210,6 +210,7 @@ private:
     void updateVisibleViews();
     void recycle(CollectionReusableView* view, const QString& poolKey);
     CollectionReusableView* take(const QString& poolKey, const IndexPath& indexPath);
+    bool isHeldForItsRow(const CollectionReusableView* view) const;
     void hideUnclaimed();
     void recycleAll();
     void select(const IndexPath& indexPath, bool notify);
@@ -228,6 +229,9 @@ private:
     std::map<QString, std::vector<QPointer<CollectionReusableView>>> pools_;
     // Views back in a pool during a layout pass, hidden at its end unless it handed them out again.
     std::vector<QPointer<CollectionReusableView>> unclaimed_;
+    // The cells an update moved with their rows, until the turn is over: its caller may still move the
+    // offset that keeps those rows on screen, and they are taken for no other row meanwhile.
+    std::vector<QPointer<CollectionReusableView>> heldForTheirRows_;
     std::map<IndexPath, QPointer<CollectionViewCell>> visibleCells_;
     std::map<SupplementaryKey, QPointer<CollectionReusableView>> visibleSupplementary_;
     std::set<IndexPath> selected_;

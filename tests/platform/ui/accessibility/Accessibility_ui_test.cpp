@@ -868,7 +868,7 @@ TEST_F(Accessibility, AScrollViewIsAPaneValuedByItsPositionThatAScreenReaderCanM
 
 class ManyRows : public CollectionViewDataSource {
 public:
-    int numberOfItemsInSection(CollectionView&, int) override { return 60; }
+    int numberOfItemsInSection(CollectionView&, int) override { return count; }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {
         auto* cell = view.dequeueReusableCell<CollectionViewCell>(QStringLiteral("cell"), path);
         cell->setObjectName(QStringLiteral("cell"));
@@ -878,6 +878,7 @@ public:
     }
     // The member of the first tile: a member listed above the others moves every member a place on.
     int first = 0;
+    int count = 60;
 };
 
 // The objects `holder` lists that show now, by their ids.
@@ -1029,6 +1030,41 @@ TEST_F(Accessibility, ATileThatLeftSightComesBackAsAnotherObjectAfterTheListChan
         EXPECT_FALSE(gone.contains(one.id)) << "told showing again as " << one.name.toStdString();
     }
     EXPECT_GT(cameBack, 0);
+}
+
+// A page of older members lands above the tiles on screen, and the list keeps those tiles where they
+// stood (a chat's archive page): the update lays the list out once before the offset follows it, and
+// the tiles it found out of sight then were taken for the new rows, every one heard hidden and shown
+// anew as another object though nothing moved on screen.
+TEST_F(Accessibility, TilesThatStayWhereTheyStoodAsAPageLandsAboveThemAreNotHeardAgain) {
+    test::HeardShowings heard;
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
+    list->setContentOffset(QPointF(0, 450));
+    list->layoutIfNeeded();
+    const std::set<QAccessible::Id> before = showingWithin(list);
+    ASSERT_FALSE(before.empty());
+    const std::vector<IndexPath> visible = list->indexPathsForVisibleItems();
+    const IndexPath anchor = *std::min_element(visible.begin(), visible.end());
+    const double anchorTop = list->collectionViewLayout().layoutAttributesForItem(anchor)->frame.top();
+    heard.forget();
+
+    constexpr int page = 30;
+    rows->count += page;
+    rows->first -= page;
+    std::vector<IndexPath> inserted;
+    for (int item = 0; item < page; ++item) inserted.push_back(IndexPath{0, item});
+    ViewAnimation::performWithoutAnimation([&] {
+        list->insertItems(inserted);
+        const double top =
+            list->collectionViewLayout().layoutAttributesForItem(IndexPath{0, anchor.item + page})->frame.top();
+        list->setContentOffset(QPointF(0, list->contentOffset().y() + top - anchorTop));
+    });
+    list->layoutIfNeeded();
+    EXPECT_EQ(showingWithin(list), before);
+    for (const test::HeardShowing& one : heard.heard())
+        if (one.objectName == QStringLiteral("cell"))
+            ADD_FAILURE() << "told " << (one.shown ? "showing" : "hidden") << ": " << one.name.toStdString();
 }
 
 // Every queued call goes through the filter that lets the bus hear the turn's changes before its
