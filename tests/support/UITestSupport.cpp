@@ -1,12 +1,12 @@
 #include "support/UITestSupport.h"
 
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
-#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtTest/QTest>
 
 #include "platform/ui/animation/ViewAnimation.h"

@@ -104,7 +104,8 @@ CollectionReusableView* CollectionView::take(const QString& poolKey, const Index
     auto chosen = std::find_if(pool.rbegin(), pool.rend(),
                                [&indexPath](const auto& view) { return view->lastIndexPath_ == indexPath; });
     if (chosen == pool.rend())
-        chosen = std::find_if(pool.rbegin(), pool.rend(), [this](const auto& view) { return !isHeldForItsRow(view); });
+        chosen = std::find_if(pool.rbegin(), pool.rend(),
+                              [this](const auto& view) { return !isHeldForItsRow(view); });
     if (chosen == pool.rend()) return nullptr;
     CollectionReusableView* view = *chosen;
     pool.erase(std::next(chosen).base());
@@ -167,14 +168,14 @@ void CollectionView::recycle(CollectionReusableView* view, const QString& poolKe
     unclaimed_.push_back(view);
 }
 
-// A view hidden here may still get its place back in this turn (an update laid out before the offset
-// that keeps its rows on screen): nothing changed for a screen reader. Still hidden once the turn
-// is over, it has left the screen and holds no place: what the list shows there when it comes back
-// may be another item (the data changed meanwhile), so it comes back as another object.
 bool CollectionView::isHeldForItsRow(const CollectionReusableView* view) const {
     return std::find(heldForTheirRows_.begin(), heldForTheirRows_.end(), view) != heldForTheirRows_.end();
 }
 
+// A view hidden here may still get its place back in this turn (an update laid out before the offset
+// that keeps its rows on screen): nothing changed for a screen reader. Still hidden once the turn
+// is over, it has left the screen and holds no place: what the list shows there when it comes back
+// may be another item (the data changed meanwhile), so it comes back as another object.
 void CollectionView::hideUnclaimed() {
     std::vector<QPointer<CollectionReusableView>> hidden;
     std::vector<QPointer<CollectionReusableView>> held;

@@ -1056,8 +1056,9 @@ TEST_F(Accessibility, TilesThatStayWhereTheyStoodAsAPageLandsAboveThemAreNotHear
     for (int item = 0; item < page; ++item) inserted.push_back(IndexPath{0, item});
     ViewAnimation::performWithoutAnimation([&] {
         list->insertItems(inserted);
-        const double top =
-            list->collectionViewLayout().layoutAttributesForItem(IndexPath{0, anchor.item + page})->frame.top();
+        const double top = list->collectionViewLayout()
+                               .layoutAttributesForItem(IndexPath{0, anchor.item + page})
+                               ->frame.top();
         list->setContentOffset(QPointF(0, list->contentOffset().y() + top - anchorTop));
     });
     list->layoutIfNeeded();
