@@ -28,17 +28,22 @@ protected:
         window.addSubview(surface);
         window.show();
     }
+
+    // A single tap that fires only once a double tap on the same surface has failed.
+    void addSingleTapWaitingForADoubleTap(int& singles, int& doubles) {
+        auto single = std::make_shared<TapGestureRecognizer>([&singles](GestureRecognizer&) { ++singles; });
+        auto twice = std::make_shared<TapGestureRecognizer>([&doubles](GestureRecognizer&) { ++doubles; });
+        twice->setNumberOfTapsRequired(2);
+        single->requireGestureRecognizerToFail(twice);
+        surface->addGestureRecognizer(twice);
+        surface->addGestureRecognizer(single);
+    }
 };
 
 TEST_F(GestureTest, ASingleTapWaitingForADoubleTapFiresOnlyWhenTheDoubleTapFails) {
     int singles = 0;
     int doubles = 0;
-    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
-    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
-    twice->setNumberOfTapsRequired(2);
-    single->requireGestureRecognizerToFail(twice);
-    surface->addGestureRecognizer(twice);
-    surface->addGestureRecognizer(single);
+    addSingleTapWaitingForADoubleTap(singles, doubles);
 
     test::doubleTap(surface);
     EXPECT_EQ(doubles, 1);
@@ -55,12 +60,7 @@ TEST_F(GestureTest, ASingleTapWaitingForADoubleTapFiresOnlyWhenTheDoubleTapFails
 TEST_F(GestureTest, AQuickDoubleTapReadLateByABusyProgramIsADoubleTap) {
     int singles = 0;
     int doubles = 0;
-    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
-    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
-    twice->setNumberOfTapsRequired(2);
-    single->requireGestureRecognizerToFail(twice);
-    surface->addGestureRecognizer(twice);
-    surface->addGestureRecognizer(single);
+    addSingleTapWaitingForADoubleTap(singles, doubles);
 
     test::queueMouse(surface, true, 1000);
     test::queueMouse(surface, false, 1040);
