@@ -111,6 +111,8 @@ QSizeF MessageMediaContainerView::measuredTextSize(const QString& text, double w
 }
 
 QString MessageMediaContainerView::shownText(const QString& text) {
+    // Every layout asks for every row's text: the note is looked up only for a text it ends.
+    if (!ui::LongText::isShortened(text, MaximumShownTextLength)) return text;
     return ui::LongText::shown(text, localizedString("Tap to read the whole message"),
                                MaximumShownTextLength);
 }

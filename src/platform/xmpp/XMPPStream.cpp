@@ -301,6 +301,7 @@ void XMPPStream::openStream() {
 void XMPPStream::readSocket() {
     // A parser event may close the stream and drop the socket; this function is then left at once.
     std::shared_ptr<XMPPStream> self = shared_from_this();
+    const MulticastDelegate<XMPPStreamDelegate>::Batch batch(multicastDelegate_);
     while (socket_ && parser_ && socket_->bytesAvailable() > 0) {
         const QByteArray data = socket_->readAll();
         if (!parser_->parseData(data)) return;

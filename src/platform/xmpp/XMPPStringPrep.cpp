@@ -20,7 +20,37 @@ bool hasUnpairedSurrogate(const QString& text) {
     return false;
 }
 
-std::optional<QString> prepare(const QString& text, const Stringprep_profile* profile) {
+// What a profile does to ASCII: of it the profiles map only capitals (to small letters, where they
+// fold case) and forbid only controls, and for a node space and "&'/:<>@ as well.
+struct ASCIIRules {
+    bool foldsCase = false;
+    bool forbidsControls = false;
+    bool forbidsNodeCharacters = false;
+};
+
+// libidn's answer for a text wholly in ASCII, without converting it twice and searching every table
+// for each character, as each address of every stanza would; nothing for any other text.
+std::optional<std::optional<QString>> prepareASCII(const QString& text, ASCIIRules rules) {
+    QString prepared = text;
+    for (QChar& character : prepared) {
+        const char16_t code = character.unicode();
+        if (code >= 0x80) return std::nullopt;
+        const bool control = code < 0x20 || code == 0x7F;
+        // libidn takes a C string: it would end at a NUL.
+        if (code == 0 || (control && (rules.forbidsControls || rules.forbidsNodeCharacters)))
+            return std::optional<QString>();
+        if (rules.forbidsNodeCharacters &&
+            (code == u' ' || code == u'"' || code == u'&' || code == u'\'' || code == u'/' || code == u':' ||
+             code == u'<' || code == u'>' || code == u'@'))
+            return std::optional<QString>();
+        if (rules.foldsCase && code >= u'A' && code <= u'Z')
+            character = QChar(char16_t(code + (u'a' - u'A')));
+    }
+    return std::optional<QString>(prepared);
+}
+
+std::optional<QString> prepare(const QString& text, const Stringprep_profile* profile, ASCIIRules rules) {
+    if (auto ascii = prepareASCII(text, rules)) return *ascii;
     if (hasUnpairedSurrogate(text)) return std::nullopt;
     const QByteArray utf8 = text.toUtf8();
     if (!XMPPStringPrep::isValidUTF8(utf8) || utf8.contains('\0')) return std::nullopt;
@@ -37,19 +67,20 @@ std::optional<QString> prepare(const QString& text, const Stringprep_profile* pr
 }  // namespace
 
 std::optional<QString> XMPPStringPrep::nodeprep(const QString& text) {
-    return prepare(text, stringprep_xmpp_nodeprep);
+    return prepare(text, stringprep_xmpp_nodeprep,
+                   {.foldsCase = true, .forbidsControls = true, .forbidsNodeCharacters = true});
 }
 
 std::optional<QString> XMPPStringPrep::nameprep(const QString& text) {
-    return prepare(text, stringprep_nameprep);
+    return prepare(text, stringprep_nameprep, {.foldsCase = true});
 }
 
 std::optional<QString> XMPPStringPrep::resourceprep(const QString& text) {
-    return prepare(text, stringprep_xmpp_resourceprep);
+    return prepare(text, stringprep_xmpp_resourceprep, {.forbidsControls = true});
 }
 
 std::optional<QString> XMPPStringPrep::saslprep(const QString& text) {
-    return prepare(text, stringprep_saslprep);
+    return prepare(text, stringprep_saslprep, {.forbidsControls = true});
 }
 
 bool XMPPStringPrep::isValidUTF8(const QByteArray& bytes) {

@@ -1,8 +1,12 @@
 #include "platform/xmpp/XMPPJID.h"
 
 #include <gtest/gtest.h>
+#include <stringprep.h>
 
 #include <QList>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/xmpp/XMPPStringPrep.h"
 
@@ -92,6 +96,47 @@ TEST(XMPPStringPrep, SASLprepMapsAndProhibits) {
     EXPECT_EQ(XMPPStringPrep::saslprep(QStringLiteral("\u2168")), "IX");
     EXPECT_EQ(XMPPStringPrep::saslprep(QStringLiteral("a\u00A0b")), "a b");
     EXPECT_FALSE(XMPPStringPrep::saslprep(QStringLiteral("\u0007")));
+}
+
+// The library's own answer, asked directly.
+std::optional<QString> libidn(const QString& text, const Stringprep_profile* profile) {
+    std::vector<char> buffer(size_t(text.size()) * 4 + 16, '\0');
+    const QByteArray utf8 = text.toUtf8();
+    std::copy(utf8.cbegin(), utf8.cend(), buffer.begin());
+    if (stringprep(buffer.data(), buffer.size(), Stringprep_profile_flags(0), profile) != STRINGPREP_OK)
+        return std::nullopt;
+    return QString::fromUtf8(buffer.data());
+}
+
+// Addresses in ASCII are prepared without the library's tables: every ASCII character, alone and
+// between letters of both cases, must come out as the library has it.
+TEST(XMPPStringPrep, PreparesASCIIAsTheLibraryDoes) {
+    struct Profile {
+        const char* name;
+        std::function<std::optional<QString>(const QString&)> prepare;
+        const Stringprep_profile* library;
+    };
+    const std::vector<Profile> profiles = {
+        {"nodeprep", XMPPStringPrep::nodeprep, stringprep_xmpp_nodeprep},
+        {"nameprep", XMPPStringPrep::nameprep, stringprep_nameprep},
+        {"resourceprep", XMPPStringPrep::resourceprep, stringprep_xmpp_resourceprep},
+        {"saslprep", XMPPStringPrep::saslprep, stringprep_saslprep},
+    };
+    QStringList texts = {QString(), QStringLiteral("User.Name-1_X"), QStringLiteral("tovrin.test"),
+                         QStringLiteral("Phone 7")};
+    for (char16_t code = 1; code < 0x80; ++code) {
+        texts.append(QString(QChar(code)));
+        texts.append(QStringLiteral("a") + QChar(code) + QStringLiteral("B"));
+    }
+    for (const Profile& profile : profiles) {
+        for (const QString& text : std::as_const(texts)) {
+            EXPECT_EQ(profile.prepare(text), libidn(text, profile.library))
+                << profile.name << " of \"" << text.toStdString() << "\"";
+        }
+        // The library would stop at the NUL: the text is refused, as any other way in refuses it.
+        EXPECT_FALSE(profile.prepare(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")))
+            << profile.name;
+    }
 }
 
 }  // namespace

@@ -291,6 +291,58 @@ TEST_F(XMPPStreamTest, ReportsStanzasReceivedAndSentLaterOnTheMainQueue) {
     EXPECT_TRUE(recorder->onMainThreadOnly);
 }
 
+// A burst read at once reaches each delegate's queue in one hand-off, not one a stanza, every
+// delegate hearing the stanzas in the order they came, the IQ asked in its place.
+TEST_F(XMPPStreamTest, StanzasReadAtOnceReachEachQueueTogetherInTheirOrder) {
+    signIn();
+    const auto queue = std::make_shared<DispatchQueue>(QStringLiteral("elsewhere"));
+    const auto elsewhere = std::make_shared<test::XMPPStreamRecorder>();
+    stream->addDelegate(elsewhere, queue);
+    recorder->clear();
+    // Answered here, so no error answer is sent back to be heard as well.
+    recorder->handlesIQs = true;
+    QString xml;
+    QStringList expected;
+    for (int index = 0; index < 40; ++index) {
+        xml += QStringLiteral(
+                   "<message from='peer@tovrin.test/x' type='chat' id='m%1'><body>%1</body></message>")
+                   .arg(index);
+        expected.append(QStringLiteral("receivedMessage"));
+        if (index == 19) {
+            xml +=
+                QStringLiteral("<iq type='get' id='q1' from='tovrin.test'><query xmlns='urn:example'/></iq>");
+            expected.append(QStringLiteral("receivedIQ"));
+        }
+    }
+    xml += QStringLiteral("<presence from='peer@tovrin.test/x'/>");
+    expected.append(QStringLiteral("receivedPresence"));
+
+    struct HandOffs : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++count;
+            return false;
+        }
+        int count = 0;
+    } handOffs;
+    QCoreApplication::instance()->installEventFilter(&handOffs);
+    ASSERT_TRUE(server.injectAtOnce(xml));
+    ASSERT_TRUE(recorder->waitFor("receivedPresence"));
+    QCoreApplication::instance()->removeEventFilter(&handOffs);
+    EXPECT_EQ(recorder->events, expected);
+    // The main queue's hand-offs of the read, and the IQ's answer, a few: not one for each of 42.
+    EXPECT_LT(handOffs.count, 10);
+    QStringList ids;
+    for (const xmpp::XMLElement& message : recorder->all("receivedMessage"))
+        ids.append(XMPPMessage(message).elementID());
+    QStringList sent;
+    for (int index = 0; index < 40; ++index) sent.append(QStringLiteral("m%1").arg(index));
+    EXPECT_EQ(ids, sent);
+
+    // The queue's recorder is read once the queue has run what it was handed.
+    queue->sync([] {});
+    EXPECT_EQ(elsewhere->events, expected);
+}
+
 TEST_F(XMPPStreamTest, ReportsAStanzaItCannotSendAsFailed) {
     XMPPMessage message = XMPPMessage::messageWithType("chat", XMPPJID::jidWithString("peer@tovrin.test"));
     stream->sendElement(message);
