@@ -18,6 +18,7 @@ namespace tovrin::xmpp {
 // is skipped. Registration may come from another thread than the invocations, hence the lock.
 // Calls invoked while a `Batch` is open, on the thread that opened it, reach each queue in one block
 // as it closes, still in order: a read of many stanzas costs each queue one hand-off, not one each.
+// A batch opened on another thread meanwhile holds nothing: its calls go at once.
 template <class Delegate>
 class MulticastDelegate {
 public:
@@ -25,13 +26,17 @@ public:
 
     class Batch {
     public:
-        explicit Batch(const MulticastDelegate& delegates) : delegates_(delegates) { delegates_.openBatch(); }
-        ~Batch() { delegates_.closeBatch(); }
+        explicit Batch(const MulticastDelegate& delegates)
+            : delegates_(delegates), joined_(delegates_.openBatch()) {}
+        ~Batch() {
+            if (joined_) delegates_.closeBatch();
+        }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
         const MulticastDelegate& delegates_;
+        const bool joined_;
     };
 
     void addDelegate(const std::weak_ptr<Delegate>& delegate, const std::shared_ptr<DispatchQueue>& queue) {
@@ -107,9 +112,11 @@ private:
         return entries_;
     }
 
-    void openBatch() const {
+    bool openBatch() const {
         std::lock_guard lock(mutex_);
+        if (batchDepth_ > 0 && batchThread_ != std::this_thread::get_id()) return false;
         if (batchDepth_++ == 0) batchThread_ = std::this_thread::get_id();
+        return true;
     }
 
     void closeBatch() const {

@@ -4,9 +4,12 @@
 
 #include <QTcpServer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <numeric>
+#include <optional>
+#include <thread>
 
 #include "platform/xmpp/MulticastDelegate.h"
 #include "platform/xmpp/XMPPStream.h"
@@ -68,6 +71,33 @@ TEST(MulticastDelegate, SkipsADelegateThatHasGoneOrWasRemoved) {
     test::drainMainQueue();
     EXPECT_TRUE(weakGone.expired());
     EXPECT_TRUE(removed->values.empty());
+}
+
+// A batch opened on another thread while one is open holds nothing, and the first batch's calls
+// still go as it closes, whichever closes first.
+TEST(MulticastDelegate, ABatchOnAnotherThreadHoldsNothingAndLosesNothing) {
+    MulticastDelegate<Listener> multicast;
+    auto onMain = std::make_shared<Recording>();
+    multicast.addDelegate(onMain, nullptr);
+    std::promise<void> otherOpened;
+    std::promise<void> otherMayClose;
+    std::optional<MulticastDelegate<Listener>::Batch> first;
+    first.emplace(multicast);
+    multicast.invoke([](Listener& listener) { listener.heard(1); });
+    std::thread other([&] {
+        const MulticastDelegate<Listener>::Batch second(multicast);
+        multicast.invoke([](Listener& listener) { listener.heard(2); });
+        otherOpened.set_value();
+        otherMayClose.get_future().wait();
+    });
+    otherOpened.get_future().wait();
+    first.reset();
+    otherMayClose.set_value();
+    other.join();
+    ASSERT_TRUE(test::runUntil([&] { return onMain->values.size() == 2; }));
+    std::vector<int> heard = onMain->values;
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
 }
 
 TEST(MulticastDelegate, AsksEveryDelegateAndAnswersOnTheMainQueue) {
