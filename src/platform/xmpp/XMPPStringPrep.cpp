@@ -31,8 +31,8 @@ struct ASCIIRules {
 // libidn's answer for a text wholly in ASCII, without converting it twice and searching every table
 // for each character, as each address of every stanza would; nothing for any other text.
 std::optional<std::optional<QString>> prepareASCII(const QString& text, ASCIIRules rules) {
-    QString prepared = text;
-    for (QChar& character : prepared) {
+    bool hasCapitals = false;
+    for (const QChar character : text) {
         const char16_t code = character.unicode();
         if (code >= 0x80) return std::nullopt;
         const bool control = code < 0x20 || code == 0x7F;
@@ -43,10 +43,10 @@ std::optional<std::optional<QString>> prepareASCII(const QString& text, ASCIIRul
             (code == u' ' || code == u'"' || code == u'&' || code == u'\'' || code == u'/' || code == u':' ||
              code == u'<' || code == u'>' || code == u'@'))
             return std::optional<QString>();
-        if (rules.foldsCase && code >= u'A' && code <= u'Z')
-            character = QChar(char16_t(code + (u'a' - u'A')));
+        hasCapitals = hasCapitals || (code >= u'A' && code <= u'Z');
     }
-    return std::optional<QString>(prepared);
+    // The text itself, shared, unless there are capitals to fold.
+    return std::optional<QString>(rules.foldsCase && hasCapitals ? text.toLower() : text);
 }
 
 std::optional<QString> prepare(const QString& text, const Stringprep_profile* profile, ASCIIRules rules) {
