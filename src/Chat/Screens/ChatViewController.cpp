@@ -70,6 +70,25 @@ ConversationRowIndices sortedUnique(ConversationRowIndices indices) {
     return indices;
 }
 
+// The rows held before an insertion that show what it changes, at their places before it: the one
+// above each run of new rows (its time, by the minute rule) and the one below it (its day label).
+std::vector<ui::IndexPath> rowsBesideInsertedRuns(const ConversationRowIndices& inserted, std::size_t count) {
+    std::vector<ui::IndexPath> paths;
+    const auto add = [&](std::size_t row) {
+        if (std::binary_search(inserted.begin(), inserted.end(), row)) return;
+        // Its place before the insertion: the new rows above it did not stand there.
+        const auto above = std::lower_bound(inserted.begin(), inserted.end(), row) - inserted.begin();
+        const ui::IndexPath path{0, int(row) - int(above)};
+        if (paths.empty() || paths.back() != path) paths.push_back(path);
+    };
+    for (std::size_t index = 0; index < inserted.size(); ++index) {
+        const std::size_t row = inserted[index];
+        if (row > 0 && (index == 0 || inserted[index - 1] != row - 1)) add(row - 1);
+        if (row + 1 < count && (index + 1 == inserted.size() || inserted[index + 1] != row + 1)) add(row + 1);
+    }
+    return paths;
+}
+
 // The local time in the locale's short style, without seconds (a few locales' short style has them).
 QString localTimeText(Date date) {
     const QDateTime local = date.toQDateTime();
@@ -555,18 +574,25 @@ void ChatViewController::conversationDidInsertMessagesAtIndices(Conversation&,
     updateGroupedDateLabels();
     constructReceivedImagesIfNeeded();
     if (messagesCollectionView_) {
-        const auto paths = indexPathsForIndices(sortedUnique(indices));
+        const ConversationRowIndices unique = sortedUnique(indices);
+        const auto paths = indexPathsForIndices(unique);
+        // Reloaded with the insertion, not after it: a row laid out at the height of what it shows
+        // now still showed what it showed before.
+        const auto beside = rowsBesideInsertedRuns(unique, conversation_->numberOfMessages());
         const std::weak_ptr<ChatViewController> weak = weakSelf<ChatViewController>();
         ++insertionsSettling_;
         ui::ViewAnimation::performWithoutAnimation([&] {
-            messagesCollectionView_->performBatchUpdates([&] { messagesCollectionView_->insertItems(paths); },
-                                                         [weak](bool) {
-                                                             const auto self = weak.lock();
-                                                             if (!self || --self->insertionsSettling_ > 0)
-                                                                 return;
-                                                             self->reloadVisibleSections();
-                                                             self->scrollToLatestMessageAnimated(true);
-                                                         });
+            messagesCollectionView_->performBatchUpdates(
+                [&] {
+                    messagesCollectionView_->insertItems(paths);
+                    messagesCollectionView_->reloadItems(beside);
+                },
+                [weak](bool) {
+                    const auto self = weak.lock();
+                    if (!self || --self->insertionsSettling_ > 0) return;
+                    self->reloadVisibleSections();
+                    self->scrollToLatestMessageAnimated(true);
+                });
         });
     }
     conversation_->displayMostRecentNotDisplayedIncomingMessage();

@@ -44,6 +44,7 @@
 #include "platform/ui/input/GestureRecognizer.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/TextView.h"
+#include "support/AccessibilityTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/ManualDeferredBlockExecutor.h"
 
@@ -410,6 +411,88 @@ TEST_F(ChatScreenTest, ABurstOfLiveMessagesShowsEachRowOnceAndInOrderAtEveryStep
     check("after the burst");
     EXPECT_TRUE(w.cellAt<ReceivedMessageCell>(w.rows() - 1));
 }
+
+// A message that lands next to rows on screen changes what they show: the row before it may lose its
+// time (the minute rule), the row after it its day label. They show it in the turn the message lands,
+// in the height the list gives them, as the objects a screen reader holds: left as they were until
+// a later turn, a row stood in a frame sized for what it no longer showed, its bubble clipped away,
+// heard hidden and shown again.
+struct LandingCase {
+    const char* name;
+    Date sent;
+    // Each row's text, whether it shows a day label and whether it shows its time, once it landed.
+    std::vector<std::tuple<QString, bool, bool>> rows;
+};
+
+class ChatLandingMessageTest : public ChatScreenTest, public testing::WithParamInterface<LandingCase> {};
+
+TEST_P(ChatLandingMessageTest, RowsNextToALandingMessageShowWhatItChangesInTheTurnItLands) {
+    const LandingCase& c = GetParam();
+    w.storeMessages(
+        {theirs("first", localDate(14, 11), "First"), theirs("second", localDate(14, 11, 5), "Second")});
+    test::HeardShowings heard;
+    w.open();
+    ASSERT_EQ(w.rows(), 2);
+    const auto objectOf = [](ui::View* cell) {
+        return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(cell));
+    };
+    // What a screen reader holds for each row on screen: its cell's object.
+    std::map<QString, std::pair<ui::View*, QAccessible::Id>> held;
+    for (int row = 0; row < 2; ++row) {
+        auto* cell = w.cellAt<ReceivedMessageCell>(row);
+        ASSERT_TRUE(cell);
+        held[cell->text()] = {cell, objectOf(cell)};
+    }
+    heard.forget();
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(w.rows(), int(c.rows.size()));
+        for (int row = 0; row < w.rows(); ++row) {
+            const auto& [text, day, time] = c.rows[std::size_t(row)];
+            auto* cell = w.cellAt<ReceivedMessageCell>(row);
+            ASSERT_TRUE(cell) << row;
+            EXPECT_EQ(cell->text(), text) << row;
+            EXPECT_EQ(cell->groupedDateString().has_value(), day) << text.toStdString();
+            EXPECT_EQ(cell->sentDateString().has_value(), time) << text.toStdString();
+            EXPECT_DOUBLE_EQ(contentBottom(cell), cell->frame().height()) << text.toStdString();
+            // A row that was there is the object it was.
+            if (const auto was = held.find(text); was != held.end()) {
+                EXPECT_EQ(cell, was->second.first) << text.toStdString();
+                EXPECT_EQ(objectOf(cell), was->second.second) << text.toStdString();
+            }
+        }
+    };
+    w.conversation->addMessage(theirs("landing", c.sent, "Landing"));
+    check("as it lands");
+    w.settle();
+    check("settled");
+    // Only the new row is heard coming, and no row going.
+    auto* landing = w.list()->cellForItemAtIndexPath(
+        {0, int(std::find_if(c.rows.begin(), c.rows.end(),
+                             [](const auto& row) { return std::get<0>(row) == "Landing"; }) -
+                c.rows.begin())});
+    ASSERT_TRUE(landing);
+    for (const QString& rows :
+         {QStringLiteral("ReceivedMessageCell"), QStringLiteral("MessageMediaContainer")})
+        for (const test::HeardShowing& one : heard.of(rows))
+            EXPECT_TRUE(one.shown && one.id == objectOf(landing))
+                << "told " << (one.shown ? "showing" : "hidden") << ": " << rows.toStdString() << " "
+                << one.name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChatLandingMessageTest,
+    testing::Values(LandingCase{"BeforeTheDaysFirstRow",
+                                localDate(14, 10, 59, 50),
+                                {{"Landing", true, false}, {"First", false, true}, {"Second", false, true}}},
+                    LandingCase{"WithinAMinuteAfterTheFirstRow",
+                                localDate(14, 11, 0, 30),
+                                {{"First", true, false}, {"Landing", false, true}, {"Second", false, true}}},
+                    LandingCase{"WithinAMinuteAfterTheLastRow",
+                                localDate(14, 11, 5, 20),
+                                {{"First", true, true}, {"Second", false, false}, {"Landing", false, true}}}),
+    [](const testing::TestParamInfo<LandingCase>& info) { return std::string(info.param.name); });
 
 enum class OlderCondition { AtTopIdleVisible, NotAtTop, LoadingAlready, Exhausted, Covered };
 

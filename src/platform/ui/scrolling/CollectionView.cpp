@@ -527,12 +527,14 @@ std::optional<int> mapSection(int section, const std::set<int>& deleted, const s
 
 }  // namespace
 
-std::optional<IndexPath> CollectionView::mapIndexPath(const IndexPath& old, const Updates& updates,
-                                                      const std::vector<int>&) const {
-    if (updates.reloadedSections.contains(old.section) || updates.deletedItems.contains(old) ||
-        updates.reloadedItems.contains(old)) {
+std::optional<IndexPath> CollectionView::mapIndexPath(const IndexPath& old, const Updates& updates) const {
+    if (updates.reloadedItems.contains(old)) return std::nullopt;
+    return placeAfter(old, updates);
+}
+
+std::optional<IndexPath> CollectionView::placeAfter(const IndexPath& old, const Updates& updates) const {
+    if (updates.reloadedSections.contains(old.section) || updates.deletedItems.contains(old))
         return std::nullopt;
-    }
     const auto section = mapSection(old.section, updates.deletedSections, updates.insertedSections);
     if (!section) return std::nullopt;
     int item = old.item;
@@ -591,15 +593,21 @@ void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> com
     std::map<IndexPath, QPointer<CollectionViewCell>> kept;
     for (auto& [indexPath, cell] : visibleCells_) {
         if (!cell) continue;
-        if (auto mapped = mapIndexPath(indexPath, updates, oldCounts)) {
-            // Its row moved with the update: the place it shows is the row's new one.
-            cell->lastIndexPath_ = *mapped;
-            kept[*mapped] = cell;
+        // Its row moved with the update: the place it shows is the row's new one.
+        const auto place = placeAfter(indexPath, updates);
+        if (place && !updates.reloadedItems.contains(indexPath)) {
+            cell->lastIndexPath_ = *place;
+            kept[*place] = cell;
             heldForTheirRows_.push_back(cell.data());
-        } else {
-            if (delegate) delegate->didEndDisplayingCell(*this, *cell, indexPath);
-            recycle(cell, cell->reuseIdentifier());
+            continue;
         }
+        if (delegate) delegate->didEndDisplayingCell(*this, *cell, indexPath);
+        // A reloaded row is shown again by the view it had, the object a screen reader holds for it,
+        // wherever the update moved it; a deleted row's view holds no place, and whatever takes it
+        // is another item. A reloaded section's rows keep their places, as after a reload.
+        if (!updates.reloadedSections.contains(indexPath.section)) cell->lastIndexPath_ = place;
+        if (place) heldForTheirRows_.push_back(cell.data());
+        recycle(cell, cell->reuseIdentifier());
     }
     visibleCells_ = std::move(kept);
     if (!heldForTheirRows_.empty()) {
@@ -611,7 +619,7 @@ void CollectionView::applyUpdates(Updates updates, std::function<void(bool)> com
     }
     std::set<IndexPath> selected;
     for (const auto& indexPath : selected_) {
-        if (auto mapped = mapIndexPath(indexPath, updates, oldCounts)) selected.insert(*mapped);
+        if (auto mapped = mapIndexPath(indexPath, updates)) selected.insert(*mapped);
     }
     selected_ = std::move(selected);
     highlighted_.reset();

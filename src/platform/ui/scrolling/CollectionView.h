@@ -203,8 +203,10 @@ private:
 
     void record(const std::function<void(Updates&)>& change);
     void applyUpdates(Updates updates, std::function<void(bool)> completion);
-    std::optional<IndexPath> mapIndexPath(const IndexPath& old, const Updates& updates,
-                                          const std::vector<int>& oldCounts) const;
+    // Where a row stands after the update: none when it was deleted, nor when it was reloaded.
+    std::optional<IndexPath> mapIndexPath(const IndexPath& old, const Updates& updates) const;
+    // Where a row stands after the update, reloaded or not: none when it was deleted.
+    std::optional<IndexPath> placeAfter(const IndexPath& old, const Updates& updates) const;
     void ensureCounts() const;
     void prepareLayoutIfNeeded();
     void updateVisibleViews();

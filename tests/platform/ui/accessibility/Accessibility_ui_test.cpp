@@ -1032,6 +1032,43 @@ TEST_F(Accessibility, ATileThatLeftSightComesBackAsAnotherObjectAfterTheListChan
     EXPECT_GT(cameBack, 0);
 }
 
+// A member listed above the first tile changes what that tile shows (a chat's row beside a message
+// that lands), so the update reloads it as it moves it a place on: it is shown again by its own
+// view, the object a screen reader holds for that member. Its view was taken for the new member at
+// its old place, the same object reading another member, and the member it showed came back as
+// another object.
+TEST_F(Accessibility, ATileReloadedByTheUpdateThatMovesItStaysItsMembersObject) {
+    test::HeardShowings heard;
+    auto rows = std::make_shared<ManyRows>();
+    CollectionView* list = manyRows(rows, window_);
+    const auto objectOf = [](QObject* tile) {
+        return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(tile));
+    };
+    CollectionViewCell* tile = list->cellForItemAtIndexPath(IndexPath{0, 0});
+    ASSERT_TRUE(tile);
+    const QAccessible::Id object = objectOf(tile);
+    heard.forget();
+
+    rows->count += 1;
+    rows->first -= 1;
+    ViewAnimation::performWithoutAnimation([&] {
+        list->performBatchUpdates([&] {
+            list->insertItems({IndexPath{0, 0}});
+            list->reloadItems({IndexPath{0, 0}});
+        });
+    });
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->cellForItemAtIndexPath(IndexPath{0, 1}), tile);
+    EXPECT_EQ(tile->accessibilityLabel(), QStringLiteral("Member 0"));
+    EXPECT_EQ(objectOf(tile), object);
+    CollectionViewCell* added = list->cellForItemAtIndexPath(IndexPath{0, 0});
+    ASSERT_TRUE(added);
+    EXPECT_NE(objectOf(added), object);
+    for (const test::HeardShowing& one : heard.of(QStringLiteral("cell")))
+        EXPECT_NE(one.id, object) << "told " << (one.shown ? "showing: " : "hidden: ")
+                                  << one.name.toStdString();
+}
+
 // A page of older members lands above the tiles on screen, and the list keeps those tiles where they
 // stood (a chat's archive page): the update lays the list out once before the offset follows it, and
 // the tiles it found out of sight then were taken for the new rows, every one heard hidden and shown
