@@ -468,10 +468,10 @@ TEST_P(ChatLandingMessageTest, RowsNextToALandingMessageShowWhatItChangesInTheTu
     w.settle();
     check("settled");
     // Only the new row is heard coming, and no row going.
-    auto* landing = w.list()->cellForItemAtIndexPath(
-        {0, int(std::find_if(c.rows.begin(), c.rows.end(),
-                             [](const auto& row) { return std::get<0>(row) == "Landing"; }) -
-                c.rows.begin())});
+    ui::View* landing = nullptr;
+    for (int row = 0; row < w.rows(); ++row)
+        if (w.cellAt<ReceivedMessageCell>(row)->text() == "Landing")
+            landing = w.cellAt<ReceivedMessageCell>(row);
     ASSERT_TRUE(landing);
     for (const QString& rows :
          {QStringLiteral("ReceivedMessageCell"), QStringLiteral("MessageMediaContainer")})
