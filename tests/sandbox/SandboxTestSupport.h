@@ -111,8 +111,9 @@ protected:
     SignedInMember signInAsDemoMember() { return signIn(sandbox::WorldSeed::demoEmail); }
 
     // The member's session with nothing on its way and its chat let go, for a call whose effect would
-    // end it: a deletion. A request of the session's start refused once the member is gone, or the
-    // chat server's dropping the account, has the renewal sign the member out, and the call's answer
+    // end it: a deletion, or new credentials the client does not keep. A request of the session's
+    // start refused once the member is gone, or the chat server's dropping the account or its
+    // password, has the renewal sign the member out with the stored pair, and the call's answer
     // coming after that is of an ended session (10).
     // The chat goes first: on a busy machine it can connect after the web calls settled, and its
     // connection starts the inbox's request.

@@ -122,6 +122,9 @@ TEST_F(AccountEndpointsTest, RefusedSignInsAndSignUpsCarryTheCodesTheClientMaps)
 
 TEST_F(AccountEndpointsTest, EmailAndPasswordChangesRenewTheSessionAndRefuseWrongPasswords) {
     const test::SignedInMember before = signInAsDemoMember();
+    // The changes give the chat a new password and the member a new e-mail address, which the
+    // client's stored pair does not have: its chat signing in late would sign the member out.
+    onlyTheNextCallOnItsWay();
     auto changeEmail = [&](const QString& email, const QString& password) {
         return sendSignedIn(TovrinAPIRequest::POSTRequestWithPath(
             "/v3/users/email", std::nullopt, QJsonObject{{"newEmail", email}, {"password", password}}));
