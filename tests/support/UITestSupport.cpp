@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
@@ -53,6 +54,19 @@ Target targetAt(QWidget* window, const QPoint& windowPoint) {
     return {widget, widget->mapFrom(window, windowPoint)};
 }
 
+// QTest stamps each event a millisecond after the one before and half a second more after each
+// lift, whatever the clock says: a hand's next press is stamped as the clock goes (never before the
+// last lift), so two quick taps are a double tap by their own time stamps too.
+void stampFromClock() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    QTest::lastMouseTimestamp =
+        int(std::max(qint64(QTest::lastMouseTimestamp - QTest::mouseDoubleClickInterval), clock.elapsed()));
+}
+
 }  // namespace
 
 ui::View* findView(const QWidget* root, const QString& identifier) {
@@ -66,6 +80,7 @@ ui::View* findViewByLabel(const QWidget* root, const QString& label) {
 void tap(ui::View* view, std::optional<QPointF> point) {
     const Target target = targetAt(windowOf(view), windowPoint(view, point));
     QPointer<QWidget> widget = target.widget;
+    stampFromClock();
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, target.local);
     if (widget) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, target.local);
 }
@@ -119,8 +134,10 @@ bool longPress(ui::View* view, std::optional<QPointF> point) {
     };
     const Target target = targetAt(window, at);
     QPointer<QWidget> widget = target.widget;
+    stampFromClock();
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, target.local);
     const bool held = !presses.empty() && runUntil([&] { return began() || settled(); }) && began();
+    stampFromClock();
     if (widget) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, target.local);
     return held;
 }
@@ -136,6 +153,7 @@ void dragAlong(ui::View* view, const std::vector<QPointF>& points, int steps) {
     // Moves and the release go where the press went, as a mouse grab does.
     const Target target = targetAt(window, start);
     QPointer<QWidget> widget = target.widget;
+    stampFromClock();
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, target.local);
     QPoint from = start;
     for (std::size_t leg = 1; leg < points.size(); ++leg) {

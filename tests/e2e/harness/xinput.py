@@ -50,6 +50,11 @@ class XDisplay:
     def release(self):
         self._xdotool("mouseup", "1")
 
+    def hold(self, x, y, seconds):
+        """Presses there, holds still for `seconds` and lifts: the pause is the hand's, in the one
+        xdotool command, so the press and the lift carry the times a person gives them."""
+        self._xdotool("mousemove", str(int(x)), str(int(y)), "mousedown", "1", "sleep", str(seconds), "mouseup", "1")
+
     def type(self, text):
         # A small delay per key: Qt reads each press and release as a person's typing.
         self._xdotool("type", "--delay", "25", "--", text)

@@ -2,6 +2,8 @@
 import re
 import time
 
+from harness.waiting import StepFailed
+
 from .steps import (DEMO_EMAIL, PASSWORD, answer_location_prompt, display_name, expect, sign_in, tiles,
                     wait_for_tiles)
 
@@ -280,6 +282,45 @@ def photo_viewer_by_keys(s):
     s.press_key("Escape")
     s.wait_until(lambda tree: tree.find("push button", "Options") and not tree.find("label", re.compile(r"^\d of 3$")),
                  "Escape to go back to the chat", 60)
+    s.quit()
+
+
+def held_while_busy(s):
+    """A member sends a photo → its chat → the photo held for a second while the program is busy
+    (stopped, as a starved main thread is), which reads the press and the lift together: its menu
+    shows, as for a press held as long by a program at rest, and the viewer a tap opens does not →
+    Escape closes the menu → a tap opens the viewer."""
+    from .inbox import NEW_MESSAGES
+    from .steps import inbox_rows
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    peer = s.admin("GET", "/members/" + demo["favorites"][0])
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "type": "image"})
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    s.tap(s.wait_until(lambda tree: next((row for row in inbox_rows(tree) if row.name == peer["displayName"]), None),
+                       f"{peer['displayName']}'s conversation", 120))
+    x, y = s.wait_still("list item", "Received message, image", 120).centre()
+    with s.stopped():
+        s.x.hold(x, y, 1.0)
+
+    def viewer(tree):
+        return tree.find("label", "1 of 1")
+
+    def menu_alone(tree):
+        if viewer(tree):
+            raise StepFailed("the photo held for a second opened the viewer, as a tap does")
+        return tree.find("push button", "Delete")
+    s.wait_until(menu_alone, "the photo's menu after the hold", 60)
+    s.check_screen("a photo's menu after a hold read late")
+    s.press_key("Escape")
+    s.wait_until(lambda tree: tree.find("push button", "Delete") is None and tree.find("push button", "Options"),
+                 "Escape to close the menu", 30)
+    s.tap(s.wait_still("list item", "Received message, image", 60))
+    s.wait_until(viewer, "the viewer after a tap", 60)
     s.quit()
 
 

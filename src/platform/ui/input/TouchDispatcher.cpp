@@ -8,6 +8,7 @@
 
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/input/GestureRecognizer.h"
+#include "platform/ui/input/InputDeadline.h"
 #include "platform/ui/input/TapGestureRecognizer.h"
 #include "platform/ui/views/View.h"
 #include "platform/ui/views/Window.h"
@@ -93,9 +94,10 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonRelease: {
             // What it forwards itself goes straight on.
             if (forwarding_) return false;
+            const InputDeadline::Input input(static_cast<QInputEvent*>(event)->timestamp());
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 return handleMouse(widget, static_cast<QMouseEvent*>(event));
             }
@@ -104,11 +106,13 @@ bool TouchDispatcher::eventFilter(QObject* watched, QEvent* event) {
                 return handleOrphanedMouse(static_cast<QMouseEvent*>(event));
             }
             return false;
+        }
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::TouchCancel:
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
+                const InputDeadline::Input input(static_cast<QInputEvent*>(event)->timestamp());
                 return handleTouch(widget, static_cast<QTouchEvent*>(event));
             }
             return false;

@@ -91,6 +91,43 @@ TEST_F(GestureTest, AQuickTapReadLateByABusyProgramIsNoLongPress) {
     EXPECT_EQ(presses, 0);
 }
 
+// The other way round: what the member did too late counts as too late, read however soon. A
+// busy program reads a press and its lift together, before any timer: the hand held it past the
+// long-press time, or came back for a second tap after the double tap's time, by the input's own
+// time stamps.
+TEST_F(GestureTest, APressHeldPastItsTimeAndReadAtOnceByABusyProgramIsALongPress) {
+    int taps = 0;
+    std::vector<GestureRecognizer::State> presses;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
+    auto press = std::make_shared<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& recognizer) { presses.push_back(recognizer.state()); });
+    press->setMinimumPressDuration(0.2);
+    surface->addGestureRecognizer(press);
+    surface->addGestureRecognizer(tap);
+
+    test::queueMouse(surface, true, 1000);
+    test::queueMouse(surface, false, 1300);
+    test::readQueuedInput();
+    ASSERT_TRUE(test::runUntil([&] { return taps + presses.size() > 0 && GestureArena::members().empty(); }));
+    EXPECT_EQ(presses, (std::vector{GestureRecognizer::State::Began, GestureRecognizer::State::Ended}));
+    EXPECT_EQ(taps, 0);
+}
+
+TEST_F(GestureTest, ASecondTapTooLateAndReadAtOnceByABusyProgramIsTwoSingleTaps) {
+    int singles = 0;
+    int doubles = 0;
+    addSingleTapWaitingForADoubleTap(singles, doubles);
+
+    test::queueMouse(surface, true, 1000);
+    test::queueMouse(surface, false, 1040);
+    const quint64 late = 1040 + quint64(TapGestureRecognizer::MaximumTapInterval * 1000) + 100;
+    test::queueMouse(surface, true, late);
+    test::queueMouse(surface, false, late + 40);
+    test::readQueuedInput();
+    ASSERT_TRUE(test::runUntil([&] { return singles == 2; }));
+    EXPECT_EQ(doubles, 0);
+}
+
 // A view that tells what its touches did, as "ended" or "cancelled".
 class TouchJournalView : public View {
 public:

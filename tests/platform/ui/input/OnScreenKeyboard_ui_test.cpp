@@ -178,6 +178,22 @@ TEST_F(OnScreenKeyboardTest, AQuickTapOnDeleteReadLateByABusyProgramDeletesOneCh
     EXPECT_EQ(field->text(), "ab");
 }
 
+// Read at once by a busy program, a delete held past its repeat time deletes as it was held: once
+// for the press, then at each repeat its own time stamps passed before the lift.
+TEST_F(OnScreenKeyboardTest, AHeldDeleteReadAtOnceByABusyProgramDeletesAsLongAsItWasHeld) {
+    edit(KeyboardType::Default);
+    field->setText("abcdefgh");
+    View* erase = key("delete");
+    test::queueMouse(erase, true, 1000);
+    const int repeats = 3;
+    test::queueMouse(erase, false,
+                     1000 + KeyboardKeys::RepeatDelayMilliseconds +
+                         (repeats - 1) * KeyboardKeys::RepeatIntervalMilliseconds + 10);
+    test::readQueuedInput();
+    EXPECT_EQ(field->text(), "abcd");
+    EXPECT_EQ(window.keyboard().keys()->pressedKey(), nullptr);
+}
+
 TEST_F(OnScreenKeyboardTest, AKeyShowsPressedWhileTheMouseIsDownOnIt) {
     edit(KeyboardType::Default);
     View* letter = key("g");
