@@ -540,6 +540,22 @@ std::optional<QString> Sandbox::sendMessage(const QString& senderID, const QStri
     return id;
 }
 
+Promise<QString> Sandbox::sendCarbon(const QString& memberID, const QString& targetID, const QString& text,
+                                     std::optional<qint64> timestamp, std::optional<QString> messageID) {
+    if (!context_->world->member(memberID) || !context_->world->member(targetID))
+        return Promise<QString>::rejected(Error(QStringLiteral("Sandbox"), 1));
+    const ChatBody content{QStringLiteral("text"), text,
+                           timestamp.value_or(qint64(Date::now().millisecondsSince1970()))};
+    const QString id = messageID.value_or(makeUUIDString());
+    const QString member = context_->chat->addressOf(memberID);
+    const xmpp::XMPPMessage carbon =
+        ChatStanzas::sentCarbon(ChatStanzas::chatMessage(id, memberID, targetID, chatDomain(), content),
+                                member, member + QStringLiteral("/elsewhere"));
+    return context_->chat->server().sendStanza(member, member, carbon.compactXMLString()).then([id] {
+        return id;
+    });
+}
+
 void Sandbox::presentMatchingCertificate(bool matching) {
     const QSslConfiguration configuration = tlsConfiguration(matching ? "web" : "otherhost");
     for (HTTPHost* host :

@@ -85,6 +85,13 @@ public:
                                        const QString& text, bool withPosition = true,
                                        std::optional<qint64> timestamp = std::nullopt,
                                        std::optional<QString> messageID = std::nullopt);
+    // The chat server hands the member's connected programs the copy of a text the member sent
+    // `targetID` from another phone (a "sent" carbon), dated and under an id as for `sendMessage`;
+    // the text itself goes to nobody. Settles with the message id once the chat server took the
+    // copy, so copies asked for one after another come in that order; fails for an unknown member.
+    Promise<QString> sendCarbon(const QString& memberID, const QString& targetID, const QString& text,
+                                std::optional<qint64> timestamp = std::nullopt,
+                                std::optional<QString> messageID = std::nullopt);
     // The two members exchange `count` text messages, taking turns from `memberID`, a millisecond
     // apart and ending now; settles once both members' archives hold all of them. Fails for an
     // unknown member.

@@ -148,6 +148,24 @@ void AdminEndpoints::installMemberActions(HTTPHost& host, const std::weak_ptr<Sa
                    const std::shared_ptr<Sandbox> running = sandbox.lock();
                    return running ? sendMessage(*running, member, request) : sandboxGone();
                }));
+    host.routeDeferred("POST", "/admin/members/{}/carbons", [sandbox, context](const HTTPRequest& request) {
+        const std::shared_ptr<Sandbox> running = sandbox.lock();
+        if (!running) return Promise<HTTPReply>::resolved(sandboxGone());
+        const Member* member = context->world->member(request.arguments[0]);
+        if (!member) return Promise<HTTPReply>::resolved(errorReply(ServiceError::NotFound));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QJsonValue timestamp = body.value("timestamp");
+        const QJsonValue givenID = body.value("messageId");
+        return running
+            ->sendCarbon(member->profileID, body.value("to").toString(),
+                         body.value("text").toString(QStringLiteral("Hello!")),
+                         timestamp.isDouble() ? std::optional(timestamp.toInteger()) : std::nullopt,
+                         givenID.isString() ? std::optional(givenID.toString()) : std::nullopt)
+            .then([](const QString& messageID) {
+                return HTTPReply::json(QJsonObject{{"messageId", messageID}});
+            })
+            .catchError([](const Error&) { return errorReply(ServiceError::InvalidRequest); });
+    });
     host.route("GET", "/admin/members/{}/messages",
                forMember(context, [context](Member& member, const HTTPRequest& request) {
                    const QString peerID = request.queryValue("with").value_or(QString());
@@ -306,6 +324,7 @@ HTTPReply AdminEndpoints::memberState(ServiceContext& context, const Member& mem
         {"mediaHash", member.mediaHash},
         {"isBanned", member.isBanned},
         {"isAnswering", member.isAnswering},
+        {"isOnline", member.isOnline(Date::now())},
         {"showDistance", member.showDistance},
         {"favorites", textArray(member.favorites)},
         {"blocks", textArray(member.blocks.values())},

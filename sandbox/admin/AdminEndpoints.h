@@ -31,6 +31,12 @@ struct ServiceContext;
 //                                                   milliseconds, as a sender's clock set it; now),
 //                                                   "messageId" (a copy under an id sent before; a
 //                                                   new one)}
+//   POST   /admin/members/ID/carbons               {"to", "text", "timestamp", "messageId"} as for
+//                                                   messages: the member's connected programs get
+//                                                   the server's copy of that text as the member's
+//                                                   other phone sent it ("sent" carbon); the text
+//                                                   itself goes to nobody. Answered once the chat
+//                                                   server took the copy
 //   GET    /admin/members/ID/messages?with=PEER    {"source": "log", "messages": [{"messageId", "from",
 //                                                   "to", "type", "body"}]}: the chat messages the chat
 //                                                   server took between the two, in order of arrival,

@@ -3,7 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/xmpp/XEP-0280/XMPPMessage+Carbons.h"
 #include "platform/xmpp/XEP-0333/XMPPMessage+ChatMarkers.h"
+#include "platform/xmpp/XMPPNamespaces.h"
 
 namespace tovrin::sandbox {
 
@@ -61,6 +63,24 @@ std::optional<QPair<QString, QStringList>> ChatStanzas::readDeletionMarker(const
 
 void ChatStanzas::addStoreHint(xmpp::XMPPMessage& message) {
     message.addChild(xmpp::XMLElement(QStringLiteral("store"), hintsNamespace));
+}
+
+xmpp::XMPPMessage ChatStanzas::sentCarbon(const xmpp::XMPPMessage& sent, const QString& member,
+                                          const QString& connection) {
+    // Inside the forwarding the message names its own namespace, as the server writes it.
+    xmpp::XMLElement forwarded(QStringLiteral("message"), xmpp::XMPPClientNamespace);
+    for (const auto& [name, value] : sent.attributes()) forwarded.addAttributeWithName(name, value);
+    forwarded.addAttributeWithName(QStringLiteral("from"), connection);
+    for (const xmpp::XMLElement& child : sent.children()) forwarded.addChild(child);
+    xmpp::XMLElement forwarding(QStringLiteral("forwarded"), xmpp::XMPPForwardNamespace);
+    forwarding.addChild(forwarded);
+    xmpp::XMLElement copy(QStringLiteral("sent"), xmpp::XMPPMessageCarbonsNamespace);
+    copy.addChild(forwarding);
+    xmpp::XMPPMessage carbon =
+        xmpp::XMPPMessage::messageWithType(QStringLiteral("chat"), xmpp::XMPPJID::jidWithString(member));
+    carbon.addAttributeWithName(QStringLiteral("from"), member);
+    carbon.addChild(copy);
+    return carbon;
 }
 
 }  // namespace tovrin::sandbox

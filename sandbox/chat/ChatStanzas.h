@@ -36,6 +36,11 @@ public:
     static std::optional<QPair<QString, QStringList>> readDeletionMarker(const xmpp::XMPPMessage& message);
     // Asks the archive to keep a message that has no body.
     static void addStoreHint(xmpp::XMPPMessage& message);
+    // The server's copy ("sent" carbon) of what the member sent from another of its connections
+    // (`sent`, from `connection`), for the member's other connections: from and to the member's
+    // bare address `member`.
+    static xmpp::XMPPMessage sentCarbon(const xmpp::XMPPMessage& sent, const QString& member,
+                                        const QString& connection);
 };
 
 }  // namespace tovrin::sandbox
