@@ -583,6 +583,7 @@ void AppModule::configureChatScreens(Injector& injector) const {
             .marketer = injector.get<outside::MarketingAnalytics>(),
             .preferencesManager = injector.get<PreferencesManager>(),
             .notificationCenter = injector.get<NotificationCenter>(),
+            .nearbyUserManager = injector.get<NearbyUserManager>(),
             .chatTitleView = injector.get<ChatTitleView>(),
             .cellSizer = injector.get<ChatMessageCellSizer>(),
         });

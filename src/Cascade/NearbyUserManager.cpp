@@ -69,7 +69,7 @@ Promise<std::shared_ptr<NearbyUser>> NearbyUserManager::fetchNearbyUserForProfil
 
 void NearbyUserManager::saveNearbyUser(const std::shared_ptr<NearbyUser>& user, bool persist) {
     if (!user || user->profileID().isEmpty()) return;
-    nearbyUsers_.insert(user->profileID(), user);
+    cache(user);
     if (!persist || !tovrinPersistence_) return;
     tovrinPersistence_->saveNearbyUser(storedRow(*user));
 }
@@ -80,11 +80,20 @@ Promise<bool> NearbyUserManager::saveNearbyUsers(const std::vector<std::shared_p
     nearbyUsers_.reserve(nearbyUsers_.size() + qsizetype(users.size()));
     for (const auto& user : users) {
         if (!user || user->profileID().isEmpty()) continue;
-        nearbyUsers_.insert(user->profileID(), user);
+        cache(user);
         rows.push_back(storedRow(*user));
     }
     if (rows.empty() || !tovrinPersistence_) return Promise<bool>::resolved(true);
     return tovrinPersistence_->saveNearbyUsers(std::move(rows));
+}
+
+void NearbyUserManager::cache(const std::shared_ptr<NearbyUser>& user) {
+    const std::shared_ptr<NearbyUser> previous = nearbyUsers_.value(user->profileID());
+    nearbyUsers_.insert(user->profileID(), user);
+    if (previous && previous->isOnline() != user->isOnline()) {
+        NotificationCenter::defaultCenter()->post(NearbyUserPresenceDidChangeNotification, this,
+                                                  {{NearbyUserInfoKey, QVariant::fromValue(user)}});
+    }
 }
 
 // The distance is only true where it was measured, and the online flag is recomputed on reading.

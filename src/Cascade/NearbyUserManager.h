@@ -15,6 +15,14 @@ namespace tovrin {
 class ProfileService;
 class TovrinPersistence;
 
+// Posted by the manager on the process's default centre, where it hears of updates, when a record it
+// takes (a grid page, the conversation list, a fetched profile, "NearbyUserDidUpdateNotification")
+// tells another presence than the one it held for the member, with that record under
+// "NearbyUserInfoKey": the screens showing the member's presence (the grid's tile, the inbox row, the
+// chat's title) take it from here, so all show the same.
+inline const QString NearbyUserPresenceDidChangeNotification =
+    QStringLiteral("NearbyUserPresenceDidChangeNotification");
+
 // The signed-in member's cache of other members' records by profile id: memory first, then the
 // store, then (for another member) the web service, else a record holding only the id. One per
 // session; main thread only.
@@ -35,6 +43,10 @@ public:
     // whoever asks meanwhile, and cached and stored like a grid's record; a failed fetch gives the
     // record holding only the id, and the next request fetches again.
     Promise<std::shared_ptr<NearbyUser>> retrieveNearbyUserForProfileID(const QString& profileID);
+    // The member's record in memory, if any: nothing is read or fetched.
+    std::shared_ptr<NearbyUser> cachedNearbyUserForProfileID(const QString& profileID) const {
+        return nearbyUsers_.value(profileID);
+    }
     // Caches the very record; persisting stores it without distance and offline. A record without
     // a profile id changes nothing.
     void saveNearbyUser(const std::shared_ptr<NearbyUser>& user, bool persist);
@@ -47,6 +59,7 @@ public:
 
 private:
     static std::shared_ptr<NearbyUser> storedRow(const NearbyUser& user);
+    void cache(const std::shared_ptr<NearbyUser>& user);
     Promise<std::shared_ptr<NearbyUser>> fetchNearbyUserForProfileID(const QString& profileID);
     void nearbyUserDidUpdate(const Notification& notification);
 

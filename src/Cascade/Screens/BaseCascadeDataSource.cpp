@@ -2,6 +2,7 @@
 
 #include "API/NearbyUser.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Cascade/NearbyUserManager.h"
 #include "Cascade/Screens/CascadeLoadingFooter.h"
 #include "Profile/Screens/ProfileViewControllerContainer.h"
 
@@ -16,6 +17,9 @@ BaseCascadeDataSource::BaseCascadeDataSource(std::shared_ptr<NotificationCenter>
     keepObservation(notificationCenter_->addObserver(
         BlockedUserManagerDidBlockUserNotification, nullptr,
         [this](const Notification& notification) { nearbyUserDidBlock(notification); }));
+    keepObservation(NotificationCenter::defaultCenter()->addObserver(
+        NearbyUserPresenceDidChangeNotification, nullptr,
+        [this](const Notification& notification) { nearbyUserPresenceDidChange(notification); }));
 }
 
 BaseCascadeDataSource::~BaseCascadeDataSource() = default;
@@ -78,6 +82,19 @@ void BaseCascadeDataSource::nearbyUserDidUpdate(const Notification& notification
     const qsizetype index = indexOfProfileID(user->profileID());
     if (index < 0) return;
     mutableList()[size_t(index)] = user;
+    tellDelegateNearbyUsersDidChange();
+}
+
+// Only the presence: the record told may lack what the tile shows (a conversation list's has no
+// distance).
+void BaseCascadeDataSource::nearbyUserPresenceDidChange(const Notification& notification) {
+    const auto user = notification.userInfo.value(NearbyUserInfoKey).value<std::shared_ptr<NearbyUser>>();
+    const qsizetype index = user ? indexOfProfileID(user->profileID()) : -1;
+    if (index < 0) return;
+    std::shared_ptr<NearbyUser>& shown = mutableList()[size_t(index)];
+    if (!shown || shown->isOnline() == user->isOnline()) return;
+    shown = std::make_shared<NearbyUser>(*shown);
+    shown->setOnline(user->isOnline());
     tellDelegateNearbyUsersDidChange();
 }
 

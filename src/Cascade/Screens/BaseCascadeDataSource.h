@@ -105,6 +105,7 @@ protected:
     [[noreturn]] static void mustOverride(const QString& operation);
 
     void nearbyUserDidUpdate(const Notification& notification);
+    void nearbyUserPresenceDidChange(const Notification& notification);
     void nearbyUserDidBlock(const Notification& notification);
 
     const std::shared_ptr<NotificationCenter>& notificationCenter() const { return notificationCenter_; }

@@ -11,6 +11,7 @@
 #include "Analytics/Screens/ViewController+TovrinEvent.h"
 #include "Authentication/UserSession.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Cascade/NearbyUserManager.h"
 #include "Categories/Date+RelativeText.h"
 #include "Categories/Error+TovrinErrorString.h"
 #include "Categories/UI/Color+Tovrin.h"
@@ -110,6 +111,7 @@ ChatViewController::ChatViewController()
 ChatViewController::~ChatViewController() {
     authenticateObservation_.reset();
     disconnectObservation_.reset();
+    presenceObservation_.reset();
     if (messagesCollectionView_) {
         messagesCollectionView_->setDelegate({});
         messagesCollectionView_->setDataSource({});
@@ -131,6 +133,7 @@ void ChatViewController::setupWithMediaService(ChatViewControllerServices servic
     marketer_ = std::move(services.marketer);
     preferencesManager_ = std::move(services.preferencesManager);
     notificationCenter_ = std::move(services.notificationCenter);
+    nearbyUserManager_ = std::move(services.nearbyUserManager);
     chatTitleView_ = std::move(services.chatTitleView);
     cellSizer_ = std::move(services.cellSizer);
     if (chatTitleView_) chatTitleView_->setDelegate(weakSelf<ChatViewController>());
@@ -144,6 +147,13 @@ void ChatViewController::setupWithMediaService(ChatViewControllerServices servic
     disconnectObservation_ =
         notificationCenter_->addObserver(XMPPStreamDidDisconnectNotification, nullptr,
                                          [this](const Notification&) { chatCenterDidDisconnectFromXMPP(); });
+    presenceObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        NearbyUserPresenceDidChangeNotification, nullptr, [this](const Notification& notification) {
+            const auto user =
+                notification.userInfo.value(NearbyUserInfoKey).value<std::shared_ptr<NearbyUser>>();
+            if (user && targetUser_ && user->profileID() == targetUser_->profileID())
+                showPeerOnline(user->isOnline());
+        });
 }
 
 void ChatViewController::setupWithConversation(std::shared_ptr<Conversation> conversation,
@@ -229,7 +239,12 @@ void ChatViewController::configureNavigationBar() {
 
 void ChatViewController::configureTitleView() {
     if (!chatTitleView_ || !targetUser_) return;
-    chatTitleView_->setOnline(targetUser_->isOnline());
+    // The session's record, which the inbox row and the grid show, rather than the one the chat was
+    // opened with: that may be older.
+    const auto record = nearbyUserManager_
+                            ? nearbyUserManager_->cachedNearbyUserForProfileID(targetUser_->profileID())
+                            : nullptr;
+    chatTitleView_->setOnline((record ? record : targetUser_)->isOnline());
     const auto converter = injector_ ? injector_->get<UnitConverter>() : nullptr;
     chatTitleView_->setDistance(
         converter ? converter->distanceStringFromMeters(targetUser_->distance().value_or(0)) : QString());
@@ -245,6 +260,13 @@ void ChatViewController::configureTitleView() {
     }
     chatTitleView_->sizeToFit();
     navigationItem().setTitleView(chatTitleView_);
+}
+
+// The name is heard with the presence it was set with: it is set again.
+void ChatViewController::showPeerOnline(bool online) {
+    if (!chatTitleView_ || !targetUser_) return;
+    chatTitleView_->setOnline(online);
+    chatTitleView_->setDisplayName(targetUser_->displayName());
 }
 
 void ChatViewController::configureContextualMenu() {

@@ -234,6 +234,7 @@ private:
     void configureNavigationBar();
     void configureTitleView();
     void configureContextualMenu();
+    void showPeerOnline(bool online);
     void updateGroupedDateLabels();
     bool shouldShowSentDate(std::size_t index) const;
     bool isMessageReceivedFromUserBeingChattedWith(const ChatMessage& message) const;
@@ -290,6 +291,8 @@ private:
     std::shared_ptr<ChatInputBarViewController> chatInputBarViewController_;
     NotificationToken authenticateObservation_;
     NotificationToken disconnectObservation_;
+    NotificationToken presenceObservation_;
+    std::shared_ptr<NearbyUserManager> nearbyUserManager_;
     Promise<QImage> thumbnailRequest_;
     bool isCurrentlyLoadingPreviousMessages_ = false;
     bool isCurrentlyVisible_ = false;

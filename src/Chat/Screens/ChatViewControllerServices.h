@@ -17,6 +17,7 @@ class DeviceCurrentDateProvider;
 class ImageMessageSender;
 class ImageResizer;
 class MediaService;
+class NearbyUserManager;
 class NotificationCenter;
 class PreferencesManager;
 class Router;
@@ -45,6 +46,8 @@ struct ChatViewControllerServices {
     std::shared_ptr<outside::MarketingAnalytics> marketer = nullptr;
     std::shared_ptr<PreferencesManager> preferencesManager = nullptr;
     std::shared_ptr<NotificationCenter> notificationCenter = nullptr;
+    // The session's records of members: the peer's presence as the inbox and the grid show it.
+    std::shared_ptr<NearbyUserManager> nearbyUserManager = nullptr;
     // The screen's own, new for each screen.
     std::shared_ptr<ChatTitleView> chatTitleView = nullptr;
     std::shared_ptr<ChatMessageCellSizer> cellSizer = nullptr;

@@ -70,6 +70,7 @@ void showPeer(InboxCell& cell, const NearbyUser& user, const std::shared_ptr<Med
 
 InboxTableViewController::~InboxTableViewController() {
     didBecomeActiveObservation_.reset();
+    presenceObservation_.reset();
 }
 
 void InboxTableViewController::setupWithMediaService(InboxTableViewControllerServices services) {
@@ -113,6 +114,20 @@ void InboxTableViewController::viewDidLoad() {
         didBecomeActiveObservation_ = notificationCenter_->addObserver(
             Application::DidBecomeActiveNotification, nullptr,
             [this](const Notification& notification) { applicationDidBecomeActive(notification); });
+        presenceObservation_ = NotificationCenter::defaultCenter()->addObserver(
+            NearbyUserPresenceDidChangeNotification, nullptr,
+            [this](const Notification& notification) { peerPresenceDidChange(notification); });
+    }
+}
+
+// The rows showing the member take the presence the session now holds; the others read it when
+// they are next shown.
+void InboxTableViewController::peerPresenceDidChange(const Notification& notification) {
+    const auto user = notification.userInfo.value(NearbyUserInfoKey).value<std::shared_ptr<NearbyUser>>();
+    if (!user || !tableView_) return;
+    for (const ui::IndexPath& indexPath : tableView_->indexPathsForVisibleRows()) {
+        auto* cell = dynamic_cast<InboxCell*>(tableView_->cellForRowAtIndexPath(indexPath));
+        if (cell && cell->conversationProfileID() == user->profileID()) cell->setOnline(user->isOnline());
     }
 }
 

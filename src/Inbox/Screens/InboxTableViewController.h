@@ -95,6 +95,7 @@ public:
                                                quint32 dueToDeletionOfConversationAtIndex) override;
 
     void applicationDidBecomeActive(const Notification& notification);
+    void peerPresenceDidChange(const Notification& notification);
 
     void retrieveFirstPageOfConversationsFromPersistence();
     void updateWithChangesFromConversationSummaryPresenter(ConversationSummaryPresenter& presenter);
@@ -136,6 +137,7 @@ private:
     QPointer<ui::TableView> tableView_;
     bool isVisible_ = false;
     NotificationToken didBecomeActiveObservation_;
+    NotificationToken presenceObservation_;
 };
 
 }  // namespace tovrin

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Analytics/AnalyticsEvents.h"
+#include "Cascade/NearbyUserManager.h"
 #include "Chat/ChatMessageSourceDelegate.h"
 #include "Chat/CurrentConversationManager.h"
 #include "Chat/FailedToSendImageMessage.h"
@@ -197,8 +198,7 @@ TEST_F(ChatScreenTest, AFailedMessagesLineShowsAboveTheInputBar) {
         ui::Label* line = cell->failureTextLabel();
         return line->mapTo(&w.window, QPoint(0, line->height())).y();
     };
-    EXPECT_TRUE(
-        test::runUntil([&] { return bottomOfTheLine() <= bar->mapTo(&w.window, QPoint(0, 0)).y(); }, 10000))
+    EXPECT_TRUE(test::runUntil([&] { return bottomOfTheLine() <= bar->mapTo(&w.window, QPoint(0, 0)).y(); }))
         << bottomOfTheLine() << " " << bar->mapTo(&w.window, QPoint(0, 0)).y();
     test::saveScreenshot(&w.window, "chat-failed-line-above-the-bar");
 }
@@ -627,6 +627,24 @@ TEST_F(ChatScreenTest, TheChatClientsSignInAndDisconnectionReachTheTitleAndThePa
     EXPECT_TRUE(title->loadingOverlay()->isHidden());
     EXPECT_EQ(w.inbox->count("newer"), 2);
     EXPECT_EQ(w.inbox->count("stored"), 2);
+}
+
+// The peer's presence is the session's: the record the chat was opened with gives way to the one the
+// session holds, where the inbox row and the grid read it, and the title follows it as it changes
+// (a grid page, the conversation list, the peer's profile fetched).
+TEST_F(ChatScreenTest, TheTitleShowsThePresenceTheSessionHoldsForThePeerAsItChanges) {
+    const auto users = w.world.injector.get<NearbyUserManager>();
+    users->saveNearbyUser(w.peer(1500, std::nullopt, true), false);
+    w.storeMessages(history(3, localDate(14, 11)));
+    w.open(w.peer(1500, std::nullopt, false));
+    ui::Label* name = w.chat->chatTitleView()->displayNameLabel();
+    EXPECT_EQ(name->accessibilityLabel(), "Online - Robin");
+
+    ASSERT_TRUE(test::waitFor(users->saveNearbyUsers({w.peer(1500, std::nullopt, false)})));
+    EXPECT_EQ(name->accessibilityLabel(), "Offline - Robin");
+    users->saveNearbyUser(w.peer(std::nullopt, std::nullopt, true), true);
+    EXPECT_EQ(name->accessibilityLabel(), "Online - Robin");
+    EXPECT_TRUE(w.chat->chatTitleView()->isOnline());
 }
 
 // ----- Sending

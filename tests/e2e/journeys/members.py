@@ -280,6 +280,48 @@ def coming_back(s):
     expect(stored == earlier + later, f"the store holds {stored}")
 
 
+def peer_comes_online(s):
+    """A opens the chat of a favourite who is offline: the title says Offline → the favourite writes A,
+    and so is online → A's chat connection drops and comes back, and the inbox reads the service's list
+    again, which has the favourite online: the title says Online → Back and the inbox: their row says
+    Online too."""
+    s.start()
+    demo, _ = members(s)
+    peer = next((member for member in (s.admin("GET", f"/members/{id}") for id in demo["favorites"])
+                 if not member["isOnline"] and not member["isAnswering"]), None)
+    expect(peer is not None, "A has no favourite who is offline and quiet")
+    name = peer["displayName"]
+    s.launch()
+    signed_in(s, DEMO_EMAIL)
+    open_chat(s, peer)
+    s.wait_for(None, f"Offline - {name}", 60)
+
+    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "text": ONLINE_NOW})
+    s.wait_for("list item", f"Received message, {ONLINE_NOW}", 60)
+    expect(s.admin("GET", f"/members/{peer['profileId']}")["isOnline"], f"{name} is not online after writing")
+    s.admin("POST", f"/members/{demo['profileId']}/chat-disconnect")
+    s.wait_for(None, f"Online - {name}", 180)
+    s.check_screen("chat with a member come online")
+
+    # Back from the chat, and from the profile it was opened from.
+    def tab_bar(tree):
+        inbox = tree.find("page tab", INBOX_TAB)
+        if inbox is not None and inbox.showing:
+            return True
+        back = tree.find("push button", "Back")
+        if back is not None:
+            s.x.click_now_and_then(*back.centre(), every=3)
+        return False
+    s.wait_until(tab_bar, "the tab bar again", 60)
+    select_tab(s, INBOX_TAB)
+    s.wait_until(lambda tree: any(row.name == name and row.description.startswith("User is Online")
+                                  for row in rows(tree)), f"{name}'s row online", 60)
+    s.quit()
+
+
+ONLINE_NOW = "Here now"
+
+
 def another_phone(s):
     """A signed in on two phones (two programs), each with the chat of B (a favourite the sandbox
     does not answer for) open → the second phone sends a text → the first phone's open chat ends
