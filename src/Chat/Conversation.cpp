@@ -386,12 +386,12 @@ Promise<StoredMessagesPage> Conversation::readStoredPageAfterRun(
     const std::weak_ptr<Conversation> weak = weakSelf();
     return store
         ->getChatMessagesExchangedWithProfileID(peer, edge ? edge->place : Date::distantFuture(), pageSize,
-                                                edge ? std::optional(edge->messageID) : std::nullopt)
+                                                edge ? edge->readThere : QStringList())
         .then([weak, store, peer, pageSize](const std::vector<std::shared_ptr<ChatMessage>>& read) {
             StoredMessagesPage page{read.size(), {}};
             const auto self = weak.lock();
             if (!self || read.empty()) return Promise<StoredMessagesPage>::resolved(page);
-            self->storedRunEdge_ = StoredRunEdge{read.back()->sentDate(), read.back()->messageID()};
+            self->moveStoredRunEdge(read);
             // A held row is as the session last had it; given again it would only move the screen.
             std::copy_if(
                 read.begin(), read.end(), std::back_inserter(page.unheld),
@@ -401,6 +401,14 @@ Promise<StoredMessagesPage> Conversation::readStoredPageAfterRun(
                 return self->readStoredPageAfterRun(store, peer, pageSize);
             return Promise<StoredMessagesPage>::resolved(page);
         });
+}
+
+// The page is newest first: its last rows share the moment the run goes on from.
+void Conversation::moveStoredRunEdge(const std::vector<std::shared_ptr<ChatMessage>>& page) {
+    const Date place = page.back()->sentDate();
+    if (!storedRunEdge_ || storedRunEdge_->place != place) storedRunEdge_ = StoredRunEdge{place, {}};
+    for (auto row = page.rbegin(); row != page.rend() && (*row)->sentDate() == place; ++row)
+        storedRunEdge_->readThere.append((*row)->messageID());
 }
 
 Promise<quint64> Conversation::retrievePersistedMessages() {

@@ -265,6 +265,7 @@ private:
     void didStopLoadingMessages();
     Promise<StoredMessagesPage> readStoredPageAfterRun(const std::shared_ptr<TovrinPersistence>& store,
                                                        const QString& peer, quint64 pageSize);
+    void moveStoredRunEdge(const std::vector<std::shared_ptr<ChatMessage>>& page);
 
     bool loadedAllMessages_ = false;
     std::weak_ptr<ConversationInbox> inbox_;
@@ -288,10 +289,11 @@ private:
     std::optional<QString> olderQueryStartResultID_;
     // Every held message by id, deleted ones included.
     QHash<QString, std::shared_ptr<ChatMessage>> messagesByID_;
-    // The oldest row the store's pages read: the run of stored rows read ends there.
+    // Where the run of stored rows read ends: the oldest moment its pages reached, and the ids they
+    // read of that moment (its other rows come next, whatever saves and deletions moved meanwhile).
     struct StoredRunEdge {
         Date place;
-        QString messageID;
+        QStringList readThere;
     };
     std::optional<StoredRunEdge> storedRunEdge_;
 };

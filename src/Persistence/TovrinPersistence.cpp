@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
@@ -96,15 +97,16 @@ constexpr TovrinPersistence::StatementSQL statements[] = {
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages WHERE status != 1 ORDER BY sentTimestamp DESC LIMIT 1;"},
     // A message the member deleted stays deleted after a restart: the deletion rows are read with
     // the messages, since a conversation learns of deletions only from the chat connection. Messages
-    // sent in the same millisecond come newest saved first, as they arrived. Pages are keyed by
-    // (time, row), the row of the page's edge found by its id, so no message sharing the edge's moment
-    // is skipped; without a stored edge, what is older than its moment.
+    // sent in the same moment come newest saved first, as they arrived. A page goes on within its
+    // edge's moment by the ids read there (a JSON array; none: what is older than the moment), not by
+    // a row number: a save again gives a row the next number, and a row deleted has none, so a bound
+    // by number skipped or repeated rows of that moment.
     {Statement::getChatMessagesPS,
      "SELECT " CHAT_MESSAGE_COLUMNS " FROM ChatMessages "
-     "WHERE exchangedWithProfileID = ? AND didReceiveFromXMPP = 1 AND (sentTimestamp, rowid) < (?, "
-     "COALESCE((SELECT rowid FROM ChatMessages WHERE messageID = ?), -1)) "
+     "WHERE exchangedWithProfileID = ?1 AND didReceiveFromXMPP = 1 AND sentTimestamp <= ?2 AND (sentTimestamp < ?2 "
+     "OR (?3 != '[]' AND messageID NOT IN (SELECT value FROM json_each(?3)))) "
      "AND messageID NOT IN (SELECT messageID FROM ChatMessageDeletions) "
-     "ORDER BY sentTimestamp DESC, rowid DESC LIMIT ?;"},
+     "ORDER BY sentTimestamp DESC, rowid DESC LIMIT ?4;"},
     // The newest message of each peer that was not deleted, picked explicitly (ties by insertion
     // order); the index on (exchangedWithProfileID, sentTimestamp) finds it in one step per
     // conversation. Pages are keyed by (time, row) of that message, as the chat messages' pages.
@@ -514,18 +516,19 @@ Promise<QHash<QString, TovrinPersistence::StoredChatMessage>> TovrinPersistence:
 }
 
 Promise<std::vector<std::shared_ptr<ChatMessage>>> TovrinPersistence::getChatMessagesExchangedWithProfileID(
-    QString profileID, Date olderThanDate, quint64 limit, std::optional<QString> olderThanMessageID) {
+    QString profileID, Date edge, quint64 limit, QStringList readAtEdge) {
     using Messages = std::vector<std::shared_ptr<ChatMessage>>;
-    return executeWithDatabase<Messages>(
-        [this, profileID = std::move(profileID), olderThanDate, limit, edge = std::move(olderThanMessageID)] {
-            Messages messages;
-            auto cursor = execute(Statement::getChatMessagesPS, {profileID, olderThanDate, edge, limit});
-            if (!cursor) return messages;
-            while (const auto row = cursor->nextObject()) {
-                if (auto message = chatMessageFromRow(*row)) messages.push_back(std::move(message));
-            }
-            return messages;
-        });
+    const QString read = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(readAtEdge)).toJson(QJsonDocument::Compact));
+    return executeWithDatabase<Messages>([this, profileID = std::move(profileID), edge, limit, read] {
+        Messages messages;
+        auto cursor = execute(Statement::getChatMessagesPS, {profileID, edge, read, limit});
+        if (!cursor) return messages;
+        while (const auto row = cursor->nextObject()) {
+            if (auto message = chatMessageFromRow(*row)) messages.push_back(std::move(message));
+        }
+        return messages;
+    });
 }
 
 // Conversations and archive positions

@@ -155,11 +155,10 @@ public:
         bool deleted = false;
     };
     Promise<QHash<QString, StoredChatMessage>> getChatMessagesWithIDs(QStringList messageIDs);
-    // Newest first, older than the page's edge: the stored message `olderThanMessageID` sent at
-    // `olderThanDate` (also those of its moment stored before it), or, without one, that moment.
+    // Newest first, from the page's edge on: the stored messages sent before `edge`, and, once pages
+    // read some of those sent at `edge` itself (`readAtEdge`), the others of that moment.
     Promise<std::vector<std::shared_ptr<ChatMessage>>> getChatMessagesExchangedWithProfileID(
-        QString profileID, Date olderThanDate, quint64 limit,
-        std::optional<QString> olderThanMessageID = std::nullopt);
+        QString profileID, Date edge, quint64 limit, QStringList readAtEdge = {});
 
     // Conversations and archive positions. The edge as for the chat messages: the most recent
     // message of the page's last row; without a date, the first page. Each row comes with its

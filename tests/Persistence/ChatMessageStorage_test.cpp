@@ -361,7 +361,7 @@ TEST_F(ChatMessageStorageTest, PagesGoOnInsideTheMillisecondOfTheirEdge) {
     };
     const auto first = history("peer", 10, 3);
     ASSERT_EQ(ids(first), QStringList({"e", "d", "c"}));
-    const auto second = await(store->getChatMessagesExchangedWithProfileID("peer", Date(2), 3, QString("c")));
+    const auto second = await(store->getChatMessagesExchangedWithProfileID("peer", Date(2), 3, {"d", "c"}));
     EXPECT_EQ(ids(second), QStringList({"b", "a"}));
     // Without an edge of its own, a page holds what is older than the moment.
     EXPECT_EQ(ids(history("peer", 2, 3)), QStringList{"a"});
