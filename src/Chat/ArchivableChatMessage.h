@@ -19,6 +19,10 @@ public:
     // again): it may move the message's state, and is no new arrival, heard, lit or counted again.
     bool isRepeat() const { return isRepeat_; }
     void setRepeat(bool repeat) { isRepeat_ = repeat; }
+    // The member's own, as the server copies it from another of the member's connections: written
+    // elsewhere, under an id this program may hold already, as a received message may be.
+    bool wasSentElsewhere() const { return wasSentElsewhere_; }
+    void setSentElsewhere(bool sentElsewhere) { wasSentElsewhere_ = sentElsewhere; }
 
 protected:
     ArchivableChatMessage(QString messageID, QString senderProfileID, QString targetProfileID, Date sentDate,
@@ -31,6 +35,7 @@ private:
     bool didReceiveFromXMPP_;
     bool wasHeldWhileAway_ = false;
     bool isRepeat_ = false;
+    bool wasSentElsewhere_ = false;
 };
 
 }  // namespace tovrin

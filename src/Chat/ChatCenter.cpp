@@ -852,7 +852,7 @@ void ChatCenter::informDelegateOfDeletionMessage(const xmpp::XMPPMessage& messag
 // member may reach its recipient are taken as the client hears it, and its place is given as it
 // reaches the delegate, in the order the client heard it.
 void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
-                                                 std::optional<Date> arrivedAt, bool heldByServer) {
+                                                 std::optional<Date> arrivedAt, bool sentElsewhere) {
     if (!message.isMessageWithBody()) return;
     if (message.fromStr().isEmpty() && currentUserProfileID_) {
         if (const auto own = jidForProfileID(*currentUserProfileID_))
@@ -867,10 +867,11 @@ void ChatCenter::informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quin
         arrivedAt.value_or(Date::distantFuture()),
         status,
         wasHeldWhileAway(message, status),
+        sentElsewhere,
         false};
     heard.toBlockedMember =
         status == StatusSent && isToBlockedMember(heard.stanza.senderProfileID, heard.stanza.targetProfileID);
-    const bool acknowledged = heldByServer && !heard.toBlockedMember;
+    const bool acknowledged = sentElsewhere && !heard.toBlockedMember;
     const auto deliver = [stamped = heard.stamped, arrivedAt = heard.arrivedAt, status, acknowledged](
                              ChatCenter& self, const std::shared_ptr<ChatMessage>& chatMessage) {
         const auto placed = self.placeHeardMessage(chatMessage, stamped, arrivedAt, status);
@@ -920,8 +921,10 @@ std::shared_ptr<ChatMessage> ChatCenter::readHeardChatStanza(const HeardChatStan
     if (heard.toBlockedMember && chatMessage &&
         !DirectedMessageCategorizer::isBlockMessage(chatMessage.get()))
         chatMessage = interpreter->chatMessageWithStatus(StatusFailed, !heard.heldWhileAway);
-    if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage))
+    if (const auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(chatMessage)) {
         archivable->setWasHeldWhileAway(heard.heldWhileAway);
+        archivable->setSentElsewhere(heard.sentElsewhere);
+    }
     return chatMessage;
 }
 
@@ -943,15 +946,21 @@ Date ChatCenter::latestServerDate() const {
     return currentDateProvider_ ? currentDateProvider_->latestServerDate() : Date::distantFuture();
 }
 
-// The member's own messages always show; what is blocked is the other side's.
+// The member's own messages always show; what is blocked is the other side's. A message to the
+// member's own address is a conversation with nobody.
 bool ChatCenter::shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const {
-    if (!message) return false;
+    if (!message || !hasPeer(*message, currentUserProfileID_)) return false;
     // A block tells the one blocked; the service sends it for the blocker, whose other phones hear
     // nothing of it.
     if (DirectedMessageCategorizer::isBlockMessage(message.get())) return !isMembersOwn(*message);
     if (isMembersOwn(*message)) return true;
     return !blockedUserManager_ ||
            !blockedUserManager_->isProfileIDBlocked(message->exchangedInConversationWithProfileID());
+}
+
+bool ChatCenter::hasPeer(const ChatMessage& message, const std::optional<QString>& member) {
+    const QString peer = message.exchangedInConversationWithProfileID();
+    return !peer.isEmpty() && peer != member;
 }
 
 bool ChatCenter::isMembersOwn(const ChatMessage& message) const {
@@ -1129,8 +1138,8 @@ ChatCenter::DirectedMessages ChatCenter::readArchivedStanzas(const std::vector<A
                                       stanza.stamped, previous);
         interpreter->placeAt(previous->place);
         const bool isMembers = member && interpreter->senderProfileID() == *member;
-        if (auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived))
-            directedMessages.push_back(std::move(message));
+        auto message = interpreter->chatMessageWithStatus(isMembers ? StatusSent : StatusReceived);
+        if (message && hasPeer(*message, member)) directedMessages.push_back(std::move(message));
     }
     return directedMessages;
 }

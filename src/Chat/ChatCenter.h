@@ -233,10 +233,11 @@ private:
     void informDelegateOfMessageSentElsewhere(const xmpp::XMPPMessage& carbon);
     // A received stanza comes with `arrivedAt`, the latest the server's clock could read as it
     // came off the stream; the member's own stanza keeps the date this program wrote in its body.
-    // `heldByServer`: the member's message comes as the server's copy, and so is acknowledged.
+    // `sentElsewhere`: the member's message from another connection, as the server's copy: held by
+    // the server, and so acknowledged.
     void informDelegateOfMessageWithBody(xmpp::XMPPMessage message, quint32 status,
                                          std::optional<Date> arrivedAt = std::nullopt,
-                                         bool heldByServer = false);
+                                         bool sentElsewhere = false);
     // A chat or error stanza with a body as the client heard it, for reading on any thread.
     struct HeardChatStanza {
         XMPPMessageInterpreter::Stanza stanza;
@@ -246,6 +247,7 @@ private:
         Date arrivedAt;
         quint32 status;
         bool heldWhileAway;
+        bool sentElsewhere;
         // The member's own, to a member blocked either way: it stays failed.
         bool toBlockedMember;
     };
@@ -265,6 +267,8 @@ private:
     // The latest the server's clock can read now.
     Date latestServerDate() const;
     bool shouldInformDelegateOfChatMessage(const std::shared_ptr<ChatMessage>& message) const;
+    // Whether the message is exchanged with someone other than `member`.
+    static bool hasPeer(const ChatMessage& message, const std::optional<QString>& member);
     bool isMembersOwn(const ChatMessage& message) const;
     bool isToBlockedMember(const QString& senderProfileID, const QString& targetProfileID) const;
     QString queryArchive(const QString& profileID, bool fetchingOlder,

@@ -36,6 +36,7 @@ std::shared_ptr<ArchivableChatMessage> copyOf(const ChatMessage& message, Date p
     const auto& archivable = dynamic_cast<const ArchivableChatMessage&>(message);
     copy->setWasHeldWhileAway(archivable.wasHeldWhileAway());
     copy->setRepeat(archivable.isRepeat());
+    copy->setSentElsewhere(archivable.wasSentElsewhere());
     return copy;
 }
 

@@ -21,9 +21,9 @@ KnownMessageSource::KnownMessageSource(std::shared_ptr<TovrinPersistence> persis
 
 void KnownMessageSource::messageSourceDidReceiveDirectedMessage(
     ChatMessageSource&, const std::shared_ptr<DirectedMessage>& message) {
-    inTurn(receivedIDs({message}), [message](KnownMessageSource& self, const Stored& stored) {
+    inTurn(copiedIDs({message}, false), [message](KnownMessageSource& self, const Stored& stored) {
         self.learnDeletion(message);
-        if (const auto kept = self.known(message, stored))
+        if (const auto kept = self.known(message, stored, false))
             self.ChatMessageSourceStage::messageSourceDidReceiveDirectedMessage(self, kept);
     });
 }
@@ -32,28 +32,29 @@ void KnownMessageSource::messageSourceDidReceiveArchivedDirectedMessages(
     ChatMessageSource&, const std::vector<std::shared_ptr<DirectedMessage>>& messages, const QString& queryID,
     bool hasExhaustedHistory, const ArchiveMessageResultIDs& archiveMessageResultIDs,
     quint32 queryFetchingDirection) {
-    inTurn(receivedIDs(messages), [messages, queryID, hasExhaustedHistory, archiveMessageResultIDs,
-                                   queryFetchingDirection](KnownMessageSource& self, const Stored& stored) {
-        for (const auto& message : messages) self.learnDeletion(message);
-        std::vector<std::shared_ptr<DirectedMessage>> page;
-        std::vector<bool> held;
-        page.reserve(messages.size());
-        for (const auto& message : messages) {
-            auto kept = self.known(message, stored);
-            if (!kept) continue;
-            // The member's copy, not the page's: it stands where the member first had it.
-            held.push_back(kept != message);
-            page.push_back(std::move(kept));
-        }
-        placeAmongHeldMessages(page, held);
-        // The copy the member holds from now on is the one placed.
-        for (const auto& message : page) {
-            if (const auto received = self.receivedChatMessage(message))
-                self.remember(received->messageID(), false, received);
-        }
-        self.ChatMessageSourceStage::messageSourceDidReceiveArchivedDirectedMessages(
-            self, page, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection);
-    });
+    inTurn(copiedIDs(messages, true),
+           [messages, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection](
+               KnownMessageSource& self, const Stored& stored) {
+               for (const auto& message : messages) self.learnDeletion(message);
+               std::vector<std::shared_ptr<DirectedMessage>> page;
+               std::vector<bool> held;
+               page.reserve(messages.size());
+               for (const auto& message : messages) {
+                   auto kept = self.known(message, stored, true);
+                   if (!kept) continue;
+                   // The member's copy, not the page's: it stands where the member first had it.
+                   held.push_back(kept != message);
+                   page.push_back(std::move(kept));
+               }
+               placeAmongHeldMessages(page, held);
+               // The copy the member holds from now on is the one placed.
+               for (const auto& message : page) {
+                   if (const auto copy = self.copyUnderID(message, true))
+                       self.remember(copy->messageID(), false, copy);
+               }
+               self.ChatMessageSourceStage::messageSourceDidReceiveArchivedDirectedMessages(
+                   self, page, queryID, hasExhaustedHistory, archiveMessageResultIDs, queryFetchingDirection);
+           });
 }
 
 void KnownMessageSource::messageSourceDidFailToRetrieveArchivedMessages(ChatMessageSource&,
@@ -69,8 +70,8 @@ void KnownMessageSource::messageSourceDidReceivePersistedChatMessages(
     const std::shared_ptr<Conversation>& conversation) {
     inTurn({}, [messages, conversation](KnownMessageSource& self, const Stored&) {
         for (const auto& message : messages) {
-            if (const auto received = self.receivedChatMessage(message))
-                self.remember(received->messageID(), false, received);
+            if (const auto copy = self.copyUnderID(message, true))
+                self.remember(copy->messageID(), false, copy);
         }
         self.ChatMessageSourceStage::messageSourceDidReceivePersistedChatMessages(self, messages,
                                                                                   conversation);
@@ -103,35 +104,35 @@ void KnownMessageSource::placeAmongHeldMessages(std::vector<std::shared_ptr<Dire
     }
 }
 
-std::shared_ptr<ChatMessage> KnownMessageSource::receivedChatMessage(
-    const std::shared_ptr<DirectedMessage>& message) const {
+std::shared_ptr<ChatMessage> KnownMessageSource::copyUnderID(const std::shared_ptr<DirectedMessage>& message,
+                                                             bool archived) const {
     if (!DirectedMessageCategorizer::isChatMessage(message.get())) return nullptr;
     auto chat = std::dynamic_pointer_cast<ChatMessage>(message);
-    if (!chat || chat->status() != ChatMessageStatusReceived || chat->senderProfileID() == profileID_ ||
-        chat->messageID().isEmpty() || !dynamic_cast<const ArchivableChatMessage*>(chat.get())) {
-        return nullptr;
-    }
-    return chat;
+    const auto* archivable = dynamic_cast<const ArchivableChatMessage*>(chat.get());
+    if (!archivable || chat->messageID().isEmpty()) return nullptr;
+    const bool received =
+        chat->status() == ChatMessageStatusReceived && chat->senderProfileID() != profileID_;
+    return archived || received || archivable->wasSentElsewhere() ? chat : nullptr;
 }
 
-QStringList KnownMessageSource::receivedIDs(
-    const std::vector<std::shared_ptr<DirectedMessage>>& messages) const {
+QStringList KnownMessageSource::copiedIDs(const std::vector<std::shared_ptr<DirectedMessage>>& messages,
+                                          bool archived) const {
     QStringList ids;
     QSet<QString> listed;
     for (const auto& message : messages) {
-        const auto received = receivedChatMessage(message);
-        if (!received || listed.contains(received->messageID())) continue;
-        listed.insert(received->messageID());
-        ids.append(received->messageID());
+        const auto copy = copyUnderID(message, archived);
+        if (!copy || listed.contains(copy->messageID())) continue;
+        listed.insert(copy->messageID());
+        ids.append(copy->messageID());
     }
     return ids;
 }
 
 std::shared_ptr<DirectedMessage> KnownMessageSource::known(const std::shared_ptr<DirectedMessage>& message,
-                                                           const Stored& stored) {
-    const auto received = receivedChatMessage(message);
-    if (!received) return message;
-    const QString& messageID = received->messageID();
+                                                           const Stored& stored, bool archived) {
+    const auto copy = copyUnderID(message, archived);
+    if (!copy) return message;
+    const QString& messageID = copy->messageID();
     const auto entry = knownByID_.constFind(messageID);
     const bool seen = entry != knownByID_.constEnd();
     const auto storedCopy = stored.constFind(messageID);
@@ -144,10 +145,10 @@ std::shared_ptr<DirectedMessage> KnownMessageSource::known(const std::shared_ptr
     std::shared_ptr<ChatMessage> first = seen ? entry->held.lock() : nullptr;
     if (!first && isStored) first = storedCopy->message;
     if (!first && !seen) {
-        remember(messageID, false, received);
+        remember(messageID, false, copy);
         return message;
     }
-    std::shared_ptr<ChatMessage> kept = first ? knownMessageWithStateOf(first, received) : received;
+    std::shared_ptr<ChatMessage> kept = first ? knownMessageWithStateOf(first, copy) : copy;
     // A copy under an id the session had, however the member first had it: no new arrival. The one
     // the member holds is never marked.
     if (auto archivable = std::dynamic_pointer_cast<ArchivableChatMessage>(kept); archivable && kept != first)

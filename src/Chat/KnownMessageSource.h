@@ -13,11 +13,13 @@
 
 namespace tovrin {
 
-// The first stage: the messages the member received, by id. One that comes again under an id the
-// member's program holds (the store keeps each as the member first had it), live or from the
-// archive, goes on as the member first had it with only its state taken from the copy
+// The first stage: every message by id, whichever way it comes (received live, sent from another of
+// the member's phones, an archive page, the store's pages). One that comes again under an id the
+// member's program holds (the store keeps each as the member first had it) goes on as the member
+// first had it, sender, text and place, with only its state taken from the copy
 // (`knownMessageWithStateOf`), marked as a repeat: the stages after it hear, light and count one
-// arrival per id. One under an id the member deleted goes no further. An id the session's record
+// arrival per id. One under an id the member deleted goes no further. The member's message as this
+// program sends it is the first copy of its id, and goes on as it is. An id the session's record
 // settles (deleted, or a copy still held) is answered there; the others that arrive in a turn are
 // looked for in the store in one read, and what comes after them waits for the answer, so
 // everything goes on in the order the chat client reported it. One read is out at a time, asked
@@ -75,14 +77,17 @@ private:
         std::shared_ptr<Read> read;
     };
 
-    // A message someone else sent the member: what a sender can send again.
-    std::shared_ptr<ChatMessage> receivedChatMessage(const std::shared_ptr<DirectedMessage>& message) const;
-    // The ids of the messages received among `messages`, each once.
-    QStringList receivedIDs(const std::vector<std::shared_ptr<DirectedMessage>>& messages) const;
+    // A chat message this program did not write, which may come under an id the member holds: one
+    // someone else sent the member, one the member sent from another phone, any of an archive page
+    // (`archived`). Null for anything else, the member's message as this program sent it among them.
+    std::shared_ptr<ChatMessage> copyUnderID(const std::shared_ptr<DirectedMessage>& message,
+                                             bool archived) const;
+    // The ids of those copies among `messages`, each once.
+    QStringList copiedIDs(const std::vector<std::shared_ptr<DirectedMessage>>& messages, bool archived) const;
     // `message` as the member first had it when its id is known, and known from now on; null for a
     // copy under an id the member deleted.
     std::shared_ptr<DirectedMessage> known(const std::shared_ptr<DirectedMessage>& message,
-                                           const Stored& stored);
+                                           const Stored& stored, bool archived);
     // A page's messages new to the member (not `held`) among those it holds, in the page's order.
     static void placeAmongHeldMessages(std::vector<std::shared_ptr<DirectedMessage>>& page,
                                        const std::vector<bool>& held);

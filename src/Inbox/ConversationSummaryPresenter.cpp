@@ -225,7 +225,10 @@ void ConversationSummaryPresenter::updateWithFetchedConversationSummaries(
 }
 
 void ConversationSummaryPresenter::updateAndSortWithConversationSummaries(
-    const std::vector<std::shared_ptr<ConversationSummary>>& summaries, bool shouldPersist) {
+    const std::vector<std::shared_ptr<ConversationSummary>>& given, bool shouldPersist) {
+    // Whatever brings it (a page, the chat, the member's other phone), a blocked member has no row.
+    const std::vector<std::shared_ptr<ConversationSummary>> summaries =
+        filteredArrayFromConversationSummaries(given);
     const ConversationSummaryWrapperOrderedSet& held = *summarySet_;
     // Rows that change: new rows (in front of the held ones, in the order given, so rows of equal
     // dates keep the order of the page that brought them) and held rows replaced in place. Each

@@ -182,6 +182,85 @@ TEST_F(ChatCenterStoredMessagesTest, RowsHeldFromElsewhereLeaveNoStoredMessageUn
     }
 }
 
+// A message is its id, whichever way a copy of it comes: a peer's text again, the member's text as
+// another phone sent it ("sent" under the member's id, or under the peer's), an archive page's copy.
+// With another text, dated elsewhere, before the chat read its store (a relaunch) or after: the
+// conversation and the store keep each message's first text, sender and place.
+TEST_F(ChatCenterStoredMessagesTest,
+       ACopyUnderAStoredIDKeepsTheFirstTextSenderAndPlaceOnScreenAndInTheStore) {
+    enum class Way { Live, Archived };
+    struct Case {
+        const char* name;
+        Way way;
+        bool members;        // the copy is the member's own
+        const char* copied;  // the stored id it comes under
+    };
+    const Case cases[] = {
+        {"the peer's text again", Way::Live, false, "peers"},
+        {"the member's, from another phone, under its own id", Way::Live, true, "own"},
+        {"the member's, from another phone, under the peer's id", Way::Live, true, "peers"},
+        {"an archive page's copy of the member's under its own id", Way::Archived, true, "own"},
+        {"an archive page's copy of the member's under the peer's id", Way::Archived, true, "peers"},
+    };
+    center->setMessageSourceDelegate(world.injector.get<KnownMessageSource>());
+    const auto inbox = world.injector.get<Inbox>();
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const bool storeReadFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (storeReadFirst ? ", the store read first" : ""));
+            const QString peer = QString("p%1").arg(++made);
+            const QString stored = QString("%1-%2").arg(peer, QLatin1String(c.copied));
+            const auto text = [&](const QString& id, bool members, const QString& words, double second,
+                                  quint32 status) {
+                return std::make_shared<TextMessage>(id, members ? Member : peer, members ? peer : Member,
+                                                     words, Date(1'600'000'000 + second), status, true);
+            };
+            ASSERT_TRUE(test::await(store->saveDirectedMessages(
+                {text(peer + "-peers", false, "the peer's first", 10, ChatMessageStatusReceived),
+                 text(peer + "-own", true, "the member's first", 20, ChatMessageStatusSent)})));
+            const auto held = inbox->conversationWithTargetProfileID(peer);
+            const auto readStore = [&] {
+                while (test::await(center->retrievePersistedMessagesForConversation(held)) > 0) {
+                }
+            };
+            if (storeReadFirst) readStore();
+
+            const auto copy = text(stored, c.members, "another text", 1000,
+                                   c.members ? ChatMessageStatusSent : ChatMessageStatusReceived);
+            copy->setSentElsewhere(c.members && c.way == Way::Live);
+            if (c.way == Way::Live) {
+                center->messageSourceDelegate()->messageSourceDidReceiveDirectedMessage(*center, copy);
+            } else {
+                center->messageSourceDelegate()->messageSourceDidReceiveArchivedDirectedMessages(
+                    *center, {copy}, "query", false, ArchiveMessageResultIDs(),
+                    ArchiveQueryFetchingDirectionNewer);
+            }
+            // Read in the store first, or known from the store's pages: in its turn either way.
+            ASSERT_TRUE(test::runUntil([&] { return held->numberOfMessages() > 0; }));
+            test::drainMainQueueUntilIdle();
+            readStore();
+            const auto describe = [](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
+                QStringList shown;
+                for (const auto& message : messages) {
+                    shown << QString("%1 %2 %3 %4")
+                                 .arg(message->messageID(), message->senderProfileID(),
+                                      *static_cast<const TextMessage&>(*message).text())
+                                 .arg(message->sentDate().timeIntervalSince1970() - 1'600'000'000);
+                }
+                return shown;
+            };
+            const QStringList first{QString("%1-peers %1 the peer's first 10").arg(peer),
+                                    QString("%1-own 7 the member's first 20").arg(peer)};
+            EXPECT_TRUE(test::runUntil([&] { return describe(held->messages()) == first; }))
+                << describe(held->messages()).join(" | ").toStdString();
+            auto inStore =
+                test::await(store->getChatMessagesExchangedWithProfileID(peer, Date::distantFuture(), 10));
+            std::reverse(inStore.begin(), inStore.end());
+            EXPECT_EQ(describe(inStore), first);
+        }
+    }
+}
+
 TEST_F(ChatCenterStoredMessagesTest, AConversationWhoseInboxIsGoneReadsNothing) {
     inbox.reset();
     EXPECT_EQ(test::await(center->retrievePersistedMessagesForConversation(conversation)), 0u);

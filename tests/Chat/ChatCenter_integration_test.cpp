@@ -11,6 +11,7 @@
 #include "Authentication/SessionService.h"
 #include "Authentication/SessionTestWorld.h"
 #include "Blocked/BlockedUserManager.h"
+#include "Chat/ArchivableChatMessage.h"
 #include "Chat/ChatCenter.h"
 #include "Chat/ChatConversationDeletionMessage.h"
 #include "Chat/ChatMessage.h"
@@ -1329,7 +1330,8 @@ TEST_F(ChatCenterTest, ReceivedStanzasBecomeMessagesMarkersAndOnlyTheMembersOwnD
 TEST_F(ChatCenterTest, TheServersCopyOfATextTheMemberSentElsewhereIsTheMembersSentText) {
     signInMember();
     const auto carbon = [](const QString& from, const QString& sender, const QString& id,
-                           const QString& type = QStringLiteral("text")) {
+                           const QString& type = QStringLiteral("text"),
+                           const QString& to = QStringLiteral("8@tovrin.test")) {
         const QString body =
             QStringLiteral(R"({"messageId":"%1","type":"%2","body":"hi",)"
                            R"("sourceProfileId":"7","targetProfileId":"8","timestamp":1000})")
@@ -1337,18 +1339,59 @@ TEST_F(ChatCenterTest, TheServersCopyOfATextTheMemberSentElsewhereIsTheMembersSe
         return QStringLiteral(
                    "<message type='chat' from='%1' to='7@tovrin.test/r'>"
                    "<sent xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>"
-                   "<message xmlns='jabber:client' type='chat' id='%3' from='%2' to='8@tovrin.test'>"
+                   "<message xmlns='jabber:client' type='chat' id='%3' from='%2' to='%5'>"
                    "<body>%4</body></message></forwarded></sent></message>")
-            .arg(from, sender, id, body.toHtmlEscaped());
+            .arg(from, sender, id, body.toHtmlEscaped(), to);
     };
     server.inject(carbon("8@tovrin.test/phone", "7@tovrin.test/tablet", "wrapped-by-the-peer"));
     server.inject(carbon("7@tovrin.test/tablet", "7@tovrin.test/tablet", "from-a-connection"));
     server.inject(carbon("7@tovrin.test", "8@tovrin.test/phone", "the-peers"));
     server.inject(carbon("7@tovrin.test", "7@tovrin.test", "the-members-block", "block"));
+    server.inject(carbon("7@tovrin.test", "7@tovrin.test/tablet", "to-the-member", "text", "7@tovrin.test"));
     server.inject(carbon("7@tovrin.test", "7@tovrin.test/tablet", "elsewhere"));
     ASSERT_TRUE(waitForReports(2));
     test::drainMainQueue();
     EXPECT_EQ(sourceDelegate->reports, (QStringList{"message elsewhere 0", "ack elsewhere 8 8 0"}));
+    // Written elsewhere: a copy the first stage checks against the ids the member holds, as it
+    // checks a received message; the member's text as this program sends it is none.
+    const auto copy = std::dynamic_pointer_cast<ArchivableChatMessage>(sourceDelegate->received.front());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->wasSentElsewhere());
+    const QString sentHere = center->sendMessageWithText("from here", "8").elementID();
+    ASSERT_TRUE(waitForReports(3));
+    const auto own = std::dynamic_pointer_cast<ArchivableChatMessage>(sourceDelegate->received.back());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->messageID(), sentHere);
+    EXPECT_FALSE(own->wasSentElsewhere());
+}
+
+// What another of the member's connections writes to the member's own address, live or as the
+// server's copy, is a conversation with nobody: it makes none.
+TEST_F(ChatCenterTest, AMessageToTheMembersOwnAddressIsNoConversation) {
+    signInMember();
+    const QString body = QStringLiteral(
+        R"({"messageId":"to-the-member","type":"text","body":"hi","sourceProfileId":"7","targetProfileId":"7",)"
+        R"("timestamp":1000})");
+    server.inject(QStringLiteral("<message type='chat' id='to-the-member' from='7@tovrin.test/tablet' "
+                                 "to='7@tovrin.test'><body>%1</body></message>")
+                      .arg(body.toHtmlEscaped()));
+    server.inject(
+        QStringLiteral(
+            "<message type='chat' from='7@tovrin.test' to='7@tovrin.test/r'>"
+            "<sent xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>"
+            "<message xmlns='jabber:client' type='chat' id='to-the-member' from='7@tovrin.test/tablet' "
+            "to='7@tovrin.test'><body>%1</body></message></forwarded></sent></message>")
+            .arg(body.toHtmlEscaped()));
+    // A peer's text after them: everything before it was heard.
+    server.inject(
+        QStringLiteral("<message type='chat' id='in-1' from='8@tovrin.test/phone' to='7@tovrin.test'>"
+                       "<body>%1</body></message>")
+            .arg(QStringLiteral(R"({"messageId":"in-1","type":"text","body":"hi","sourceProfileId":"8",)"
+                                R"("targetProfileId":"7","timestamp":1000})")
+                     .toHtmlEscaped()));
+    ASSERT_TRUE(waitForReports(1));
+    test::drainMainQueue();
+    EXPECT_EQ(sourceDelegate->reports, QStringList{"message in-1 2"});
 }
 
 TEST_F(ChatCenterTest, AChatStanzaOfABlockedPeerIsDroppedButItsBlockIsDelivered) {
@@ -1515,6 +1558,8 @@ TEST_F(ChatCenterTest, ArchivedStanzasBecomeDirectedMessagesInArrivalOrderWithTh
         {"12",
          "<message xmlns='jabber:client' from='8@tovrin.test/r' to='7@tovrin.test'><body>plain</body>"
          "</message>"},
+        // The member's own address is nobody to exchange messages with.
+        {"13", chatStanza("to-the-member", "7", "7")},
         {"40", chatStanza("blocked-1", "9", "7", "block")},
         {"02", chatStanza("blocked-2", "9", "7")},
     };

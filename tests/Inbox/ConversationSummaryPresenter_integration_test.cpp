@@ -292,6 +292,22 @@ TEST_F(ConversationSummaryPresenterTest, FetchedPagesLeaveBlockedPeersOutAndPool
     EXPECT_EQ(handler->pooled, QStringList({"m-41", "mine", "mine"}));
 }
 
+// A blocked member has no row, whatever brings their conversation: the member's own message to them
+// (sent from another phone, or from this one after they blocked the member), theirs.
+TEST_F(ConversationSummaryPresenterTest, NoMessageBringsABlockedMembersRowBack) {
+    blocked->blockedByUserWithProfileID("66");
+    blocked->blockedByUserWithProfileID("67");
+    presenter->didReceiveNewChatMessage(receivedText("a", "41", inboxDate(1)));
+    for (const auto& message : {sentText("to-66", "66", inboxDate(2)), sentText("to-67", "67", inboxDate(3)),
+                                receivedText("from-67", "67", inboxDate(4))}) {
+        SCOPED_TRACE(message->messageID().toStdString());
+        presenter->didReceiveNewChatMessage(message);
+        presenter->didFetchChatMessage(message);
+        EXPECT_EQ(rows(), QStringList{"41 1 - a"});
+    }
+    EXPECT_EQ(storedCounters(), QStringList{"41 1 -"});
+}
+
 TEST_F(ConversationSummaryPresenterTest, RowsSortNewestFirstWithEqualDatesInTheirOrderAndNoMessageLast) {
     const auto silent = std::make_shared<ConversationSummary>("40", 0, false, nullptr);
     presenter->updateWithFetchedConversationSummaries({summaryAt("41", inboxDate(1)), silent,

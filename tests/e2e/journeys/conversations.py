@@ -6,7 +6,7 @@ import time
 from harness.waiting import StepFailed
 
 from .account import remembered_on_the_grid
-from .chat import _lower_the_keyboard
+from .chat import _lower_the_keyboard, _tap_until
 from .inbox import rows
 from .members import chat_rows, chat_texts, members, open_chat, quiet_favourite, signed_in
 from .settings import log_out, open_settings
@@ -99,6 +99,90 @@ def old_message_again(s):
     s.quit()
 
 
+def copies_from_another_phone(s):
+    """A and B exchange sixty texts while A's program is away → sign-in, B's chat read back to the
+    first → quit and relaunch → on the grid, before B's chat reads its store, the chat server hands A's
+    program what A's other phone "sent" (the server's copies alone): a text under the id of one of A's
+    texts, one under the id of one of B's, each with another text, then a new one → B's chat from the
+    inbox: the new text last; A's copied text A's and B's B's, each once with its first text, as the
+    store keeps them; read back to the first, every text once and in order → A blocks B; a text another
+    member writes keeps the inbox in sight; copies of what A's other phone "sent" to B and to A's own
+    address: no row comes for either."""
+    demo, peer = _history_in_the_chat(s, COPIED, 120)
+    s.wait_still("list item", re.compile(rf"Message {COPIED} of {COPIED}$"), 120)
+    _scroll_back_to_the_first(s)
+    s.quit()
+
+    sent = s.admin("GET", f"/members/{demo['profileId']}/messages?with={peer['profileId']}")["messages"]
+    numbered = {message["body"]: message for message in sent}
+    own, theirs = (numbered[f"Message {number} of {COPIED}"] for number in (29, 30))
+    expect(own["from"] == demo["profileId"] and theirs["from"] == peer["profileId"],
+           f"the 29th and 30th texts are not A's and B's: {own['from']}, {theirs['from']}")
+    s.launch()
+    remembered_on_the_grid(s)
+    s.wait_until(lambda tree: s.admin("GET", f"/members/{demo['profileId']}/chat-sessions")["sessions"] > 0,
+                 "A's program on the chat server", 120)
+    for copied in (own, theirs):
+        s.admin("POST", f"/members/{demo['profileId']}/carbons",
+                {"to": peer["profileId"], "text": ELSEWHERE, "messageId": copied["messageId"]})
+    s.admin("POST", f"/members/{demo['profileId']}/carbons", {"to": peer["profileId"], "text": AFTER_THE_COPY})
+    s.wait_until(lambda tree: _stored_from_the_chat(s, peer, AFTER_THE_COPY), "the new text in A's store", 120)
+    for copied in (own, theirs):
+        expect(_stored(s, copied["messageId"]) == (copied["from"], copied["body"]),
+               f"A's store changed {copied['body']}: {_stored(s, copied['messageId'])}")
+
+    select_tab(s, INBOX_TAB)
+    s.tap(s.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
+                                          row.description.endswith(f"Message: {AFTER_THE_COPY}")), None),
+                       "B's row with the new text", 120))
+    s.wait_for("push button", "Options", 60)
+    s.wait_still("list item", re.compile(rf", {AFTER_THE_COPY}$"), 120)
+    last = chat_texts(s.tree())[-2:]
+    expect(last == [f"Message {COPIED} of {COPIED}", AFTER_THE_COPY],
+           f"the chat ends with {last}, not the sixtieth text and the new one")
+    s.check_screen("chat after copies from another phone")
+    shown = set()
+    _scroll_back_to_the_first(s, shown)
+    expect(f"Your message, {own['body']}" in shown and f"Received message, {theirs['body']}" in shown,
+           f"the copied texts do not show as A's and B's first ones: "
+           f"{sorted(name for name in shown if name.endswith(('29 of 60', '30 of 60', ELSEWHERE)))}")
+    expect(not any(name.endswith(ELSEWHERE) for name in shown), "a copy's text shows in the chat")
+
+    # The copies that must make no row: to a member blocked, to A's own address.
+    _tap_until(s, "Options", "Block")
+    s.tap(s.wait_still("push button", "Block"))
+    s.wait_until(lambda tree: tree.find("push button", "Options") is None and tree.find("page tab", INBOX_TAB),
+                 "the inbox again after the block", 60)
+    other = s.admin("GET", "/members/" + next(id for id in demo["favorites"] if id != peer["profileId"]))
+    s.admin("POST", f"/members/{other['profileId']}/messages", {"to": demo["profileId"], "text": STILL_HERE})
+    select_tab(s, INBOX_TAB)
+    s.wait_until(lambda tree: any(row.name == other["displayName"] for row in rows(tree)),
+                 "the other member's row", 120)
+    for to in (demo, peer):
+        s.admin("POST", f"/members/{demo['profileId']}/carbons", {"to": to["profileId"], "text": TO_NOBODY})
+    s.wait_until(lambda tree: _stored_from_the_chat(s, peer, TO_NOBODY), "the copy to B in A's store", 120)
+    shown = [row.name for row in rows(s.tree())]
+    expect(shown == [other["displayName"]], f"the inbox lists {shown}, not the other member's row alone")
+    s.check_screen("inbox after copies to nobody")
+    s.quit()
+
+
+ELSEWHERE = "Written on another phone"
+STILL_HERE = "Still here"
+TO_NOBODY = "To nobody"
+
+
+def _stored(s, message_id):
+    """The sender and text A's store holds under the id."""
+    store = s.store()
+    try:
+        with store:
+            return store.execute("SELECT senderProfileID, text FROM ChatMessages WHERE messageID = ?",
+                                 (message_id,)).fetchone()
+    finally:
+        store.close()
+
+
 def _stored_from_the_chat(s, peer, text):
     store = s.store()
     if store is None:
@@ -169,14 +253,17 @@ def _expect_consecutive(numbers, when):
            f"the texts shown {when} are not each once and in order: {numbers}")
 
 
-def _scroll_back_to_the_first(s):
+def _scroll_back_to_the_first(s, shown=None):
     """Wheels up a few notches at a time until the first text shows. After each step, read once the
     rows rest, the texts on screen run on without a gap, and the oldest of them never goes down
-    again (a page landing beside them must not push them)."""
+    again (a page landing beside them must not push them). The rows shown at each step are added to
+    `shown` (a set) when given."""
     x, y, width, height = s.wait_for("list item", NUMBERED).extents()
     seen = {"top": None, "steps": 0}
     while True:
         numbers = _resting_numbers(s)
+        if shown is not None:
+            shown.update(chat_rows(s.tree()))
         _expect_consecutive(numbers, f"after {seen['steps']} wheel steps")
         if seen["top"] is not None and numbers[0] > seen["top"]:
             raise StepFailed(f"the list jumped back from text {seen['top']} to {numbers[0]} while scrolling up")
