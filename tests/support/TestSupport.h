@@ -9,9 +9,11 @@
 
 namespace tovrin::test {
 
-// How long (milliseconds) a test waits, by default, for something that should happen: a sanitizer
-// build on two busy cores takes many times its usual time. Waits end as soon as the thing happens.
-inline constexpr int defaultPatience = 60000;
+// How long (milliseconds) a test waits, by default, for something that should happen: a bound for a
+// fault alone, far above what load takes (under the sanitizers among other work a chat-client test
+// took 20 s that takes a fraction of a second alone). Waits end as soon as the thing happens; the
+// fixtures' waits are this one.
+inline constexpr int defaultPatience = 120000;
 
 // Runs the main event loop until the condition holds or the deadline passes; whether it holds.
 bool runUntil(const std::function<bool()>& condition, int timeoutMilliseconds = defaultPatience);

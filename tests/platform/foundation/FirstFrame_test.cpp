@@ -47,7 +47,7 @@ TEST_F(FirstFrameTest, WorkDoesNotWaitForeverForAFrameThatNeverComes) {
     FirstFrame::expect();
     bool ran = false;
     FirstFrame::performAfter([&] { ran = true; });
-    EXPECT_TRUE(test::runUntil([&] { return ran; }, 30000));
+    EXPECT_TRUE(test::runUntil([&] { return ran; }));
     EXPECT_FALSE(FirstFrame::isAwaited());
 }
 
@@ -101,7 +101,7 @@ TEST_F(FirstPageFrameTest, WorkDoesNotWaitForeverForAPageThatNeverComes) {
     bool ran = false;
     FirstPageFrame::performAfter([&] { ran = true; });
     FirstPageFrame::painted();
-    EXPECT_TRUE(test::runUntil([&] { return ran; }, 30000));
+    EXPECT_TRUE(test::runUntil([&] { return ran; }));
     EXPECT_FALSE(FirstPageFrame::isAwaited());
 }
 

@@ -85,7 +85,7 @@ struct Client {
         stream->setHostName(server.address());
         if (!stream->connectWithTimeout(XMPPStream::XMPPStreamTimeoutNone))
             return testing::AssertionFailure();
-        if (!events->waitFor("connected", connections, 15000)) {
+        if (!events->waitFor("connected", connections)) {
             const QString reason =
                 events->disconnectError ? events->disconnectError->description() : QString();
             return testing::AssertionFailure() << "not connected: " << reason.toStdString();
@@ -97,8 +97,7 @@ struct Client {
         const int signIns = events->count("authenticated") + 1;
         if (!stream->authenticateWithPassword(password))
             return testing::AssertionFailure() << "sign-in refused at once";
-        if (!events->waitFor("authenticated", signIns, 15000))
-            return testing::AssertionFailure() << "not signed in";
+        if (!events->waitFor("authenticated", signIns)) return testing::AssertionFailure() << "not signed in";
         return testing::AssertionSuccess();
     }
 
@@ -109,8 +108,8 @@ struct Client {
         stream->sendElement(XMPPPresence());
         streamManagement->enableStreamManagementWithResumption(false, 0);
         // The server echoes the presence to its sender: from then on it routes to this resource.
-        const bool ready = runUntil(
-            [&] { return acknowledgements->enabled && events->count("receivedPresence") > 0; }, 15000);
+        const bool ready =
+            runUntil([&] { return acknowledgements->enabled && events->count("receivedPresence") > 0; });
         return ready ? testing::AssertionSuccess() : testing::AssertionFailure() << "no presence echo";
     }
 
@@ -192,7 +191,7 @@ TEST_F(XMPPIntegrationTest, TwoMembersSignInWithSCRAMOverSTARTTLSAndChat) {
     EXPECT_EQ(alice.stream->myJID()->full(), "alice@tovrin.test/phone");
 
     alice.stream->sendElement(alice.chatTo(bob, "m1", "hello & welcome"));
-    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 1, 15000));
+    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 1));
     const XMPPMessage received(bob.events->last("receivedMessage"));
     EXPECT_EQ(received.body(), "hello & welcome");
     EXPECT_EQ(received.elementID(), "m1");
@@ -203,20 +202,18 @@ TEST_F(XMPPIntegrationTest, TwoMembersSignInWithSCRAMOverSTARTTLSAndChat) {
     marker.setTo(alice.stream->myJID()->bareJID());
     addReceivedChatMarkerWithID(marker, "m1");
     bob.stream->sendElement(marker);
-    ASSERT_TRUE(runUntil(
-        [&] {
-            for (const XMLElement& message : alice.events->all("receivedMessage")) {
-                if (chatMarkerID(XMPPMessage(message)) == "m1") return true;
-            }
-            return false;
-        },
-        15000));
+    ASSERT_TRUE(runUntil([&] {
+        for (const XMLElement& message : alice.events->all("receivedMessage")) {
+            if (chatMarkerID(XMPPMessage(message)) == "m1") return true;
+        }
+        return false;
+    }));
 }
 
 TEST_F(XMPPIntegrationTest, ARefusedSignInIsFollowedByASecondOnTheSameStream) {
     ASSERT_TRUE(alice.connect());
     ASSERT_TRUE(alice.stream->authenticateWithPassword("wrong"));
-    ASSERT_TRUE(alice.events->waitFor("notAuthenticated", 1, 15000));
+    ASSERT_TRUE(alice.events->waitFor("notAuthenticated", 1));
     EXPECT_TRUE(alice.stream->isConnected());
     ASSERT_TRUE(alice.signIn("secret"));
     EXPECT_EQ(alice.events->count("connected"), 1);
@@ -236,16 +233,16 @@ TEST_F(XMPPIntegrationTest, TheServersAcknowledgementsMapToTheSentIds) {
     ASSERT_TRUE(bob.goOnline("secret"));
     const QStringList ids = {"a1", "a2", "a3"};
     for (const QString& id : ids) alice.stream->sendElement(alice.chatTo(bob, id, "text " + id));
-    ASSERT_TRUE(runUntil([&] { return alice.acknowledgements->acknowledged.size() >= ids.size(); }, 15000));
+    ASSERT_TRUE(runUntil([&] { return alice.acknowledgements->acknowledged.size() >= ids.size(); }));
     EXPECT_EQ(alice.acknowledgements->acknowledged, ids);
-    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 3, 15000));
+    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 3));
 }
 
 TEST_F(XMPPIntegrationTest, AForcedDisconnectionIsReportedOnceAndReconnectedAutomatically) {
     ASSERT_TRUE(alice.goOnline("secret"));
     alice.reconnect->setAutoReconnect(true);
     ASSERT_TRUE(waitFor(server.kickSession("alice", "phone")));
-    ASSERT_TRUE(alice.events->waitFor("connected", 2, 30000));
+    ASSERT_TRUE(alice.events->waitFor("connected", 2));
     EXPECT_EQ(alice.accidents->count, 1);
     EXPECT_EQ(alice.events->count("disconnected"), 1);
     EXPECT_TRUE(alice.signIn("secret"));
@@ -256,15 +253,15 @@ TEST_F(XMPPIntegrationTest, TheArchiveAnswersALegacyQueryWithResultsAndAnEndMess
     ASSERT_TRUE(bob.goOnline("secret"));
     alice.stream->sendElement(alice.chatTo(bob, "h1", "first"));
     alice.stream->sendElement(alice.chatTo(bob, "h2", "second"));
-    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 2, 15000));
+    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 2));
     XMPPMessage displayed;
     displayed.setTo(alice.stream->myJID()->bareJID());
     addDisplayedChatMarkerWithID(displayed, "h2");
     // A stock archive keeps a bodyless message only when asked to.
     displayed.addChild(XMLElement(QStringLiteral("store"), QStringLiteral("urn:xmpp:hints")));
     bob.stream->sendElement(displayed);
-    ASSERT_TRUE(runUntil([&] { return alice.acknowledgements->acknowledged.size() >= 2; }, 15000));
-    ASSERT_TRUE(runUntil([&] { return alice.events->count("receivedMessage") >= 1; }, 15000));
+    ASSERT_TRUE(runUntil([&] { return alice.acknowledgements->acknowledged.size() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return alice.events->count("receivedMessage") >= 1; }));
 
     XMLElement query(QStringLiteral("query"), QStringLiteral("urn:xmpp:mam:0"));
     query.addAttributeWithName(QStringLiteral("queryid"), QStringLiteral("q1"));
@@ -281,7 +278,7 @@ TEST_F(XMPPIntegrationTest, TheArchiveAnswersALegacyQueryWithResultsAndAnEndMess
         }
         return XMLElement();
     };
-    ASSERT_TRUE(runUntil([&] { return !finMessage().isNull(); }, 15000));
+    ASSERT_TRUE(runUntil([&] { return !finMessage().isNull(); }));
     QStringList archived;
     for (const XMLElement& message : alice.events->all("receivedMessage")) {
         const XMLElement result = message.elementForName("result", "urn:xmpp:mam:0");
@@ -303,7 +300,7 @@ TEST_F(XMPPIntegrationTest, TheAdminInterfaceSendsAStanzaOnAMembersBehalf) {
                                            "<store xmlns='urn:xmpp:hints'/></message>");
     ASSERT_TRUE(waitFor(sent));
     ASSERT_TRUE(sent.isFulfilled()) << sent.error()->description().toStdString();
-    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 1, 15000));
+    ASSERT_TRUE(bob.events->waitFor("receivedMessage", 1));
     EXPECT_EQ(XMPPMessage(bob.events->last("receivedMessage")).body(), "from the sandbox");
 }
 
@@ -327,8 +324,7 @@ TEST_F(XMPPIntegrationTest, TheArchiveModulePagesAHundredAndTwentyMessagesBackAn
                                          older ? XMPPResultSet::resultSetWithMaxBefore(50, resultID)
                                                : XMPPResultSet::resultSetWithMaxAfter(50, resultID));
         if (!runUntil(
-                [&] { return archived->pages.contains(queryID) || archived->failures.contains(queryID); },
-                15000))
+                [&] { return archived->pages.contains(queryID) || archived->failures.contains(queryID); }))
             return std::nullopt;
         EXPECT_FALSE(archived->failures.contains(queryID));
         return archived->pages.value(queryID);
@@ -374,14 +370,12 @@ TEST_F(XMPPIntegrationTest, AStockArchiveRefusesAQueryFormWithoutAType) {
     query.addChild(form);
     query.addChild(XMPPResultSet::resultSetWithMaxBefore(50, QString()));
     alice.stream->sendElement(XMPPIQ::iqWithType("set", "untyped-query", query));
-    ASSERT_TRUE(runUntil(
-        [&] {
-            for (const XMLElement& iq : alice.events->all("receivedIQ")) {
-                if (XMPPIQ(iq).elementID() == "untyped-query") return true;
-            }
-            return false;
-        },
-        15000));
+    ASSERT_TRUE(runUntil([&] {
+        for (const XMLElement& iq : alice.events->all("receivedIQ")) {
+            if (XMPPIQ(iq).elementID() == "untyped-query") return true;
+        }
+        return false;
+    }));
     for (const XMLElement& iq : alice.events->all("receivedIQ")) {
         if (XMPPIQ(iq).elementID() == "untyped-query") {
             EXPECT_TRUE(XMPPIQ(iq).isErrorIQ());
@@ -398,9 +392,9 @@ TEST_F(XMPPIntegrationTest, MessagesSentJustBeforeADisconnectionAllArrive) {
         alice.stream->sendElement(alice.chatTo(bob, QStringLiteral("d%1").arg(number), "text"));
     test::drainMainQueue();
     alice.stream->disconnect();
-    ASSERT_TRUE(alice.events->waitFor("disconnected", 1, 15000));
+    ASSERT_TRUE(alice.events->waitFor("disconnected", 1));
     EXPECT_FALSE(alice.events->disconnectError.has_value());
-    EXPECT_TRUE(bob.events->waitFor("receivedMessage", 30, 15000));
+    EXPECT_TRUE(bob.events->waitFor("receivedMessage", 30));
     test::drainMainQueue();
     EXPECT_EQ(alice.acknowledgements->acknowledged.size(), 30);
 }

@@ -209,7 +209,7 @@ public:
         pool_.setMaxThreadCount(1);
         pool_.start([this] {
             started_.release();
-            deadlinePassed_ = !letGo_.tryAcquire(1, 20000);
+            deadlinePassed_ = !letGo_.tryAcquire(1, test::defaultPatience);
         });
         started_.acquire();
     }

@@ -108,8 +108,7 @@ protected:
         const int failures = delegate->failures;
         start();
         EXPECT_TRUE(runUntil(
-            [&] { return delegate->finishedURLs.size() > finished || delegate->failures > failures; },
-            30000));
+            [&] { return delegate->finishedURLs.size() > finished || delegate->failures > failures; }));
         return delegate->finishedURLs.size() > finished;
     }
     bool load(const QUrl& url) {
@@ -156,9 +155,9 @@ TEST_F(EngineWebViewTest, AViewGoneWhileTheEngineOpensStartsNoEngine) {
     LoopbackHTTPServer server;
     server.setHandler(linkedPages);
     view->loadRequest(net::URLRequest(server.url(QStringLiteral("/first"))));
-    ASSERT_TRUE(runUntil([] { return mapsLibrary("libQt6WebEngineCore"); }, 30000));
+    ASSERT_TRUE(runUntil([] { return mapsLibrary("libQt6WebEngineCore"); }));
     view.reset();
-    ASSERT_TRUE(runUntil([] { return EngineWebView::engineLoaded(); }, 30000));
+    ASSERT_TRUE(runUntil([] { return EngineWebView::engineLoaded(); }));
     drainMainQueue();
     EXPECT_FALSE(EngineWebView::engineStarted());
     EXPECT_EQ(engineHelperProcessCount(), 0);
@@ -208,7 +207,7 @@ TEST_F(EngineWebViewTest, FollowsALinkAndMovesThroughItsHistory) {
 
     // A person's tap: the engine skips, going back, a page left without one. It drops input that
     // comes before its first frame, so the tap waits until the link shows.
-    ASSERT_TRUE(runUntil([&] { return showsDarkPixels(view.get()); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return showsDarkPixels(view.get()); }));
     ASSERT_TRUE(settleLoad([&] { tap(view.get(), QPointF(160, 100)); }));
     EXPECT_EQ(view->currentURL(), second);
     EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("Second"));
