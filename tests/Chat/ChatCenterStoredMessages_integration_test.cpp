@@ -235,9 +235,12 @@ TEST_F(ChatCenterStoredMessagesTest,
                     *center, {copy}, "query", false, ArchiveMessageResultIDs(),
                     ArchiveQueryFetchingDirectionNewer);
             }
-            // Read in the store first, or known from the store's pages: in its turn either way.
-            ASSERT_TRUE(test::runUntil([&] { return held->numberOfMessages() > 0; }));
-            test::drainMainQueueUntilIdle();
+            // A new text after it: once it shows, the copy went through before it.
+            center->messageSourceDelegate()->messageSourceDidReceiveDirectedMessage(
+                *center, text(peer + "-after", false, "after", 2000, ChatMessageStatusReceived));
+            ASSERT_TRUE(test::runUntil([&] {
+                return !held->messages().empty() && held->messages().back()->messageID() == peer + "-after";
+            }));
             readStore();
             const auto describe = [](const std::vector<std::shared_ptr<ChatMessage>>& messages) {
                 QStringList shown;
@@ -250,7 +253,8 @@ TEST_F(ChatCenterStoredMessagesTest,
                 return shown;
             };
             const QStringList first{QString("%1-peers %1 the peer's first 10").arg(peer),
-                                    QString("%1-own 7 the member's first 20").arg(peer)};
+                                    QString("%1-own 7 the member's first 20").arg(peer),
+                                    QString("%1-after %1 after 2000").arg(peer)};
             EXPECT_TRUE(test::runUntil([&] { return describe(held->messages()) == first; }))
                 << describe(held->messages()).join(" | ").toStdString();
             auto inStore =

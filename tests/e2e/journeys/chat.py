@@ -246,20 +246,7 @@ def photo_viewer_by_keys(s):
     viewer reads "3 of 3" and its photo is heard by its place → Left, Page Up, Page Down, Right,
     Home, End and the wheel each page as a swipe does, the title and the photo's name following →
     Tab onto Back, and Left still pages → Escape: the chat again."""
-    from .inbox import NEW_MESSAGES
-    from .steps import inbox_rows
-    s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    wait_for_tiles(s, 2)
-    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
-    peer = s.admin("GET", "/members/" + demo["favorites"][0])
-    for _ in range(3):
-        s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "type": "image"})
-    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
-    s.tap(s.wait_until(lambda tree: next((row for row in inbox_rows(tree) if row.name == peer["displayName"]), None),
-                       f"{peer['displayName']}'s conversation", 120))
+    _photos_from_a_favourite(s, 3)
     photos = s.wait_until(lambda tree: (lambda found: found if len(found) >= 3 else None)(
         [node for node in tree.find_all("list item") if node.name == "Received message, image"]),
         "the three photos in the chat", 120)
@@ -290,19 +277,7 @@ def held_while_busy(s):
     (stopped, as a starved main thread is), which reads the press and the lift together: its menu
     shows, as for a press held as long by a program at rest, and the viewer a tap opens does not →
     Escape closes the menu → a tap opens the viewer."""
-    from .inbox import NEW_MESSAGES
-    from .steps import inbox_rows
-    s.start()
-    s.launch()
-    sign_in(s, DEMO_EMAIL, PASSWORD)
-    answer_location_prompt(s, allow=True)
-    wait_for_tiles(s, 2)
-    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
-    peer = s.admin("GET", "/members/" + demo["favorites"][0])
-    s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "type": "image"})
-    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
-    s.tap(s.wait_until(lambda tree: next((row for row in inbox_rows(tree) if row.name == peer["displayName"]), None),
-                       f"{peer['displayName']}'s conversation", 120))
+    _photos_from_a_favourite(s, 1)
     x, y = s.wait_still("list item", "Received message, image", 120).centre()
     with s.stopped():
         s.x.hold(x, y, 1.0)
@@ -322,6 +297,25 @@ def held_while_busy(s):
     s.tap(s.wait_still("list item", "Received message, image", 60))
     s.wait_until(viewer, "the viewer after a tap", 60)
     s.quit()
+
+
+def _photos_from_a_favourite(s, count):
+    """Signs the demo member in; a favourite sends `count` photos → the Inbox tab → their
+    conversation."""
+    from .inbox import NEW_MESSAGES
+    from .steps import inbox_rows
+    s.start()
+    s.launch()
+    sign_in(s, DEMO_EMAIL, PASSWORD)
+    answer_location_prompt(s, allow=True)
+    wait_for_tiles(s, 2)
+    demo = s.admin("GET", "/members/" + s.member_id(DEMO_EMAIL))
+    peer = s.admin("GET", "/members/" + demo["favorites"][0])
+    for _ in range(count):
+        s.admin("POST", f"/members/{peer['profileId']}/messages", {"to": demo["profileId"], "type": "image"})
+    s.tap(s.wait_for("page tab", NEW_MESSAGES, 120))
+    s.tap(s.wait_until(lambda tree: next((row for row in inbox_rows(tree) if row.name == peer["displayName"]), None),
+                       f"{peer['displayName']}'s conversation", 120))
 
 
 def _viewer_at(s, place, after):

@@ -84,15 +84,7 @@ def old_message_again(s):
     # The new text came through the chat, after the copy: stored as the chat's, not the list's.
     s.wait_until(lambda tree: _stored_from_the_chat(s, peer, AFTER_THE_COPY), "the new text in A's store", 120)
 
-    select_tab(s, INBOX_TAB)
-    s.tap(s.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
-                                          row.description.endswith(f"Message: {AFTER_THE_COPY}")), None),
-                       "B's row with the new text", 120))
-    s.wait_for("push button", "Options", 60)
-    s.wait_still("list item", re.compile(rf", {AFTER_THE_COPY}$"), 120)
-    last = chat_texts(s.tree())[-2:]
-    expect(last == [f"Message {COPIED} of {COPIED}", AFTER_THE_COPY],
-           f"the chat ends with {last}, not the sixtieth text and the new one")
+    _chat_ending_on_the_new_text(s, peer)
     s.check_screen("chat after an old message came again")
     # Every step's texts run on by their numbers: the thirtieth with its first text, once.
     _scroll_back_to_the_first(s)
@@ -131,15 +123,7 @@ def copies_from_another_phone(s):
         expect(_stored(s, copied["messageId"]) == (copied["from"], copied["body"]),
                f"A's store changed {copied['body']}: {_stored(s, copied['messageId'])}")
 
-    select_tab(s, INBOX_TAB)
-    s.tap(s.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
-                                          row.description.endswith(f"Message: {AFTER_THE_COPY}")), None),
-                       "B's row with the new text", 120))
-    s.wait_for("push button", "Options", 60)
-    s.wait_still("list item", re.compile(rf", {AFTER_THE_COPY}$"), 120)
-    last = chat_texts(s.tree())[-2:]
-    expect(last == [f"Message {COPIED} of {COPIED}", AFTER_THE_COPY],
-           f"the chat ends with {last}, not the sixtieth text and the new one")
+    _chat_ending_on_the_new_text(s, peer)
     s.check_screen("chat after copies from another phone")
     shown = set()
     _scroll_back_to_the_first(s, shown)
@@ -170,6 +154,19 @@ def copies_from_another_phone(s):
 ELSEWHERE = "Written on another phone"
 STILL_HERE = "Still here"
 TO_NOBODY = "To nobody"
+
+
+def _chat_ending_on_the_new_text(s, peer):
+    """B's row naming the new text → B's chat: it ends with the sixtieth text and the new one."""
+    select_tab(s, INBOX_TAB)
+    s.tap(s.wait_until(lambda tree: next((row for row in rows(tree) if row.name == peer["displayName"] and
+                                          row.description.endswith(f"Message: {AFTER_THE_COPY}")), None),
+                       "B's row with the new text", 120))
+    s.wait_for("push button", "Options", 60)
+    s.wait_still("list item", re.compile(rf", {AFTER_THE_COPY}$"), 120)
+    last = chat_texts(s.tree())[-2:]
+    expect(last == [f"Message {COPIED} of {COPIED}", AFTER_THE_COPY],
+           f"the chat ends with {last}, not the sixtieth text and the new one")
 
 
 def _stored(s, message_id):
