@@ -53,7 +53,8 @@ public:
                     break;
                 case 3:
                     if (const auto id = anyRow()) {
-                        store_.saveDirectedMessages({std::make_shared<ChatMessageDeletion>(QStringList{*id}, peer_)});
+                        store_.saveDirectedMessages(
+                            {std::make_shared<ChatMessageDeletion>(QStringList{*id}, peer_)});
                         rows_.remove(*id);
                     }
                     break;
@@ -135,8 +136,9 @@ TEST(ConversationStoredRun, ReadsEveryStoredRowOnceInOrderWhateverComesBetweenIt
 
         std::vector<std::shared_ptr<ChatMessage>> read;
         for (;;) {
-            interleaving.changeSomething(read.empty() ? std::nullopt
-                                                      : std::optional(read.back()->sentDate().timeIntervalSince1970() - Base));
+            interleaving.changeSomething(
+                read.empty() ? std::nullopt
+                             : std::optional(read.back()->sentDate().timeIntervalSince1970() - Base));
             const quint64 pageSize = quint64(interleaving.between(1, 4));
             const StoredMessagesPage page = test::await(conversation->readNextStoredPage(store, pageSize));
             read.insert(read.end(), page.unheld.begin(), page.unheld.end());

@@ -8,6 +8,7 @@
 #include "Chat/LocationMessage.h"
 #include "Helpers/DeviceCurrentDateProvider.h"
 #include "Inbox/ConversationSummaryServiceItemJSONMapper.h"
+#include "platform/xmpp/XEP-0280/XMPPMessage+Carbons.h"
 #include "sandbox/SandboxTestSupport.h"
 #include "sandbox/chat/ChatServer.h"
 #include "sandbox/chat/ChatTestSupport.h"
@@ -307,6 +308,36 @@ TEST_F(ChatServerTest, TheAdminInterfaceMakesAnyMemberSendAMessage) {
     const auto last = std::dynamic_pointer_cast<LocationMessage>(item->lastMessages().front());
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->location().has_value());
+}
+
+// The server's copy of what the member's other phone sent, as a client reads it: from the member's
+// bare address, forwarding the text to the peer under the id asked for. The text itself goes nowhere.
+TEST_F(ChatServerTest, TheAdminInterfaceHandsTheMembersPhonesACopyOfATextSentElsewhere) {
+    const test::SignedInMember demo = signInAsDemoMember();
+    ChatConnection phone(*sandbox, demo.profileID);
+    ASSERT_TRUE(phone.signIn(demo.xmppToken));
+    const auto answer =
+        admin("POST", "/admin/members/" + demo.profileID + "/carbons",
+              QJsonObject{{"to", "100015"}, {"text", "From elsewhere"}, {"messageId", "kept-id"}});
+    EXPECT_EQ(answer.first, 200);
+    EXPECT_EQ(answer.second.value("messageId").toString(), "kept-id");
+    const xmpp::XMPPMessage carbon(phone.waitForMessage([](const xmpp::XMPPMessage& message) {
+        return xmpp::sentCarbonForwardedMessage(message).has_value();
+    }));
+    ASSERT_FALSE(carbon.isNull());
+    EXPECT_EQ(carbon.fromStr(), demo.profileID + "@" + sandbox->chatDomain());
+    const auto sent = xmpp::sentCarbonForwardedMessage(carbon);
+    EXPECT_EQ(sent->elementID(), "kept-id");
+    EXPECT_EQ(sent->to()->user(), "100015");
+    EXPECT_EQ(sent->from()->user(), demo.profileID);
+    EXPECT_EQ(test::chatBodyOf(*sent).value("body"), "From elsewhere");
+    EXPECT_TRUE(admin("GET", "/admin/members/" + demo.profileID + "/messages?with=100015")
+                    .second.value("messages")
+                    .toArray()
+                    .isEmpty());
+    EXPECT_EQ(
+        admin("POST", "/admin/members/" + demo.profileID + "/carbons", QJsonObject{{"to", "999999"}}).first,
+        400);
 }
 
 TEST_F(ChatServerTest, ChatDisconnectEndsTheMembersChatSessionsAsTheServerWould) {
